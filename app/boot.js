@@ -1,0 +1,48 @@
+// The last module to evaluate: nothing imports it, and it imports the feature
+// modules, so everything else has run by now. It starts each feature's set-up
+// in a fixed order without waiting for any of them, has the window shown at
+// the right moment and reports the end of the boot to the host log.
+
+import { hasNativeBridge, invokeNative, drainPendingAction, setupOpenWith, OPEN_WITH_PRONTO } from './native.js';
+
+// The main window is created hidden. It is shown once the first drain has
+// decided what the document area shows and before any file is read, so it
+// never flashes the start screen over a file about to open. For a window
+// already visible the host does nothing.
+function mostrarJanela() {
+  try {
+    Promise.resolve(invokeNative('kl_show_window')).catch(() => {});
+  } catch {
+    // the host's boot watchdog shows the window anyway
+  }
+}
+
+// Everything that talks to the host comes last, so that a failure there
+// cannot take the rest of the page with it.
+if (hasNativeBridge()) {
+  drainPendingAction();
+  if (OPEN_WITH_PRONTO) setupOpenWith({ aoPintar: mostrarJanela });
+  else mostrarJanela();
+}
+
+const vitral = window.__VITRAL__;
+// Set only when the boot got this far, so that a boot interrupted midway can
+// be told from one that ran and did nothing.
+window.__klBoot = {
+  fim: true,
+  vitral: !!vitral,
+  core: !!(vitral && vitral.core),
+  event: !!(vitral && vitral.event),
+};
+
+if (hasNativeBridge()) {
+  // Swallowed: an unhandled rejection here would be answered by the
+  // load-time recorder with yet another kl_log.
+  try {
+    Promise.resolve(
+      invokeNative('kl_log', { level: 'info', message: 'boot ok · ' + JSON.stringify(window.__klBoot) }),
+    ).catch(() => {});
+  } catch {
+    // nothing left to report it to
+  }
+}

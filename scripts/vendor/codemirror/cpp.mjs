@@ -1,0 +1,1 @@
+export { cpp } from "@codemirror/lang-cpp";

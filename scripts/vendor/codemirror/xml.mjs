@@ -1,0 +1,1 @@
+export { xml } from "@codemirror/lang-xml";

@@ -1,0 +1,21 @@
+#pragma once
+// Which page calls reach a handler. The program's own commands are answered
+// from every window of our own pages; of the framework's own page operations
+// only the four event operations are granted, and only to our window labels.
+#include <string>
+#include <string_view>
+
+namespace fw::acl {
+
+struct Decisao {
+  bool admitida = false;
+  std::string erro;  // "Command {} not allowed by ACL" when refused
+};
+
+// `pagina_local`: the call comes from a page that we serve ourselves.
+Decisao decidir(std::string_view nome, std::string_view rotulo, bool pagina_local);
+
+// Whole-label match where '*' stands for any run of characters, empty too.
+bool padrao_casa(std::string_view padrao, std::string_view rotulo);
+
+}  // namespace fw::acl

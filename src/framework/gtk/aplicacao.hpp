@@ -1,0 +1,51 @@
+#pragma once
+// Builds and runs the application on GTK 3 + WebKitGTK.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/app.hpp"
+#include "framework/recursos.hpp"
+
+namespace fw::gtk {
+
+struct ConfigJanela {
+  std::string rotulo = "main";
+  std::string endereco = "index.html";  // relative to the page's origin
+  std::string titulo;
+  int largura = 800, altura = 600;
+  int largura_minima = 0, altura_minima = 0;
+  bool redimensionavel = true;
+  bool tela_cheia = false;
+  bool visivel = true;
+};
+
+struct Configuracao {
+  std::string identificador;  // names the web view's data folder
+  std::string nome;           // the program's name, also the automation browser name
+  std::string versao;
+  std::string politica;       // Content-Security-Policy of every served HTML file
+  ConfigJanela janela_principal;
+  const TabelaDeRecursos* paginas = nullptr;
+  const TabelaDeRecursos* icones = nullptr;  // PNG images of the window icon
+  // Driven by WebKitWebDriver: the web view the driver asks for becomes the
+  // main window.
+  bool automacao = false;
+};
+
+struct Ganchos {
+  // Answers whether it took the call (false: no command has that name).
+  std::function<bool(Chamada&)> despachar;
+  std::function<void(App&)> preparar;
+  std::function<void(App&, const EventoDoApp&)> evento_do_app;
+  std::function<void(App&, Janela&, const EventoDeJanela&)> evento_de_janela;
+};
+
+// Runs the event loop until the program exits; answers the exit code.
+int rodar(Configuracao config, Ganchos ganchos);
+
+// Answers larger than this travel through the page's own scheme instead of the
+// message reply, which would stall the main thread while copying them.
+inline constexpr std::size_t LIMITE_RESPOSTA_DIRETA = 64 * 1024;
+
+}  // namespace fw::gtk

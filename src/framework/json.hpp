@@ -1,0 +1,18 @@
+#pragma once
+// The one JSON type of the host. Objects keep their members in insertion
+// order, because answers are records whose fields the page reads in the order
+// they were declared.
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace fw {
+
+using Json = nlohmann::ordered_json;
+
+// Compact JSON text. Invalid UTF-8 in strings becomes U+FFFD instead of
+// throwing: file names and texts from outside may carry any bytes.
+inline std::string json_texto(const Json& v) {
+  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace fw

@@ -1,0 +1,63 @@
+#pragma once
+// The task runtime: a worker pool for asynchronous commands, an elastic pool
+// for blocking work (file reads, dialogs that wait), hand-off to the main
+// thread and timers on it.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace fw {
+
+class Pool {
+ public:
+  // Keeps at least `minimo` threads; grows up to `maximo` while every thread is
+  // busy; a thread above the minimum ends after `ocioso` without work.
+  Pool(std::string nome, std::size_t minimo, std::size_t maximo,
+       std::chrono::milliseconds ocioso = std::chrono::seconds(10));
+  ~Pool();
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  void executar(std::function<void()> tarefa);
+
+ private:
+  void trabalhar();
+
+  std::string nome_;
+  std::size_t minimo_, maximo_;
+  std::chrono::milliseconds ocioso_;
+  std::mutex trava_;
+  std::condition_variable cv_;
+  std::condition_variable cv_fim_;
+  std::deque<std::function<void()>> fila_;
+  std::size_t threads_ = 0;
+  std::size_t livres_ = 0;
+  bool parando_ = false;
+};
+
+namespace tarefas {
+
+// Work that may wait on nothing but CPU.
+void assincrona(std::function<void()> tarefa);
+// Work that may block on the disk, a dialog or another process.
+void bloqueante(std::function<void()> tarefa);
+// Runs on the thread of the main loop (GTK and WebKit live there).
+void no_principal(std::function<void()> tarefa);
+// Runs `tarefa` on the main thread and waits for it; runs it directly when
+// already on the main thread. Answers false when the main loop is gone.
+bool no_principal_e_esperar(std::function<void()> tarefa);
+// One-shot timer on the main thread.
+void depois(std::chrono::milliseconds atraso, std::function<void()> tarefa);
+
+void marcar_thread_principal();
+bool na_thread_principal();
+// Set once the main loop has ended: waits on it would never return.
+void marcar_fim_do_loop();
+bool loop_terminou();
+
+}  // namespace tarefas
+}  // namespace fw

@@ -1,0 +1,133 @@
+#include "lib/abrir_externo.hpp"
+
+#include "platform/log.hpp"
+
+namespace app_lib {
+
+namespace {
+
+constexpr std::size_t CARACTERES_NO_LOG = 200;
+
+// Length of the UTF-8 sequence at `t[i]` and its scalar value; a byte that
+// begins no valid sequence counts as one unit with no value (never blank).
+std::size_t proximo_escalar(std::string_view t, std::size_t i, char32_t& cp) {
+  const auto b0 = static_cast<unsigned char>(t[i]);
+  cp = 0xFFFFFFFF;
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  std::size_t n;
+  char32_t v, minimo;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2, v = b0 & 0x1F, minimo = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3, v = b0 & 0x0F, minimo = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4, v = b0 & 0x07, minimo = 0x10000;
+  } else {
+    return 1;
+  }
+  if (t.size() - i < n) return 1;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(t[i + k]);
+    if ((b & 0xC0) != 0x80) return 1;
+    v = (v << 6) | (b & 0x3F);
+  }
+  if (v < minimo || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 1;
+  cp = v;
+  return n;
+}
+
+// The Unicode White_Space property.
+bool eh_espaco(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+bool comeca_com_esquema_web(std::string_view endereco) {
+  // Only ASCII letters fold: a non-ASCII look-alike must not pass as "http".
+  auto minusculo = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  auto comeca_com = [&](std::string_view prefixo) {
+    if (endereco.size() < prefixo.size()) return false;
+    for (std::size_t i = 0; i < prefixo.size(); ++i) {
+      if (minusculo(endereco[i]) != prefixo[i]) return false;
+    }
+    return true;
+  };
+  return comeca_com("http://") || comeca_com("https://");
+}
+
+}  // namespace
+
+std::string_view aparar_espacos(std::string_view texto) {
+  std::size_t inicio = texto.size(), fim = 0;
+  for (std::size_t i = 0; i < texto.size();) {
+    char32_t cp;
+    const std::size_t n = proximo_escalar(texto, i, cp);
+    if (!eh_espaco(cp)) {
+      if (inicio == texto.size()) inicio = i;
+      fim = i + n;
+    }
+    i += n;
+  }
+  if (inicio == texto.size()) return {};
+  return texto.substr(inicio, fim - inicio);
+}
+
+std::string encurtar_para_log(std::string_view endereco) {
+  std::size_t corte = 0;
+  std::size_t caracteres = 0;
+  while (corte < endereco.size() && caracteres < CARACTERES_NO_LOG) {
+    char32_t cp;
+    corte += proximo_escalar(endereco, corte, cp);
+    ++caracteres;
+  }
+  if (corte == endereco.size()) return std::string(endereco);
+  std::string s(endereco.substr(0, corte));
+  s += "… (";
+  s += std::to_string(endereco.size());
+  s += " bytes no total)";
+  return s;
+}
+
+AberturaExterna::AberturaExterna(Relogio relogio, Registrar registrar)
+    : relogio_(std::move(relogio)), registrar_(std::move(registrar)) {}
+
+bool AberturaExterna::reservar_vez() {
+  std::lock_guard trava(trava_);
+  const Instante agora = relogio_();
+  std::erase_if(aberturas_, [&](Instante t) { return agora - t >= JANELA; });
+  if (aberturas_.size() >= ABERTURAS_POR_JANELA) return false;
+  aberturas_.push_back(agora);
+  return true;
+}
+
+std::optional<std::string> AberturaExterna::abrir(std::string_view url, const Abridor& abridor) {
+  const std::string_view endereco = aparar_espacos(url);
+  if (!comeca_com_esquema_web(endereco)) return "Só http e https são abertos no navegador.";
+
+  // The address comes from a page: its inner control characters must not
+  // break or forge log lines.
+  auto para_log = [&] { return plataforma::escapar_controles(encurtar_para_log(endereco)); };
+
+  if (endereco.size() > MAIOR_ENDERECO) {
+    registrar_("[saida] recusada por tamanho (" + std::to_string(endereco.size()) +
+               " bytes): " + para_log());
+    return "Link comprido demais para abrir no navegador.";
+  }
+  if (!reservar_vez()) {
+    registrar_("[saida] recusada por frequência: " + para_log());
+    return "Muitos links abertos de uma vez. Espere alguns segundos.";
+  }
+  registrar_("[saida] navegador: " + para_log());
+  return abridor(std::string(endereco));
+}
+
+AberturaExterna& abertura_do_processo() {
+  static AberturaExterna abertura(std::chrono::steady_clock::now, plataforma::log_linha);
+  return abertura;
+}
+
+}  // namespace app_lib

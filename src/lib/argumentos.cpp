@@ -1,0 +1,165 @@
+#include "lib/argumentos.hpp"
+
+#include <limits>
+
+namespace app_lib {
+
+namespace {
+
+std::string entre_crases(std::string_view texto) {
+  std::string s;
+  s.reserve(texto.size() + 2);
+  s += '`';
+  s += texto;
+  s += '`';
+  return s;
+}
+
+}  // namespace
+
+std::string descrever_valor_json(const fw::Json& valor) {
+  switch (valor.type()) {
+    case fw::Json::value_t::null:
+      return "null";
+    case fw::Json::value_t::boolean:
+      return "boolean " + entre_crases(valor.get<bool>() ? "true" : "false");
+    case fw::Json::value_t::number_integer:
+    case fw::Json::value_t::number_unsigned:
+      return "integer " + entre_crases(fw::json_texto(valor));
+    case fw::Json::value_t::number_float:
+      return "floating point " + entre_crases(fw::json_texto(valor));
+    case fw::Json::value_t::string:
+      // Quoted and escaped as JSON, so a control character in the value
+      // cannot reach the page or a log unescaped.
+      return "string " + fw::json_texto(valor);
+    case fw::Json::value_t::array:
+      return "sequence";
+    case fw::Json::value_t::object:
+      return "map";
+    case fw::Json::value_t::binary:
+      return "byte array";
+    case fw::Json::value_t::discarded:
+      break;
+  }
+  return "unknown value";
+}
+
+Argumentos::Argumentos(std::string_view comando, const fw::Json* payload)
+    : comando_(comando), payload_(payload) {}
+
+void Argumentos::falhar(std::string_view chave, std::string_view motivo) const {
+  std::string t = "invalid args ";
+  t += entre_crases(chave);
+  t += " for command ";
+  t += entre_crases(comando_);
+  t += ": ";
+  t += motivo;
+  throw ErroDeArgumento(std::move(t));
+}
+
+void Argumentos::tipo_invalido(std::string_view chave, const fw::Json& achado,
+                               std::string_view esperado) const {
+  std::string motivo = "invalid type: " + descrever_valor_json(achado) + ", expected ";
+  motivo += esperado;
+  falhar(chave, motivo);
+}
+
+const fw::Json* Argumentos::buscar(std::string_view chave, bool obrigatorio) const {
+  if (payload_ == nullptr) {
+    std::string motivo = "command " + comando_ + " expected a value for key ";
+    motivo += chave;
+    motivo += " but the IPC call used a bytes payload";
+    falhar(chave, motivo);
+  }
+  if (payload_->is_object()) {
+    auto it = payload_->find(chave);
+    if (it != payload_->end()) return &*it;
+  }
+  if (!obrigatorio) return nullptr;
+  std::string motivo = "command " + comando_ + " missing required key ";
+  motivo += chave;
+  falhar(chave, motivo);
+}
+
+std::string Argumentos::texto(std::string_view chave) const {
+  const fw::Json& v = *buscar(chave, true);
+  if (!v.is_string()) tipo_invalido(chave, v, "a string");
+  return v.get<std::string>();
+}
+
+bool Argumentos::booleano(std::string_view chave) const {
+  const fw::Json& v = *buscar(chave, true);
+  if (!v.is_boolean()) tipo_invalido(chave, v, "a boolean");
+  return v.get<bool>();
+}
+
+double Argumentos::numero(std::string_view chave) const {
+  const fw::Json& v = *buscar(chave, true);
+  if (!v.is_number()) tipo_invalido(chave, v, "f64");
+  return v.get<double>();
+}
+
+namespace {
+
+// Reads an integral JSON number into [0, maximo]. A float is a type mismatch
+// even when its value is whole: the page must send an integer.
+template <typename T>
+std::optional<T> inteiro_no_intervalo(const fw::Json& v, bool& eh_inteiro) {
+  eh_inteiro = v.is_number_integer();
+  if (!eh_inteiro) return std::nullopt;
+  if (v.is_number_unsigned()) {
+    auto u = v.get<std::uint64_t>();
+    if (u > std::numeric_limits<T>::max()) return std::nullopt;
+    return static_cast<T>(u);
+  }
+  auto i = v.get<std::int64_t>();
+  if (i < 0 || static_cast<std::uint64_t>(i) > std::numeric_limits<T>::max()) return std::nullopt;
+  return static_cast<T>(i);
+}
+
+}  // namespace
+
+std::uint64_t Argumentos::contagem(std::string_view chave) const {
+  const fw::Json& v = *buscar(chave, true);
+  bool eh_inteiro = false;
+  auto n = inteiro_no_intervalo<std::uint64_t>(v, eh_inteiro);
+  if (!eh_inteiro) tipo_invalido(chave, v, "u64");
+  if (!n) falhar(chave, "invalid value: " + descrever_valor_json(v) + ", expected u64");
+  return *n;
+}
+
+std::uint32_t Argumentos::numero_de_linha(std::string_view chave) const {
+  const fw::Json& v = *buscar(chave, true);
+  bool eh_inteiro = false;
+  auto n = inteiro_no_intervalo<std::uint32_t>(v, eh_inteiro);
+  if (!eh_inteiro) tipo_invalido(chave, v, "u32");
+  if (!n) falhar(chave, "invalid value: " + descrever_valor_json(v) + ", expected u32");
+  return *n;
+}
+
+std::vector<std::string> Argumentos::lista_de_textos(std::string_view chave) const {
+  const fw::Json& v = *buscar(chave, true);
+  if (!v.is_array()) tipo_invalido(chave, v, "a sequence");
+  std::vector<std::string> lista;
+  lista.reserve(v.size());
+  for (const auto& elemento : v) {
+    if (!elemento.is_string()) tipo_invalido(chave, elemento, "a string");
+    lista.push_back(elemento.get<std::string>());
+  }
+  return lista;
+}
+
+std::optional<std::string> Argumentos::texto_opcional(std::string_view chave) const {
+  const fw::Json* v = buscar(chave, false);
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  if (!v->is_string()) tipo_invalido(chave, *v, "a string");
+  return v->get<std::string>();
+}
+
+const fw::Json& Argumentos::registro(std::string_view chave) const {
+  const fw::Json& v = *buscar(chave, true);
+  if (!v.is_object()) tipo_invalido(chave, v, "a map");
+  return v;
+}
+
+}  // namespace app_lib

@@ -1,0 +1,92 @@
+#include "lib/despacho.hpp"
+
+#include <vector>
+
+#include "framework/tarefas.hpp"
+#include "lib/ponte.hpp"
+
+namespace app_lib {
+namespace {
+
+// Names are 6 to 27 bytes long; anything else is not taken without looking.
+constexpr std::size_t MENOR_NOME = 6;
+constexpr std::size_t MAIOR_NOME = 27;
+
+const std::vector<Comando>& tabela() {
+  static const std::vector<Comando> t = [] {
+    std::vector<Comando> v;
+    for (auto& c : ponte::comandos()) v.push_back(c);
+    return v;
+  }();
+  return t;
+}
+
+void executar(const Comando& cmd, const fw::Chamada& chamada) {
+  const fw::Json* payload = chamada.args ? &*chamada.args : nullptr;
+  Argumentos args(cmd.nome, payload);
+  Resultado r;
+  try {
+    r = cmd.corpo(chamada, args);
+  } catch (const ErroDeArgumento& e) {
+    chamada.resposta->erro(fw::Json(e.texto));
+    return;
+  } catch (...) {
+    // A body that dies answers like a blocking part that ended without a
+    // result; the page is never left waiting and the host stays up.
+    chamada.resposta->erro(erro_de_interrupcao(cmd.erro));
+    return;
+  }
+  if (r.ok) chamada.resposta->ok(std::move(r.valor));
+  else chamada.resposta->erro(std::move(r.valor));
+}
+
+}  // namespace
+
+fw::Json erro_de_interrupcao(TipoDeErro tipo) {
+  switch (tipo) {
+    case TipoDeErro::Texto:
+      return fw::Json(std::string(LEITURA_INTERROMPIDA));
+    case TipoDeErro::Leitura: {
+      fw::Json e = fw::Json::object();
+      e["codigo"] = "io";
+      e["mensagem"] = std::string(LEITURA_INTERROMPIDA);
+      e["pasta"] = nullptr;
+      return e;
+    }
+    case TipoDeErro::Escrita:
+    case TipoDeErro::Marcas:
+    case TipoDeErro::Editor: {
+      fw::Json e = fw::Json::object();
+      e["tipo"] = "io";
+      e["msg"] = std::string(LEITURA_INTERROMPIDA);
+      return e;
+    }
+  }
+  return fw::Json(std::string(LEITURA_INTERROMPIDA));
+}
+
+const Comando* selecionar(std::string_view nome) {
+  if (nome.size() < MENOR_NOME || nome.size() > MAIOR_NOME) return nullptr;
+  for (const auto& c : tabela())
+    if (c.nome.size() == nome.size() && c.nome == nome) return &c;
+  return nullptr;
+}
+
+bool despachar_comando(fw::Chamada& chamada) {
+  const Comando* cmd = selecionar(chamada.nome);
+  if (!cmd) return false;
+  switch (cmd->forma) {
+    case Forma::S:
+      executar(*cmd, chamada);
+      break;
+    case Forma::A:
+      fw::tarefas::assincrona([cmd, chamada] { executar(*cmd, chamada); });
+      break;
+    case Forma::AB:
+      fw::tarefas::bloqueante([cmd, chamada] { executar(*cmd, chamada); });
+      break;
+  }
+  return true;
+}
+
+}  // namespace app_lib

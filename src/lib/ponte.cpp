@@ -1,0 +1,61 @@
+#include "lib/ponte.hpp"
+
+#include "lib/abrir_externo.hpp"
+#include "lib/configuracao.hpp"
+#include "platform/desktop.hpp"
+#include "platform/log.hpp"
+
+namespace app_lib::ponte {
+namespace {
+
+Resultado kl_log(const fw::Chamada&, const Argumentos& a) {
+  std::string nivel = a.texto("level");
+  std::string mensagem = a.texto("message");
+  plataforma::log_linha(plataforma::linha_webview(nivel, mensagem));
+  return sucesso();
+}
+
+Resultado kl_version(const fw::Chamada&, const Argumentos&) {
+  return sucesso(fw::Json(std::string(configuracao::VERSAO)));
+}
+
+Resultado kl_build_info(const fw::Chamada&, const Argumentos&) {
+  fw::Json info = fw::Json::object();
+  info["canal"] = std::string(configuracao::CANAL);
+  return sucesso(std::move(info));
+}
+
+Resultado kl_open_external(const fw::Chamada&, const Argumentos& a) {
+  std::string url = a.texto("url");
+  auto erro = abertura_do_processo().abrir(url, plataforma::abrir_no_navegador);
+  if (erro) return falha(fw::Json(*erro));
+  return sucesso();
+}
+
+Resultado kl_lookup_dictionary(const fw::Chamada&, const Argumentos& a) {
+  (void)a.texto("termo");
+  return falha(fw::Json("dicionário só existe no macOS"));
+}
+
+Resultado kl_show_window(const fw::Chamada& c, const Argumentos&) {
+  fw::Janela* j = c.app ? c.app->janela(c.rotulo) : nullptr;
+  if (!j || j->visivel()) return sucesso();
+  j->mostrar();
+  return sucesso();
+}
+
+}  // namespace
+
+const std::vector<Comando>& comandos() {
+  static const std::vector<Comando> v = {
+      {"kl_log", Forma::S, TipoDeErro::Texto, kl_log},
+      {"kl_version", Forma::S, TipoDeErro::Texto, kl_version},
+      {"kl_build_info", Forma::S, TipoDeErro::Texto, kl_build_info},
+      {"kl_open_external", Forma::S, TipoDeErro::Texto, kl_open_external},
+      {"kl_lookup_dictionary", Forma::S, TipoDeErro::Texto, kl_lookup_dictionary},
+      {"kl_show_window", Forma::S, TipoDeErro::Texto, kl_show_window},
+  };
+  return v;
+}
+
+}  // namespace app_lib::ponte

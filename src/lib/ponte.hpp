@@ -1,0 +1,12 @@
+#pragma once
+// The commands whose bodies belong to the bridge itself: the page's log, the
+// version, links to the browser, showing a window.
+#include <vector>
+
+#include "lib/despacho.hpp"
+
+namespace app_lib::ponte {
+
+const std::vector<Comando>& comandos();
+
+}  // namespace app_lib::ponte

@@ -1,0 +1,3 @@
+#include "ui/inicio.hpp"
+
+int main(int argc, char** argv) { return app_lib::iniciar_app(argc, argv); }

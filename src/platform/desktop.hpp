@@ -1,0 +1,13 @@
+#pragma once
+// Handing things to the desktop: web addresses to the default browser.
+#include <optional>
+#include <string>
+
+namespace plataforma {
+
+// Gives an http(s) address to the system's default handler; the error text
+// when it cannot be started. The address goes as one argument, never through
+// a shell.
+std::optional<std::string> abrir_no_navegador(const std::string& endereco);
+
+}  // namespace plataforma

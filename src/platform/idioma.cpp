@@ -1,0 +1,27 @@
+#include "platform/idioma.hpp"
+
+#include <glib.h>
+
+namespace plataforma {
+
+bool primeiro_idioma_eh_portugues(const std::vector<std::string>& nomes) {
+  for (const std::string& nome : nomes) {
+    if (nome.empty()) continue;
+    // Language names are ASCII; only the letters P and T matter here.
+    auto minusculo = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    return nome.size() >= 2 && minusculo(nome[0]) == 'p' && minusculo(nome[1]) == 't';
+  }
+  return false;
+}
+
+bool idioma_eh_portugues() {
+  std::vector<std::string> nomes;
+  // glib derives the list from LANGUAGE, LC_ALL, LC_MESSAGES and LANG each
+  // time they change; the strings belong to glib.
+  if (const gchar* const* lista = g_get_language_names()) {
+    for (; *lista != nullptr; ++lista) nomes.emplace_back(*lista);
+  }
+  return primeiro_idioma_eh_portugues(nomes);
+}
+
+}  // namespace plataforma

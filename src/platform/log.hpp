@@ -1,0 +1,21 @@
+#pragma once
+// The host log: one line per event on the standard error stream.
+#include <string>
+#include <string_view>
+
+namespace plataforma {
+
+// Writes `linha` and a line end with a single locked write, so lines from
+// different threads never interleave. A failed write is ignored.
+void log_linha(std::string_view linha);
+
+// Makes outside text (a page's message, a file name) safe inside one log
+// line: control characters (C0, DEL, C1) become \n, \r, \t, \xNN or \u{NN},
+// and bytes that are not valid UTF-8 become \xNN. Everything else is kept.
+std::string escapar_controles(std::string_view texto);
+
+// The line of a page's log call: "[webview:{nivel}] {mensagem}", both texts
+// escaped.
+std::string linha_webview(std::string_view nivel, std::string_view mensagem);
+
+}  // namespace plataforma

@@ -1,0 +1,91 @@
+#include "ui/inicio.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "framework/gtk/aplicacao.hpp"
+#include "framework/recursos.hpp"
+#include "lib/configuracao.hpp"
+#include "lib/despacho.hpp"
+
+namespace app_lib {
+namespace {
+
+constexpr std::size_t PILHA_DA_CONFIGURACAO = 8u * 1024 * 1024;
+
+struct Construcao {
+  bool automacao = false;
+  fw::gtk::Configuracao config;
+  std::string erro;
+  bool ok = false;
+};
+
+// The context builder: everything the framework needs, made once before the
+// application exists.
+void* construir_contexto(void* p) {
+  auto* c = static_cast<Construcao*>(p);
+  try {
+    using namespace configuracao;
+    fw::gtk::Configuracao cfg;
+    cfg.identificador = std::string(IDENTIFICADOR);
+    cfg.nome = "kelvaro";
+    cfg.versao = std::string(VERSAO);
+    cfg.politica = politica_de_seguranca();
+    auto& j = cfg.janela_principal;
+    j.rotulo = std::string(JANELA_PRINCIPAL.rotulo);
+    j.titulo = std::string(JANELA_PRINCIPAL.titulo);
+    j.endereco = "index.html";
+    j.largura = JANELA_PRINCIPAL.largura;
+    j.altura = JANELA_PRINCIPAL.altura;
+    j.largura_minima = JANELA_PRINCIPAL.largura_minima;
+    j.altura_minima = JANELA_PRINCIPAL.altura_minima;
+    j.redimensionavel = JANELA_PRINCIPAL.redimensionavel;
+    j.tela_cheia = JANELA_PRINCIPAL.tela_cheia;
+    j.visivel = JANELA_PRINCIPAL.visivel;
+    cfg.paginas = &fw::recursos::paginas();
+    cfg.icones = &fw::recursos::icones_da_janela();
+    cfg.automacao = c->automacao;
+    if (!ler_versao(VERSAO)) throw std::runtime_error("versão inválida");
+    c->config = std::move(cfg);
+    c->ok = true;
+  } catch (const std::exception& e) {
+    c->erro = e.what();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int iniciar_app(int argc, char** argv) {
+  Construcao c;
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--automation") c.automacao = true;
+
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, PILHA_DA_CONFIGURACAO);
+  pthread_t t;
+  int r = pthread_create(&t, &attr, construir_contexto, &c);
+  pthread_attr_destroy(&attr);
+  if (r != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(r));
+    return 101;
+  }
+  pthread_join(t, nullptr);
+  if (!c.ok) {
+    std::fprintf(stderr, "o contexto gerado da aplicação falhou durante a criação: %s\n", c.erro.c_str());
+    return 101;
+  }
+
+  fw::gtk::Ganchos ganchos;
+  ganchos.despachar = despachar_comando;
+  return fw::gtk::rodar(std::move(c.config), std::move(ganchos));
+}
+
+}  // namespace app_lib

@@ -1,0 +1,101 @@
+"""Starts the real program under WebKitWebDriver and talks to its page."""
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.common.options import ArgOptions
+
+BINARY = os.environ.get("KELVARO_BINARY", "")
+DRIVER = shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(predicate, timeout=10.0, step=0.05, what="condition"):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(step)
+
+
+class Kelvaro:
+    """One running program driven through its main window's web view.
+
+    Each instance gets fresh data and config folders, so tests never see each
+    other's files."""
+
+    def __init__(self, args=(), cwd=None):
+        self.home = tempfile.mkdtemp(prefix="kl-e2e-")
+        self.env = dict(os.environ)
+        for var, sub in (("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config"),
+                         ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "run")):
+            path = os.path.join(self.home, sub)
+            os.makedirs(path, mode=0o700)
+            self.env[var] = path
+        self.log_path = os.path.join(self.home, "stderr.log")
+        self._log = open(self.log_path, "wb")
+        self.port = free_port()
+        self.driver_proc = subprocess.Popen(
+            [DRIVER, f"--port={self.port}"], stdout=self._log, stderr=subprocess.STDOUT,
+            env=self.env, cwd=cwd or self.home)
+        opts = ArgOptions()
+        opts.set_capability("browserName", "kelvaro")
+        opts.set_capability("webkitgtk:browserOptions", {"binary": BINARY, "args": ["--automation", *args]})
+        url = f"http://127.0.0.1:{self.port}"
+        wait_for(lambda: self._port_open(), what="WebKitWebDriver")
+        self.driver = webdriver.Remote(command_executor=url, options=opts)
+        self.driver.set_script_timeout(30)
+        wait_for(lambda: "boot ok" in self.log(), timeout=20, what="boot report")
+
+    def _port_open(self):
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=0.2):
+                return True
+        except OSError:
+            return False
+
+    def log(self):
+        self._log.flush()
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def invoke(self, cmd, args=None):
+        """Calls a host command from the current window's page; answers
+        ("ok", value) or ("err", error value)."""
+        res = self.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            try {
+              window.__VITRAL__.core.invoke(arguments[0], arguments[1]).then(
+                v => done(["ok", v]), e => done(["err", e]));
+            } catch (e) { done(["throw", String(e)]); }
+            """, cmd, args if args is not None else {})
+        return res[0], res[1]
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def close(self):
+        try:
+            self.driver.quit()
+        except Exception:
+            pass
+        self.driver_proc.terminate()
+        try:
+            self.driver_proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.driver_proc.kill()
+        self._log.close()
+        shutil.rmtree(self.home, ignore_errors=True)

@@ -1,0 +1,82 @@
+// Shared set-up of the page tests: the real shell parsed by jsdom, its window
+// objects installed as the globals the page modules expect, and a stand-in
+// for the framework objects the host injects.
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { JSDOM } from 'jsdom';
+
+export const APP = new URL('../../app/', import.meta.url);
+
+export function lerApp(nome) {
+  return readFileSync(fileURLToPath(new URL(nome, APP)), 'utf8');
+}
+
+export function urlDoModulo(nome, variante) {
+  const url = new URL(nome, APP);
+  if (variante) url.search = '?' + variante;
+  return url.href;
+}
+
+function definirGlobal(nome, valor) {
+  Object.defineProperty(globalThis, nome, { value: valor, configurable: true, writable: true });
+}
+
+// Parses the shell without running its scripts and makes its window the
+// page's globals. `idioma` is the web view's language.
+export function montarPagina({ idioma = 'pt-BR', url = 'http://localhost/index.html' } = {}) {
+  const dom = new JSDOM(lerApp('index.html'), { url, pretendToBeVisual: true });
+  const { window } = dom;
+  definirGlobal('window', window);
+  definirGlobal('document', window.document);
+  definirGlobal('localStorage', window.localStorage);
+  definirGlobal('ResizeObserver', undefined);
+  usarIdioma(idioma);
+  return dom;
+}
+
+export function usarIdioma(idioma) {
+  definirGlobal('navigator', {
+    language: idioma,
+    languages: idioma ? [idioma] : [],
+    platform: 'Linux x86_64',
+    userAgent: 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)',
+  });
+}
+
+// The framework's page objects. `respostas` maps a command to its answer: a
+// value resolves, a function is called with the arguments and its result
+// returned as is (so it may throw or hand back any promise); a command
+// without an entry is refused the way the host refuses unknown commands.
+export function instalarPonte(respostas = {}, { rotulo = 'main' } = {}) {
+  const chamadas = [];
+  const ouvintes = [];
+  window.__VITRAL__ = {
+    core: {
+      invoke(cmd, args) {
+        chamadas.push({ cmd, args });
+        if (!Object.hasOwn(respostas, cmd)) return Promise.reject(`Command ${cmd} not found`);
+        const r = respostas[cmd];
+        return typeof r === 'function' ? r(args) : Promise.resolve(r);
+      },
+    },
+    event: {
+      listen(event, handler, options) {
+        ouvintes.push({ event, handler, options, nArgs: arguments.length });
+        return Promise.resolve(() => {});
+      },
+      emit: () => Promise.resolve(),
+      emitTo: () => Promise.resolve(),
+    },
+  };
+  window.__VITRAL_INTERNALS__ =
+    rotulo === undefined
+      ? undefined
+      : { metadata: { currentWindow: { label: rotulo }, currentWebview: { label: rotulo } } };
+  return { chamadas, ouvintes, comandos: () => chamadas.map((c) => c.cmd) };
+}
+
+// Lets every pending promise continuation run, however deep the chain;
+// nothing here depends on the clock.
+export async function assentar(voltas = 20) {
+  for (let i = 0; i < voltas; i++) await new Promise((r) => setImmediate(r));
+}
