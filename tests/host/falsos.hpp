@@ -1,0 +1,104 @@
+#pragma once
+// Test doubles of the framework: an application with windows that only record
+// what was asked of them, and a page call whose answer can be awaited.
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/app.hpp"
+
+namespace falsos {
+
+struct JanelaFalsa : fw::Janela {
+  explicit JanelaFalsa(std::string r) : r_(std::move(r)) {}
+  const std::string& rotulo() const override { return r_; }
+  bool visivel() const override { return visivel_; }
+  void mostrar() override { visivel_ = true; ++mostrada; }
+  void esconder() override { visivel_ = false; }
+  void focar() override { ++focada_vezes; }
+  bool focada() const override { return foco; }
+  void minimizar() override { minimizada_ = true; }
+  void desminimizar() override { minimizada_ = false; }
+  bool minimizada() const override { return minimizada_; }
+  void maximizar() override { maximizada_ = true; }
+  bool maximizada() const override { return maximizada_; }
+  void tela_cheia(bool s) override { cheia_ = s; }
+  bool em_tela_cheia() const override { return cheia_; }
+  void fechar() override { ++fechamentos; }
+  void destruir() override { destruida = true; }
+
+  std::string r_;
+  bool visivel_ = false, minimizada_ = false, maximizada_ = false, cheia_ = false, foco = false;
+  bool destruida = false;
+  int mostrada = 0, focada_vezes = 0, fechamentos = 0;
+};
+
+struct AppFalso : fw::App {
+  std::vector<std::string> rotulos() const override {
+    std::vector<std::string> r;
+    for (const auto& j : janelas)
+      if (!j->destruida) r.push_back(j->r_);
+    return r;
+  }
+  fw::Janela* janela(std::string_view rotulo) override {
+    for (auto& j : janelas)
+      if (!j->destruida && j->r_ == rotulo) return j.get();
+    return nullptr;
+  }
+  std::optional<std::string> emitir(std::string_view e, const fw::Json& p) override {
+    std::lock_guard lk(trava);
+    eventos.push_back({"*", std::string(e), p});
+    return std::nullopt;
+  }
+  std::optional<std::string> emitir_para(std::string_view r, std::string_view e, const fw::Json& p) override {
+    std::lock_guard lk(trava);
+    if (falhar_eventos) return "evento recusado";
+    eventos.push_back({std::string(r), std::string(e), p});
+    return std::nullopt;
+  }
+  void sair(int codigo) override { saidas.push_back(codigo); }
+
+  JanelaFalsa& abrir(const std::string& rotulo) {
+    janelas.push_back(std::make_unique<JanelaFalsa>(rotulo));
+    return *janelas.back();
+  }
+
+  struct Evento {
+    std::string alvo, nome;
+    fw::Json payload;
+  };
+  std::mutex trava;
+  std::vector<std::unique_ptr<JanelaFalsa>> janelas;
+  std::vector<Evento> eventos;
+  std::vector<int> saidas;
+  bool falhar_eventos = false;
+};
+
+// Collects the one answer of a call; waits for calls answered from a pool.
+struct RespostaFalsa : fw::Resposta {
+  void ok(fw::Json v) override { guardar(true, std::move(v)); }
+  void erro(fw::Json v) override { guardar(false, std::move(v)); }
+  void guardar(bool ok, fw::Json v) {
+    std::lock_guard lk(m);
+    ++vezes;
+    resultado = std::make_pair(ok, std::move(v));
+    cv.notify_all();
+  }
+  std::optional<std::pair<bool, fw::Json>> esperar(std::chrono::milliseconds limite = std::chrono::seconds(5)) {
+    std::unique_lock lk(m);
+    cv.wait_for(lk, limite, [&] { return resultado.has_value(); });
+    return resultado;
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  std::optional<std::pair<bool, fw::Json>> resultado;
+  int vezes = 0;
+};
+
+}  // namespace falsos
