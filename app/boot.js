@@ -3,7 +3,7 @@
 // in a fixed order without waiting for any of them, has the window shown at
 // the right moment and reports the end of the boot to the host log.
 
-import { hasNativeBridge, invokeNative, drainPendingAction, setupOpenWith, OPEN_WITH_PRONTO } from './native.js';
+import { hasNativeBridge, invokeNative, drainPendingAction, setupOpenWith } from './native.js';
 
 // The main window is created hidden. It is shown once the first drain has
 // decided what the document area shows and before any file is read, so it
@@ -21,8 +21,7 @@ function mostrarJanela() {
 // cannot take the rest of the page with it.
 if (hasNativeBridge()) {
   drainPendingAction();
-  if (OPEN_WITH_PRONTO) setupOpenWith({ aoPintar: mostrarJanela });
-  else mostrarJanela();
+  setupOpenWith({ aoPintar: mostrarJanela });
 }
 
 const vitral = window.__VITRAL__;

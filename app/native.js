@@ -9,13 +9,6 @@ import { tr } from './i18n.js';
 // rest.
 export const NOMES_NA_NOTA = 3;
 
-// The host commands that hand over the per-window open-with queues
-// (kl_take_pending_files, kl_take_open_refusals) are not answered by this
-// build's host yet; until they are, the boot shows the window directly
-// instead of through the first drain, which would otherwise fail and paint
-// an error screen on every start.
-export const OPEN_WITH_PRONTO = false;
-
 const NOTA_PADRAO_MS = 4000;
 // Twice the ordinary note: the sentence carries file names and arrives
 // together with a freshly opened window.
@@ -29,7 +22,8 @@ const NOTA_DE_RECUSA_MS = 8000;
 
 function shortNameOf(caminho) {
   const texto = String(caminho ?? '');
-  const ultimo = texto.split(/[\\/]/).pop();
+  // Host paths are POSIX: "\" is an ordinary name character there.
+  const ultimo = texto.split('/').pop();
   return ultimo === '' ? texto : ultimo;
 }
 

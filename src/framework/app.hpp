@@ -17,6 +17,45 @@
 
 namespace fw {
 
+// A rectangle in logical pixels: the position of a window's content area on
+// the desktop and its size.
+struct Retangulo {
+  double x = 0, y = 0, largura = 0, altura = 0;
+  bool operator==(const Retangulo&) const = default;
+};
+
+struct Monitor {
+  Retangulo area;      // the whole monitor
+  Retangulo trabalho;  // without panels and docks
+  double fator = 1;    // scale factor
+};
+
+// A native menu bar, as data. Top-level entries are submenus.
+struct ItemDeMenu {
+  enum class Tipo { Normal, Separador, Submenu, Predefinido };
+  Tipo tipo = Tipo::Normal;
+  std::string id;      // reported to the menu handler (Normal)
+  std::string texto;   // with "_" before the mnemonic letter, if any
+  std::string atalho;  // shortcut text shown beside the item ("Ctrl+O")
+  // Binds the shortcut in the toolkit. Only for keys the page never sees:
+  // a bound key runs before the page and cannot be overridden by it.
+  bool ligar_atalho = false;
+  bool habilitado = true;
+  // Predefinido: "undo", "redo", "cut", "copy", "paste", "select_all",
+  // "minimize", "maximize", "close_window". They act on the focused window.
+  std::string predefinido;
+  std::vector<ItemDeMenu> filhos;
+};
+
+// A blocking two-button message dialog.
+struct Pergunta {
+  std::string titulo;
+  std::string texto;
+  std::string confirmar;  // first button; answers true
+  std::string cancelar;
+  bool aviso = true;      // warning level
+};
+
 // One window of the program: a top-level window holding one web view.
 // Every method must be called on the main thread.
 class Janela {
@@ -35,11 +74,32 @@ class Janela {
   virtual bool maximizada() const = 0;
   virtual void tela_cheia(bool sim) = 0;
   virtual bool em_tela_cheia() const = 0;
+  // The content area on the desktop, or nothing when it cannot be measured.
+  virtual std::optional<Retangulo> conteudo() const = 0;
+  // Places and sizes the content area (also while hidden).
+  virtual void posicionar(const Retangulo& r) = 0;
+  virtual double fator() const = 0;
+  // The monitor showing most of the window, or nothing.
+  virtual std::optional<Monitor> monitor() const = 0;
+  // An editing command on the web view: "Undo", "Redo", "Cut", "Copy",
+  // "Paste", "SelectAll".
+  virtual void executar_edicao(std::string_view comando) = 0;
   // Asks to close: raises a close request that the window-event handler may
   // prevent.
   virtual void fechar() = 0;
   // Destroys at once, without a close request.
   virtual void destruir() = 0;
+};
+
+struct ConfigJanela {
+  std::string rotulo = "main";
+  std::string endereco = "index.html";  // relative to the page's origin
+  std::string titulo;
+  int largura = 800, altura = 600;
+  int largura_minima = 0, altura_minima = 0;
+  bool redimensionavel = true;
+  bool tela_cheia = false;
+  bool visivel = true;
 };
 
 // An answer to one page call, used exactly once, from any thread.
@@ -90,6 +150,27 @@ class App {
   virtual std::vector<std::string> rotulos() const = 0;
   // A window by label, or null. Main thread.
   virtual Janela* janela(std::string_view rotulo) = 0;
+
+  // Builds a window (with its web view loading the page). Main thread.
+  // Answers the error text when it cannot be built.
+  virtual std::optional<std::string> criar_janela(const ConfigJanela& config) = 0;
+
+  virtual std::vector<Monitor> monitores() const = 0;
+
+  // The native question, parented to the focused window. Called from any
+  // thread but the main one, which shows it; blocks until answered. False
+  // once the event loop has ended.
+  virtual bool perguntar(const Pergunta& p) = 0;
+
+  // A one-button information box (the About box), parented to the focused
+  // window; does not wait. Main thread.
+  virtual void informar(const std::string& titulo, const std::string& texto) = 0;
+
+  // Sets the menu bar of every document window (and of windows made later).
+  // Main thread. The error text when it cannot be set.
+  virtual std::optional<std::string> definir_menu(const std::vector<ItemDeMenu>& menu) = 0;
+  // Receives the id of every chosen menu item, on the main thread.
+  virtual void ao_menu(std::function<void(App&, const std::string& id)> tratador) = 0;
 
   // Events to pages: to every window, or to the window of one label. Any
   // thread; events sent before a page is ready wait for it. Answer an error

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/tarefas.hpp"
+#include "janelas/janelas.hpp"
 #include "lib/ponte.hpp"
 
 namespace app_lib {
@@ -16,6 +17,7 @@ const std::vector<Comando>& tabela() {
   static const std::vector<Comando> t = [] {
     std::vector<Comando> v;
     for (auto& c : ponte::comandos()) v.push_back(c);
+    for (auto& c : janelas::comandos()) v.push_back(c);
     return v;
   }();
   return t;

@@ -4,6 +4,7 @@
 #include "lib/configuracao.hpp"
 #include "platform/desktop.hpp"
 #include "platform/log.hpp"
+#include "prefs/prefs.hpp"
 
 namespace app_lib::ponte {
 namespace {
@@ -44,6 +45,25 @@ Resultado kl_show_window(const fw::Chamada& c, const Argumentos&) {
   return sucesso();
 }
 
+prefs::Estado& preferencias(const fw::Chamada& c) {
+  prefs::Estado* e = c.app ? c.app->estado<prefs::Estado>() : nullptr;
+  if (!e) std::abort();  // registered at start, before any page exists
+  return *e;
+}
+
+Resultado kl_get_quit_on_last_close(const fw::Chamada& c, const Argumentos&) {
+  return sucesso(prefs::ler(preferencias(c)).quit_on_last_close);
+}
+
+Resultado kl_set_login_minimizado(const fw::Chamada& c, const Argumentos& a) {
+  bool valor = a.booleano("valor");
+  // A failed write is logged by the preferences and fails the call, so the
+  // page can put its switch back.
+  if (auto erro = prefs::alterar(preferencias(c), [valor](prefs::Prefs& p) { p.abrir_minimizado_no_login = valor; }))
+    return falha(*erro);
+  return sucesso();
+}
+
 }  // namespace
 
 const std::vector<Comando>& comandos() {
@@ -54,6 +74,8 @@ const std::vector<Comando>& comandos() {
       {"kl_open_external", Forma::S, TipoDeErro::Texto, kl_open_external},
       {"kl_lookup_dictionary", Forma::S, TipoDeErro::Texto, kl_lookup_dictionary},
       {"kl_show_window", Forma::S, TipoDeErro::Texto, kl_show_window},
+      {"kl_get_quit_on_last_close", Forma::S, TipoDeErro::Texto, kl_get_quit_on_last_close},
+      {"kl_set_login_minimizado", Forma::S, TipoDeErro::Texto, kl_set_login_minimizado},
   };
   return v;
 }

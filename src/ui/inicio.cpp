@@ -1,6 +1,7 @@
 #include "ui/inicio.hpp"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,11 @@
 #include "framework/gtk/aplicacao.hpp"
 #include "framework/recursos.hpp"
 #include "lib/configuracao.hpp"
+#include "janelas/filas.hpp"
+#include "janelas/janelas.hpp"
 #include "lib/despacho.hpp"
+#include "lib/preparar.hpp"
+#include "prefs/prefs.hpp"
 
 namespace app_lib {
 namespace {
@@ -83,8 +88,26 @@ int iniciar_app(int argc, char** argv) {
     return 101;
   }
 
+  std::vector<std::string> argumentos(argv, argv + argc);
+  std::string pasta;
+  if (char* cwd = ::getcwd(nullptr, 0)) {
+    pasta = cwd;
+    std::free(cwd);
+  }
+  c.config.instancia_unica = true;
+  c.config.argumentos = argumentos;
+  c.config.pasta_de_trabalho = pasta;
+
   fw::gtk::Ganchos ganchos;
   ganchos.despachar = despachar_comando;
+  ganchos.registrar = [](fw::App& app) {
+    app.registrar(std::make_shared<janelas::PendingFiles>());
+    app.registrar(std::make_shared<janelas::PendingRefusals>());
+    app.registrar(std::make_shared<janelas::PendingAction>());
+    app.registrar(std::make_shared<prefs::Estado>());
+  };
+  ganchos.preparar = [argumentos, pasta](fw::App& app) { ao_preparar(app, argumentos, pasta); };
+  ganchos.segunda_instancia = janelas::ao_segunda_instancia;
   return fw::gtk::rodar(std::move(c.config), std::move(ganchos));
 }
 

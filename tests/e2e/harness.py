@@ -30,20 +30,32 @@ def wait_for(predicate, timeout=10.0, step=0.05, what="condition"):
         time.sleep(step)
 
 
+def isolated_env(home, lang="en"):
+    """An environment whose data, config, cache and runtime folders live under
+    `home`, with a fixed UI language."""
+    env = dict(os.environ)
+    for var, sub in (("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config"),
+                     ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "run")):
+        path = os.path.join(home, sub)
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        env[var] = path
+    env["LANG"] = "C.UTF-8"
+    env["LANGUAGE"] = {"en": "en_US:en", "pt": "pt_BR:pt"}[lang]
+    env.pop("LC_ALL", None)
+    env.pop("LC_MESSAGES", None)
+    return env
+
+
 class Kelvaro:
     """One running program driven through its main window's web view.
 
     Each instance gets fresh data and config folders, so tests never see each
     other's files."""
 
-    def __init__(self, args=(), cwd=None):
+    def __init__(self, args=(), cwd=None, lang="en"):
         self.home = tempfile.mkdtemp(prefix="kl-e2e-")
-        self.env = dict(os.environ)
-        for var, sub in (("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config"),
-                         ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "run")):
-            path = os.path.join(self.home, sub)
-            os.makedirs(path, mode=0o700)
-            self.env[var] = path
+        self.env = isolated_env(self.home, lang)
+        self.data_dir = os.path.join(self.env["XDG_DATA_HOME"], "app.kelvaro.viewer")
         self.log_path = os.path.join(self.home, "stderr.log")
         self._log = open(self.log_path, "wb")
         self.port = free_port()

@@ -30,12 +30,22 @@ struct JanelaFalsa : fw::Janela {
   bool maximizada() const override { return maximizada_; }
   void tela_cheia(bool s) override { cheia_ = s; }
   bool em_tela_cheia() const override { return cheia_; }
+  std::optional<fw::Retangulo> conteudo() const override { return medida; }
+  void posicionar(const fw::Retangulo& r) override { medida = r; posicoes.push_back(r); }
+  double fator() const override { return fator_; }
+  std::optional<fw::Monitor> monitor() const override { return monitor_; }
+  void executar_edicao(std::string_view c) override { edicoes.emplace_back(c); }
   void fechar() override { ++fechamentos; }
   void destruir() override { destruida = true; }
 
   std::string r_;
   bool visivel_ = false, minimizada_ = false, maximizada_ = false, cheia_ = false, foco = false;
   bool destruida = false;
+  std::optional<fw::Retangulo> medida;
+  std::vector<fw::Retangulo> posicoes;
+  double fator_ = 1;
+  std::optional<fw::Monitor> monitor_;
+  std::vector<std::string> edicoes;
   int mostrada = 0, focada_vezes = 0, fechamentos = 0;
 };
 
@@ -63,6 +73,27 @@ struct AppFalso : fw::App {
     return std::nullopt;
   }
   void sair(int codigo) override { saidas.push_back(codigo); }
+  std::optional<std::string> criar_janela(const fw::ConfigJanela& c) override {
+    if (falhar_criacao) return "falha ao criar";
+    auto& j = abrir(c.rotulo);
+    j.visivel_ = c.visivel;
+    configs.push_back(c);
+    return std::nullopt;
+  }
+
+  std::vector<fw::Monitor> monitores() const override { return monitores_; }
+  bool perguntar(const fw::Pergunta& p) override {
+    std::lock_guard lk(trava);
+    perguntas.push_back(p);
+    return resposta_da_pergunta;
+  }
+  void informar(const std::string& t, const std::string& x) override { informacoes.push_back({t, x}); }
+  std::optional<std::string> definir_menu(const std::vector<fw::ItemDeMenu>& m) override {
+    if (falhar_menu) return "menu recusado";
+    menu = m;
+    return std::nullopt;
+  }
+  void ao_menu(std::function<void(fw::App&, const std::string&)> t) override { tratador_de_menu = std::move(t); }
 
   JanelaFalsa& abrir(const std::string& rotulo) {
     janelas.push_back(std::make_unique<JanelaFalsa>(rotulo));
@@ -78,6 +109,15 @@ struct AppFalso : fw::App {
   std::vector<Evento> eventos;
   std::vector<int> saidas;
   bool falhar_eventos = false;
+  bool falhar_criacao = false;
+  bool falhar_menu = false;
+  bool resposta_da_pergunta = false;
+  std::vector<fw::Monitor> monitores_;
+  std::vector<fw::Pergunta> perguntas;
+  std::vector<std::pair<std::string, std::string>> informacoes;
+  std::vector<fw::ItemDeMenu> menu;
+  std::function<void(fw::App&, const std::string&)> tratador_de_menu;
+  std::vector<fw::ConfigJanela> configs;
 };
 
 // Collects the one answer of a call; waits for calls answered from a pool.

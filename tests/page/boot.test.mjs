@@ -113,8 +113,10 @@ test('the preferences flag marks the root only when the address has a prefs para
 
 test('boot with the bridge: pending action, window shown, mark set and "boot ok" logged', async () => {
   montarPagina();
-  const ponte = instalarPonte({ kl_show_window: null, kl_log: null, kl_take_pending_action: null });
-  const { OPEN_WITH_PRONTO } = await import(urlDoModulo('native.js'));
+  const ponte = instalarPonte({
+    kl_show_window: null, kl_log: null, kl_take_pending_action: null,
+    kl_take_pending_files: [], kl_take_open_refusals: [],
+  });
   await import(urlDoModulo('boot.js'));
   await assentar();
   assert.deepEqual(window.__klBoot, { fim: true, vitral: true, core: true, event: true });
@@ -122,11 +124,7 @@ test('boot with the bridge: pending action, window shown, mark set and "boot ok"
   const comandos = ponte.comandos();
   assert.equal(comandos[0], 'kl_take_pending_action');
   assert.equal(comandos.filter((c) => c === 'kl_show_window').length, 1);
-  if (OPEN_WITH_PRONTO) {
-    assert.ok(comandos.indexOf('kl_take_open_refusals') < comandos.indexOf('kl_show_window'));
-  } else {
-    assert.equal(comandos.includes('kl_take_pending_files'), false);
-  }
+  assert.ok(comandos.indexOf('kl_take_open_refusals') < comandos.indexOf('kl_show_window'));
   const log = ponte.chamadas.find((c) => c.cmd === 'kl_log');
   assert.deepEqual(log.args, {
     level: 'info',

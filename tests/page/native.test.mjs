@@ -61,7 +61,8 @@ test('refusal note: one sentence per group, not-found first, names cut after thr
       ['{k}', 'b', 'c', 'd'].map((l) => faltando(`/tmp/${l}.md`)),
       'Não foi possível abrir 4 arquivos: não encontrados ({k}.md, b.md, c.md e mais 1).',
     ],
-    [[faltando('C:\\docs\\win.md')], 'Não foi possível abrir “win.md”: arquivo não encontrado.'],
+    // "\\" is part of a name on this system, not a separator.
+    [[faltando('/docs/a\\b.md')], 'Não foi possível abrir “a\\b.md”: arquivo não encontrado.'],
     [[], ''],
     [null, ''],
     [undefined, ''],

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <future>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -16,6 +18,7 @@
 
 #include "framework/acl.hpp"
 #include "framework/gtk/gobj.hpp"
+#include "framework/instancia_unica.hpp"
 #include "framework/tarefas.hpp"
 
 namespace fw::gtk {
@@ -56,10 +59,25 @@ class AplicacaoGtk final : public App {
   std::optional<std::string> emitir_para(std::string_view rotulo, std::string_view evento,
                                          const Json& payload) override;
   void sair(int codigo) override;
+  std::optional<std::string> criar_janela(const ConfigJanela& cj) override {
+    if (saindo_) return "o programa está saindo";
+    if (janela(cj.rotulo)) return "já existe uma janela " + cj.rotulo;
+    construir_janela(cj);
+    return std::nullopt;
+  }
+
+  std::vector<Monitor> monitores() const override;
+  bool perguntar(const Pergunta& p) override;
+  void informar(const std::string& titulo, const std::string& texto) override;
+  std::optional<std::string> definir_menu(const std::vector<ItemDeMenu>& menu) override;
+  void ao_menu(std::function<void(App&, const std::string& id)> tratador) override { tratador_menu_ = std::move(tratador); }
 
   int rodar();
+  const std::vector<ItemDeMenu>& menu() const { return menu_; }
+  void item_escolhido(const ItemDeMenu& item);
+  GtkWindow* janela_para_dialogo();
 
-  JanelaGtk* criar_janela(const ConfigJanela& cj, WebKitWebView* view_pronta = nullptr);
+  JanelaGtk* construir_janela(const ConfigJanela& cj, WebKitWebView* view_pronta = nullptr);
   JanelaGtk* por_view(WebKitWebView* v);
   void janela_destruida(JanelaGtk* j);
   void pedir_saida(std::optional<int> codigo);
@@ -82,6 +100,9 @@ class AplicacaoGtk final : public App {
   std::set<std::string, std::less<>> rotulos_vivos_;  // readable from any thread
   bool preparado_ = false;
   bool saindo_ = false;
+  std::vector<ItemDeMenu> menu_;
+  bool tem_menu_ = false;
+  std::function<void(App&, const std::string&)> tratador_menu_;
   int codigo_ = 0;
 };
 
@@ -121,9 +142,17 @@ class JanelaGtk final : public Janela {
     else gtk_window_unfullscreen(janela_);
   }
   bool em_tela_cheia() const override { return estado_ & GDK_WINDOW_STATE_FULLSCREEN; }
+  std::optional<Retangulo> conteudo() const override;
+  void posicionar(const Retangulo& r) override;
+  double fator() const override { return janela_ ? gtk_widget_get_scale_factor(GTK_WIDGET(janela_)) : 1.0; }
+  std::optional<Monitor> monitor() const override;
+  void executar_edicao(std::string_view comando) override {
+    if (view_) webkit_web_view_execute_editing_command(view_, std::string(comando).c_str());
+  }
   void fechar() override {
     if (janela_) gtk_window_close(janela_);
   }
+  void montar_menu(const std::vector<ItemDeMenu>& menu);
   void destruir() override {
     if (janela_) gtk_widget_destroy(GTK_WIDGET(janela_));
   }
@@ -151,6 +180,10 @@ class JanelaGtk final : public Janela {
                                       gpointer);
   static void ao_carregar(WebKitWebView*, WebKitLoadEvent, gpointer);
   static void ao_mensagem(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+  static void ao_receber_arrasto(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer);
+  static gboolean ao_soltar(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer);
+  static void ao_sair_do_arrasto(GtkWidget*, GdkDragContext*, guint, gpointer);
+  int altura_do_menu() const;
 
   void tratar_mensagem(const std::string& texto, WebKitScriptMessageReply* reply, JSCValue* valor);
   void operacao_de_evento(Chamada& c);
@@ -160,7 +193,11 @@ class JanelaGtk final : public Janela {
   std::string rotulo_;
   std::string segredo_;
   GtkWindow* janela_ = nullptr;
+  GtkWidget* caixa_ = nullptr;
+  GtkWidget* barra_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::vector<std::string> arrastados_;
+  bool arrastando_ = false;
   Ref<WebKitUserContentManager> conteudo_;
   GdkWindowState estado_ = GdkWindowState(0);
   bool pronta_ = false;
@@ -277,8 +314,17 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* v
     gtk_window_set_geometry_hints(janela_, nullptr, &g, GDK_HINT_MIN_SIZE);
   }
   gtk_window_set_resizable(janela_, cj.redimensionavel);
-  gtk_container_add(GTK_CONTAINER(janela_), GTK_WIDGET(view_));
+  caixa_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(janela_), caixa_);
+  gtk_box_pack_end(GTK_BOX(caixa_), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_widget_show(GTK_WIDGET(view_));
+  gtk_widget_show(caixa_);
+  if (!app.menu().empty()) montar_menu(app.menu());
+  // The page never learns dropped paths from the DOM; the toolkit's drag
+  // signals carry them.
+  g_signal_connect(view_, "drag-data-received", G_CALLBACK(ao_receber_arrasto), this);
+  g_signal_connect(view_, "drag-drop", G_CALLBACK(ao_soltar), this);
+  g_signal_connect(view_, "drag-leave", G_CALLBACK(ao_sair_do_arrasto), this);
   g_signal_connect(janela_, "delete-event", G_CALLBACK(ao_pedir_fechar), this);
   g_signal_connect(janela_, "destroy", G_CALLBACK(ao_destruir), this);
   g_signal_connect(janela_, "configure-event", G_CALLBACK(ao_configurar), this);
@@ -636,7 +682,7 @@ void AplicacaoGtk::terminar(int codigo) {
   gtk_main_quit();
 }
 
-JanelaGtk* AplicacaoGtk::criar_janela(const ConfigJanela& cj, WebKitWebView* view_pronta) {
+JanelaGtk* AplicacaoGtk::construir_janela(const ConfigJanela& cj, WebKitWebView* view_pronta) {
   {
     std::lock_guard lk(trava_rotulos_);
     rotulos_vivos_.insert(cj.rotulo);
@@ -720,6 +766,308 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
   responder(std::move(servido->corpo), servido->tipo, html ? &app->config_.politica : nullptr);
 }
 
+
+// ---------------------------------------------------------------------------
+// Geometry. The content area is the web view: the window's own position and
+// size, less the menu bar above the view. Using the window's position keeps
+// measuring and placing symmetric whatever the window manager's frame.
+
+int JanelaGtk::altura_do_menu() const {
+  if (!barra_ || !gtk_widget_get_visible(barra_)) return 0;
+  int h = gtk_widget_get_allocated_height(barra_);
+  if (h <= 1) {
+    GtkRequisition nat{};
+    gtk_widget_get_preferred_size(barra_, nullptr, &nat);
+    h = nat.height;
+  }
+  return h;
+}
+
+std::optional<Retangulo> JanelaGtk::conteudo() const {
+  if (!janela_) return std::nullopt;
+  int x = 0, y = 0, w = 0, h = 0;
+  gtk_window_get_position(janela_, &x, &y);
+  gtk_window_get_size(janela_, &w, &h);
+  int m = altura_do_menu();
+  return Retangulo{double(x), double(y + m), double(w), double(h - m)};
+}
+
+void JanelaGtk::posicionar(const Retangulo& r) {
+  if (!janela_) return;
+  int m = altura_do_menu();
+  gtk_window_move(janela_, int(std::lround(r.x)), int(std::lround(r.y)) - m);
+  gtk_window_resize(janela_, std::max(1, int(std::lround(r.largura))), std::max(1, int(std::lround(r.altura)) + m));
+}
+
+Monitor monitor_de(GdkMonitor* m) {
+  GdkRectangle a{}, t{};
+  gdk_monitor_get_geometry(m, &a);
+  gdk_monitor_get_workarea(m, &t);
+  return Monitor{{double(a.x), double(a.y), double(a.width), double(a.height)},
+                 {double(t.x), double(t.y), double(t.width), double(t.height)},
+                 double(gdk_monitor_get_scale_factor(m))};
+}
+
+std::optional<Monitor> JanelaGtk::monitor() const {
+  if (!janela_) return std::nullopt;
+  GdkDisplay* d = gdk_display_get_default();
+  GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(janela_));
+  GdkMonitor* m = nullptr;
+  if (w) {
+    m = gdk_display_get_monitor_at_window(d, w);
+  } else if (auto c = conteudo()) {
+    m = gdk_display_get_monitor_at_point(d, int(c->x + c->largura / 2), int(c->y + c->altura / 2));
+  }
+  if (!m) return std::nullopt;
+  return monitor_de(m);
+}
+
+std::vector<Monitor> AplicacaoGtk::monitores() const {
+  std::vector<Monitor> r;
+  GdkDisplay* d = gdk_display_get_default();
+  if (!d) return r;
+  for (int i = 0; i < gdk_display_get_n_monitors(d); ++i)
+    if (GdkMonitor* m = gdk_display_get_monitor(d, i)) r.push_back(monitor_de(m));
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Drops
+
+std::string texto_de_caminho(const char* uri) {
+  gchar* nome = g_filename_from_uri(uri, nullptr, nullptr);
+  if (!nome) return {};
+  gchar* valido = g_utf8_make_valid(nome, -1);
+  std::string r = valido;
+  g_free(valido);
+  g_free(nome);
+  return r;
+}
+
+void JanelaGtk::ao_receber_arrasto(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* dados, guint, guint,
+                                   gpointer p) {
+  auto* j = static_cast<JanelaGtk*>(p);
+  gchar** uris = dados ? gtk_selection_data_get_uris(dados) : nullptr;
+  std::vector<std::string> caminhos;
+  for (gchar** u = uris; u && *u; ++u) {
+    std::string c = texto_de_caminho(*u);
+    if (!c.empty()) caminhos.push_back(std::move(c));
+  }
+  g_strfreev(uris);
+  if (caminhos.empty()) return;
+  const bool novo = !j->arrastando_;
+  j->arrastando_ = true;
+  j->arrastados_ = std::move(caminhos);
+  if (novo) {
+    Json p2 = Json::object();
+    p2["paths"] = j->arrastados_;
+    j->app_.emitir_para(j->rotulo_, "vitral://drag-enter", p2);
+  }
+}
+
+gboolean JanelaGtk::ao_soltar(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer p) {
+  auto* j = static_cast<JanelaGtk*>(p);
+  std::vector<std::string> caminhos = std::move(j->arrastados_);
+  j->arrastados_.clear();
+  j->arrastando_ = false;
+  if (caminhos.empty()) return FALSE;
+  if (j->app_.ganchos().evento_de_janela && !j->app_.saindo()) {
+    EventoDeJanela ev{TipoEventoDeJanela::Soltura, caminhos, nullptr};
+    j->app_.ganchos().evento_de_janela(j->app_, *j, ev);
+  }
+  Json p2 = Json::object();
+  p2["paths"] = caminhos;
+  p2["position"] = Json{{"x", x}, {"y", y}};
+  j->app_.emitir_para(j->rotulo_, "vitral://drag-drop", p2);
+  return FALSE;
+}
+
+void JanelaGtk::ao_sair_do_arrasto(GtkWidget*, GdkDragContext*, guint, gpointer p) {
+  auto* j = static_cast<JanelaGtk*>(p);
+  // GTK sends a leave right before a drop too: decide once the drop had its
+  // chance.
+  std::string rotulo = j->rotulo_;
+  AplicacaoGtk* app = &j->app_;
+  tarefas::no_principal([app, rotulo] {
+    auto* jj = static_cast<JanelaGtk*>(app->janela(rotulo));
+    if (!jj || !jj->arrastando_) return;
+    jj->arrastando_ = false;
+    jj->arrastados_.clear();
+    app->emitir_para(rotulo, "vitral://drag-leave", nullptr);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+// "Ctrl+Shift+O" → key and modifiers, for showing beside an item.
+bool ler_atalho(const std::string& texto, guint* tecla, GdkModifierType* mods) {
+  *tecla = 0;
+  *mods = GdkModifierType(0);
+  if (texto.empty()) return false;
+  std::string resto = texto;
+  for (;;) {
+    auto mais = resto.find('+', 1);
+    if (mais == std::string::npos) break;
+    std::string mod = resto.substr(0, mais);
+    if (mod == "Ctrl") *mods = GdkModifierType(*mods | GDK_CONTROL_MASK);
+    else if (mod == "Shift") *mods = GdkModifierType(*mods | GDK_SHIFT_MASK);
+    else if (mod == "Alt") *mods = GdkModifierType(*mods | GDK_MOD1_MASK);
+    else return false;
+    resto = resto.substr(mais + 1);
+  }
+  static const std::pair<const char*, const char*> nomes[] = {
+      {"+", "plus"}, {"-", "minus"}, {"=", "equal"}, {",", "comma"}, {".", "period"},
+      {"0", "0"}, {"Esc", "Escape"}, {"Tab", "Tab"}, {"Del", "Delete"},
+  };
+  std::string nome = resto;
+  for (const auto& [de, para] : nomes)
+    if (resto == de) nome = para;
+  if (nome.size() == 1) nome = std::string(1, char(g_ascii_tolower(nome[0])));
+  *tecla = gdk_keyval_from_name(nome.c_str());
+  return *tecla != 0 && *tecla != GDK_KEY_VoidSymbol;
+}
+
+struct DadosDoItem {
+  AplicacaoGtk* app;
+  ItemDeMenu item;
+};
+
+void ao_ativar_item(GtkMenuItem*, gpointer p) {
+  auto* d = static_cast<DadosDoItem*>(p);
+  d->app->item_escolhido(d->item);
+}
+
+GtkWidget* montar_item(AplicacaoGtk* app, const ItemDeMenu& item, GtkAccelGroup* aceleradores) {
+  if (item.tipo == ItemDeMenu::Tipo::Separador) return gtk_separator_menu_item_new();
+  GtkWidget* w = gtk_menu_item_new_with_mnemonic(item.texto.c_str());
+  gtk_widget_set_sensitive(w, item.habilitado);
+  if (item.tipo == ItemDeMenu::Tipo::Submenu) {
+    GtkWidget* sub = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(sub), aceleradores);
+    for (const auto& f : item.filhos) gtk_menu_shell_append(GTK_MENU_SHELL(sub), montar_item(app, f, aceleradores));
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), sub);
+    return w;
+  }
+  guint tecla;
+  GdkModifierType mods;
+  if (ler_atalho(item.atalho, &tecla, &mods)) {
+    if (item.ligar_atalho) {
+      gtk_widget_add_accelerator(w, "activate", aceleradores, tecla, mods, GTK_ACCEL_VISIBLE);
+    } else if (GtkWidget* rotulo = gtk_bin_get_child(GTK_BIN(w)); rotulo && GTK_IS_ACCEL_LABEL(rotulo)) {
+      // Shown, not bound: the page handles these keys itself.
+      gtk_accel_label_set_accel(GTK_ACCEL_LABEL(rotulo), tecla, mods);
+    }
+  }
+  auto* dados = new DadosDoItem{app, item};
+  g_signal_connect_data(w, "activate", G_CALLBACK(ao_ativar_item), dados,
+                        [](gpointer p, GClosure*) { delete static_cast<DadosDoItem*>(p); }, GConnectFlags(0));
+  return w;
+}
+
+void JanelaGtk::montar_menu(const std::vector<ItemDeMenu>& menu) {
+  if (!janela_) return;
+  if (barra_) gtk_widget_destroy(barra_);
+  GtkAccelGroup* aceleradores = gtk_accel_group_new();
+  gtk_window_add_accel_group(janela_, aceleradores);
+  barra_ = gtk_menu_bar_new();
+  for (const auto& item : menu) gtk_menu_shell_append(GTK_MENU_SHELL(barra_), montar_item(&app_, item, aceleradores));
+  g_object_unref(aceleradores);
+  gtk_box_pack_start(GTK_BOX(caixa_), barra_, FALSE, FALSE, 0);
+  gtk_widget_show_all(barra_);
+}
+
+std::optional<std::string> AplicacaoGtk::definir_menu(const std::vector<ItemDeMenu>& menu) {
+  menu_ = menu;
+  for (const auto& j : janelas_)
+    if (j->janela_ && j->rotulo_ != "prefs") j->montar_menu(menu_);
+  return std::nullopt;
+}
+
+void AplicacaoGtk::item_escolhido(const ItemDeMenu& item) {
+  if (item.tipo == ItemDeMenu::Tipo::Predefinido) {
+    JanelaGtk* alvo = nullptr;
+    for (const auto& j : janelas_)
+      if (j->janela_ && gtk_window_is_active(j->janela_)) alvo = j.get();
+    if (!alvo) return;
+    const std::string& p = item.predefinido;
+    if (p == "undo") alvo->executar_edicao(WEBKIT_EDITING_COMMAND_UNDO);
+    else if (p == "redo") alvo->executar_edicao(WEBKIT_EDITING_COMMAND_REDO);
+    else if (p == "cut") alvo->executar_edicao(WEBKIT_EDITING_COMMAND_CUT);
+    else if (p == "copy") alvo->executar_edicao(WEBKIT_EDITING_COMMAND_COPY);
+    else if (p == "paste") alvo->executar_edicao(WEBKIT_EDITING_COMMAND_PASTE);
+    else if (p == "select_all") alvo->executar_edicao(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+    else if (p == "minimize") alvo->minimizar();
+    else if (p == "maximize") {
+      if (alvo->maximizada()) gtk_window_unmaximize(alvo->janela_);
+      else alvo->maximizar();
+    } else if (p == "close_window") alvo->fechar();
+    return;
+  }
+  if (tratador_menu_) tratador_menu_(*this, item.id);
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs
+
+GtkWindow* AplicacaoGtk::janela_para_dialogo() {
+  GtkWindow* qualquer = nullptr;
+  for (const auto& j : janelas_) {
+    if (!j->janela_) continue;
+    if (gtk_window_is_active(j->janela_)) return j->janela_;
+    if (!qualquer && gtk_widget_get_visible(GTK_WIDGET(j->janela_))) qualquer = j->janela_;
+  }
+  return qualquer;
+}
+
+bool AplicacaoGtk::perguntar(const Pergunta& p) {
+  // The main thread shows the dialog; asking from it would wait on itself.
+  if (tarefas::na_thread_principal() || tarefas::loop_terminou()) return false;
+  auto resposta = std::make_shared<std::promise<bool>>();
+  auto futuro = resposta->get_future();
+  tarefas::no_principal([this, p, resposta] {
+    GtkWidget* d = gtk_message_dialog_new(janela_para_dialogo(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                          p.aviso ? GTK_MESSAGE_WARNING : GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                          "%s", p.titulo.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", p.texto.c_str());
+    gtk_window_set_title(GTK_WINDOW(d), p.titulo.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(d), p.cancelar.c_str(), GTK_RESPONSE_REJECT);
+    gtk_dialog_add_button(GTK_DIALOG(d), p.confirmar.c_str(), GTK_RESPONSE_ACCEPT);
+    gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_REJECT);
+    auto* guardada = new std::shared_ptr<std::promise<bool>>(resposta);
+    g_signal_connect_data(
+        d, "response",
+        G_CALLBACK(+[](GtkDialog* dlg, gint r, gpointer u) {
+          auto* pr = static_cast<std::shared_ptr<std::promise<bool>>*>(u);
+          if (*pr) {
+            (*pr)->set_value(r == GTK_RESPONSE_ACCEPT);
+            pr->reset();
+          }
+          gtk_widget_destroy(GTK_WIDGET(dlg));
+        }),
+        guardada,
+        [](gpointer u, GClosure*) {
+          auto* pr = static_cast<std::shared_ptr<std::promise<bool>>*>(u);
+          if (*pr) (*pr)->set_value(false);
+          delete pr;
+        },
+        GConnectFlags(0));
+    gtk_widget_show(d);
+  });
+  while (futuro.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+    if (tarefas::loop_terminou()) return false;
+  return futuro.get();
+}
+
+void AplicacaoGtk::informar(const std::string& titulo, const std::string& texto) {
+  GtkWidget* d = gtk_message_dialog_new(janela_para_dialogo(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                                        GTK_BUTTONS_OK, "%s", titulo.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", texto.c_str());
+  gtk_window_set_title(GTK_WINDOW(d), titulo.c_str());
+  g_signal_connect(d, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(d);
+}
+
 void definir_icones(const TabelaDeRecursos* icones) {
   if (!icones) return;
   GList* lista = nullptr;
@@ -774,7 +1122,7 @@ WebKitWebView* ao_criar_view_de_automacao(WebKitAutomationSession*, gpointer dad
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app->contexto(),
                                             "user-content-manager", ucm.get(), "is-controlled-by-automation",
                                             TRUE, nullptr));
-  app->criar_janela(cj, view);
+  app->construir_janela(cj, view);
   if (primeira) tarefas::no_principal([app] { app->preparar_uma_vez(); });
   return view;
 }
@@ -791,6 +1139,27 @@ void ao_iniciar_automacao(WebKitWebContext*, WebKitAutomationSession* sessao, gp
 
 int AplicacaoGtk::rodar() {
   tarefas::marcar_thread_principal();
+  if (ganchos_.registrar) ganchos_.registrar(*this);
+  std::unique_ptr<InstanciaUnica> instancia;
+  if (config_.instancia_unica && !config_.automacao) {
+    if (auto pasta = InstanciaUnica::pasta_padrao(config_.nome)) {
+      instancia = std::make_unique<InstanciaUnica>(*pasta, config_.nome,
+                                                   Encaminhamento{config_.argumentos, config_.pasta_de_trabalho});
+      switch (instancia->papel()) {
+        case InstanciaUnica::Papel::Encaminhada:
+          return 0;
+        case InstanciaUnica::Papel::Erro:
+          // Better two windows than none: go on without forwarding.
+          std::fprintf(stderr, "[instância] %s; seguindo sem instância única\n", instancia->erro().c_str());
+          instancia.reset();
+          break;
+        case InstanciaUnica::Papel::Primaria:
+          break;
+      }
+    } else {
+      std::fprintf(stderr, "[instância] sem pasta segura para o socket; seguindo sem instância única\n");
+    }
+  }
   // Placing windows and telling their stacking order needs X11; on Wayland
   // desktops this runs through XWayland.
   gdk_set_allowed_backends("x11");
@@ -802,6 +1171,12 @@ int AplicacaoGtk::rodar() {
     return 1;
   }
   definir_icones(config_.icones);
+  if (instancia) {
+    instancia->ouvir([this](Encaminhamento e) {
+      if (ganchos_.segunda_instancia && !saindo_)
+        ganchos_.segunda_instancia(*this, std::move(e.argumentos), std::move(e.pasta));
+    });
+  }
 
   gchar* dados = g_build_filename(g_get_user_data_dir(), config_.identificador.c_str(), "webview", nullptr);
   gchar* cache = g_build_filename(g_get_user_cache_dir(), config_.identificador.c_str(), "webview", nullptr);
@@ -823,7 +1198,7 @@ int AplicacaoGtk::rodar() {
     g_signal_connect(contexto_.get(), "automation-started", G_CALLBACK(ao_iniciar_automacao), this);
   } else {
     tarefas::no_principal([this] {
-      criar_janela(config_.janela_principal);
+      construir_janela(config_.janela_principal);
       preparar_uma_vez();
     });
   }

@@ -9,16 +9,7 @@
 
 namespace fw::gtk {
 
-struct ConfigJanela {
-  std::string rotulo = "main";
-  std::string endereco = "index.html";  // relative to the page's origin
-  std::string titulo;
-  int largura = 800, altura = 600;
-  int largura_minima = 0, altura_minima = 0;
-  bool redimensionavel = true;
-  bool tela_cheia = false;
-  bool visivel = true;
-};
+using fw::ConfigJanela;
 
 struct Configuracao {
   std::string identificador;  // names the web view's data folder
@@ -28,17 +19,25 @@ struct Configuracao {
   ConfigJanela janela_principal;
   const TabelaDeRecursos* paginas = nullptr;
   const TabelaDeRecursos* icones = nullptr;  // PNG images of the window icon
+  // Only one process per user: a later start hands its arguments and working
+  // folder to this one (ganchos.segunda_instancia) and ends.
+  bool instancia_unica = false;
+  std::vector<std::string> argumentos;  // this start's own, the program path first
+  std::string pasta_de_trabalho;
   // Driven by WebKitWebDriver: the web view the driver asks for becomes the
   // main window.
   bool automacao = false;
 };
 
 struct Ganchos {
+  // Registers the managed state objects, before any window exists.
+  std::function<void(App&)> registrar;
   // Answers whether it took the call (false: no command has that name).
   std::function<bool(Chamada&)> despachar;
   std::function<void(App&)> preparar;
   std::function<void(App&, const EventoDoApp&)> evento_do_app;
   std::function<void(App&, Janela&, const EventoDeJanela&)> evento_de_janela;
+  std::function<void(App&, std::vector<std::string> argumentos, std::string pasta)> segunda_instancia;
 };
 
 // Runs the event loop until the program exits; answers the exit code.

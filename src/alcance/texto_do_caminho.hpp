@@ -1,0 +1,19 @@
+#pragma once
+// Paths on Linux are bytes; everything that shows or compares them as text
+// (the page, JSON files, refusal reasons) needs one agreed way to turn bytes
+// that are not UTF-8 into text.
+#include <string>
+#include <string_view>
+
+namespace app_lib::alcance {
+
+inline constexpr std::string_view SUBSTITUICAO = "\xEF\xBF\xBD";  // U+FFFD
+
+bool utf8_valido(std::string_view bytes);
+
+// Valid UTF-8 is kept as it is; each maximal invalid subsequence becomes one
+// U+FFFD, the same count a browser's decoder gives, so the page and the host
+// agree on the text of a name.
+std::string texto_do_caminho(std::string_view bytes);
+
+}  // namespace app_lib::alcance

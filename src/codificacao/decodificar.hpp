@@ -1,0 +1,41 @@
+#pragma once
+// Turning a file's bytes into text: the one routine every reader of user
+// files goes through, so the same bytes always give the same text, encoding
+// name and flags.
+#include <string>
+#include <string_view>
+
+#include "codificacao/codificacoes.hpp"
+
+namespace app_lib::codificacao {
+
+struct TextoDecodificado {
+  std::string texto;        // UTF-8, without the byte-order mark
+  std::string codificacao;  // canonical name: "UTF-8", "UTF-16LE", "windows-1252" …
+  bool bom = false;         // a byte-order mark was found and removed
+  bool perda = false;       // at least one ill-formed sequence became U+FFFD
+};
+
+// Decodes a whole file. Never fails; touches no disk and no shared state.
+//  1. A byte-order mark decides first (EF BB BF: UTF-8; FF FE: UTF-16LE;
+//     FE FF: UTF-16BE). The mark is removed and the rest decoded with that
+//     encoding's decoder, with no further mark handling.
+//  2. Otherwise a buffer that is entirely valid UTF-8 (NUL bytes included) is
+//     UTF-8, and the buffer itself becomes the text, without a copy.
+//  3. Otherwise the statistical guess (adivinhar_codificacao) picks one of
+//     candidatas_do_palpite(), whose decoder decodes the whole buffer.
+// An empty buffer is UTF-8. A U+FEFF after the start is ordinary text, and
+// line endings are kept as they are.
+TextoDecodificado decodificar_bytes(std::string bytes);
+
+struct Decodificado {
+  std::string texto;
+  bool perda = false;
+};
+
+// One encoding's decoder of the Encoding Standard over the whole input, with
+// no byte-order-mark handling. "replacement" decodes any non-empty input to
+// a single U+FFFD.
+Decodificado decodificar(std::string_view bytes, Codificacao codificacao);
+
+}  // namespace app_lib::codificacao

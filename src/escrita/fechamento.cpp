@@ -1,0 +1,164 @@
+#include "escrita/fechamento.hpp"
+
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "framework/tarefas.hpp"
+#include "lib/pergunta.hpp"
+#include "platform/idioma.hpp"
+#include "platform/log.hpp"
+
+namespace app_lib::escrita {
+
+std::string_view texto_do_tipo(TipoDePedido t) { return t == TipoDePedido::sair ? "Sair" : "Fechar"; }
+
+std::uint64_t registrar_pedido(EstadoEscrita& e, const std::string& rotulo, TipoDePedido tipo) {
+  // Numbered before the lock, so numbers rise across threads.
+  const std::uint64_t numero = e.contador_de_pedidos.fetch_add(1) + 1;
+  std::lock_guard lk(e.pedidos.trava);
+  e.pedidos.dados[rotulo] = Pedido{numero, tipo};
+  return numero;
+}
+
+void retirar_pedido(EstadoEscrita& e, const std::string& rotulo) {
+  std::lock_guard lk(e.pedidos.trava);
+  e.pedidos.dados.erase(rotulo);
+}
+
+fw::Pergunta pergunta_sem_resposta(bool portugues) {
+  fw::Pergunta p;
+  if (portugues) {
+    p.titulo = "Alterações não salvas";
+    p.texto = "O documento tem alterações não salvas e o app não respondeu.";
+    p.confirmar = "Fechar mesmo assim";
+    p.cancelar = "Cancelar";
+  } else {
+    p.titulo = "Unsaved changes";
+    p.texto = "The document has unsaved changes and the app did not respond.";
+    p.confirmar = "Close anyway";
+    p.cancelar = "Cancel";
+  }
+  p.aviso = true;
+  return p;
+}
+
+std::optional<std::size_t> guardar_pendentes(EstadoEscrita& e, const std::optional<std::string>& so_da_janela,
+                                             bool como_descartados) {
+  if (!e.rascunhos.pasta || !e.rascunhos.gravar) return std::nullopt;
+  const std::optional<std::string> pasta = e.rascunhos.pasta();
+  if (!pasta) return std::nullopt;
+
+  std::vector<std::pair<std::string, Rascunho>> pares;
+  {
+    std::lock_guard lk(e.rascunhos_da_janela.trava);
+    for (const auto& [rotulo, por_caminho] : e.rascunhos_da_janela.dados) {
+      if (so_da_janela && rotulo != *so_da_janela) continue;
+      for (const auto& par : por_caminho) pares.push_back(par);
+    }
+  }
+  // Written without the lock: a slow disk must not hold up the page's saves.
+  std::size_t gravados = 0;
+  for (auto& [caminho, rascunho] : pares) {
+    if (como_descartados) rascunho.descartado = true;
+    GravacaoDeRascunho g = e.rascunhos.gravar(*pasta, caminho, rascunho);
+    if (g.erro) {
+      plataforma::log_linha("[escrita] rascunho não gravado (" + plataforma::escapar_controles(caminho) +
+                            "): " + *g.erro);
+    } else if (g.gravado) {
+      ++gravados;
+    }
+  }
+  return gravados;
+}
+
+void vigiar_fechamento(fw::App& app, const std::string& rotulo, std::uint64_t numero) {
+  if (EstadoEscrita* e = app.estado<EstadoEscrita>(); e && e->dormir) e->dormir(ESPERA_DA_JANELA);
+  else std::this_thread::sleep_for(ESPERA_DA_JANELA);
+
+  EstadoEscrita* e = app.estado<EstadoEscrita>();
+  if (!e) return;
+  TipoDePedido tipo;
+  {
+    std::lock_guard lk(e->pedidos.trava);
+    auto it = e->pedidos.dados.find(rotulo);
+    // Acknowledged, or replaced by a newer request whose own watchdog decides.
+    if (it == e->pedidos.dados.end() || it->second.numero != numero) return;
+    tipo = it->second.tipo;
+    e->pedidos.dados.erase(it);
+  }
+  const std::string tipo_texto(texto_do_tipo(tipo));
+  plataforma::log_linha("[escrita] " + rotulo + " não respondeu em " + std::to_string(ESPERA_DA_JANELA.count()) +
+                        " s (" + tipo_texto + "): diálogo nativo");
+
+  const fw::Pergunta p = pergunta_sem_resposta(plataforma::idioma_eh_portugues());
+  if (!perguntar_nativo(app, p.titulo, p.texto, p.confirmar, p.cancelar)) {
+    plataforma::log_linha("[escrita] " + rotulo + ": o usuário cancelou o " + tipo_texto + " sem resposta da janela");
+    return;
+  }
+
+  // The page could not hand over its texts, so the last drafts it sent are
+  // kept as they were.
+  const bool sair = tipo == TipoDePedido::sair;
+  if (auto n = guardar_pendentes(*e, sair ? std::nullopt : std::optional<std::string>(rotulo), false))
+    plataforma::log_linha("[escrita] " + rotulo + ": " + std::to_string(*n) + " rascunho(s) gravado(s) antes do " +
+                          tipo_texto + " sem resposta");
+
+  if (sair) confirmar_saida(app);
+  else confirmar_fechamento(app, rotulo);
+}
+
+void iniciar_vigia(fw::App& app, EstadoEscrita& e, const std::string& rotulo, std::uint64_t numero) {
+  auto corpo = [&app, rotulo, numero] { vigiar_fechamento(app, rotulo, numero); };
+  try {
+    if (e.iniciar_thread) e.iniciar_thread(std::move(corpo));
+    else std::thread(std::move(corpo)).detach();
+  } catch (const std::system_error& erro) {
+    plataforma::log_linha("[escrita] vigia de " + rotulo + " não começou: " + erro.what());
+  }
+}
+
+void confirmar_fechamento(fw::App& app, const std::string& rotulo) {
+  if (EstadoEscrita* e = app.estado<EstadoEscrita>()) {
+    {
+      std::lock_guard lk(e->fechamento_liberado.trava);
+      e->fechamento_liberado.dados.insert(rotulo);
+    }
+    retirar_pedido(*e, rotulo);
+  }
+  bool existia = true;
+  // Windows live on the main thread; destroying raises no close request, so
+  // no second handshake starts.
+  const bool rodou = fw::tarefas::no_principal_e_esperar([&] {
+    fw::Janela* j = app.janela(rotulo);
+    if (!j) {
+      existia = false;
+      return;
+    }
+    j->destruir();
+  });
+  if (rodou && !existia) plataforma::log_linha("[escrita] fechar " + rotulo + ": a janela não existe mais");
+}
+
+void confirmar_saida(fw::App& app) {
+  if (EstadoEscrita* e = app.estado<EstadoEscrita>()) {
+    e->saida_confirmada.exchange(true);
+    // Watchdogs still asleep must find nothing to ask about.
+    std::lock_guard lk(e->pedidos.trava);
+    e->pedidos.dados.clear();
+  }
+  plataforma::log_linha("[escrita] saída confirmada com abas sujas");
+  app.sair(0);
+}
+
+void descartar_todos(fw::App& app) {
+  if (EstadoEscrita* e = app.estado<EstadoEscrita>()) {
+    if (auto n = guardar_pendentes(*e, std::nullopt, true))
+      plataforma::log_linha("[escrita] Descartar todos: " + std::to_string(*n) +
+                            " rascunho(s) descartado(s) guardado(s)");
+  }
+  confirmar_saida(app);
+}
+
+}  // namespace app_lib::escrita

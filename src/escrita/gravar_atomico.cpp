@@ -1,0 +1,168 @@
+#include "escrita/gravar_atomico.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "alcance/texto_do_caminho.hpp"
+
+namespace app_lib::escrita {
+
+namespace {
+
+constexpr std::size_t NOMES_TENTADOS = 65536;
+constexpr char LETRAS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::atomic<const ChamadasDoSistema*> chamadas_trocadas{nullptr};
+
+const ChamadasDoSistema& chamadas() {
+  static const ChamadasDoSistema reais = chamadas_reais();
+  const ChamadasDoSistema* t = chamadas_trocadas.load();
+  return t ? *t : reais;
+}
+
+std::string nome_temporario() {
+  thread_local std::mt19937 gerador{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> dist(0, sizeof(LETRAS) - 2);
+  std::string nome = ".tmp";
+  for (int i = 0; i < 6; ++i) nome += LETRAS[dist(gerador)];
+  return nome;
+}
+
+// The folder the temporary file goes into: "" for a bare relative name (the
+// current folder), nothing when the path names no file at all.
+std::optional<std::string> pasta_de(const std::string& caminho) {
+  std::size_t fim = caminho.find_last_not_of('/');
+  if (fim == std::string::npos) return std::nullopt;  // "" or only slashes
+  const std::size_t barra = caminho.rfind('/', fim);
+  if (barra == std::string::npos) return std::string();
+  if (barra == 0) return std::string("/");
+  return caminho.substr(0, barra);
+}
+
+std::string juntar(const std::string& pasta, const std::string& nome) {
+  if (pasta.empty()) return nome;
+  if (pasta.back() == '/') return pasta + nome;
+  return pasta + "/" + nome;
+}
+
+ErroDeGravacao erro_do_sistema(int codigo) { return {codigo, texto_do_sistema(codigo)}; }
+
+ErroDeGravacao erro_em(int codigo, const std::string& caminho) {
+  return {codigo, texto_do_sistema(codigo) + " at path " + caminho_entre_aspas(caminho)};
+}
+
+// Data files live in folders of our own; a failed flush of the folder after
+// the rename leaves a whole file in place, so it is not reported.
+void sincronizar_pasta(const ChamadasDoSistema& sys, const std::string& pasta) {
+  const int fd = ::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  sys.sincronizar(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+ChamadasDoSistema chamadas_reais() {
+  return {
+      [](const char* c, int f, mode_t m) { return ::open(c, f, m); },
+      [](int fd, const void* d, std::size_t n) { return ::write(fd, d, n); },
+      [](int fd) { return ::fsync(fd); },
+      [](int fd, mode_t m) { return ::fchmod(fd, m); },
+      [](const char* c, int m) { return ::faccessat(AT_FDCWD, c, m, AT_EACCESS); },
+      [](const char* de, const char* para) { return ::rename(de, para); },
+  };
+}
+
+void trocar_chamadas(const ChamadasDoSistema* c) { chamadas_trocadas.store(c); }
+
+std::string texto_do_sistema(int codigo) {
+  char buf[256];
+  // The GNU strerror_r answers a pointer that need not be `buf`.
+  const char* msg = ::strerror_r(codigo, buf, sizeof buf);
+  return std::string(msg) + " (os error " + std::to_string(codigo) + ")";
+}
+
+std::string caminho_entre_aspas(std::string_view caminho) {
+  const std::string texto = alcance::texto_do_caminho(caminho);
+  std::string s = "\"";
+  for (char c : texto) {
+    if (c == '\\' || c == '"') s += '\\';
+    s += c;
+  }
+  s += '"';
+  return s;
+}
+
+std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::string_view bytes) {
+  const ChamadasDoSistema& sys = chamadas();
+  const std::optional<std::string> pasta = pasta_de(caminho);
+  if (!pasta) return ErroDeGravacao{std::nullopt, "caminho sem pasta"};
+
+  std::string temporario;
+  int fd = -1;
+  for (std::size_t tentativa = 0; tentativa < NOMES_TENTADOS; ++tentativa) {
+    temporario = juntar(*pasta, nome_temporario());
+    fd = sys.abrir(temporario.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) break;
+    const int e = errno;
+    if (e == EEXIST) continue;
+    return erro_em(e, temporario);
+  }
+  if (fd < 0) {
+    return ErroDeGravacao{EEXIST, "too many temporary files exist at path " +
+                                      caminho_entre_aspas(pasta->empty() ? "." : *pasta)};
+  }
+
+  auto desfazer = [&](ErroDeGravacao erro) {
+    ::unlink(temporario.c_str());
+    ::close(fd);
+    return erro;
+  };
+
+  const char* p = bytes.data();
+  std::size_t falta = bytes.size();
+  while (falta > 0) {
+    const ssize_t n = sys.escrever(fd, p, falta);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return desfazer(erro_em(errno, temporario));
+    if (n == 0) {
+      return desfazer({std::nullopt, "failed to write whole buffer at path " + caminho_entre_aspas(temporario)});
+    }
+    p += n;
+    falta -= static_cast<std::size_t>(n);
+  }
+
+  if (sys.sincronizar(fd) != 0) return desfazer(erro_do_sistema(errno));
+
+  // The new file takes the place of the old one, so it keeps the old one's
+  // permissions; a file we create for the first time stays private (0600).
+  struct stat alvo {};
+  if (::lstat(caminho.c_str(), &alvo) == 0 && S_ISREG(alvo.st_mode)) {
+    struct stat meu {};
+    if (::fstat(fd, &meu) == 0 && (meu.st_uid != alvo.st_uid || meu.st_gid != alvo.st_gid)) {
+      // Only root may give a file away; for everyone else the new file is
+      // simply ours.
+      [[maybe_unused]] const int ignorado = ::fchown(fd, alvo.st_uid, alvo.st_gid);
+    }
+    const mode_t modo = alvo.st_mode & 07777;
+    if (sys.mudar_modo(fd, modo) != 0) return desfazer(erro_do_sistema(errno));
+    // rename() would replace it anyway, since only the folder's permission
+    // counts for that.
+    if (sys.acessar(caminho.c_str(), W_OK) != 0 && errno == EACCES) return desfazer(erro_do_sistema(EACCES));
+  }
+
+  if (sys.renomear(temporario.c_str(), caminho.c_str()) != 0) return desfazer(erro_do_sistema(errno));
+
+  ::close(fd);
+  sincronizar_pasta(sys, *pasta);
+  return std::nullopt;
+}
+
+}  // namespace app_lib::escrita

@@ -1,0 +1,53 @@
+#pragma once
+// The one way the host writes its own data files (preferences, allowed roots,
+// window state, marks, drafts): a reader finds the whole old file or the
+// whole new one, never a mixture or a truncated file.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app_lib::escrita {
+
+struct ErroDeGravacao {
+  std::optional<int> codigo;  // errno, when the system refused a step
+  std::string texto;          // what callers log or show
+};
+
+// Writes `bytes` to a new temporary file beside `caminho` (".tmp" and six
+// random letters or digits, created exclusively, 0600), flushes it to the
+// disk, gives it the target's mode (and owner, when allowed), renames it over
+// the target and flushes the folder. A target the user may not write (mode
+// without write permission) is not replaced: marking a data file read-only
+// freezes it. On failure the temporary file is gone and the target is as it
+// was. Creates no folders.
+std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::string_view bytes);
+
+// The system calls that can fail halfway, replaceable so tests can show what
+// a full disk or a refused rename leaves behind.
+struct ChamadasDoSistema {
+  std::function<int(const char* caminho, int flags, mode_t modo)> abrir;
+  std::function<ssize_t(int fd, const void* dados, std::size_t n)> escrever;
+  std::function<int(int fd)> sincronizar;
+  std::function<int(int fd, mode_t modo)> mudar_modo;
+  std::function<int(const char* caminho, int modo)> acessar;  // faccessat, effective ids
+  std::function<int(const char* de, const char* para)> renomear;
+};
+
+ChamadasDoSistema chamadas_reais();
+
+// For tests: the calls every later write uses; nullptr restores the real
+// ones. The object must outlive its use; swap only while no write runs.
+void trocar_chamadas(const ChamadasDoSistema* chamadas);
+
+// "{message} (os error {code})", the form every system error takes in texts.
+std::string texto_do_sistema(int codigo);
+
+// A path inside an error text: between double quotes, with backslashes and
+// quotes escaped, bytes that are not UTF-8 as U+FFFD.
+std::string caminho_entre_aspas(std::string_view caminho);
+
+}  // namespace app_lib::escrita

@@ -1,0 +1,64 @@
+#include "janelas/acao_menu.hpp"
+
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "janelas/janelas.hpp"
+#include "lib/configuracao.hpp"
+#include "platform/idioma.hpp"
+#include "platform/log.hpp"
+
+namespace app_lib::janelas {
+namespace {
+
+void lancar_thread(std::function<void()> f) {
+  try {
+    std::thread(std::move(f)).detach();
+  } catch (const std::system_error& e) {
+    plataforma::log_linha(std::string("[menu] sem janela e sem conseguir abrir uma: ") + e.what());
+  }
+}
+
+// Without any document window, these ids still mean something: a window is
+// made for them, and "open" and "manual" wait there until its page boots.
+bool cria_janela(const std::string& id) { return id == "new-window" || id == "open" || id == "manual"; }
+
+}  // namespace
+
+void mostrar_sobre(fw::App& app) {
+  const auto sobre = configuracao::texto_sobre(plataforma::idioma_eh_portugues());
+  app.informar(sobre.titulo, sobre.corpo);
+}
+
+void acao_menu(fw::App& app, const std::string& id) { acao_menu(app, id, lancar_thread); }
+
+void acao_menu(fw::App& app, const std::string& id, const Lancador& lancar) {
+  if (id == "quit") {
+    // The exit request runs the quit handshake when tabs are unsaved.
+    app.sair(0);
+    return;
+  }
+  if (id == "about") {
+    mostrar_sobre(app);
+    return;
+  }
+  if (id == "settings" || id == "check-updates") {
+    // The preferences window and the update check open from their own
+    // modules; the page never receives these ids from the menu.
+    return;
+  }
+  if (auto alvo = janela_para_reusar(app)) {
+    app.emitir_para(*alvo, "kl://menu", fw::Json(id));
+    return;
+  }
+  if (!cria_janela(id)) return;
+  std::optional<std::string> acao;
+  if (id != "new-window") acao = id;
+  lancar([&app, acao] {
+    Criada c = criar_janela(app, {}, {}, acao);
+    if (!c.rotulo) plataforma::log_linha("[menu] sem janela e sem conseguir abrir uma: " + c.erro);
+  });
+}
+
+}  // namespace app_lib::janelas

@@ -1,0 +1,21 @@
+#pragma once
+// What choosing a native menu item does: the host acts on a few ids itself
+// and forwards every other one to exactly one window's page.
+#include <functional>
+#include <string>
+
+#include "framework/app.hpp"
+
+namespace app_lib::janelas {
+
+// Starts work on a short-lived thread of its own.
+using Lancador = std::function<void(std::function<void()>)>;
+
+// The menu handler. Main thread.
+void acao_menu(fw::App& app, const std::string& id);
+void acao_menu(fw::App& app, const std::string& id, const Lancador& lancar);
+
+// Shows the About box in the UI language; returns before it is shown.
+void mostrar_sobre(fw::App& app);
+
+}  // namespace app_lib::janelas

@@ -1,0 +1,266 @@
+#include "janelas/janelas.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include "alcance/raizes.hpp"
+#include "framework/tarefas.hpp"
+#include "janelas/filas.hpp"
+#include "lib/configuracao.hpp"
+#include "lib/lancamento.hpp"
+#include "platform/log.hpp"
+
+namespace app_lib::janelas {
+namespace {
+
+template <class T>
+T& estado(fw::App& app) {
+  T* t = app.estado<T>();
+  // Registered at start, before any window exists: absence is a programming
+  // fault, not a condition to handle.
+  if (!t) std::abort();
+  return *t;
+}
+
+std::string juntar(const std::vector<std::string>& itens) {
+  std::string r;
+  for (const auto& i : itens) {
+    if (!r.empty()) r += ", ";
+    r += plataforma::escapar_controles(i);
+  }
+  return r;
+}
+
+fw::ConfigJanela config_de_documento(const std::string& rotulo) {
+  const auto& p = configuracao::JANELA_PRINCIPAL;
+  fw::ConfigJanela c;
+  c.rotulo = rotulo;
+  c.endereco = "index.html";
+  c.titulo = std::string(p.titulo);
+  c.largura = p.largura;
+  c.altura = p.altura;
+  c.largura_minima = p.largura_minima;
+  c.altura_minima = p.altura_minima;
+  c.redimensionavel = p.redimensionavel;
+  c.tela_cheia = false;
+  c.visivel = false;
+  return c;
+}
+
+// Runs on the main thread and waits; false when the loop has ended.
+template <class F>
+bool no_principal(F&& f) {
+  return fw::tarefas::no_principal_e_esperar(std::forward<F>(f));
+}
+
+}  // namespace
+
+std::optional<std::string> janela_para_reusar(fw::App& app) {
+  const auto rotulos = app.rotulos();
+  for (const auto& r : rotulos) {
+    if (r == "prefs") continue;
+    fw::Janela* j = app.janela(r);
+    if (j && j->focada()) return r;
+  }
+  if (std::find(rotulos.begin(), rotulos.end(), "main") != rotulos.end()) return std::string("main");
+  for (const auto& r : rotulos)
+    if (r != "prefs") return r;
+  return std::nullopt;
+}
+
+std::string proximo_rotulo(const std::vector<std::string>& abertos) {
+  for (int n = 2;; ++n) {
+    std::string r = "w" + std::to_string(n);
+    if (std::find(abertos.begin(), abertos.end(), r) == abertos.end()) return r;
+  }
+}
+
+void desligar_atalhos_do_webview(fw::Janela&) {}
+
+Criada criar_janela(fw::App& app, const std::vector<std::string>& caminhos, const std::vector<Recusa>& recusas,
+                    const std::optional<std::string>& acao) {
+  auto& arquivos = estado<PendingFiles>(app);
+  auto& recusadas = estado<PendingRefusals>(app);
+  auto& acoes = estado<PendingAction>(app);
+  Criada r;
+  // Label choice, filing and build all happen in one turn of the main loop:
+  // two creations at once can neither pick the same label nor clear each
+  // other's queued files.
+  bool rodou = no_principal([&] {
+    const std::string rotulo = proximo_rotulo(app.rotulos());
+    {
+      std::lock_guard lk(recusadas.trava);
+      recusadas.por_rotulo.erase(rotulo);
+      if (!recusas.empty()) recusadas.por_rotulo[rotulo] = recusas;
+    }
+    {
+      std::lock_guard lk(arquivos.trava);
+      arquivos.por_rotulo.erase(rotulo);
+      if (!caminhos.empty()) arquivos.por_rotulo[rotulo] = caminhos;
+    }
+    if (acao) {
+      std::lock_guard lk(acoes.trava);
+      acoes.por_rotulo[rotulo] = *acao;
+    }
+    if (auto erro = app.criar_janela(config_de_documento(rotulo))) {
+      tirar(arquivos, rotulo);
+      tirar(recusadas, rotulo);
+      tirar(acoes, rotulo);
+      r.erro = *erro;
+      return;
+    }
+    fw::Janela* j = app.janela(rotulo);
+    if (j) {
+      desligar_atalhos_do_webview(*j);
+      j->mostrar();
+      j->focar();
+    }
+    r.rotulo = rotulo;
+  });
+  if (!rodou) r.erro = "o programa está saindo";
+  return r;
+}
+
+void abrir_com(fw::App& app, const std::vector<std::string>& caminhos, const std::vector<Recusa>& recusas,
+               bool no_fim) {
+  if (caminhos.empty() && recusas.empty()) return;
+  if (!recusas.empty()) {
+    std::vector<std::string> ps;
+    for (const auto& r : recusas) ps.push_back(r.path);
+    plataforma::log_linha("[open-with] " + std::to_string(recusas.size()) + " recusado(s): " + juntar(ps));
+  }
+  if (!caminhos.empty()) {
+    plataforma::log_linha("[open-with] " + std::to_string(caminhos.size()) + " caminho(s): " + juntar(caminhos));
+    alcance::registrar_aberturas(caminhos);
+  }
+
+  std::optional<std::string> alvo;
+  no_principal([&] { alvo = janela_para_reusar(app); });
+
+  auto arquivar = [&](const std::string& rotulo) {
+    auto& arquivos = estado<PendingFiles>(app);
+    {
+      std::lock_guard lk(arquivos.trava);
+      enfileirar_caminhos(arquivos.por_rotulo[rotulo], caminhos, no_fim);
+    }
+    auto& recusadas = estado<PendingRefusals>(app);
+    {
+      std::lock_guard lk(recusadas.trava);
+      enfileirar_recusas(recusadas.por_rotulo[rotulo], recusas, no_fim);
+    }
+  };
+
+  if (alvo) {
+    arquivar(*alvo);
+    app.emitir_para(*alvo, "kl://files-pending", nullptr);
+    return;
+  }
+  if (!FILA_DE_LANCAMENTO_ENTREGUE.load()) {
+    arquivar("main");
+    return;
+  }
+  Criada c = criar_janela(app, caminhos, recusas, std::nullopt);
+  if (!c.rotulo) plataforma::log_linha("[open-with] sem janela e sem conseguir abrir uma: " + c.erro);
+}
+
+void segunda_instancia(fw::App& app, std::vector<std::string> caminhos, std::vector<Recusa> recusas) {
+  std::optional<std::string> alvo;
+  no_principal([&] {
+    alvo = janela_para_reusar(app);
+    if (!alvo) return;
+    if (fw::Janela* j = app.janela(*alvo)) {
+      j->desminimizar();
+      j->mostrar();
+      j->focar();
+    }
+  });
+  if (!alvo && caminhos.empty() && recusas.empty()) {
+    Criada c = criar_janela(app, {}, {}, std::nullopt);
+    if (!c.rotulo) plataforma::log_linha("[instância] não deu para abrir uma janela: " + c.erro);
+    return;
+  }
+  abrir_com(app, caminhos, recusas, true);
+}
+
+void ao_segunda_instancia(fw::App& app, std::vector<std::string> argumentos, std::string pasta) {
+  Lote lote = classificar_argumentos(argumentos, pasta);
+  try {
+    std::thread([&app, lote = std::move(lote)]() mutable {
+      segunda_instancia(app, std::move(lote.caminhos), std::move(lote.recusas));
+    }).detach();
+  } catch (const std::system_error& e) {
+    plataforma::log_linha(std::string("[instância] não deu para atender a segunda abertura: ") + e.what());
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+Resultado kl_send_to_window(const fw::Chamada& c, const Argumentos& a) {
+  std::string rotulo = a.texto("label");
+  std::vector<std::string> caminhos = a.lista_de_textos("paths");
+  fw::Janela* j = c.app->janela(rotulo);
+  if (!j) return falha("A janela " + rotulo + " não existe mais.");
+  auto& arquivos = estado<PendingFiles>(*c.app);
+  {
+    std::lock_guard lk(arquivos.trava);
+    auto& lista = arquivos.por_rotulo[rotulo];
+    lista.insert(lista.end(), caminhos.begin(), caminhos.end());
+  }
+  if (auto erro = c.app->emitir_para(rotulo, "kl://files-pending", nullptr)) return falha(*erro);
+  j->focar();
+  return sucesso();
+}
+
+Resultado kl_take_pending_files(const fw::Chamada& c, const Argumentos&) {
+  fw::Json r = fw::Json::array();
+  for (auto& p : tirar(estado<PendingFiles>(*c.app), c.rotulo)) r.push_back(std::move(p));
+  return sucesso(std::move(r));
+}
+
+Resultado kl_take_pending_action(const fw::Chamada& c, const Argumentos&) {
+  auto acao = tirar(estado<PendingAction>(*c.app), c.rotulo);
+  return sucesso(acao ? fw::Json(*acao) : fw::Json(nullptr));
+}
+
+Resultado kl_take_open_refusals(const fw::Chamada& c, const Argumentos&) {
+  fw::Json r = fw::Json::array();
+  for (auto& rec : tirar(estado<PendingRefusals>(*c.app), c.rotulo)) {
+    fw::Json o = fw::Json::object();
+    o["path"] = std::move(rec.path);
+    o["reason"] = std::move(rec.reason);
+    r.push_back(std::move(o));
+  }
+  return sucesso(std::move(r));
+}
+
+Resultado kl_new_window(const fw::Chamada& c, const Argumentos& a) {
+  std::vector<std::string> caminhos = a.lista_de_textos("paths");
+  Criada criada = criar_janela(*c.app, caminhos, {}, std::nullopt);
+  if (!criada.rotulo) return falha(criada.erro);
+  return sucesso(*criada.rotulo);
+}
+
+Resultado kl_close_window(const fw::Chamada& c, const Argumentos&) {
+  fw::Janela* j = c.app->janela(c.rotulo);
+  if (!j) return falha("A janela " + c.rotulo + " não existe mais.");
+  j->fechar();
+  return sucesso();
+}
+
+}  // namespace
+
+const std::vector<Comando>& comandos() {
+  static const std::vector<Comando> v = {
+      {"kl_send_to_window", Forma::S, TipoDeErro::Texto, kl_send_to_window},
+      {"kl_take_pending_files", Forma::S, TipoDeErro::Texto, kl_take_pending_files},
+      {"kl_take_pending_action", Forma::S, TipoDeErro::Texto, kl_take_pending_action},
+      {"kl_take_open_refusals", Forma::S, TipoDeErro::Texto, kl_take_open_refusals},
+      {"kl_new_window", Forma::A, TipoDeErro::Texto, kl_new_window},
+      {"kl_close_window", Forma::S, TipoDeErro::Texto, kl_close_window},
+  };
+  return v;
+}
+
+}  // namespace app_lib::janelas

@@ -1,0 +1,14 @@
+#pragma once
+// A path that was named to the program but could not be opened.
+#include <string>
+
+namespace app_lib::janelas {
+
+struct Recusa {
+  std::string path;
+  std::string reason;  // "badName" when the text holds U+FFFD, else "missing"
+
+  bool operator==(const Recusa&) const = default;
+};
+
+}  // namespace app_lib::janelas

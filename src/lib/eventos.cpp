@@ -1,0 +1,175 @@
+#include "lib/eventos.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+
+#include "alcance/raizes.hpp"
+#include "alcance/texto_do_caminho.hpp"
+#include "escrita/estado.hpp"
+#include "escrita/fechamento.hpp"
+#include "geometria/arquivo.hpp"
+#include "geometria/janela.hpp"
+#include "janelas/janelas.hpp"
+#include "platform/log.hpp"
+#include "prefs/prefs.hpp"
+
+namespace app_lib {
+namespace {
+
+std::mutex trava_dos_argumentos;
+std::optional<std::vector<std::string>> argumentos_definidos;
+
+std::vector<std::string> argumentos_do_processo() {
+  {
+    std::lock_guard lk(trava_dos_argumentos);
+    if (argumentos_definidos) return *argumentos_definidos;
+  }
+  std::ifstream f("/proc/self/cmdline", std::ios::binary);
+  const std::string tudo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<std::string> r;
+  std::size_t inicio = 0;
+  while (inicio < tudo.size()) {
+    std::size_t fim = tudo.find('\0', inicio);
+    if (fim == std::string::npos) fim = tudo.size();
+    r.push_back(tudo.substr(inicio, fim - inicio));
+    inicio = fim + 1;
+  }
+  return r;
+}
+
+// ----- run events ------------------------------------------------------------
+
+void ao_ficar_pronto(fw::App& app) {
+  prefs::Prefs p;
+  if (prefs::Estado* e = app.estado<prefs::Estado>()) p = prefs::ler(*e);
+  if (!p.abrir_minimizado_no_login) return;
+  const auto args = argumentos_do_processo();
+  if (args.size() < 2 || std::find(args.begin() + 1, args.end(), ARGUMENTO_DE_LOGIN) == args.end()) return;
+  for (const auto& r : app.rotulos())
+    if (fw::Janela* j = app.janela(r)) j->minimizar();
+}
+
+void ao_pedido_de_saida(fw::App& app, const fw::EventoDoApp& ev) {
+  escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>();
+  if (!e) return;
+  const auto abas = escrita::lista_de_abas_sujas(app, *e);
+  if (e->saida_confirmada.load() || abas.empty()) return;
+
+  std::string alvo = janelas::janela_para_reusar(app).value_or(abas.front().label);
+  if (auto erro = app.emitir_para(alvo, "kl://quit-requested", escrita::json_das_abas(abas)))
+    plataforma::log_linha("[escrita] kl://quit-requested para " + alvo + " falhou: " + *erro);
+  const auto numero = escrita::registrar_pedido(*e, alvo, escrita::TipoDePedido::sair);
+  escrita::iniciar_vigia(app, *e, alvo, numero);
+  plataforma::log_linha("[escrita] sair: " + std::to_string(abas.size()) + " aba(s) suja(s), perguntando a " + alvo);
+  // The framework ignores this for a restart, which goes ahead regardless.
+  if (ev.impedir) *ev.impedir = true;
+}
+
+void ao_sair(fw::App& app) {
+  geometria::Mapa mapa = geometria::carregar_estado();
+  bool algum = false;
+  for (const auto& r : app.rotulos()) {
+    fw::Janela* j = app.janela(r);
+    if (!j) continue;
+    std::optional<geometria::Geometria> salva;
+    if (auto it = mapa.find(r); it != mapa.end()) salva = it->second;
+    if (auto g = geometria::registrar(*j, salva)) {
+      mapa[r] = *g;
+      algum = true;
+    }
+  }
+  // Entries of windows that are not open are written back as they were.
+  if (algum) geometria::gravar_estado(mapa);
+}
+
+// ----- window events ---------------------------------------------------------
+
+void salvar_geometria(fw::Janela& j) {
+  geometria::Mapa mapa = geometria::carregar_estado();
+  std::optional<geometria::Geometria> salva;
+  if (auto it = mapa.find(j.rotulo()); it != mapa.end()) salva = it->second;
+  auto g = geometria::registrar(j, salva);
+  if (!g) return;
+  mapa[j.rotulo()] = *g;
+  geometria::gravar_estado(mapa);
+}
+
+void ao_pedido_de_fechar(fw::App& app, fw::Janela& janela, const fw::EventoDeJanela& ev) {
+  const std::string rotulo = janela.rotulo();
+  if (fw::Janela* j = app.janela(rotulo)) salvar_geometria(*j);
+
+  escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>();
+  if (!e) return;
+  if (!escrita::tem_abas_sujas(*e, rotulo) || escrita::fechamento_liberado(*e, rotulo)) return;
+
+  if (auto erro = app.emitir_para(rotulo, "kl://close-requested", nullptr))
+    plataforma::log_linha("[escrita] kl://close-requested para " + rotulo + " falhou: " + *erro);
+  const auto numero = escrita::registrar_pedido(*e, rotulo, escrita::TipoDePedido::fechar);
+  plataforma::log_linha("[escrita] fechar " + rotulo + ": aba suja, perguntando à janela");
+  escrita::iniciar_vigia(app, *e, rotulo, numero);
+  if (ev.impedir) *ev.impedir = true;
+}
+
+void ao_soltar(const fw::EventoDeJanela& ev) {
+  std::vector<std::string> textos;
+  textos.reserve(ev.caminhos.size());
+  for (const auto& c : ev.caminhos) textos.push_back(alcance::texto_do_caminho(c));
+  alcance::registrar_aberturas(textos);
+}
+
+void ao_destruir(fw::App& app, const std::string rotulo) {
+  if (rotulo != "prefs") {
+    const auto abertas = app.rotulos();
+    // The destroyed window may still be listed.
+    const bool resta_documento = std::any_of(abertas.begin(), abertas.end(), [&](const std::string& r) {
+      return r != "prefs" && r != rotulo;
+    });
+    if (!resta_documento)
+      if (fw::Janela* prefs = app.janela("prefs")) prefs->fechar();
+  }
+  if (escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>()) escrita::esquecer_janela(*e, rotulo);
+}
+
+}  // namespace
+
+void definir_argumentos_do_processo(std::vector<std::string> argumentos) {
+  std::lock_guard lk(trava_dos_argumentos);
+  argumentos_definidos = std::move(argumentos);
+}
+
+void ao_evento_do_app(fw::App& app, const fw::EventoDoApp& evento) {
+  switch (evento.tipo) {
+    case fw::TipoEventoDoApp::Pronto:
+      ao_ficar_pronto(app);
+      break;
+    case fw::TipoEventoDoApp::PedidoDeSaida:
+      ao_pedido_de_saida(app, evento);
+      break;
+    case fw::TipoEventoDoApp::Saida:
+      ao_sair(app);
+      break;
+  }
+}
+
+void ao_evento_de_janela(fw::App& app, fw::Janela& janela, const fw::EventoDeJanela& evento) {
+  switch (evento.tipo) {
+    case fw::TipoEventoDeJanela::Movida:
+    case fw::TipoEventoDeJanela::Redimensionada:
+      if (fw::Janela* j = app.janela(janela.rotulo())) geometria::anotar(*j);
+      break;
+    case fw::TipoEventoDeJanela::PedidoDeFechar:
+      ao_pedido_de_fechar(app, janela, evento);
+      break;
+    case fw::TipoEventoDeJanela::Soltura:
+      ao_soltar(evento);
+      break;
+    case fw::TipoEventoDeJanela::Destruida:
+      ao_destruir(app, janela.rotulo());
+      break;
+  }
+}
+
+}  // namespace app_lib

@@ -1,0 +1,57 @@
+#include "lib/lancamento.hpp"
+
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "alcance/texto_do_caminho.hpp"
+
+namespace app_lib {
+
+namespace {
+
+std::string juntar(const std::string& pasta, const std::string& argumento) {
+  if (pasta.empty() || argumento.starts_with('/')) return argumento;
+  if (pasta.back() == '/') return pasta + argumento;
+  return pasta + "/" + argumento;
+}
+
+bool existe(const std::string& caminho) {
+  struct stat st {};
+  return ::stat(caminho.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+Lote classificar_argumentos(const std::vector<std::string>& argumentos, const std::string& pasta) {
+  Lote lote;
+  bool depois_do_separador = false;
+  for (std::size_t i = 1; i < argumentos.size(); ++i) {
+    const std::string argumento = alcance::texto_do_caminho(argumentos[i]);
+    // An empty argument would otherwise name the working folder itself, and a
+    // stray "" from a script would open a whole folder tree.
+    if (argumento.empty()) continue;
+    bool opcao = false;
+    if (!depois_do_separador) {
+      if (argumento == "--") {
+        depois_do_separador = true;
+        continue;
+      }
+      if (argumento == "--kl-login" || argumento == "--automation") continue;
+      opcao = argumento.starts_with('-');
+    }
+    const std::string caminho = juntar(pasta, argumento);
+    // The working folder may itself hold bytes that are not UTF-8: the disk
+    // is asked with the real bytes, the page gets the text.
+    const std::string texto = alcance::texto_do_caminho(caminho);
+    if (existe(caminho)) {
+      lote.caminhos.push_back(texto);
+    } else if (!opcao) {
+      const bool nome_ruim = texto.find(alcance::SUBSTITUICAO) != std::string::npos;
+      lote.recusas.push_back({texto, nome_ruim ? "badName" : "missing"});
+    }
+  }
+  return lote;
+}
+
+}  // namespace app_lib

@@ -1,0 +1,29 @@
+#pragma once
+// A start of the program (or a later start forwarded to this one) names files
+// on its command line; this turns that list into what to open and what to
+// report as not found.
+#include <string>
+#include <vector>
+
+#include "janelas/recusa.hpp"
+
+namespace app_lib {
+
+struct Lote {
+  std::vector<std::string> caminhos;        // in argument order
+  std::vector<janelas::Recusa> recusas;     // in argument order
+};
+
+// `argumentos`: the raw command line, the program's own path first; bytes
+// that are not UTF-8 become U+FFFD before anything else. `pasta`: the folder
+// relative arguments are taken against ("" leaves them relative to this
+// process's own working folder). Reads only metadata, never changes the
+// working folder.
+//
+// Before a "--": "--kl-login" and "--automation" are switches and dropped;
+// another argument beginning with "-" is kept only when it names something
+// that exists. An empty argument is dropped. Everything else that names
+// nothing is refused: "badName" when its text holds U+FFFD, else "missing".
+Lote classificar_argumentos(const std::vector<std::string>& argumentos, const std::string& pasta);
+
+}  // namespace app_lib

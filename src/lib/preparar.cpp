@@ -1,0 +1,48 @@
+#include "lib/preparar.hpp"
+
+#include "alcance/raizes.hpp"
+#include "framework/tarefas.hpp"
+#include "janelas/filas.hpp"
+#include "janelas/janelas.hpp"
+#include "lib/lancamento.hpp"
+#include "platform/log.hpp"
+
+namespace app_lib {
+
+void vigia_do_boot(fw::App& app) {
+  fw::Janela* j = app.janela("main");
+  if (!j || j->visivel()) return;
+  plataforma::log_linha("[boot] on_page_load da main não disparou em 4s — mostrando mesmo assim");
+  j->mostrar();
+}
+
+void ao_preparar(fw::App& app, const std::vector<std::string>& argumentos, const std::string& pasta) {
+  // 1. What the user allowed in earlier runs.
+  alcance::carregar_raizes();
+
+  // 4. The page normally asks to be shown; if it never does, show it anyway.
+  fw::tarefas::depois(std::chrono::milliseconds(ESPERA_DO_BOOT_MS), [&app] { vigia_do_boot(app); });
+
+  // 5. Browser keys of the main window's web view.
+  if (fw::Janela* main = app.janela("main")) janelas::desligar_atalhos_do_webview(*main);
+
+  // 6. The program's own command line, in front of anything already queued.
+  Lote lote = classificar_argumentos(argumentos, pasta);
+  janelas::abrir_com(app, lote.caminhos, lote.recusas, false);
+
+  // 7. From now on a batch that finds no window gets a new one.
+  janelas::FILA_DE_LANCAMENTO_ENTREGUE.store(true);
+
+  // 8. Rescue of the launch queue when "main" is gone.
+  if (!app.janela("main")) {
+    auto caminhos = janelas::tirar(*app.estado<janelas::PendingFiles>(), "main");
+    auto recusas = janelas::tirar(*app.estado<janelas::PendingRefusals>(), "main");
+    if (!caminhos.empty() || !recusas.empty()) {
+      plataforma::log_linha("[open-with] fila de lançamento sem a janela `main`: abrindo uma para ela");
+      auto c = janelas::criar_janela(app, caminhos, recusas, std::nullopt);
+      if (!c.rotulo) plataforma::log_linha("[open-with] resgate da fila de lançamento falhou: " + c.erro);
+    }
+  }
+}
+
+}  // namespace app_lib

@@ -1,0 +1,21 @@
+#pragma once
+// The setup hook: puts the host in working order once the event loop runs and
+// window "main" exists (hidden).
+#include <string>
+#include <vector>
+
+#include "framework/app.hpp"
+
+namespace app_lib {
+
+// `argumentos`: this process's own, the program path first; `pasta`: its
+// working folder ("" when it cannot be read).
+void ao_preparar(fw::App& app, const std::vector<std::string>& argumentos, const std::string& pasta);
+
+// Shows window "main" when its page has not asked to be shown in time.
+// Runs on the main thread; the caller schedules it.
+void vigia_do_boot(fw::App& app);
+
+inline constexpr int ESPERA_DO_BOOT_MS = 4000;
+
+}  // namespace app_lib

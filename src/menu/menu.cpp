@@ -1,0 +1,221 @@
+#include "menu/menu.hpp"
+
+#include "alcance/caminho.hpp"
+#include "alcance/texto_do_caminho.hpp"
+#include "framework/tarefas.hpp"
+#include "janelas/acao_menu.hpp"
+#include "platform/idioma.hpp"
+#include "platform/log.hpp"
+#include "prefs/prefs.hpp"
+
+namespace app_lib::menu {
+namespace {
+
+using Item = fw::ItemDeMenu;
+using Tipo = fw::ItemDeMenu::Tipo;
+
+// The framework reads "_" as the mark of a mnemonic letter; file and editor
+// names are shown as they are.
+std::string literal(std::string_view texto) {
+  std::string r;
+  for (char c : texto) {
+    if (c == '_') r += '_';
+    r += c;
+  }
+  return r;
+}
+
+struct Textos {
+  bool pt;
+  std::string operator()(std::string_view portugues, std::string_view ingles) const {
+    return literal(pt ? portugues : ingles);
+  }
+};
+
+// No shortcut is bound in the toolkit. Every id'd item's key (Ctrl+O, N, R,
+// S, E, W, P, comma, F, plus, minus, 0) reaches the page, whose own key
+// handler runs the same action and may give the key to a text field or the
+// editor instead; a toolkit binding would run first and take the key away.
+// The edit keys (Ctrl+Z, X, C, V, A…) belong to the web view's text fields
+// and document selection. So the menu only shows the keys.
+Item acao(std::string id, std::string texto, std::string atalho = {}) {
+  Item i;
+  i.tipo = Tipo::Normal;
+  i.id = std::move(id);
+  i.texto = std::move(texto);
+  i.atalho = std::move(atalho);
+  return i;
+}
+
+Item predefinido(std::string qual, std::string texto, std::string atalho = {}) {
+  Item i;
+  i.tipo = Tipo::Predefinido;
+  i.predefinido = std::move(qual);
+  i.texto = std::move(texto);
+  i.atalho = std::move(atalho);
+  return i;
+}
+
+Item separador() {
+  Item i;
+  i.tipo = Tipo::Separador;
+  return i;
+}
+
+Item submenu(std::string texto, std::vector<Item> filhos) {
+  Item i;
+  i.tipo = Tipo::Submenu;
+  i.texto = std::move(texto);
+  i.filhos = std::move(filhos);
+  return i;
+}
+
+Item abrir_recente(const Textos& t, const std::vector<std::string>& recentes) {
+  std::vector<Item> filhos;
+  for (std::size_t i = 0; i < recentes.size() && i < MAXIMO_DE_ENTRADAS; ++i)
+    filhos.push_back(acao("recent-" + std::to_string(i), literal(nome_do_recente(recentes[i]))));
+  filhos.push_back(separador());
+  Item limpar = acao("recent-clear", t("Limpar Menu", "Clear Menu"));
+  limpar.habilitado = !recentes.empty();
+  filhos.push_back(std::move(limpar));
+  return submenu(t("Abrir Recente", "Open Recent"), std::move(filhos));
+}
+
+Item abrir_com(const Textos& t, const std::vector<std::string>& editores) {
+  std::vector<Item> filhos;
+  for (std::size_t i = 0; i < editores.size() && i < MAXIMO_DE_ENTRADAS; ++i)
+    filhos.push_back(acao("open-with-" + std::to_string(i), literal(editores[i])));
+  if (!editores.empty()) filhos.push_back(separador());
+  filhos.push_back(acao("open-with-other", t("Outro app…", "Other App…")));
+  return submenu(t("Abrir com", "Open With"), std::move(filhos));
+}
+
+}  // namespace
+
+std::string nome_do_recente(std::string_view caminho) {
+  const alcance::Componentes c = alcance::componentes(caminho);
+  if (c.nomes.empty() || c.nomes.back() == "..") return alcance::texto_do_caminho(caminho);
+  return alcance::texto_do_caminho(c.nomes.back());
+}
+
+std::vector<fw::ItemDeMenu> montar_menu(const std::vector<std::string>& recentes,
+                                        const std::vector<std::string>& editores,
+                                        const std::optional<std::string>& editor_escolhido, bool portugues) {
+  const Textos t{portugues};
+  const std::string editor =
+      editor_escolhido ? literal((portugues ? "Abrir no " : "Open in ") + *editor_escolhido)
+                       : t("Abrir no editor…", "Open in Editor…");
+
+  std::vector<Item> barra;
+  barra.push_back(submenu(t("Arquivo", "File"),
+                          {
+                              acao("open", t("Abrir…", "Open…"), "Ctrl+O"),
+                              abrir_recente(t, recentes),
+                              acao("new-window", t("Nova Janela", "New Window"), "Ctrl+N"),
+                              acao("reload", t("Recarregar do Disco", "Reload from Disk"), "Ctrl+R"),
+                              acao("save", t("Salvar", "Save"), "Ctrl+S"),
+                              separador(),
+                              acao("open-in-editor", editor, "Ctrl+E"),
+                              abrir_com(t, editores),
+                              separador(),
+                              acao("tab-to-window", t("Mover Aba para Nova Janela", "Move Tab to New Window")),
+                              separador(),
+                              acao("close-tab", t("Fechar Aba", "Close Tab"), "Ctrl+W"),
+                              // Ctrl+W is the tab's; the window manager's own
+                              // close key needs no text here.
+                              predefinido("close_window", t("Fechar Janela", "Close Window")),
+                              separador(),
+                              acao("print", t("Imprimir…", "Print…"), "Ctrl+P"),
+                              separador(),
+                              acao("settings", t("Configurações", "Settings"), "Ctrl+,"),
+                              separador(),
+                              acao("quit", t("Sair", "Exit")),
+                          }));
+  barra.push_back(submenu(t("Editar", "Edit"),
+                          {
+                              predefinido("undo", t("Desfazer", "Undo"), "Ctrl+Z"),
+                              predefinido("redo", t("Refazer", "Redo"), "Ctrl+Shift+Z"),
+                              separador(),
+                              predefinido("cut", t("Recortar", "Cut"), "Ctrl+X"),
+                              predefinido("copy", t("Copiar", "Copy"), "Ctrl+C"),
+                              predefinido("paste", t("Colar", "Paste"), "Ctrl+V"),
+                              predefinido("select_all", t("Selecionar Tudo", "Select All"), "Ctrl+A"),
+                              separador(),
+                              acao("find", t("Buscar…", "Search…"), "Ctrl+F"),
+                          }));
+  barra.push_back(submenu(t("Visualizar", "View"),
+                          {
+                              acao("zoom-in", t("Aumentar Zoom", "Zoom In"), "Ctrl++"),
+                              acao("zoom-out", t("Diminuir Zoom", "Zoom Out"), "Ctrl+-"),
+                              acao("zoom-reset", t("Zoom Original", "Actual Size"), "Ctrl+0"),
+                              separador(),
+                              acao("toggle-outline", t("Mostrar/Esconder Sumário", "Toggle Outline")),
+                              acao("toggle-wrap", t("Quebra de Linha", "Wrap Lines")),
+                              acao("toggle-images", t("Imagens", "Images")),
+                              separador(),
+                              acao("toggle-theme", t("Alternar Tema", "Toggle Theme")),
+                          }));
+  barra.push_back(submenu(t("Janela", "Window"),
+                          {
+                              predefinido("minimize", t("Minimizar", "Minimize")),
+                              predefinido("maximize", t("Maximizar", "Maximize")),
+                          }));
+  barra.push_back(submenu(t("Ajuda", "Help"),
+                          {
+                              acao("manual", t("Manual do Kelvaro", "Kelvaro Manual")),
+                              acao("check-updates", t("Procurar Atualizações…", "Check for Updates…")),
+                              separador(),
+                              acao("about", t("Sobre o Kelvaro", "About Kelvaro")),
+                          }));
+  return barra;
+}
+
+std::vector<fw::ItemDeMenu> montar_menu(fw::App& app, const std::vector<std::string>& recentes,
+                                        const std::vector<std::string>& editores) {
+  std::optional<std::string> escolhido;
+  if (prefs::Estado* p = app.estado<prefs::Estado>()) {
+    prefs::Prefs copia = prefs::ler(*p);
+    if (copia.editor) escolhido = copia.editor->nome;
+  }
+  return montar_menu(recentes, editores, escolhido, plataforma::idioma_eh_portugues());
+}
+
+Lista& recentes() {
+  static Lista l;
+  return l;
+}
+
+Lista& editores() {
+  static Lista l;
+  return l;
+}
+
+void instalar_menu(fw::App& app) {
+  if (auto erro = app.definir_menu(montar_menu(app, {}, {}))) {
+    plataforma::log_linha("[menu] falhou ao montar: " + *erro);
+    return;
+  }
+  app.ao_menu([](fw::App& a, const std::string& id) { janelas::acao_menu(a, id); });
+}
+
+void remontar_agora(fw::App& app) {
+  std::vector<std::string> r, e;
+  {
+    std::lock_guard lk(recentes().trava);
+    r = recentes().itens;
+  }
+  {
+    std::lock_guard lk(editores().trava);
+    e = editores().itens;
+  }
+  if (auto erro = app.definir_menu(montar_menu(app, r, e)))
+    plataforma::log_linha("[menu] falhou ao aplicar recentes: " + *erro);
+}
+
+std::optional<std::string> remontar(fw::App& app) {
+  if (fw::tarefas::loop_terminou()) return std::string("o programa está saindo");
+  fw::tarefas::no_principal([&app] { remontar_agora(app); });
+  return std::nullopt;
+}
+
+}  // namespace app_lib::menu

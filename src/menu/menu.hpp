@@ -1,0 +1,55 @@
+#pragma once
+// The native menu bar, shared by every document window, as the framework's
+// menu model. It is built whole, at start-up and again whenever something it
+// shows changes.
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/app.hpp"
+
+namespace app_lib::menu {
+
+// At most this many recent files and detected editors get an entry.
+inline constexpr std::size_t MAXIMO_DE_ENTRADAS = 8;
+
+// The bar for these lists, the chosen editor's name (none when no editor is
+// chosen) and language.
+std::vector<fw::ItemDeMenu> montar_menu(const std::vector<std::string>& recentes,
+                                        const std::vector<std::string>& editores,
+                                        const std::optional<std::string>& editor_escolhido, bool portugues);
+
+// The same, with the chosen editor from the host preferences and the UI
+// language asked now.
+std::vector<fw::ItemDeMenu> montar_menu(fw::App& app, const std::vector<std::string>& recentes,
+                                        const std::vector<std::string>& editores);
+
+// What a recent entry shows: the path's last name, or the whole path when it
+// has none ("/"); bytes that are not UTF-8 as U+FFFD.
+std::string nome_do_recente(std::string_view caminho);
+
+// A process-wide list that a rebuild reads.
+struct Lista {
+  std::mutex trava;
+  std::vector<std::string> itens;
+};
+// The recent paths as the page last sent them, most recent first.
+Lista& recentes();
+// The names of the detected editors, in the order of detection.
+Lista& editores();
+
+// At start-up: the bar with empty lists, set on the application, with the
+// menu handler registered; a failure is logged and start-up goes on without
+// a menu bar. Main thread.
+void instalar_menu(fw::App& app);
+
+// Queues a rebuild from the two lists on the main thread and answers at once:
+// the error text when it cannot be queued.
+std::optional<std::string> remontar(fw::App& app);
+
+// The rebuild itself. Main thread.
+void remontar_agora(fw::App& app);
+
+}  // namespace app_lib::menu

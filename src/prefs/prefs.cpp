@@ -1,0 +1,65 @@
+#include "prefs/prefs.hpp"
+
+#include "escrita/gravar_atomico.hpp"
+#include "platform/log.hpp"
+#include "prefs/dados.hpp"
+
+namespace app_lib::prefs {
+
+namespace {
+
+constexpr std::string_view ARQUIVO = "prefs.json";
+
+Prefs carregar() {
+  const auto caminho = caminho_de_dados(ARQUIVO);
+  if (!caminho) return Prefs{};
+  const auto texto = ler_arquivo_de_dados(*caminho);
+  if (!texto) return Prefs{};
+  return ler_texto(*texto).value_or(Prefs{});
+}
+
+std::optional<std::string> escrever(const Prefs& p) {
+  const auto caminho = caminho_de_dados(ARQUIVO);
+  if (!caminho) {
+    const std::string erro = "não foi possível encontrar nem criar a pasta de dados";
+    plataforma::log_linha("[prefs] não foi possível gravar prefs.json: " + erro);
+    return erro;
+  }
+  if (auto erro = escrita::gravar_atomico(*caminho, texto_do_arquivo(p))) {
+    plataforma::log_linha("[prefs] não foi possível gravar " + plataforma::escapar_controles(*caminho) + ": " +
+                          plataforma::escapar_controles(erro->texto));
+    return erro->texto;
+  }
+  return std::nullopt;
+}
+
+void guardar(Estado& e, const Prefs& p) {
+  std::lock_guard lk(e.trava);
+  e.guardado = p;
+}
+
+}  // namespace
+
+Prefs ler(Estado& e) {
+  std::lock_guard lk(e.trava);
+  if (!e.guardado) e.guardado = carregar();
+  return *e.guardado;
+}
+
+std::optional<std::string> gravar(Estado& e, const Prefs& p) {
+  std::lock_guard mudanca(e.trava_de_mudanca);
+  if (auto erro = escrever(p)) return erro;
+  guardar(e, p);
+  return std::nullopt;
+}
+
+std::optional<std::string> alterar(Estado& e, const std::function<void(Prefs&)>& mudar) {
+  std::lock_guard mudanca(e.trava_de_mudanca);
+  Prefs p = ler(e);
+  mudar(p);
+  if (auto erro = escrever(p)) return erro;
+  guardar(e, p);
+  return std::nullopt;
+}
+
+}  // namespace app_lib::prefs

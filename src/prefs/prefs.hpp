@@ -1,0 +1,35 @@
+#pragma once
+// The kept preferences record: read from prefs.json once per process, then
+// served from memory; every change rewrites the whole file.
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "prefs/registro.hpp"
+
+namespace app_lib::prefs {
+
+// The managed state. `trava` guards `guardado` and is held only to load,
+// copy or replace it. `trava_de_mudanca` is held across a whole change (read,
+// change, file write), so two changes made at once cannot lose each other
+// and the file always ends with the record kept in memory.
+struct Estado {
+  std::mutex trava;
+  std::optional<Prefs> guardado;  // nothing until the first read or write
+  std::mutex trava_de_mudanca;
+};
+
+// A copy of the kept record; the first call loads prefs.json (defaults when
+// it is missing or unreadable). Never fails.
+Prefs ler(Estado& e);
+
+// Writes the whole record to prefs.json and, only when that worked, keeps it.
+// Answers the failure's text (also logged) so the command can fail with it
+// and the page can put its control back.
+std::optional<std::string> gravar(Estado& e, const Prefs& p);
+
+// Read, change and write as one step; the same outcome as `gravar`.
+std::optional<std::string> alterar(Estado& e, const std::function<void(Prefs&)>& mudar);
+
+}  // namespace app_lib::prefs

@@ -1,0 +1,107 @@
+"""Launching: paths from the command line, a second start handing its paths to
+the running program, the allowed roots it remembers."""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import BINARY, Kelvaro, isolated_env, wait_for
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_missing_file_is_reported_and_the_existing_one_allowed(self):
+        work = tempfile.mkdtemp(prefix="kl-work-")
+        try:
+            with open(os.path.join(work, "a.txt"), "w") as f:
+                f.write("alpha\n")
+            k = Kelvaro(args=["a.txt", "missing.md"], cwd=work, lang="pt")
+            try:
+                note = wait_for(lambda: k.js("const n = document.getElementById('klNote');"
+                                             "return n && n.textContent"), what="refusal note")
+                self.assertEqual(note, "Não foi possível abrir “missing.md”: arquivo não encontrado.")
+                self.assertTrue(k.js("return document.getElementById('klNote').classList.contains('is-erro')"))
+                roots_file = os.path.join(k.data_dir, "roots-allow.json")
+                wait_for(lambda: os.path.exists(roots_file), what="roots-allow.json")
+                with open(roots_file) as f:
+                    roots = json.load(f)
+                self.assertEqual([e["caminho"] for e in roots["arquivos"]], [os.path.join(work, "a.txt")])
+                self.assertEqual(roots["pastas"], [])
+                log = k.log()
+                self.assertIn("[open-with] 1 recusado(s): " + os.path.join(work, "missing.md"), log)
+                self.assertIn("[webview:info] open-with drenado: 1", log)
+            finally:
+                k.close()
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+class SecondLaunchTest(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="kl-e2e-")
+        self.env = isolated_env(self.home)
+        self.work = os.path.join(self.home, "work")
+        os.makedirs(self.work)
+        self.procs = []
+        self.logs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        for f in self.logs:
+            f.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def start(self, *args):
+        log = open(os.path.join(self.home, f"stderr-{len(self.logs)}.log"), "w+b")
+        self.logs.append(log)
+        p = subprocess.Popen([BINARY, *args], stdout=log, stderr=log, env=self.env, cwd=self.work)
+        self.procs.append(p)
+        return p
+
+    def text(self, i):
+        f = self.logs[i]
+        f.flush()
+        f.seek(0)
+        return f.read().decode("utf-8", "replace")
+
+    def touch(self, name):
+        path = os.path.join(self.work, name)
+        with open(path, "w") as f:
+            f.write(name)
+        return path
+
+    def test_second_start_hands_its_file_to_the_running_window(self):
+        self.touch("b.txt")
+        self.start()
+        wait_for(lambda: "boot ok" in self.text(0), timeout=20, what="first boot")
+        t0 = time.monotonic()
+        second = self.start("b.txt")
+        self.assertEqual(second.wait(timeout=5), 0)
+        self.assertLess(time.monotonic() - t0, 1.0)
+        wait_for(lambda: "open-with drenado: 1" in self.text(0), what="the running window draining b.txt")
+        self.assertIn("[open-with] 1 caminho(s): " + os.path.join(self.work, "b.txt"), self.text(0))
+        self.assertEqual(self.text(1).strip(), "")
+
+    def test_three_simultaneous_first_starts_give_one_primary(self):
+        names = [self.touch(f"x{i}.txt") for i in range(3)]
+        for n in names:
+            self.start(os.path.basename(n))
+        wait_for(lambda: sum(p.poll() is not None for p in self.procs) >= 2, timeout=20,
+                 what="two starts to hand over and end")
+        ended = [p for p in self.procs if p.poll() is not None]
+        self.assertEqual([p.returncode for p in ended], [0, 0])
+        (primary_index,) = [i for i, p in enumerate(self.procs) if p.poll() is None]
+        for n in names:
+            wait_for(lambda: ("caminho(s): " + n) in self.text(primary_index), what=n)
+
+
+if __name__ == "__main__":
+    unittest.main()
