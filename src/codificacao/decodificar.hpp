@@ -22,8 +22,9 @@ struct TextoDecodificado {
 //     encoding's decoder, with no further mark handling.
 //  2. Otherwise a buffer that is entirely valid UTF-8 (NUL bytes included) is
 //     UTF-8, and the buffer itself becomes the text, without a copy.
-//  3. Otherwise the statistical guess (adivinhar_codificacao) picks one of
-//     candidatas_do_palpite(), whose decoder decodes the whole buffer.
+//  3. Otherwise the statistical guess (adivinhar_codificacao, deteccao.hpp)
+//     picks one of candidatas_do_palpite(), whose decoder decodes the whole
+//     buffer. Buffers above LIMITE_DO_DETECTOR are judged on a sample.
 // An empty buffer is UTF-8. A U+FEFF after the start is ordinary text, and
 // line endings are kept as they are.
 TextoDecodificado decodificar_bytes(std::string bytes);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "codificacao/indices.hpp"
@@ -36,14 +38,16 @@ char32_t ponto_do_byte(Codificacao c, unsigned byte) {
   return indices::um_byte(c)[byte - 0x80];
 }
 
+// About 100 KiB: built on the heap, as the first call may come from a worker
+// thread with a small stack.
 const Tabelas& tabelas() {
-  static const Tabelas t = [] {
-    Tabelas t;
+  static const std::unique_ptr<const Tabelas> tabelas = [] {
+    auto t = std::make_unique<Tabelas>();
     for (const Codificacao c : todas_as_codificacoes()) {
       if (!de_um_byte(c) && c != Codificacao::x_user_defined) continue;
       const auto i = static_cast<std::size_t>(c);
-      auto& d = t.decodificar[i];
-      auto& e = t.codificar[i];
+      auto& d = t->decodificar[i];
+      auto& e = t->codificar[i];
       std::uint8_t n = 0;
       for (unsigned b = 0; b < 256; ++b) {
         const char32_t ponto = ponto_do_byte(c, b);
@@ -61,11 +65,11 @@ const Tabelas& tabelas() {
       // The first byte of a code point listed twice wins, as the standard's
       // index pointer takes the first pointer.
       std::stable_sort(e.begin(), e.begin() + n, [](const auto& a, const auto& b) { return a.first < b.first; });
-      t.entradas_de_codificacao[i] = n;
+      t->entradas_de_codificacao[i] = n;
     }
-    return t;
+    return std::unique_ptr<const Tabelas>(std::move(t));
   }();
-  return t;
+  return *tabelas;
 }
 
 inline std::uint64_t carregar8(const unsigned char* p) {

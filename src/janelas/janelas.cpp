@@ -5,6 +5,7 @@
 
 #include "alcance/raizes.hpp"
 #include "framework/tarefas.hpp"
+#include "geometria/janela.hpp"
 #include "janelas/filas.hpp"
 #include "lib/configuracao.hpp"
 #include "lib/lancamento.hpp"
@@ -112,7 +113,9 @@ Criada criar_janela(fw::App& app, const std::vector<std::string>& caminhos, cons
     fw::Janela* j = app.janela(rotulo);
     if (j) {
       desligar_atalhos_do_webview(*j);
+      auto exibicao = geometria::restaurar(app, *j);
       j->mostrar();
+      geometria::aplicar_exibicao(*j, exibicao);
       j->focar();
     }
     r.rotulo = rotulo;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/tarefas.hpp"
+#include "escrita/comandos.hpp"
 #include "janelas/janelas.hpp"
 #include "lib/ponte.hpp"
 
@@ -18,6 +19,7 @@ const std::vector<Comando>& tabela() {
     std::vector<Comando> v;
     for (auto& c : ponte::comandos()) v.push_back(c);
     for (auto& c : janelas::comandos()) v.push_back(c);
+    for (auto& c : escrita::comandos()) v.push_back(c);
     return v;
   }();
   return t;

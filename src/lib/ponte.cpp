@@ -1,5 +1,6 @@
 #include "lib/ponte.hpp"
 
+#include "geometria/janela.hpp"
 #include "lib/abrir_externo.hpp"
 #include "lib/configuracao.hpp"
 #include "platform/desktop.hpp"
@@ -41,7 +42,10 @@ Resultado kl_lookup_dictionary(const fw::Chamada&, const Argumentos& a) {
 Resultado kl_show_window(const fw::Chamada& c, const Argumentos&) {
   fw::Janela* j = c.app ? c.app->janela(c.rotulo) : nullptr;
   if (!j || j->visivel()) return sucesso();
+  // Placed while still hidden, so it appears where it was left.
+  auto exibicao = geometria::restaurar(*c.app, *j);
   j->mostrar();
+  geometria::aplicar_exibicao(*j, exibicao);
   return sucesso();
 }
 

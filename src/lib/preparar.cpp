@@ -2,6 +2,9 @@
 
 #include "alcance/raizes.hpp"
 #include "framework/tarefas.hpp"
+#include "geometria/janela.hpp"
+#include "lib/eventos.hpp"
+#include "menu/menu.hpp"
 #include "janelas/filas.hpp"
 #include "janelas/janelas.hpp"
 #include "lib/lancamento.hpp"
@@ -13,12 +16,19 @@ void vigia_do_boot(fw::App& app) {
   fw::Janela* j = app.janela("main");
   if (!j || j->visivel()) return;
   plataforma::log_linha("[boot] on_page_load da main não disparou em 4s — mostrando mesmo assim");
+  auto exibicao = geometria::restaurar(app, *j);
   j->mostrar();
+  geometria::aplicar_exibicao(*j, exibicao);
 }
 
 void ao_preparar(fw::App& app, const std::vector<std::string>& argumentos, const std::string& pasta) {
+  definir_argumentos_do_processo(argumentos);
+
   // 1. What the user allowed in earlier runs.
   alcance::carregar_raizes();
+
+  // 3. The menu bar (a failure is logged and start-up goes on without it).
+  menu::instalar_menu(app);
 
   // 4. The page normally asks to be shown; if it never does, show it anyway.
   fw::tarefas::depois(std::chrono::milliseconds(ESPERA_DO_BOOT_MS), [&app] { vigia_do_boot(app); });

@@ -16,6 +16,8 @@
 #include "janelas/filas.hpp"
 #include "janelas/janelas.hpp"
 #include "lib/despacho.hpp"
+#include "escrita/estado.hpp"
+#include "lib/eventos.hpp"
 #include "lib/preparar.hpp"
 #include "prefs/prefs.hpp"
 
@@ -105,7 +107,10 @@ int iniciar_app(int argc, char** argv) {
     app.registrar(std::make_shared<janelas::PendingRefusals>());
     app.registrar(std::make_shared<janelas::PendingAction>());
     app.registrar(std::make_shared<prefs::Estado>());
+    app.registrar(std::make_shared<escrita::EstadoEscrita>());
   };
+  ganchos.evento_do_app = ao_evento_do_app;
+  ganchos.evento_de_janela = ao_evento_de_janela;
   ganchos.preparar = [argumentos, pasta](fw::App& app) { ao_preparar(app, argumentos, pasta); };
   ganchos.segunda_instancia = janelas::ao_segunda_instancia;
   return fw::gtk::rodar(std::move(c.config), std::move(ganchos));

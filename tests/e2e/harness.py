@@ -111,3 +111,33 @@ class Kelvaro:
             self.driver_proc.kill()
         self._log.close()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+def listen_own(k, event):
+    """Registers a listener for `event` restricted to this window; the events
+    it hears collect in window.__heard[event]."""
+    return k.driver.execute_async_script(
+        """
+        const done = arguments[arguments.length - 1];
+        const ev = arguments[0];
+        window.__heard = window.__heard || {};
+        window.__heard[ev] = [];
+        const label = window.__VITRAL_INTERNALS__.metadata.currentWindow.label;
+        window.__VITRAL__.event.listen(ev, e => window.__heard[ev].push(e.payload), { target: label })
+          .then(() => done(true), e => done(String(e)));
+        """, event)
+
+
+def heard(k, event):
+    return k.js("return (window.__heard || {})[arguments[0]] || []", event)
+
+
+def x_windows(name):
+    import subprocess
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
+    return out.stdout.split()
+
+
+def screenshot(path):
+    import subprocess
+    subprocess.run(["import", "-window", "root", path], capture_output=True)

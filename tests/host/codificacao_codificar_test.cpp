@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ using Tipo = ErroDeCodificacao::Tipo;
 
 std::string bytes_de(const Codificado& r) {
   if (const auto* e = std::get_if<ErroDeCodificacao>(&r)) {
-    ADD_FAILURE() << "encoding failed on U+" << std::hex << e->caractere << " in " << e->codificacao;
+    ADD_FAILURE() << "encoding failed (kind " << static_cast<int>(e->tipo) << ") on '" << e->caractere << "' in "
+                  << e->codificacao;
     return {};
   }
   return std::get<std::string>(r);

@@ -1,12 +1,14 @@
 #include "framework/gtk/aplicacao.hpp"
 
 #include <gdk/gdk.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <future>
 #include <cstdio>
@@ -149,8 +151,10 @@ class JanelaGtk final : public Janela {
   void executar_edicao(std::string_view comando) override {
     if (view_) webkit_web_view_execute_editing_command(view_, std::string(comando).c_str());
   }
+  // The same close request a click on the window's close button makes. Not
+  // through gtk_window_close: that does nothing for a window not yet mapped.
   void fechar() override {
-    if (janela_) gtk_window_close(janela_);
+    if (janela_) ao_pedir_fechar(GTK_WIDGET(janela_), nullptr, this);
   }
   void montar_menu(const std::vector<ItemDeMenu>& menu);
   void destruir() override {
@@ -1202,6 +1206,16 @@ int AplicacaoGtk::rodar() {
       preparar_uma_vez();
     });
   }
+
+  // A polite kill (logout, a terminal's Ctrl+C) is an exit request like the
+  // menu's, so unsaved work is asked about and the geometry is saved.
+  auto pedir = +[](gpointer p) -> gboolean {
+    static_cast<AplicacaoGtk*>(p)->pedir_saida(std::nullopt);
+    return G_SOURCE_CONTINUE;
+  };
+  g_unix_signal_add(SIGTERM, pedir, this);
+  g_unix_signal_add(SIGINT, pedir, this);
+  g_unix_signal_add(SIGHUP, pedir, this);
 
   gtk_main();
   tarefas::marcar_fim_do_loop();

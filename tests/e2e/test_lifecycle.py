@@ -1,0 +1,155 @@
+"""Closing and quitting with unsaved work, the native question, the menu bar,
+the About box and the window's remembered place."""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import BINARY, Kelvaro, heard, isolated_env, listen_own, screenshot, wait_for, x_windows
+
+SHOTS = os.environ.get("KELVARO_E2E_SHOTS")
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--delay", "120", *keys], check=True)
+
+
+def main_x_window(pid):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Kelvaro$"],
+                         capture_output=True, text=True)
+    wins = out.stdout.split()
+    return wins[0] if wins else None
+
+
+class CloseAndQuitTest(unittest.TestCase):
+    def setUp(self):
+        self.k = Kelvaro()
+
+    def tearDown(self):
+        self.k.close()
+
+    def test_close_with_unsaved_tab_asks_the_page_then_natively(self):
+        k = self.k
+        self.assertTrue(listen_own(k, "kl://close-requested"))
+        self.assertEqual(k.invoke("kl_set_dirty", {"path": "/tmp/a.txt", "valor": True}), ("ok", None))
+        self.assertEqual(k.invoke("kl_close_window"), ("ok", None))
+        wait_for(lambda: heard(k, "kl://close-requested") == [None], what="kl://close-requested")
+        # Still open and answering.
+        self.assertEqual(k.invoke("kl_version"), ("ok", "1.68.0"))
+        wait_for(lambda: "[escrita] fechar main: aba suja, perguntando à janela" in k.log(), what="log line")
+        # No acknowledgement: the native question after 3 s.
+        dialog = wait_for(lambda: x_windows("Unsaved changes"), timeout=8, what="native question")
+        if SHOTS:
+            screenshot(os.path.join(SHOTS, "pergunta-nativa.png"))
+        self.assertTrue(dialog)
+        # Cancel keeps the window.
+        key("Escape")
+        wait_for(lambda: not x_windows("Unsaved changes"), what="question closed")
+        self.assertEqual(k.invoke("kl_version"), ("ok", "1.68.0"))
+
+    def test_close_without_unsaved_tabs_saves_the_geometry_and_closes(self):
+        k = self.k
+        state = os.path.join(k.data_dir, "window-state.json")
+        self.assertFalse(os.path.exists(state))
+        try:
+            # The window (and with it the page that asked) may be gone
+            # before the answer travels back.
+            k.js("window.__VITRAL__.core.invoke('kl_close_window'); return true;")
+        except Exception:
+            pass
+        wait_for(lambda: os.path.exists(state), what="window-state.json")
+        with open(state) as f:
+            saved = json.load(f)
+        self.assertEqual(list(saved), ["main"])
+        self.assertEqual(saved["main"]["largura"], 1100)
+
+    def test_acknowledged_close_gets_no_native_question(self):
+        k = self.k
+        k.invoke("kl_set_dirty", {"path": "/tmp/a.txt", "valor": True})
+        k.invoke("kl_close_window")
+        self.assertEqual(k.invoke("kl_close_ack"), ("ok", None))
+        time.sleep(3.6)
+        self.assertEqual(x_windows("Unsaved changes"), [])
+
+    def test_quit_from_the_menu_with_unsaved_tab_asks_the_page(self):
+        k = self.k
+        self.assertTrue(listen_own(k, "kl://quit-requested"))
+        k.invoke("kl_set_dirty", {"path": "/tmp/b.txt", "valor": True})
+        wait_for(lambda: main_x_window(self._pid()), what="main window")
+        subprocess.run(["xdotool", "windowactivate", "--sync", main_x_window(self._pid())], capture_output=True)
+        key("F10", "Up", "Return")  # File menu, its last item: Exit
+        wait_for(lambda: heard(k, "kl://quit-requested") == [[{"label": "main", "path": "/tmp/b.txt"}]],
+                 what="kl://quit-requested")
+        self.assertEqual(k.invoke("kl_close_ack"), ("ok", None))
+
+    def test_about_box_from_the_menu(self):
+        wait_for(lambda: main_x_window(self._pid()), what="main window")
+        subprocess.run(["xdotool", "windowactivate", "--sync", main_x_window(self._pid())], capture_output=True)
+        key("F10", "Left", "Up", "Return")  # Help menu, its last item: About
+        wait_for(lambda: x_windows("About Kelvaro"), what="About box")
+        if SHOTS:
+            screenshot(os.path.join(SHOTS, "sobre.png"))
+        key("Return")
+
+    def _pid(self):
+        out = subprocess.run(["pgrep", "-f", "-n", BINARY + " --automation"], capture_output=True, text=True)
+        return int(out.stdout.split()[0])
+
+
+class GeometryTest(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="kl-e2e-")
+        self.env = isolated_env(self.home)
+        self.state = os.path.join(self.env["XDG_DATA_HOME"], "app.kelvaro.viewer", "window-state.json")
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def run_program(self):
+        log = open(os.path.join(self.home, "stderr.log"), "ab")
+        p = subprocess.Popen([BINARY], stdout=log, stderr=log, env=self.env, cwd=self.home)
+        log.close()
+        try:
+            win = wait_for(lambda: main_x_window(p.pid), timeout=20, what="main window")
+        except AssertionError:
+            with open(os.path.join(self.home, "stderr.log"), errors="replace") as f:
+                raise AssertionError("main window never showed; exit code %s; log:\n%s" % (p.poll(), f.read()))
+        return p, win
+
+    def position(self, win):
+        out = subprocess.run(["xdotool", "getwindowgeometry", win], capture_output=True, text=True).stdout
+        pos = out.split("Position: ")[1].split(" ")[0].split(",")
+        size = out.split("Geometry: ")[1].split()[0].split("x")
+        return int(pos[0]), int(pos[1]), int(size[0]), int(size[1])
+
+    def test_saved_at_exit_and_restored_at_the_next_start(self):
+        p, win = self.run_program()
+        subprocess.run(["xdotool", "windowsize", "--sync", win, "900", "640"], check=True)
+        subprocess.run(["xdotool", "windowmove", "--sync", win, "210", "120"], check=True)
+        time.sleep(1.0)
+        # A second, later move makes the first geometry firm; come back to it.
+        subprocess.run(["xdotool", "windowmove", "--sync", win, "211", "121"], check=True)
+        time.sleep(1.0)
+        subprocess.run(["xdotool", "windowmove", "--sync", win, "210", "120"], check=True)
+        time.sleep(0.2)
+        before = self.position(win)
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(p.wait(timeout=10), 0)
+        with open(self.state) as f:
+            saved = json.load(f)
+        self.assertIn("main", saved)
+
+        p2, win2 = self.run_program()
+        try:
+            wait_for(lambda: self.position(win2) == before, timeout=5, what=f"window back at {before}")
+        finally:
+            p2.terminate()
+            p2.wait(timeout=10)
+
+
+if __name__ == "__main__":
+    unittest.main()
