@@ -56,6 +56,14 @@ struct Pergunta {
   bool aviso = true;      // warning level
 };
 
+// A native file or folder chooser.
+struct Escolha {
+  bool pasta = false;      // a folder instead of files
+  bool varios = false;     // several files
+  std::string titulo;
+  std::optional<std::string> pasta_inicial;
+};
+
 // One window of the program: a top-level window holding one web view.
 // Every method must be called on the main thread.
 class Janela {
@@ -161,6 +169,12 @@ class App {
   // thread but the main one, which shows it; blocks until answered. False
   // once the event loop has ended.
   virtual bool perguntar(const Pergunta& p) = 0;
+
+  // The native chooser, parented to the focused window. Called from any
+  // thread but the main one; blocks until the user decides. The chosen paths
+  // (as the file system names them), or nothing when cancelled or once the
+  // event loop has ended.
+  virtual std::optional<std::vector<std::string>> escolher(const Escolha& e) = 0;
 
   // A one-button information box (the About box), parented to the focused
   // window; does not wait. Main thread.

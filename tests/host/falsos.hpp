@@ -87,6 +87,11 @@ struct AppFalso : fw::App {
     perguntas.push_back(p);
     return resposta_da_pergunta;
   }
+  std::optional<std::vector<std::string>> escolher(const fw::Escolha& e) override {
+    std::lock_guard lk(trava);
+    escolhas.push_back(e);
+    return resposta_da_escolha;
+  }
   void informar(const std::string& t, const std::string& x) override { informacoes.push_back({t, x}); }
   std::optional<std::string> definir_menu(const std::vector<fw::ItemDeMenu>& m) override {
     if (falhar_menu) return "menu recusado";
@@ -114,6 +119,8 @@ struct AppFalso : fw::App {
   bool resposta_da_pergunta = false;
   std::vector<fw::Monitor> monitores_;
   std::vector<fw::Pergunta> perguntas;
+  std::vector<fw::Escolha> escolhas;
+  std::optional<std::vector<std::string>> resposta_da_escolha;
   std::vector<std::pair<std::string, std::string>> informacoes;
   std::vector<fw::ItemDeMenu> menu;
   std::function<void(fw::App&, const std::string&)> tratador_de_menu;

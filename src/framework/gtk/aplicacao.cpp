@@ -71,6 +71,7 @@ class AplicacaoGtk final : public App {
   std::vector<Monitor> monitores() const override;
   bool perguntar(const Pergunta& p) override;
   void informar(const std::string& titulo, const std::string& texto) override;
+  std::optional<std::vector<std::string>> escolher(const Escolha& e) override;
   std::optional<std::string> definir_menu(const std::vector<ItemDeMenu>& menu) override;
   void ao_menu(std::function<void(App&, const std::string& id)> tratador) override { tratador_menu_ = std::move(tratador); }
 
@@ -1060,6 +1061,47 @@ bool AplicacaoGtk::perguntar(const Pergunta& p) {
   });
   while (futuro.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
     if (tarefas::loop_terminou()) return false;
+  return futuro.get();
+}
+
+
+std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e) {
+  if (tarefas::na_thread_principal() || tarefas::loop_terminou()) return std::nullopt;
+  using Resultado = std::optional<std::vector<std::string>>;
+  auto resposta = std::make_shared<std::promise<Resultado>>();
+  auto futuro = resposta->get_future();
+  tarefas::no_principal([this, e, resposta] {
+    GtkFileChooserNative* d = gtk_file_chooser_native_new(
+        e.titulo.c_str(), janela_para_dialogo(),
+        e.pasta ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(d), TRUE);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), e.varios && !e.pasta);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(d), TRUE);
+    if (e.pasta_inicial) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), e.pasta_inicial->c_str());
+    auto* guardada = new std::shared_ptr<std::promise<Resultado>>(resposta);
+    g_signal_connect(d, "response",
+                     G_CALLBACK(+[](GtkNativeDialog* dlg, gint r, gpointer u) {
+                       auto* pr = static_cast<std::shared_ptr<std::promise<Resultado>>*>(u);
+                       Resultado res;
+                       if (r == GTK_RESPONSE_ACCEPT) {
+                         std::vector<std::string> caminhos;
+                         GSList* lista = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dlg));
+                         for (GSList* l = lista; l; l = l->next) {
+                           caminhos.emplace_back(static_cast<char*>(l->data));
+                           g_free(l->data);
+                         }
+                         g_slist_free(lista);
+                         res = std::move(caminhos);
+                       }
+                       (*pr)->set_value(std::move(res));
+                       delete pr;
+                       g_object_unref(dlg);
+                     }),
+                     guardada);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(d));
+  });
+  while (futuro.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+    if (tarefas::loop_terminou()) return std::nullopt;
   return futuro.get();
 }
 
