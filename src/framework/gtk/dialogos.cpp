@@ -1,0 +1,113 @@
+// Native dialogs: the question, the information box, the file chooser.
+#include "framework/gtk/interno.hpp"
+
+#include <chrono>
+#include <future>
+
+#include "framework/tarefas.hpp"
+
+namespace fw::gtk {
+
+// ---------------------------------------------------------------------------
+// Dialogs
+
+GtkWindow* AplicacaoGtk::janela_para_dialogo() {
+  GtkWindow* qualquer = nullptr;
+  for (const auto& j : janelas_) {
+    if (!j->janela_) continue;
+    if (gtk_window_is_active(j->janela_)) return j->janela_;
+    if (!qualquer && gtk_widget_get_visible(GTK_WIDGET(j->janela_))) qualquer = j->janela_;
+  }
+  return qualquer;
+}
+
+bool AplicacaoGtk::perguntar(const Pergunta& p) {
+  // The main thread shows the dialog; asking from it would wait on itself.
+  if (tarefas::na_thread_principal() || tarefas::loop_terminou()) return false;
+  auto resposta = std::make_shared<std::promise<bool>>();
+  auto futuro = resposta->get_future();
+  tarefas::no_principal([this, p, resposta] {
+    GtkWidget* d = gtk_message_dialog_new(janela_para_dialogo(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                          p.aviso ? GTK_MESSAGE_WARNING : GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                          "%s", p.titulo.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", p.texto.c_str());
+    gtk_window_set_title(GTK_WINDOW(d), p.titulo.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(d), p.cancelar.c_str(), GTK_RESPONSE_REJECT);
+    gtk_dialog_add_button(GTK_DIALOG(d), p.confirmar.c_str(), GTK_RESPONSE_ACCEPT);
+    gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_REJECT);
+    auto* guardada = new std::shared_ptr<std::promise<bool>>(resposta);
+    g_signal_connect_data(
+        d, "response",
+        G_CALLBACK(+[](GtkDialog* dlg, gint r, gpointer u) {
+          auto* pr = static_cast<std::shared_ptr<std::promise<bool>>*>(u);
+          if (*pr) {
+            (*pr)->set_value(r == GTK_RESPONSE_ACCEPT);
+            pr->reset();
+          }
+          gtk_widget_destroy(GTK_WIDGET(dlg));
+        }),
+        guardada,
+        [](gpointer u, GClosure*) {
+          auto* pr = static_cast<std::shared_ptr<std::promise<bool>>*>(u);
+          if (*pr) (*pr)->set_value(false);
+          delete pr;
+        },
+        GConnectFlags(0));
+    gtk_widget_show(d);
+  });
+  while (futuro.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+    if (tarefas::loop_terminou()) return false;
+  return futuro.get();
+}
+
+
+std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e) {
+  if (tarefas::na_thread_principal() || tarefas::loop_terminou()) return std::nullopt;
+  using Resultado = std::optional<std::vector<std::string>>;
+  auto resposta = std::make_shared<std::promise<Resultado>>();
+  auto futuro = resposta->get_future();
+  tarefas::no_principal([this, e, resposta] {
+    GtkFileChooserNative* d = gtk_file_chooser_native_new(
+        e.titulo.c_str(), janela_para_dialogo(),
+        e.pasta ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(d), TRUE);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), e.varios && !e.pasta);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(d), TRUE);
+    if (e.pasta_inicial) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), e.pasta_inicial->c_str());
+    auto* guardada = new std::shared_ptr<std::promise<Resultado>>(resposta);
+    g_signal_connect(d, "response",
+                     G_CALLBACK(+[](GtkNativeDialog* dlg, gint r, gpointer u) {
+                       auto* pr = static_cast<std::shared_ptr<std::promise<Resultado>>*>(u);
+                       Resultado res;
+                       if (r == GTK_RESPONSE_ACCEPT) {
+                         std::vector<std::string> caminhos;
+                         GSList* lista = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dlg));
+                         for (GSList* l = lista; l; l = l->next) {
+                           caminhos.emplace_back(static_cast<char*>(l->data));
+                           g_free(l->data);
+                         }
+                         g_slist_free(lista);
+                         res = std::move(caminhos);
+                       }
+                       (*pr)->set_value(std::move(res));
+                       delete pr;
+                       g_object_unref(dlg);
+                     }),
+                     guardada);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(d));
+  });
+  while (futuro.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+    if (tarefas::loop_terminou()) return std::nullopt;
+  return futuro.get();
+}
+
+void AplicacaoGtk::informar(const std::string& titulo, const std::string& texto) {
+  GtkWidget* d = gtk_message_dialog_new(janela_para_dialogo(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                                        GTK_BUTTONS_OK, "%s", titulo.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", texto.c_str());
+  gtk_window_set_title(GTK_WINDOW(d), titulo.c_str());
+  g_signal_connect(d, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(d);
+}
+
+}  // namespace fw::gtk

@@ -1,0 +1,59 @@
+// The page's own scheme: the embedded files and the large answers.
+#include "framework/gtk/interno.hpp"
+
+#include <libsoup/soup.h>
+
+namespace fw::gtk {
+
+void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
+  auto* app = static_cast<AplicacaoGtk*>(dados);
+  const std::string caminho = caminho_do_pedido(webkit_uri_scheme_request_get_uri(req), ORIGEM);
+
+  auto responder = [req](std::string corpo, const std::string& tipo, const std::string* politica) {
+    auto* guardado = new std::string(std::move(corpo));
+    GBytes* bytes = g_bytes_new_with_free_func(guardado->data(), guardado->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, guardado);
+    Ref<GInputStream> fluxo = Ref<GInputStream>::adotar(g_memory_input_stream_new_from_bytes(bytes));
+    gint64 tam = static_cast<gint64>(g_bytes_get_size(bytes));
+    g_bytes_unref(bytes);
+    Ref<WebKitURISchemeResponse> resp =
+        Ref<WebKitURISchemeResponse>::adotar(webkit_uri_scheme_response_new(fluxo.get(), tam));
+    webkit_uri_scheme_response_set_status(resp.get(), 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(resp.get(), tipo.c_str());
+    SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // Once headers are set WebKit takes the type from them alone.
+    soup_message_headers_append(h, "Content-Type", tipo.c_str());
+    soup_message_headers_append(h, "Access-Control-Allow-Origin", ORIGEM);
+    if (politica) soup_message_headers_append(h, "Content-Security-Policy", politica->c_str());
+    webkit_uri_scheme_response_set_http_headers(resp.get(), h);
+    webkit_uri_scheme_request_finish_with_response(req, resp.get());
+  };
+
+  if (std::string_view(caminho).substr(0, PREFIXO_RESPOSTA.size()) == PREFIXO_RESPOSTA) {
+    // Only the view that made the call can collect its answer.
+    JanelaGtk* j = app->por_view(webkit_uri_scheme_request_get_web_view(req));
+    std::optional<std::string> corpo;
+    if (j) corpo = j->tirar_resposta(caminho.substr(PREFIXO_RESPOSTA.size()));
+    if (!corpo) {
+      GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "resposta não encontrada");
+      webkit_uri_scheme_request_finish_error(req, e);
+      g_error_free(e);
+      return;
+    }
+    responder(std::move(*corpo), "application/json", nullptr);
+    return;
+  }
+
+  auto servido = servir(*app->config_.paginas, caminho);
+  if (!servido) {
+    std::string msg = "asset not found: " + caminho;
+    GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, msg.c_str());
+    webkit_uri_scheme_request_finish_error(req, e);
+    g_error_free(e);
+    return;
+  }
+  const bool html = servido->chave.size() >= 5 && servido->chave.compare(servido->chave.size() - 5, 5, ".html") == 0;
+  responder(std::move(servido->corpo), servido->tipo, html ? &app->config_.politica : nullptr);
+}
+
+}  // namespace fw::gtk

@@ -1,0 +1,198 @@
+#pragma once
+// The GTK/WebKit side of the framework, shared by its source files: the
+// application and window classes behind fw::App and fw::Janela.
+#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/gtk/aplicacao.hpp"
+#include "framework/gtk/gobj.hpp"
+
+namespace fw::gtk {
+
+inline constexpr const char* ESQUEMA = "kl";
+inline constexpr const char* ORIGEM = "kl://localhost";
+inline constexpr const char* CANAL = "vitral";
+inline constexpr std::string_view PREFIXO_RESPOSTA = "__vitral/resposta/";
+
+// Random bytes as lower-case hex, for secrets and one-time names.
+std::string aleatorio_hex(std::size_t bytes);
+inline std::string json_de_texto(std::string_view s) { return json_texto(Json(std::string(s))); }
+Monitor monitor_de(GdkMonitor* m);
+// The widget of a menu item, for the bar of one window.
+GtkWidget* montar_item(class AplicacaoGtk* app, const ItemDeMenu& item, GtkAccelGroup* aceleradores);
+
+class JanelaGtk;
+
+class AplicacaoGtk final : public App {
+ public:
+  AplicacaoGtk(Configuracao c, Ganchos g) : config_(std::move(c)), ganchos_(std::move(g)) {}
+
+  std::vector<std::string> rotulos() const override;
+  Janela* janela(std::string_view rotulo) override;
+  std::optional<std::string> emitir(std::string_view evento, const Json& payload) override;
+  std::optional<std::string> emitir_para(std::string_view rotulo, std::string_view evento,
+                                         const Json& payload) override;
+  void sair(int codigo) override;
+  std::optional<std::string> criar_janela(const ConfigJanela& cj) override {
+    if (saindo_) return "o programa está saindo";
+    if (janela(cj.rotulo)) return "já existe uma janela " + cj.rotulo;
+    construir_janela(cj);
+    return std::nullopt;
+  }
+
+  std::vector<Monitor> monitores() const override;
+  bool perguntar(const Pergunta& p) override;
+  void informar(const std::string& titulo, const std::string& texto) override;
+  std::optional<std::vector<std::string>> escolher(const Escolha& e) override;
+  std::optional<std::string> definir_menu(const std::vector<ItemDeMenu>& menu) override;
+  void ao_menu(std::function<void(App&, const std::string& id)> tratador) override { tratador_menu_ = std::move(tratador); }
+
+  int rodar();
+  const std::vector<ItemDeMenu>& menu() const { return menu_; }
+  void item_escolhido(const ItemDeMenu& item);
+  GtkWindow* janela_para_dialogo();
+
+  JanelaGtk* construir_janela(const ConfigJanela& cj, WebKitWebView* view_pronta = nullptr);
+  JanelaGtk* por_view(WebKitWebView* v);
+  void janela_destruida(JanelaGtk* j);
+  void pedir_saida(std::optional<int> codigo);
+  void terminar(int codigo);
+  void preparar_uma_vez();
+
+  const Configuracao& config() const { return config_; }
+  Ganchos& ganchos() { return ganchos_; }
+  WebKitWebContext* contexto() const { return contexto_.get(); }
+  bool saindo() const { return saindo_; }
+
+  static void servir_esquema(WebKitURISchemeRequest* req, gpointer dados);
+
+ private:
+  Configuracao config_;
+  Ganchos ganchos_;
+  Ref<WebKitWebContext> contexto_;
+  std::vector<std::unique_ptr<JanelaGtk>> janelas_;  // main thread
+  mutable std::mutex trava_rotulos_;
+  std::set<std::string, std::less<>> rotulos_vivos_;  // readable from any thread
+  bool preparado_ = false;
+  bool saindo_ = false;
+  std::vector<ItemDeMenu> menu_;
+  std::function<void(App&, const std::string&)> tratador_menu_;
+  int codigo_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+
+class JanelaGtk final : public Janela {
+ public:
+  JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* view_pronta);
+  ~JanelaGtk() override = default;
+
+  const std::string& rotulo() const override { return rotulo_; }
+  bool visivel() const override { return janela_ && gtk_widget_get_visible(GTK_WIDGET(janela_)); }
+  void mostrar() override {
+    if (janela_) gtk_widget_show(GTK_WIDGET(janela_));
+  }
+  void esconder() override {
+    if (janela_) gtk_widget_hide(GTK_WIDGET(janela_));
+  }
+  void focar() override {
+    if (janela_) gtk_window_present(janela_);
+  }
+  bool focada() const override { return janela_ && gtk_window_is_active(janela_); }
+  void minimizar() override {
+    if (janela_) gtk_window_iconify(janela_);
+  }
+  void desminimizar() override {
+    if (janela_) gtk_window_deiconify(janela_);
+  }
+  bool minimizada() const override { return estado_ & GDK_WINDOW_STATE_ICONIFIED; }
+  void maximizar() override {
+    if (janela_) gtk_window_maximize(janela_);
+  }
+  bool maximizada() const override { return janela_ && gtk_window_is_maximized(janela_); }
+  void tela_cheia(bool sim) override {
+    if (!janela_) return;
+    if (sim) gtk_window_fullscreen(janela_);
+    else gtk_window_unfullscreen(janela_);
+  }
+  bool em_tela_cheia() const override { return estado_ & GDK_WINDOW_STATE_FULLSCREEN; }
+  std::optional<Retangulo> conteudo() const override;
+  void posicionar(const Retangulo& r) override;
+  double fator() const override { return janela_ ? gtk_widget_get_scale_factor(GTK_WIDGET(janela_)) : 1.0; }
+  std::optional<Monitor> monitor() const override;
+  void executar_edicao(std::string_view comando) override {
+    if (view_) webkit_web_view_execute_editing_command(view_, std::string(comando).c_str());
+  }
+  // The same close request a click on the window's close button makes. Not
+  // through gtk_window_close: that does nothing for a window not yet mapped.
+  void fechar() override {
+    if (janela_) ao_pedir_fechar(GTK_WIDGET(janela_), nullptr, this);
+  }
+  void montar_menu(const std::vector<ItemDeMenu>& menu);
+  void destruir() override {
+    if (janela_) gtk_widget_destroy(GTK_WIDGET(janela_));
+  }
+
+  WebKitWebView* view() const { return view_; }
+  void entregar_evento(std::string registro_json);
+  void guardar_resposta(const std::string& id, std::string corpo) { grandes_[id] = std::move(corpo); }
+  std::optional<std::string> tirar_resposta(const std::string& id) {
+    auto it = grandes_.find(id);
+    if (it == grandes_.end()) return std::nullopt;
+    std::string s = std::move(it->second);
+    grandes_.erase(it);
+    return s;
+  }
+  uint64_t proximo_ouvinte() { return ++ouvintes_; }
+
+ private:
+  static gboolean ao_pedir_fechar(GtkWidget*, GdkEvent*, gpointer);
+  static void ao_destruir(GtkWidget*, gpointer);
+  static gboolean ao_configurar(GtkWidget*, GdkEventConfigure*, gpointer);
+  static gboolean ao_mudar_estado(GtkWidget*, GdkEventWindowState*, gpointer);
+  static gboolean ao_decidir(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static GtkWidget* ao_criar(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static gboolean ao_menu_de_contexto(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                      gpointer);
+  static void ao_carregar(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static void ao_mensagem(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+  static void ao_receber_arrasto(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer);
+  static gboolean ao_soltar(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer);
+  static void ao_sair_do_arrasto(GtkWidget*, GdkDragContext*, guint, gpointer);
+  int altura_do_menu() const;
+
+  void tratar_mensagem(const std::string& texto, WebKitScriptMessageReply* reply, JSCValue* valor);
+  void operacao_de_evento(Chamada& c);
+  std::string script_injetado() const;
+
+  AplicacaoGtk& app_;
+  std::string rotulo_;
+  std::string segredo_;
+  GtkWindow* janela_ = nullptr;
+  GtkWidget* caixa_ = nullptr;
+  GtkWidget* barra_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::vector<std::string> arrastados_;
+  bool arrastando_ = false;
+  Ref<WebKitUserContentManager> conteudo_;
+  GdkWindowState estado_ = GdkWindowState(0);
+  bool pronta_ = false;
+  std::deque<std::string> fila_de_eventos_;
+  std::map<std::string, std::string> grandes_;
+  uint64_t ouvintes_ = 0;
+
+  friend class AplicacaoGtk;
+};
+
+
+}  // namespace fw::gtk

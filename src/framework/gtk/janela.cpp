@@ -1,0 +1,274 @@
+// A window: a GtkWindow with a menu bar and one web view, its signals,
+// geometry and drops.
+#include "framework/gtk/interno.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/tarefas.hpp"
+
+namespace fw::gtk {
+
+// ---------------------------------------------------------------------------
+
+JanelaGtk::JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* view_pronta)
+    : app_(app), rotulo_(cj.rotulo), segredo_(aleatorio_hex(32)) {
+  if (view_pronta) {
+    view_ = view_pronta;
+    conteudo_ = Ref<WebKitUserContentManager>::compartilhar(webkit_web_view_get_user_content_manager(view_));
+  } else {
+    conteudo_ = Ref<WebKitUserContentManager>::adotar(webkit_user_content_manager_new());
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.contexto(),
+                                         "user-content-manager", conteudo_.get(), nullptr));
+  }
+
+  // One content manager per view: the message signal does not say which view
+  // sent a message, so the manager is what tells the windows apart.
+  const char* permitidos[] = {"kl://localhost/*", nullptr};
+  WebKitUserScript* script = webkit_user_script_new(script_injetado().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, permitidos, nullptr);
+  webkit_user_content_manager_add_script(conteudo_.get(), script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(conteudo_.get(), CANAL, nullptr);
+  g_signal_connect(conteudo_.get(), "script-message-with-reply-received::vitral", G_CALLBACK(ao_mensagem), this);
+
+  WebKitSettings* s = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(s, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(s, FALSE);
+
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(ao_decidir), this);
+  g_signal_connect(view_, "create", G_CALLBACK(ao_criar), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(ao_menu_de_contexto), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(ao_carregar), this);
+
+  janela_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(janela_, cj.titulo.c_str());
+  gtk_window_set_default_size(janela_, cj.largura, cj.altura);
+  if (cj.largura_minima > 0 || cj.altura_minima > 0) {
+    GdkGeometry g{};
+    g.min_width = cj.largura_minima;
+    g.min_height = cj.altura_minima;
+    gtk_window_set_geometry_hints(janela_, nullptr, &g, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(janela_, cj.redimensionavel);
+  caixa_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(janela_), caixa_);
+  gtk_box_pack_end(GTK_BOX(caixa_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_widget_show(GTK_WIDGET(view_));
+  gtk_widget_show(caixa_);
+  if (!app.menu().empty()) montar_menu(app.menu());
+  // The page never learns dropped paths from the DOM; the toolkit's drag
+  // signals carry them.
+  g_signal_connect(view_, "drag-data-received", G_CALLBACK(ao_receber_arrasto), this);
+  g_signal_connect(view_, "drag-drop", G_CALLBACK(ao_soltar), this);
+  g_signal_connect(view_, "drag-leave", G_CALLBACK(ao_sair_do_arrasto), this);
+  g_signal_connect(janela_, "delete-event", G_CALLBACK(ao_pedir_fechar), this);
+  g_signal_connect(janela_, "destroy", G_CALLBACK(ao_destruir), this);
+  g_signal_connect(janela_, "configure-event", G_CALLBACK(ao_configurar), this);
+  g_signal_connect(janela_, "window-state-event", G_CALLBACK(ao_mudar_estado), this);
+  if (cj.tela_cheia) gtk_window_fullscreen(janela_);
+
+  std::string endereco = std::string(ORIGEM) + "/" + cj.endereco;
+  webkit_web_view_load_uri(view_, endereco.c_str());
+  if (cj.visivel) gtk_widget_show(GTK_WIDGET(janela_));
+}
+
+gboolean JanelaGtk::ao_pedir_fechar(GtkWidget*, GdkEvent*, gpointer dados) {
+  auto* j = static_cast<JanelaGtk*>(dados);
+  bool impedir = false;
+  if (j->app_.ganchos().evento_de_janela && !j->app_.saindo()) {
+    EventoDeJanela ev{TipoEventoDeJanela::PedidoDeFechar, {}, &impedir};
+    j->app_.ganchos().evento_de_janela(j->app_, *j, ev);
+  }
+  if (impedir) return TRUE;
+  gtk_widget_destroy(GTK_WIDGET(j->janela_));
+  return TRUE;
+}
+
+void JanelaGtk::ao_destruir(GtkWidget*, gpointer dados) {
+  auto* j = static_cast<JanelaGtk*>(dados);
+  j->janela_ = nullptr;
+  j->app_.janela_destruida(j);
+}
+
+gboolean JanelaGtk::ao_configurar(GtkWidget*, GdkEventConfigure*, gpointer dados) {
+  auto* j = static_cast<JanelaGtk*>(dados);
+  if (j->app_.ganchos().evento_de_janela && !j->app_.saindo()) {
+    // GTK reports moves and resizes together; the handler reads the window's
+    // geometry itself, so one kind of event is enough.
+    EventoDeJanela ev{TipoEventoDeJanela::Movida, {}, nullptr};
+    j->app_.ganchos().evento_de_janela(j->app_, *j, ev);
+  }
+  return FALSE;
+}
+
+gboolean JanelaGtk::ao_mudar_estado(GtkWidget*, GdkEventWindowState* ev, gpointer dados) {
+  static_cast<JanelaGtk*>(dados)->estado_ = ev->new_window_state;
+  return FALSE;
+}
+
+gboolean JanelaGtk::ao_decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo,
+                               gpointer dados) {
+  auto* j = static_cast<JanelaGtk*>(dados);
+  if (tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decisao);
+    return TRUE;
+  }
+  if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decisao);
+  WebKitNavigationAction* acao = webkit_navigation_policy_decision_get_navigation_action(nav);
+  WebKitURIRequest* pedido = webkit_navigation_action_get_request(acao);
+  std::string_view uri = webkit_uri_request_get_uri(pedido);
+  const bool principal = webkit_navigation_action_get_frame_name(acao) == nullptr &&
+                         !webkit_navigation_action_is_redirect(acao);
+  (void)principal;
+  bool nossa = uri.substr(0, std::string_view("kl://localhost/").size()) == "kl://localhost/" ||
+               uri == "kl://localhost";
+  // Preview frames are documents of our own written in place; the main frame
+  // only ever shows our page.
+  bool quadro_local = uri == "about:srcdoc" || uri == "about:blank";
+  if (nossa || (quadro_local && j->pronta_)) return FALSE;
+  if (quadro_local && j->app_.config().automacao) return FALSE;
+  webkit_policy_decision_ignore(decisao);
+  return TRUE;
+}
+
+GtkWidget* JanelaGtk::ao_criar(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean JanelaGtk::ao_menu_de_contexto(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                        gpointer) {
+  return TRUE;
+}
+
+void JanelaGtk::ao_carregar(WebKitWebView*, WebKitLoadEvent ev, gpointer dados) {
+  auto* j = static_cast<JanelaGtk*>(dados);
+  if (ev == WEBKIT_LOAD_STARTED) {
+    // A new document: its listeners are not there yet, so events wait again.
+    j->pronta_ = false;
+    j->grandes_.clear();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Geometry. The content area is the web view: the window's own position and
+// size, less the menu bar above the view. Using the window's position keeps
+// measuring and placing symmetric whatever the window manager's frame.
+
+int JanelaGtk::altura_do_menu() const {
+  if (!barra_ || !gtk_widget_get_visible(barra_)) return 0;
+  int h = gtk_widget_get_allocated_height(barra_);
+  if (h <= 1) {
+    GtkRequisition nat{};
+    gtk_widget_get_preferred_size(barra_, nullptr, &nat);
+    h = nat.height;
+  }
+  return h;
+}
+
+std::optional<Retangulo> JanelaGtk::conteudo() const {
+  if (!janela_) return std::nullopt;
+  int x = 0, y = 0, w = 0, h = 0;
+  gtk_window_get_position(janela_, &x, &y);
+  gtk_window_get_size(janela_, &w, &h);
+  int m = altura_do_menu();
+  return Retangulo{double(x), double(y + m), double(w), double(h - m)};
+}
+
+void JanelaGtk::posicionar(const Retangulo& r) {
+  if (!janela_) return;
+  int m = altura_do_menu();
+  gtk_window_move(janela_, int(std::lround(r.x)), int(std::lround(r.y)) - m);
+  gtk_window_resize(janela_, std::max(1, int(std::lround(r.largura))), std::max(1, int(std::lround(r.altura)) + m));
+}
+
+Monitor monitor_de(GdkMonitor* m) {
+  GdkRectangle a{}, t{};
+  gdk_monitor_get_geometry(m, &a);
+  gdk_monitor_get_workarea(m, &t);
+  return Monitor{{double(a.x), double(a.y), double(a.width), double(a.height)},
+                 {double(t.x), double(t.y), double(t.width), double(t.height)},
+                 double(gdk_monitor_get_scale_factor(m))};
+}
+
+std::optional<Monitor> JanelaGtk::monitor() const {
+  if (!janela_) return std::nullopt;
+  GdkDisplay* d = gdk_display_get_default();
+  GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(janela_));
+  GdkMonitor* m = nullptr;
+  if (w) {
+    m = gdk_display_get_monitor_at_window(d, w);
+  } else if (auto c = conteudo()) {
+    m = gdk_display_get_monitor_at_point(d, int(c->x + c->largura / 2), int(c->y + c->altura / 2));
+  }
+  if (!m) return std::nullopt;
+  return monitor_de(m);
+}
+
+// ---------------------------------------------------------------------------
+// Drops
+
+std::string texto_de_caminho(const char* uri) {
+  gchar* nome = g_filename_from_uri(uri, nullptr, nullptr);
+  if (!nome) return {};
+  gchar* valido = g_utf8_make_valid(nome, -1);
+  std::string r = valido;
+  g_free(valido);
+  g_free(nome);
+  return r;
+}
+
+void JanelaGtk::ao_receber_arrasto(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* dados, guint, guint,
+                                   gpointer p) {
+  auto* j = static_cast<JanelaGtk*>(p);
+  gchar** uris = dados ? gtk_selection_data_get_uris(dados) : nullptr;
+  std::vector<std::string> caminhos;
+  for (gchar** u = uris; u && *u; ++u) {
+    std::string c = texto_de_caminho(*u);
+    if (!c.empty()) caminhos.push_back(std::move(c));
+  }
+  g_strfreev(uris);
+  if (caminhos.empty()) return;
+  const bool novo = !j->arrastando_;
+  j->arrastando_ = true;
+  j->arrastados_ = std::move(caminhos);
+  if (novo) {
+    Json p2 = Json::object();
+    p2["paths"] = j->arrastados_;
+    j->app_.emitir_para(j->rotulo_, "vitral://drag-enter", p2);
+  }
+}
+
+gboolean JanelaGtk::ao_soltar(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer p) {
+  auto* j = static_cast<JanelaGtk*>(p);
+  std::vector<std::string> caminhos = std::move(j->arrastados_);
+  j->arrastados_.clear();
+  j->arrastando_ = false;
+  if (caminhos.empty()) return FALSE;
+  if (j->app_.ganchos().evento_de_janela && !j->app_.saindo()) {
+    EventoDeJanela ev{TipoEventoDeJanela::Soltura, caminhos, nullptr};
+    j->app_.ganchos().evento_de_janela(j->app_, *j, ev);
+  }
+  Json p2 = Json::object();
+  p2["paths"] = caminhos;
+  p2["position"] = Json{{"x", x}, {"y", y}};
+  j->app_.emitir_para(j->rotulo_, "vitral://drag-drop", p2);
+  return FALSE;
+}
+
+void JanelaGtk::ao_sair_do_arrasto(GtkWidget*, GdkDragContext*, guint, gpointer p) {
+  auto* j = static_cast<JanelaGtk*>(p);
+  // GTK sends a leave right before a drop too: decide once the drop had its
+  // chance.
+  std::string rotulo = j->rotulo_;
+  AplicacaoGtk* app = &j->app_;
+  tarefas::no_principal([app, rotulo] {
+    auto* jj = static_cast<JanelaGtk*>(app->janela(rotulo));
+    if (!jj || !jj->arrastando_) return;
+    jj->arrastando_ = false;
+    jj->arrastados_.clear();
+    app->emitir_para(rotulo, "vitral://drag-leave", nullptr);
+  });
+}
+
+}  // namespace fw::gtk
