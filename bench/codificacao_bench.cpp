@@ -1,12 +1,14 @@
-// Decoding speed against a yardstick: decodificar_bytes on 25 MiB of UTF-8
-// and on 25 MiB of windows-1252, each compared with `sha256sum` of a file of
-// the same bytes (run as an external command, so its time includes starting
-// the process and reading the cached file). The goal is a ratio under 3.
+// Decoding and reading speed against a yardstick: decodificar_bytes on 25 MiB
+// of UTF-8 and on 25 MiB of windows-1252, and ler_arquivo_de_texto on files of
+// those bytes (the whole payload: read, hash, decoding, line endings, flags),
+// each compared with `sha256sum` of the same file in the same run (an
+// external command, so its time includes starting the process and reading
+// the cached file). The goal is a ratio under 3.
 //
 //   bench_codificacao [REPETICOES]
 //
 // Prints, per buffer, the median time of each side and their ratio, and the
-// first decoding's time apart: it alone pays for fresh memory from the system
+// first run's time apart: it alone pays for fresh memory from the system
 // (page faults), which later runs get back from the allocator.
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "alcance/leitura.hpp"
 #include "codificacao/codificar.hpp"
 #include "codificacao/decodificar.hpp"
 
@@ -75,6 +78,22 @@ std::vector<double> tempos_de_decodificacao(const std::string& bytes, int repeti
   return tempos;
 }
 
+std::vector<double> tempos_de_leitura(const std::string& arquivo, int repeticoes) {
+  std::vector<double> tempos;
+  for (int i = 0; i < repeticoes; ++i) {
+    const auto t0 = Relogio::now();
+    auto r = app_lib::alcance::ler_arquivo_de_texto(arquivo);
+    const auto t1 = Relogio::now();
+    if (!std::holds_alternative<app_lib::alcance::FilePayload>(r)) {
+      std::fprintf(stderr, "ler_arquivo_de_texto failed: %s\n",
+                   std::get<app_lib::alcance::ErroLeitura>(r).mensagem.c_str());
+      std::exit(1);
+    }
+    tempos.push_back(ms(t1 - t0));
+  }
+  return tempos;
+}
+
 std::vector<double> tempos_de_sha256sum(const std::filesystem::path& arquivo, int repeticoes) {
   std::vector<double> tempos;
   for (int i = 0; i < repeticoes; ++i) {
@@ -113,13 +132,17 @@ void medir(const char* rotulo, const std::string& bytes, int repeticoes) {
 
   std::string nome;
   const std::vector<double> decodificar = tempos_de_decodificacao(bytes, repeticoes, nome);
+  const std::vector<double> ler = tempos_de_leitura(arquivo.string(), repeticoes);
   const double sha = mediana(tempos_de_sha256sum(arquivo, repeticoes));
   std::filesystem::remove(arquivo);
-  const double d = mediana(decodificar);
-  std::printf(
-      "%-13s %5.1f MiB as %-13s decodificar_bytes %7.2f ms (first %7.2f)  sha256sum %7.2f ms  ratio %.2f (first "
-      "%.2f)\n",
-      rotulo, bytes.size() / 1048576.0, nome.c_str(), d, decodificar.front(), sha, d / sha, decodificar.front() / sha);
+  const auto linha = [&](const char* rotina, const std::vector<double>& tempos) {
+    const double t = mediana(tempos);
+    std::printf("%-13s %5.1f MiB as %-13s %-20s %7.2f ms (first %7.2f)  sha256sum %7.2f ms  ratio %.2f (first %.2f)\n",
+                rotulo, bytes.size() / 1048576.0, nome.c_str(), rotina, t, tempos.front(), sha, t / sha,
+                tempos.front() / sha);
+  };
+  linha("decodificar_bytes", decodificar);
+  linha("ler_arquivo_de_texto", ler);
 }
 
 }  // namespace

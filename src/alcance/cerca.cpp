@@ -180,6 +180,13 @@ std::string normalizar(std::string_view caminho, RaizesPermitidas& r) {
 
 std::optional<std::string> dentro_das_raizes(std::string_view caminho, RaizesPermitidas& r) {
   const std::string n = normalizar(caminho, r);
+  // A share mounted inside an allowed local folder is still a share the user
+  // did not open: reading below it would reach the server.
+  const Ambiente amb = ambiente(r);
+  if (amb.partes(n).tipo == PartesDeRede::Tipo::Compartilhamento && !amb.permite(n)) {
+    registrar_recusa(n);
+    return std::string(REDE_NAO_ABERTA);
+  }
   bool aceito = false;
   {
     std::lock_guard lk(r.trava);

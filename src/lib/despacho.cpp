@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "framework/tarefas.hpp"
+#include "alcance/comandos.hpp"
 #include "escrita/comandos.hpp"
+#include "links/comandos.hpp"
 #include "janelas/janelas.hpp"
 #include "lib/ponte.hpp"
 
@@ -20,6 +22,8 @@ const std::vector<Comando>& tabela() {
     for (auto& c : ponte::comandos()) v.push_back(c);
     for (auto& c : janelas::comandos()) v.push_back(c);
     for (auto& c : escrita::comandos()) v.push_back(c);
+    for (auto& c : alcance::comandos()) v.push_back(c);
+    for (auto& c : links::comandos()) v.push_back(c);
     return v;
   }();
   return t;

@@ -443,6 +443,12 @@ TEST_F(Cerca, NetworkShares) {
   EXPECT_TRUE(aceito(t / "rede/volta"));  // it resolves into the allowed notas
   EXPECT_FALSE(aceito(t / "rede/outro.txt"));
 
+  // A share mounted inside an allowed local folder stays closed.
+  fs::create_directories(t / "notas/montada");
+  tabela += "91 22 0:91 / " + (t / "notas/montada") + " rw - cifs //srv/y rw\n";
+  EXPECT_EQ(dentro_das_raizes(t / "notas/montada/x.txt", raizes), std::string(REDE_NAO_ABERTA));
+  EXPECT_TRUE(aceito(t / "notas/a.md"));
+
   EXPECT_TRUE(rede_permitida(t / "notas/a.md", raizes));
   for (const char* c : {"//srv/share/a", "\\\\srv\\share", "/proc/1/environ", "/sys", "/dev/zero"}) {
     SCOPED_TRACE(c);

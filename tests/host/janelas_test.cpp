@@ -25,6 +25,7 @@ struct Janelas : ::testing::Test {
   std::shared_ptr<PendingAction> acoes = std::make_shared<PendingAction>();
 
   void SetUp() override {
+    TearDown();  // roots another test left behind
     // The test thread plays the main loop: window work runs inline.
     fw::tarefas::marcar_thread_principal();
     app.registrar(arquivos);

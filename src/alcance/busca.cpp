@@ -1,0 +1,111 @@
+#include "alcance/busca.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <unordered_set>
+
+#include "alcance/caminho.hpp"
+#include "alcance/cerca.hpp"
+#include "alcance/mountinfo.hpp"
+#include "alcance/texto_do_caminho.hpp"
+#include "alcance/unicode.hpp"
+
+namespace app_lib::alcance {
+
+namespace {
+
+std::mutex trava_do_relogio;
+Relogio relogio_trocado;
+
+struct Pasta {
+  std::string real;   // bytes, to open
+  std::string texto;  // as answered: the root as sent, then names as text
+};
+
+std::string chave_da_extensao(std::string_view nome) {
+  const auto ponto = nome.rfind('.');
+  return minusculas(ponto == std::string_view::npos ? nome : nome.substr(ponto + 1));
+}
+
+// Mount points of network file systems: a walk that meets one asks the
+// network rule before it steps in, so a share mounted inside an allowed
+// folder is not contacted unless it holds a root itself.
+std::vector<std::string> pontos_de_rede() {
+  std::vector<std::string> r;
+  for (const Montagem& m : montagens_atuais())
+    if (tipo_de_rede(m.tipo)) r.push_back(m.ponto);
+  return r;
+}
+
+}  // namespace
+
+fw::Json json(const ResultadoBusca& r) {
+  fw::Json j = fw::Json::object();
+  fw::Json itens = fw::Json::array();
+  for (const EntradaDePasta& e : r.itens) itens.push_back(json(e));
+  j["itens"] = std::move(itens);
+  j["total"] = r.total;
+  j["truncado"] = r.truncado;
+  return j;
+}
+
+std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::string>& raizes, std::string_view termo,
+                                                       const std::vector<std::string>& bloqueadas, std::uint64_t teto,
+                                                       const Relogio& relogio) {
+  const std::string agulha = minusculas(composto(termo));
+  if (sem_espacos_nas_pontas(agulha).empty()) return ResultadoBusca{};
+
+  std::unordered_set<std::string> bloqueio;
+  for (const std::string& b : bloqueadas) bloqueio.insert(minusculas(b));
+
+  std::deque<Pasta> fila;
+  for (const std::string& raiz : raizes) {
+    if (auto recusa = dentro_das_raizes(raiz)) return std::move(*recusa);
+    fila.push_back({raiz, texto_do_caminho(raiz)});
+  }
+  const std::vector<std::string> rede = pontos_de_rede();
+
+  const auto inicio = relogio();
+  ResultadoBusca r;
+  std::uint64_t vistas = 0;
+  while (!fila.empty() && !r.truncado) {
+    const Pasta pasta = std::move(fila.front());
+    fila.pop_front();
+    enumerar(pasta.real, [&](std::string_view nome, bool eh_pasta) {
+      if (++vistas > ENTRADAS_DA_BUSCA ||
+          std::chrono::duration_cast<std::chrono::milliseconds>(relogio() - inicio) >= TEMPO_DA_BUSCA) {
+        r.truncado = true;
+        return false;
+      }
+      const std::string texto = texto_do_caminho(nome);
+      if (eh_pasta) {
+        Pasta sub{pasta.real + (pasta.real.ends_with('/') ? "" : "/") + std::string(nome),
+                  caminho_da_entrada(pasta.texto, texto)};
+        const bool sob_rede =
+            std::any_of(rede.begin(), rede.end(), [&](const std::string& p) { return dentro_de(sub.real, p); });
+        if (!sob_rede || rede_permitida(sub.real)) fila.push_back(std::move(sub));
+        return true;
+      }
+      if (bloqueio.count(chave_da_extensao(texto))) return true;
+      if (minusculas(composto(texto)).find(agulha) == std::string::npos) return true;
+      ++r.total;
+      if (r.itens.size() < teto) r.itens.push_back({texto, caminho_da_entrada(pasta.texto, texto), false});
+      return true;
+    });
+  }
+  return r;
+}
+
+void trocar_relogio_da_busca(Relogio relogio) {
+  std::lock_guard lk(trava_do_relogio);
+  relogio_trocado = std::move(relogio);
+}
+
+Relogio relogio_da_busca() {
+  std::lock_guard lk(trava_do_relogio);
+  if (relogio_trocado) return relogio_trocado;
+  return [] { return std::chrono::steady_clock::now(); };
+}
+
+}  // namespace app_lib::alcance

@@ -1,0 +1,43 @@
+#pragma once
+// The name search of the find panel: every file whose name holds the term,
+// in the given folders and all their sub-folders, breadth first, so that a
+// file two levels down is met before the depths of a dependency folder use
+// up the budget. Names only, never contents.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "alcance/listagem.hpp"
+#include "framework/json.hpp"
+
+namespace app_lib::alcance {
+
+// The 20,000th entry read stops the walk before it is looked at.
+inline constexpr std::uint64_t ENTRADAS_DA_BUSCA = 19999;
+inline constexpr std::chrono::milliseconds TEMPO_DA_BUSCA{400};
+
+struct ResultadoBusca {
+  std::vector<EntradaDePasta> itens;
+  std::uint64_t total = 0;
+  bool truncado = false;
+};
+fw::Json json(const ResultadoBusca& r);
+
+using Relogio = std::function<std::chrono::steady_clock::time_point()>;
+
+// Every root passes the fence first; the first refusal is the answer (its
+// text). `relogio` measures the time budget.
+std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::string>& raizes, std::string_view termo,
+                                                       const std::vector<std::string>& bloqueadas, std::uint64_t teto,
+                                                       const Relogio& relogio);
+
+// The clock kl_search_names uses: the steady clock unless a test put its own.
+// An empty function restores it.
+void trocar_relogio_da_busca(Relogio relogio);
+Relogio relogio_da_busca();
+
+}  // namespace app_lib::alcance

@@ -1,0 +1,107 @@
+#include "alcance/comandos.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "alcance/busca.hpp"
+#include "alcance/cerca.hpp"
+#include "alcance/leitura.hpp"
+#include "alcance/listagem.hpp"
+#include "alcance/seletores.hpp"
+#include "platform/arquivo_regular.hpp"
+
+namespace app_lib::alcance {
+
+namespace {
+
+Resultado kl_read_file(const fw::Chamada&, const Argumentos& a) {
+  const std::string path = a.texto("path");
+  if (auto recusa = dentro_das_raizes(path)) return falha(json(erro_de_cerca(std::move(*recusa))));
+  auto r = ler_arquivo_de_texto(path);
+  if (auto* erro = std::get_if<ErroLeitura>(&r)) return falha(json(*erro));
+  return sucesso(json(std::move(std::get<FilePayload>(r))));
+}
+
+Resultado kl_stat(const fw::Chamada&, const Argumentos& a) {
+  const std::string path = a.texto("path");
+  if (auto recusa = dentro_das_raizes(path)) return falha(fw::Json(std::move(*recusa)));
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return falha(fw::Json(mensagem_de_erro_de_leitura(errno, path)));
+  fw::Json j = fw::Json::object();
+  j["size"] = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+  j["modified"] = plataforma::milissegundos_desde_1970(st.st_mtim);
+  return sucesso(std::move(j));
+}
+
+Resultado kl_are_dirs(const fw::Chamada&, const Argumentos& a) {
+  const std::vector<std::string> paths = a.lista_de_textos("paths");
+  fw::Json r = fw::Json::array();
+  for (const std::string& p : paths) {
+    struct stat st {};
+    r.push_back(!dentro_das_raizes(p) && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  }
+  return sucesso(std::move(r));
+}
+
+Resultado kl_read_dir(const fw::Chamada&, const Argumentos& a) {
+  const std::string path = a.texto("path");
+  if (auto recusa = dentro_das_raizes(path)) return falha(json(erro_de_cerca(std::move(*recusa))));
+  auto r = listar_pasta(path);
+  if (const int* erro = std::get_if<int>(&r)) {
+    struct stat st {};
+    // A file where a folder was asked for: the name exists, it is just not
+    // something to list.
+    if (*erro == ENOTDIR && ::stat(path.c_str(), &st) == 0)
+      return falha(json(erro_de_io(mensagem_de_erro_de_leitura(EINVAL, path))));
+    return falha(json(erro_de_io(mensagem_de_erro_de_leitura(*erro, path))));
+  }
+  fw::Json lista = fw::Json::array();
+  for (const EntradaDePasta& e : std::get<std::vector<EntradaDePasta>>(r)) lista.push_back(json(e));
+  return sucesso(std::move(lista));
+}
+
+Resultado kl_search_names(const fw::Chamada&, const Argumentos& a) {
+  const std::vector<std::string> roots = a.lista_de_textos("roots");
+  const std::string term = a.texto("term");
+  const std::vector<std::string> blocked = a.lista_de_textos("blocked");
+  const std::uint64_t cap = a.contagem("cap");
+  auto r = buscar_nomes(roots, term, blocked, cap, relogio_da_busca());
+  if (auto* recusa = std::get_if<std::string>(&r)) return falha(fw::Json(std::move(*recusa)));
+  return sucesso(json(std::get<ResultadoBusca>(r)));
+}
+
+Resultado kl_pick_files(const fw::Chamada& c, const Argumentos& a) {
+  // The page's never-read extensions: every file can be chosen here, and
+  // the page refuses those itself when it reads them.
+  (void)a.lista_de_textos("blocked");
+  fw::Json lista = fw::Json::array();
+  if (c.app)
+    for (std::string& p : escolher_arquivos(*c.app)) lista.push_back(std::move(p));
+  return sucesso(std::move(lista));
+}
+
+Resultado kl_pick_folder(const fw::Chamada& c, const Argumentos& a) {
+  const std::optional<std::string> inicial = a.texto_opcional("inicial");
+  if (!c.app) return sucesso();
+  auto escolhida = escolher_pasta(*c.app, inicial);
+  if (!escolhida) return sucesso();
+  return sucesso(fw::Json(std::move(*escolhida)));
+}
+
+}  // namespace
+
+const std::vector<Comando>& comandos() {
+  static const std::vector<Comando> v = {
+      {"kl_read_file", Forma::AB, TipoDeErro::Leitura, kl_read_file},
+      {"kl_stat", Forma::AB, TipoDeErro::Texto, kl_stat},
+      {"kl_are_dirs", Forma::AB, TipoDeErro::Texto, kl_are_dirs},
+      {"kl_read_dir", Forma::AB, TipoDeErro::Leitura, kl_read_dir},
+      {"kl_search_names", Forma::AB, TipoDeErro::Texto, kl_search_names},
+      {"kl_pick_files", Forma::AB, TipoDeErro::Texto, kl_pick_files},
+      {"kl_pick_folder", Forma::AB, TipoDeErro::Texto, kl_pick_folder},
+  };
+  return v;
+}
+
+}  // namespace app_lib::alcance

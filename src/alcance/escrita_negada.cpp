@@ -1,0 +1,278 @@
+#include "alcance/escrita_negada.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "alcance/caminho.hpp"
+#include "alcance/cerca.hpp"
+#include "alcance/unicode.hpp"
+#include "platform/log.hpp"
+
+namespace app_lib::escrita {
+
+const std::array<std::string_view, 36> ARQUIVOS_DO_HOME{".bashrc",
+                                                        ".zshrc",
+                                                        ".bash_profile",
+                                                        ".zprofile",
+                                                        ".profile",
+                                                        ".zshenv",
+                                                        ".zlogin",
+                                                        ".netrc",
+                                                        ".bash_login",
+                                                        ".bash_logout",
+                                                        ".zlogout",
+                                                        ".cshrc",
+                                                        ".tcshrc",
+                                                        ".kshrc",
+                                                        ".mkshrc",
+                                                        ".bash_aliases",
+                                                        ".xprofile",
+                                                        ".xinitrc",
+                                                        ".xsession",
+                                                        ".xsessionrc",
+                                                        ".pam_environment",
+                                                        ".vimrc",
+                                                        ".gvimrc",
+                                                        ".exrc",
+                                                        ".emacs",
+                                                        ".tmux.conf",
+                                                        ".gitconfig",
+                                                        ".git-credentials",
+                                                        ".npmrc",
+                                                        ".pypirc",
+                                                        ".pgpass",
+                                                        ".cargo/env",
+                                                        ".cargo/config",
+                                                        ".cargo/config.toml",
+                                                        ".cargo/credentials",
+                                                        ".cargo/credentials.toml"};
+
+const std::array<std::string_view, 27> PASTAS_DO_HOME{".ssh",
+                                                      ".gnupg",
+                                                      ".aws",
+                                                      ".azure",
+                                                      ".kube",
+                                                      ".docker",
+                                                      ".config/git",
+                                                      ".config/fish",
+                                                      ".config/gh",
+                                                      ".config/gcloud",
+                                                      ".config/autostart",
+                                                      ".config/autostart-scripts",
+                                                      ".config/plasma-workspace/env",
+                                                      ".config/systemd/user",
+                                                      ".config/environment.d",
+                                                      ".local/share/applications",
+                                                      ".bashrc.d",
+                                                      ".oh-my-zsh",
+                                                      ".vim",
+                                                      ".config/nvim",
+                                                      ".config/powershell",
+                                                      "Library/LaunchAgents",
+                                                      "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup",
+                                                      "Documents/PowerShell",
+                                                      "Documents/WindowsPowerShell",
+                                                      "OneDrive/Documents/PowerShell",
+                                                      "OneDrive/Documents/WindowsPowerShell"};
+
+const std::array<std::string_view, 4> NOMES_EM_QUALQUER_NIVEL{".git", ".hg", ".svn", "node_modules/.bin"};
+
+namespace {
+
+struct Identidade {
+  dev_t dispositivo = 0;
+  ino_t indice = 0;
+  nlink_t ligacoes = 0;
+  bool operator==(const Identidade& o) const { return dispositivo == o.dispositivo && indice == o.indice; }
+};
+
+// Links followed; a folder has none (it cannot be a hard link).
+std::optional<Identidade> identidade(const std::string& caminho) {
+  struct stat st {};
+  if (::stat(caminho.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  return Identidade{st.st_dev, st.st_ino, st.st_nlink};
+}
+
+std::optional<std::string> canonico(const std::string& caminho) {
+  std::unique_ptr<char, decltype(&std::free)> r(::realpath(caminho.c_str(), nullptr), &std::free);
+  if (!r) return std::nullopt;
+  return std::string(r.get());
+}
+
+std::string juntar(const std::string& pasta, std::string_view nome) {
+  std::string s = pasta;
+  if (s.empty() || s.back() != '/') s += '/';
+  s += nome;
+  return s;
+}
+
+std::vector<std::string> chaves(std::string_view caminho) {
+  const alcance::Componentes c = alcance::componentes(caminho);
+  std::vector<std::string> k;
+  k.reserve(c.nomes.size() + 1);
+  if (c.absoluto) k.emplace_back("/");
+  for (std::string_view n : c.nomes) k.push_back(chave_do_componente(n));
+  return k;
+}
+
+bool comeca_com(const std::vector<std::string>& v, std::size_t de, const std::vector<std::string>& partes) {
+  if (v.size() - de < partes.size()) return false;
+  for (std::size_t i = 0; i < partes.size(); ++i)
+    if (v[de + i] != partes[i]) return false;
+  return true;
+}
+
+void registrar(std::string_view texto, const std::string& n) {
+  plataforma::log_linha(std::string(texto) + " (" + plataforma::escapar_controles(n) + ")");
+}
+
+class BuscaDeLigacao {
+ public:
+  explicit BuscaDeLigacao(const Identidade& alvo) : alvo_(alvo) {}
+
+  // Depth first, at most ENTRADAS_POR_PASTA_NEGADA entries in all.
+  bool achar(const std::string& pasta, int nivel) {
+    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+      ::close(fd);
+      return false;
+    }
+    bool achou = false;
+    while (!achou && !esgotada_) {
+      errno = 0;
+      const dirent* e = ::readdir(d);
+      if (!e) break;
+      const std::string_view nome = e->d_name;
+      if (nome == "." || nome == "..") continue;
+      if (++contadas_ > ENTRADAS_POR_PASTA_NEGADA) {
+        esgotada_ = true;
+        break;
+      }
+      struct stat st {};
+      if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISLNK(st.st_mode)) continue;
+      if (S_ISDIR(st.st_mode)) {
+        if (nivel + 1 <= NIVEIS_ABAIXO_DA_PASTA_NEGADA) achou = achar(juntar(pasta, nome), nivel + 1);
+        continue;
+      }
+      achou = st.st_dev == alvo_.dispositivo && st.st_ino == alvo_.indice;
+    }
+    ::closedir(d);
+    return achou;
+  }
+
+ private:
+  Identidade alvo_;
+  int contadas_ = 0;
+  bool esgotada_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> pasta_pessoal() {
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
+    home = h;
+  } else {
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* achado = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &achado) != 0 || !achado || !achado->pw_dir ||
+        achado->pw_dir[0] != '/')
+      return std::nullopt;
+    home = achado->pw_dir;
+  }
+  return alcance::normalizar(home);
+}
+
+std::string chave_do_componente(std::string_view componente) {
+  std::string k = alcance::minusculas(componente);
+  if (k == "/") return k;
+  if (const auto dois_pontos = k.find(':'); dois_pontos != std::string::npos) k.resize(dois_pontos);
+  while (!k.empty() && (k.back() == '.' || k.back() == ' ')) k.pop_back();
+  return k;
+}
+
+std::vector<std::string> partes_do_padrao(std::string_view entrada) {
+  std::vector<std::string> partes;
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t fim = entrada.find('/', i);
+    partes.push_back(alcance::minusculas(entrada.substr(i, fim == std::string_view::npos ? fim : fim - i)));
+    if (fim == std::string_view::npos) break;
+    i = fim + 1;
+  }
+  return partes;
+}
+
+std::optional<std::vector<std::string>> relativo_a(std::string_view caminho, std::string_view base) {
+  const std::vector<std::string> b = chaves(base);
+  if (b.empty()) return std::nullopt;
+  std::vector<std::string> c = chaves(caminho);
+  if (!comeca_com(c, 0, b)) return std::nullopt;
+  c.erase(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(b.size()));
+  return c;
+}
+
+bool escrita_negada(std::string_view caminho) {
+  const std::optional<std::string> home = pasta_pessoal();
+  const std::string n = alcance::normalizar(caminho);
+
+  std::vector<std::string> nomes = chaves(n);
+  if (!nomes.empty() && nomes.front() == "/") nomes.erase(nomes.begin());
+  for (std::string_view entrada : NOMES_EM_QUALQUER_NIVEL) {
+    const std::vector<std::string> partes = partes_do_padrao(entrada);
+    for (std::size_t i = 0; i < nomes.size(); ++i)
+      if (comeca_com(nomes, i, partes)) return true;
+  }
+  if (!home) return false;
+
+  if (const auto resto = relativo_a(n, *home)) {
+    for (std::string_view entrada : ARQUIVOS_DO_HOME)
+      if (*resto == partes_do_padrao(entrada)) return true;
+    for (std::string_view entrada : PASTAS_DO_HOME)
+      if (comeca_com(*resto, 0, partes_do_padrao(entrada))) return true;
+  }
+
+  // The real places: a denied name that is itself a link takes its target
+  // with it, and a path written differently still reaches it.
+  for (std::string_view entrada : ARQUIVOS_DO_HOME)
+    if (const auto c = canonico(juntar(*home, entrada)); c && alcance::mesmo_caminho(*c, n)) return true;
+  for (std::string_view entrada : PASTAS_DO_HOME)
+    if (const auto c = canonico(juntar(*home, entrada)); c && alcance::dentro_de(n, *c)) return true;
+
+  const std::optional<Identidade> eu = identidade(n);
+  if (!eu || eu->ligacoes <= 1) return false;
+  for (std::string_view entrada : ARQUIVOS_DO_HOME) {
+    if (identidade(juntar(*home, entrada)) == eu) {
+      registrar("[escrita] negado: hardlink de um item do $HOME", n);
+      return true;
+    }
+  }
+  for (std::string_view entrada : PASTAS_DO_HOME) {
+    if (BuscaDeLigacao(*eu).achar(juntar(*home, entrada), 0)) {
+      registrar("[escrita] negado: hardlink de um arquivo de pasta negada", n);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> padroes_negados() {
+  std::vector<std::string> p;
+  p.reserve(ARQUIVOS_DO_HOME.size() + PASTAS_DO_HOME.size() + NOMES_EM_QUALQUER_NIVEL.size());
+  for (std::string_view e : ARQUIVOS_DO_HOME) p.push_back("~/" + std::string(e));
+  for (std::string_view e : PASTAS_DO_HOME) p.push_back("~/" + std::string(e) + "/**");
+  for (std::string_view e : NOMES_EM_QUALQUER_NIVEL) p.push_back("**/" + std::string(e) + "/**");
+  return p;
+}
+
+}  // namespace app_lib::escrita

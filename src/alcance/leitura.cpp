@@ -1,0 +1,230 @@
+#include "alcance/leitura.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <thread>
+
+#include "alcance/caminho.hpp"
+#include "alcance/cerca.hpp"
+#include "alcance/escrita_negada.hpp"
+#include "alcance/repositorio.hpp"
+#include "alcance/sensivel.hpp"
+#include "alcance/texto_do_caminho.hpp"
+#include "codificacao/decodificar.hpp"
+#include "codificacao/utf8.hpp"
+#include "platform/arquivo_regular.hpp"
+
+namespace app_lib::alcance {
+
+namespace {
+
+// From this size on the hash runs beside the decoding instead of before it.
+constexpr std::size_t HASH_EM_PARALELO_A_PARTIR_DE = 1u << 20;
+
+std::string substituir(std::string_view modelo, std::string_view valor) {
+  std::string s(modelo);
+  if (const auto i = s.find("{}"); i != std::string::npos) s.replace(i, 2, valor);
+  return s;
+}
+
+bool erro_de_conexao(int e) {
+  switch (e) {
+    case ETIMEDOUT:
+    case ECONNREFUSED:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENOTCONN:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET:
+    case ENOLINK:
+    case ECOMM:
+    case EREMOTEIO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// No byte-order mark of the three the decoder looks for.
+bool sem_marca(std::string_view b) {
+  return !b.starts_with("\xEF\xBB\xBF") && !b.starts_with("\xFF\xFE") && !b.starts_with("\xFE\xFF");
+}
+
+}  // namespace
+
+ErroLeitura erro_de_cerca(std::string mensagem) { return {"cerca", std::move(mensagem)}; }
+ErroLeitura erro_de_io(std::string mensagem) { return {"io", std::move(mensagem)}; }
+
+fw::Json json(const ErroLeitura& e) {
+  fw::Json j = fw::Json::object();
+  j["codigo"] = e.codigo;
+  j["mensagem"] = e.mensagem;
+  j["pasta"] = nullptr;
+  return j;
+}
+
+ContagemDeFins contar_fins_de_linha(std::string_view t) {
+  const auto todos_lf = static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n'));
+  std::size_t crlf = 0, cr = 0;
+  const char* p = t.data();
+  const char* const fim = p + t.size();
+  while (p < fim) {
+    p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(fim - p)));
+    if (!p) break;
+    if (p + 1 < fim && p[1] == '\n') {
+      ++crlf;
+    } else {
+      ++cr;
+    }
+    ++p;
+  }
+  return {static_cast<std::uint32_t>(todos_lf - crlf), static_cast<std::uint32_t>(crlf),
+          static_cast<std::uint32_t>(cr)};
+}
+
+std::string_view fim_de_linha(const ContagemDeFins& c) {
+  const int tipos = (c.lf > 0) + (c.crlf > 0) + (c.cr > 0);
+  if (tipos > 1) return "misto";
+  if (c.crlf > 0) return "crlf";
+  if (c.cr > 0) return "cr";
+  return "lf";
+}
+
+fw::Json json(FilePayload&& p) {
+  fw::Json j = fw::Json::object();
+  j["name"] = std::move(p.name);
+  j["path"] = std::move(p.path);
+  j["text"] = std::move(p.text);
+  j["size"] = p.size;
+  j["modified"] = p.modified;
+  j["encoding"] = std::move(p.encoding);
+  j["hash"] = std::move(p.hash);
+  j["repo_root"] = p.repo_root ? fw::Json(std::move(*p.repo_root)) : fw::Json(nullptr);
+  j["bom"] = p.bom;
+  j["eol"] = std::move(p.eol);
+  fw::Json contagem = fw::Json::object();
+  contagem["lf"] = p.eol_contagem.lf;
+  contagem["crlf"] = p.eol_contagem.crlf;
+  contagem["cr"] = p.eol_contagem.cr;
+  j["eol_contagem"] = std::move(contagem);
+  j["decode_perda"] = p.decode_perda;
+  j["escrita_negada"] = p.escrita_negada;
+  j["sensivel"] = p.sensivel;
+  return j;
+}
+
+std::string nome_do_caminho(std::string_view caminho) {
+  const Componentes c = componentes(caminho);
+  if (c.nomes.empty() || c.nomes.back() == "..") return texto_do_caminho(caminho);
+  return texto_do_caminho(c.nomes.back());
+}
+
+std::string mensagem_de_erro_de_leitura(int erro, std::string_view caminho) {
+  const std::string nome = nome_do_caminho(caminho);
+  switch (erro) {
+    case ENOENT:
+    case ENOTDIR:
+    case ESTALE:
+      return substituir("{} não está mais lá: foi movido, renomeado ou apagado.", nome);
+    case EACCES:
+    case EPERM:
+      return substituir("Sem permissão para ler {}.", nome);
+    case EISDIR:
+      return substituir("{} virou uma pasta — não há arquivo para mostrar.", nome);
+    default:
+      if (erro_de_conexao(erro)) return substituir("A conexão com o local de {} se perdeu.", nome);
+      return substituir("Não deu para ler {}.", nome);
+  }
+}
+
+std::string megabytes(std::uint64_t bytes) {
+  char buf[64];
+  const auto r =
+      std::to_chars(buf, buf + sizeof buf, static_cast<double>(bytes) / 1048576.0, std::chars_format::fixed, 1);
+  return std::string(buf, r.ptr);
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  GChecksum* c = g_checksum_new(G_CHECKSUM_SHA256);
+  // GLib takes a signed length: feed very large buffers in pieces.
+  constexpr std::size_t PEDACO = 1u << 30;
+  for (std::size_t i = 0; i < bytes.size(); i += PEDACO) {
+    const std::size_t n = std::min(PEDACO, bytes.size() - i);
+    g_checksum_update(c, reinterpret_cast<const guchar*>(bytes.data() + i), static_cast<gssize>(n));
+  }
+  std::string hex = g_checksum_get_string(c);
+  g_checksum_free(c);
+  return hex;
+}
+
+std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho) {
+  auto aberto = plataforma::ArquivoAberto::abrir(caminho);
+  if (const int* erro = std::get_if<int>(&aberto)) {
+    if (*erro == ELOOP) return erro_de_io(std::string(NAO_APONTA_PARA_ARQUIVO));
+    return erro_de_io(mensagem_de_erro_de_leitura(*erro, caminho));
+  }
+  auto& arquivo = std::get<plataforma::ArquivoAberto>(aberto);
+  const struct stat st = arquivo.metadados();
+  if (arquivo.pasta())
+    return erro_de_io(substituir("{} virou uma pasta — não há arquivo para mostrar.", nome_do_caminho(caminho)));
+  if (!arquivo.legivel()) return erro_de_io(std::string(NAO_APONTA_PARA_ARQUIVO));
+  const auto tamanho = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+  if (tamanho > TETO_DE_TEXTO)
+    return erro_de_io(substituir("Arquivo grande demais ({} MB). Limite: 25 MB.", megabytes(tamanho)));
+
+  auto lido = arquivo.ler(TETO_DE_TEXTO);
+  if (const int* erro = std::get_if<int>(&lido)) return erro_de_io(mensagem_de_erro_de_leitura(*erro, caminho));
+  auto& bytes = std::get<plataforma::ArquivoAberto::Lido>(lido);
+  if (bytes.passou_do_teto)
+    return erro_de_io(substituir("Arquivo grande demais ({} MB). Limite: 25 MB.", megabytes(bytes.bytes.size())));
+
+  FilePayload p;
+  std::string hash;
+  codificacao::TextoDecodificado d;
+  if (bytes.bytes.size() < HASH_EM_PARALELO_A_PARTIR_DE) {
+    hash = sha256_hex(bytes.bytes);
+    d = codificacao::decodificar_bytes(std::move(bytes.bytes));
+    p.eol_contagem = contar_fins_de_linha(d.texto);
+  } else {
+    // The hash runs beside the rest, on the read bytes, which must stay
+    // whole until it is done.
+    std::jthread t([&] { hash = sha256_hex(bytes.bytes); });
+    if (sem_marca(bytes.bytes) && codificacao::utf8_valido(bytes.bytes)) {
+      // The decoder's own rule for this case: the bytes are the text, as
+      // they are. Counting now overlaps the hash; the buffer changes hands
+      // only once the hash is done.
+      p.eol_contagem = contar_fins_de_linha(bytes.bytes);
+      t.join();
+      d = {std::move(bytes.bytes), "UTF-8", false, false};
+    } else {
+      d = codificacao::decodificar_bytes(std::string(bytes.bytes));
+      p.eol_contagem = contar_fins_de_linha(d.texto);
+      t.join();
+    }
+  }
+
+  p.name = nome_do_caminho(caminho);
+  p.path = texto_do_caminho(caminho);
+  p.text = std::move(d.texto);
+  p.size = tamanho;
+  p.modified = plataforma::milissegundos_desde_1970(st.st_mtim);
+  p.encoding = std::move(d.codificacao);
+  p.hash = std::move(hash);
+  p.bom = d.bom;
+  p.eol = std::string(fim_de_linha(p.eol_contagem));
+  p.decode_perda = d.perda;
+  const std::string normalizado = normalizar(caminho);
+  if (auto raiz = escrita::raiz_do_repositorio(normalizado)) p.repo_root = texto_do_caminho(*raiz);
+  p.escrita_negada = escrita::escrita_negada(caminho);
+  p.sensivel = arquivo_sensivel(caminho) || arquivo_sensivel(normalizado);
+  return p;
+}
+
+}  // namespace app_lib::alcance

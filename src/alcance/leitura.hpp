@@ -1,0 +1,80 @@
+#pragma once
+// Reading a text file for the page: the bytes of one regular file, decoded,
+// with what the page, the edit mode and the marks need to know about them
+// (size, time, encoding, line endings, hash, repository, flags).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "framework/json.hpp"
+
+namespace app_lib::alcance {
+
+// 25 MiB: a file of exactly this size is read, one byte more is refused.
+inline constexpr std::uint64_t TETO_DE_TEXTO = 26214400;
+
+inline constexpr std::string_view NAO_APONTA_PARA_ARQUIVO = "O caminho não aponta para um arquivo.";
+
+// The reading error: the page reads `codigo` ("cerca" outside the fence or a
+// refused link, "io" for everything else) and shows `mensagem`. Its `pasta`
+// is always null.
+struct ErroLeitura {
+  std::string codigo;
+  std::string mensagem;
+
+  bool operator==(const ErroLeitura&) const = default;
+};
+ErroLeitura erro_de_cerca(std::string mensagem);
+ErroLeitura erro_de_io(std::string mensagem);
+fw::Json json(const ErroLeitura& e);
+
+struct ContagemDeFins {
+  std::uint32_t lf = 0, crlf = 0, cr = 0;
+  bool operator==(const ContagemDeFins&) const = default;
+};
+// CR LF counts once as crlf; any other CR (one at the very end too) as cr.
+ContagemDeFins contar_fins_de_linha(std::string_view texto);
+// "lf" when there is none, the one kind present, else "misto".
+std::string_view fim_de_linha(const ContagemDeFins& c);
+
+struct FilePayload {
+  std::string name;
+  std::string path;
+  std::string text;
+  std::uint64_t size = 0;
+  double modified = 0;
+  std::string encoding;
+  std::string hash;
+  std::optional<std::string> repo_root;
+  bool bom = false;
+  std::string eol;
+  ContagemDeFins eol_contagem;
+  bool decode_perda = false;
+  bool escrita_negada = false;
+  bool sensivel = false;
+};
+// The answer object, keys in the order above. Moves the text.
+fw::Json json(FilePayload&& p);
+
+// The last name of a path as text; the whole path when it has none ("/",
+// a path ending in "..").
+std::string nome_do_caminho(std::string_view caminho);
+
+// The user's text for a failed file-system call (an errno) on a path, naming
+// it by `nome_do_caminho`.
+std::string mensagem_de_erro_de_leitura(int erro, std::string_view caminho);
+
+// "25.0": a size in MiB with one decimal, whatever the locale.
+std::string megabytes(std::uint64_t bytes);
+
+// SHA-256 as 64 lower-case hexadecimal digits.
+std::string sha256_hex(std::string_view bytes);
+
+// For a path that already passed the caller's scope check. Regular files
+// only; at most the ceiling plus one byte is read, from the file that was
+// checked. Every failure has codigo "io".
+std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho);
+
+}  // namespace app_lib::alcance

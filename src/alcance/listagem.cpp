@@ -1,0 +1,90 @@
+#include "alcance/listagem.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "alcance/texto_do_caminho.hpp"
+#include "alcance/unicode.hpp"
+
+namespace app_lib::alcance {
+
+fw::Json json(const EntradaDePasta& e) {
+  fw::Json j = fw::Json::object();
+  j["name"] = e.name;
+  j["path"] = e.path;
+  j["is_dir"] = e.is_dir;
+  return j;
+}
+
+std::optional<int> enumerar(const std::string& pasta, const std::function<bool(std::string_view, bool)>& cada) {
+  const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    const int e = errno;
+    ::close(fd);
+    return e;
+  }
+  // An error in the middle ends the enumeration with what was gathered: the
+  // stream cannot be asked for the entry after a failed one.
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view nome = e->d_name;
+    if (nome == "." || nome == "..") continue;
+    bool eh_pasta = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      eh_pasta = ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (!cada(nome, eh_pasta)) break;
+  }
+  ::closedir(d);
+  return std::nullopt;
+}
+
+std::string caminho_da_entrada(std::string_view pasta, std::string_view nome) {
+  std::string s = texto_do_caminho(pasta);
+  if (s.empty() || s.back() != '/') s += '/';
+  s += nome;
+  return s;
+}
+
+void ordenar(std::vector<EntradaDePasta>& entradas) {
+  if (entradas.size() < 2) return;
+  struct Chave {
+    bool pasta;
+    std::string nome;
+    std::size_t i;
+  };
+  std::vector<Chave> chaves;
+  chaves.reserve(entradas.size());
+  for (std::size_t i = 0; i < entradas.size(); ++i)
+    chaves.push_back({entradas[i].is_dir, minusculas(entradas[i].name), i});
+  std::stable_sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
+    if (a.pasta != b.pasta) return a.pasta;
+    return a.nome < b.nome;  // bytes of UTF-8: code point order
+  });
+  std::vector<EntradaDePasta> ordenadas;
+  ordenadas.reserve(entradas.size());
+  for (const Chave& c : chaves) ordenadas.push_back(std::move(entradas[c.i]));
+  entradas = std::move(ordenadas);
+}
+
+std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& pasta) {
+  std::vector<EntradaDePasta> entradas;
+  const auto erro = enumerar(pasta, [&](std::string_view nome, bool eh_pasta) {
+    std::string texto = texto_do_caminho(nome);
+    std::string caminho = caminho_da_entrada(pasta, texto);
+    entradas.push_back({std::move(texto), std::move(caminho), eh_pasta});
+    return true;
+  });
+  if (erro) return *erro;
+  ordenar(entradas);
+  return entradas;
+}
+
+}  // namespace app_lib::alcance

@@ -1,0 +1,39 @@
+#include "alcance/repositorio.hpp"
+
+#include <sys/stat.h>
+
+#include "alcance/caminho.hpp"
+#include "alcance/cerca.hpp"
+
+namespace app_lib::escrita {
+
+namespace {
+
+// The lexical parent, or nothing at the root or for a bare name.
+std::optional<std::string> pai(const std::string& caminho) {
+  const alcance::Componentes c = alcance::componentes(caminho);
+  if (c.nomes.empty()) return std::nullopt;
+  std::string s = c.absoluto ? "/" : "";
+  for (std::size_t i = 0; i + 1 < c.nomes.size(); ++i) {
+    if (i > 0) s += '/';
+    s += c.nomes[i];
+  }
+  if (s.empty()) return std::nullopt;
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::string> raiz_do_repositorio(std::string_view caminho) {
+  std::optional<std::string> pasta = pai(alcance::normalizar(caminho));
+  for (int i = 0; i < PASTAS_OLHADAS && pasta; ++i) {
+    const std::string git = *pasta == "/" ? "/.git" : *pasta + "/.git";
+    // A share nobody opened is not asked, not even for one name.
+    struct stat st {};
+    if (alcance::rede_permitida(git) && ::lstat(git.c_str(), &st) == 0) return pasta;
+    pasta = pai(*pasta);
+  }
+  return std::nullopt;
+}
+
+}  // namespace app_lib::escrita

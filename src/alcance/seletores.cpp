@@ -1,0 +1,32 @@
+#include "alcance/seletores.hpp"
+
+#include "alcance/cerca.hpp"
+#include "alcance/raizes.hpp"
+#include "alcance/texto_do_caminho.hpp"
+
+namespace app_lib::alcance {
+
+std::vector<std::string> escolher_arquivos(fw::App& app) {
+  fw::Escolha e;
+  e.varios = true;
+  std::vector<std::string> escolhidos;
+  if (auto r = app.escolher(e)) {
+    for (const std::string& c : *r) escolhidos.push_back(texto_do_caminho(c));
+  }
+  registrar_aberturas(escolhidos);
+  return escolhidos;
+}
+
+std::optional<std::string> escolher_pasta(fw::App& app, const std::optional<std::string>& inicial) {
+  fw::Escolha e;
+  e.pasta = true;
+  // The folder the fence judged, not the text that was sent.
+  if (inicial && rede_permitida(*inicial) && !dentro_das_raizes(*inicial)) e.pasta_inicial = normalizar(*inicial);
+  const auto r = app.escolher(e);
+  if (!r || r->empty()) return std::nullopt;
+  std::string escolhida = texto_do_caminho(r->front());
+  registrar_aberturas({escolhida});
+  return escolhida;
+}
+
+}  // namespace app_lib::alcance

@@ -1,0 +1,83 @@
+#include "links/comandos.hpp"
+
+#include "alcance/cerca.hpp"
+#include "alcance/leitura.hpp"
+#include "alcance/raizes.hpp"
+#include "escrita/gravar_atomico.hpp"
+#include "links/entrega.hpp"
+#include "links/imagem.hpp"
+#include "links/resolver.hpp"
+#include "links/revelar.hpp"
+
+namespace app_lib::links {
+
+namespace {
+
+using alcance::ErroLeitura;
+
+Resultado recusa(const ErroLeitura& e) { return falha(alcance::json(e)); }
+
+Resultado kl_read_linked_file(const fw::Chamada&, const Argumentos& a) {
+  const std::string base = a.texto("base");
+  const std::string src = a.texto("src");
+  auto resolvido = resolver_link(base, src);
+  if (auto* erro = std::get_if<ErroLeitura>(&resolvido)) return recusa(*erro);
+  const std::string& caminho = std::get<std::string>(resolvido);
+  auto lido = alcance::ler_arquivo_de_texto(caminho);
+  if (auto* erro = std::get_if<ErroLeitura>(&lido)) return recusa(*erro);
+  // Only now: the tab opened for it must pass the fence on every re-read.
+  alcance::autorizar_arquivo(caminho);
+  return sucesso(alcance::json(std::move(std::get<alcance::FilePayload>(lido))));
+}
+
+Resultado kl_read_image(const fw::Chamada&, const Argumentos& a) {
+  const std::string base = a.texto("base");
+  const std::string src = a.texto("src");
+  auto r = ler_imagem(base, src);
+  if (auto* erro = std::get_if<ErroLeitura>(&r)) return recusa(*erro);
+  return sucesso(fw::Json(std::move(std::get<std::string>(r))));
+}
+
+Resultado entregar(const std::string& caminho) {
+  if (auto r = tipo_entregavel(caminho)) return recusa(alcance::erro_de_cerca(std::move(*r)));
+  if (auto r = entregar_ao_sistema(caminho)) return recusa(alcance::erro_de_io(std::move(*r)));
+  return sucesso();
+}
+
+Resultado kl_open_with_system(const fw::Chamada&, const Argumentos& a) {
+  const std::string base = a.texto("base");
+  const std::string src = a.texto("src");
+  auto resolvido = resolver_link(base, src);
+  if (auto* erro = std::get_if<ErroLeitura>(&resolvido)) return recusa(*erro);
+  return entregar(std::get<std::string>(resolvido));
+}
+
+Resultado kl_open_current_with_system(const fw::Chamada&, const Argumentos& a) {
+  const std::string path = a.texto("path");
+  if (auto r = alcance::dentro_das_raizes(path)) return recusa(alcance::erro_de_cerca(std::move(*r)));
+  const Canonico c = canonizar(path);
+  if (c.rede) return recusa(alcance::erro_de_cerca(std::string(alcance::REDE_NAO_ABERTA)));
+  if (c.erro) return recusa(alcance::erro_de_io(escrita::texto_do_sistema(c.erro)));
+  return entregar(c.caminho);
+}
+
+Resultado kl_reveal_path(const fw::Chamada&, const Argumentos& a) {
+  const std::string path = a.texto("path");
+  if (auto r = revelar_caminho(path)) return falha(fw::Json(std::move(*r)));
+  return sucesso();
+}
+
+}  // namespace
+
+const std::vector<Comando>& comandos() {
+  static const std::vector<Comando> v = {
+      {"kl_read_linked_file", Forma::AB, TipoDeErro::Leitura, kl_read_linked_file},
+      {"kl_read_image", Forma::AB, TipoDeErro::Leitura, kl_read_image},
+      {"kl_open_with_system", Forma::AB, TipoDeErro::Leitura, kl_open_with_system},
+      {"kl_open_current_with_system", Forma::AB, TipoDeErro::Leitura, kl_open_current_with_system},
+      {"kl_reveal_path", Forma::S, TipoDeErro::Texto, kl_reveal_path},
+  };
+  return v;
+}
+
+}  // namespace app_lib::links

@@ -1,0 +1,14 @@
+#pragma once
+// The page commands of a document's links: the linked-file read, images, the
+// hand-off to the default app and the reveal in the file manager.
+#include <vector>
+
+#include "lib/despacho.hpp"
+
+namespace app_lib::links {
+
+// kl_read_linked_file, kl_read_image, kl_open_with_system,
+// kl_open_current_with_system, kl_reveal_path.
+const std::vector<Comando>& comandos();
+
+}  // namespace app_lib::links

@@ -1,0 +1,70 @@
+#include "links/entrega.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "alcance/caminho.hpp"
+#include "alcance/leitura.hpp"
+#include "alcance/texto_do_caminho.hpp"
+#include "platform/entregar.hpp"
+
+namespace app_lib::links {
+
+const std::array<std::string_view, 81> LISTA_ENTREGAVEL{
+    // documents
+    "pdf", "txt", "rtf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "odt", "ods", "odp", "odg", "pages", "numbers",
+    "key", "epub", "mobi", "djvu", "xps", "oxps",
+    // images
+    "png", "jpg", "jpeg", "gif", "webp", "avif", "bmp", "ico", "icns", "heic", "heif", "tiff", "tif", "psd", "svg",
+    "jxl", "dng", "cr2", "cr3", "nef", "arw", "raf", "orf",
+    // audio
+    "mp3", "wav", "flac", "aac", "ogg", "oga", "opus", "m4a", "aif", "aiff", "wma", "mid", "midi",
+    // video
+    "mp4", "m4v", "mov", "avi", "mkv", "webm", "wmv", "mpg", "mpeg", "3gp", "ogv",
+    // fonts
+    "ttf", "otf", "woff", "woff2",
+    // archives
+    "zip", "tar", "gz", "tgz", "bz2", "xz", "zst", "7z", "rar"};
+
+namespace {
+
+std::optional<std::string> extensao(std::string_view caminho) {
+  const alcance::Componentes c = alcance::componentes(caminho);
+  if (c.nomes.empty()) return std::nullopt;
+  std::string_view nome = c.nomes.back();
+  while (!nome.empty() && (nome.back() == '.' || nome.back() == ' ')) nome.remove_suffix(1);
+  if (nome.empty() || nome.find(':') != std::string_view::npos) return std::nullopt;
+  const auto ponto = nome.rfind('.');
+  if (ponto == std::string_view::npos || ponto == 0) return std::nullopt;
+  std::string e(nome.substr(ponto + 1));
+  for (char& ch : e)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return e;
+}
+
+}  // namespace
+
+std::optional<std::string> tipo_entregavel(const std::string& caminho) {
+  struct stat st {};
+  if (::stat(caminho.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string(alcance::NAO_APONTA_PARA_ARQUIVO);
+  const auto e = extensao(caminho);
+  if (!e) return std::string("O Kelvaro não abre arquivo sem extensão no app do sistema.");
+  if (std::find(LISTA_ENTREGAVEL.begin(), LISTA_ENTREGAVEL.end(), *e) == LISTA_ENTREGAVEL.end())
+    return "O Kelvaro só entrega ao app do sistema documento, imagem, mídia e arquivo compactado; ." +
+           alcance::texto_do_caminho(*e) + " fica de fora.";
+  return std::nullopt;
+}
+
+std::optional<std::string> caminho_entregavel(std::string_view caminho) {
+  if (!caminho.starts_with('/')) return std::nullopt;
+  return std::string(caminho);
+}
+
+std::optional<std::string> entregar_ao_sistema(const std::string& caminho) {
+  const auto simples = caminho_entregavel(caminho);
+  if (!simples) return std::string(NAO_ENTREGAVEL);
+  return plataforma::entregador().abrir_com_app_padrao(*simples);
+}
+
+}  // namespace app_lib::links

@@ -1,0 +1,32 @@
+#pragma once
+// Handing a file to the desktop's default app for its type. Starting another
+// program is the one thing here with effects outside the viewer, so a path
+// passes three gates first: it was reached legitimately (the link rule, or
+// the fence for the current file), its extension is on a fixed list of
+// documents, images, media, fonts and archives (no program, script or
+// shortcut), and it can be named to another program as it is.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app_lib::links {
+
+extern const std::array<std::string_view, 81> LISTA_ENTREGAVEL;
+
+inline constexpr std::string_view NAO_ENTREGAVEL =
+    "O Windows não deixa entregar este caminho a outro programa: o nome termina em ponto ou espaço, é um nome "
+    "reservado ou o caminho é longo demais.";
+
+// Nothing when accepted, else the refusal text.
+std::optional<std::string> tipo_entregavel(const std::string& caminho);
+
+// The path to give another program, or nothing (each caller words its own
+// refusal). Only an absolute path: a relative one means something else in
+// another program's working folder, and could pass for an option.
+std::optional<std::string> caminho_entregavel(std::string_view caminho);
+
+// Nothing once the app was started; else the refusal or the desktop's text.
+std::optional<std::string> entregar_ao_sistema(const std::string& caminho);
+
+}  // namespace app_lib::links

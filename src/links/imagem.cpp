@@ -1,0 +1,89 @@
+#include "links/imagem.hpp"
+
+#include <glib.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <utility>
+
+#include "alcance/caminho.hpp"
+#include "alcance/texto_do_caminho.hpp"
+#include "escrita/gravar_atomico.hpp"
+#include "links/resolver.hpp"
+#include "platform/arquivo_regular.hpp"
+
+namespace app_lib::links {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> FORMATOS{{
+    {"png", "image/png"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},
+    {"webp", "image/webp"},
+    {"bmp", "image/bmp"},
+    {"ico", "image/x-icon"},
+    {"svg", "image/svg+xml"},
+    {"avif", "image/avif"},
+}};
+
+std::string ascii_minusculo(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+alcance::ErroLeitura io(std::string m) { return alcance::erro_de_io(std::move(m)); }
+
+}  // namespace
+
+std::optional<std::string_view> tipo_de_imagem(std::string_view extensao) {
+  for (const auto& [ext, tipo] : FORMATOS)
+    if (ext == extensao) return tipo;
+  return std::nullopt;
+}
+
+std::optional<std::string> extensao_da_imagem(std::string_view caminho) {
+  const alcance::Componentes c = alcance::componentes(caminho);
+  if (c.nomes.empty() || c.nomes.back() == "..") return std::nullopt;
+  const std::string_view nome = c.nomes.back();
+  const auto ponto = nome.rfind('.');
+  if (ponto == std::string_view::npos || ponto == 0) return std::nullopt;
+  return std::string(nome.substr(ponto + 1));
+}
+
+std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base, std::string_view src) {
+  auto resolvido = resolver_link(base, src);
+  if (auto* erro = std::get_if<alcance::ErroLeitura>(&resolvido)) return std::move(*erro);
+  const std::string& caminho = std::get<std::string>(resolvido);
+
+  const std::string extensao = extensao_da_imagem(caminho).value_or("");
+  const auto tipo = tipo_de_imagem(ascii_minusculo(extensao));
+  if (!tipo) return io("Formato não suportado: ." + alcance::texto_do_caminho(extensao));
+
+  auto aberto = plataforma::ArquivoAberto::abrir(caminho);
+  if (const int* erro = std::get_if<int>(&aberto)) return io(escrita::texto_do_sistema(*erro));
+  auto& arquivo = std::get<plataforma::ArquivoAberto>(aberto);
+  if (arquivo.pasta() || !arquivo.legivel()) return io(std::string(alcance::NAO_APONTA_PARA_ARQUIVO));
+  const auto tamanho = static_cast<std::uint64_t>(std::max<off_t>(arquivo.metadados().st_size, 0));
+  if (tamanho > TETO_DE_IMAGEM)
+    return io("Imagem grande demais (" + alcance::megabytes(tamanho) + " MB). Limite: 10 MB.");
+
+  auto lido = arquivo.ler(TETO_DE_IMAGEM);
+  if (const int* erro = std::get_if<int>(&lido)) return io(escrita::texto_do_sistema(*erro));
+  const auto& bytes = std::get<plataforma::ArquivoAberto::Lido>(lido);
+  if (bytes.passou_do_teto)
+    return io("Imagem grande demais (" + alcance::megabytes(bytes.bytes.size()) + " MB). Limite: 10 MB.");
+
+  std::unique_ptr<gchar, decltype(&g_free)> base64(
+      g_base64_encode(reinterpret_cast<const guchar*>(bytes.bytes.data()), bytes.bytes.size()), &g_free);
+  std::string r = "data:";
+  r += *tipo;
+  r += ";base64,";
+  r += base64.get();
+  return r;
+}
+
+}  // namespace app_lib::links

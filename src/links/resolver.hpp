@@ -1,0 +1,34 @@
+#pragma once
+// What a document may point at. The one who named a link target is the
+// document, not the user, so a link reaches only the document's own folder
+// and what lies below it, judged where links on the way really lead.
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "alcance/leitura.hpp"
+
+namespace app_lib::links {
+
+inline constexpr std::string_view CAMINHO_VAZIO = "Caminho vazio.";
+inline constexpr std::string_view SO_CAMINHO_DE_ARQUIVO = "Só caminho de arquivo é aceito; URL, não.";
+inline constexpr std::string_view ORIGEM_NAO_E_ARQUIVO = "O documento de origem não é um arquivo.";
+inline constexpr std::string_view ORIGEM_SEM_PASTA = "O arquivo aberto não tem pasta.";
+inline constexpr std::string_view FORA_DA_PASTA = "Fora da pasta do arquivo aberto.";
+
+// The resolved path, links followed, or nothing when it cannot be reached:
+// then the errno, or a path on a share nobody opened.
+struct Canonico {
+  std::string caminho;
+  int erro = 0;       // set when it could not be resolved
+  bool rede = false;  // it leads onto a share that holds no allowed root
+};
+// Never steps onto such a share, not even through a link.
+Canonico canonizar(std::string_view caminho);
+
+// `base` is the open document as the page holds it; `src` the target as the
+// page sends it (already cut at "#" and "?" and percent-decoded). In a
+// document "\" separates like "/". Answers the target's resolved path.
+std::variant<std::string, alcance::ErroLeitura> resolver_link(std::string_view base, std::string_view src);
+
+}  // namespace app_lib::links

@@ -1,0 +1,16 @@
+#pragma once
+// Showing a file or folder selected in the file manager.
+#include <optional>
+#include <string>
+
+namespace app_lib::links {
+
+// The backups folder: "backup" in the per-user data folder.
+std::optional<std::string> pasta_de_backup();
+
+// Nothing once the file manager was asked; else the refusal or its text.
+// The backups folder itself is the one path shown without the fence (it is
+// the program's own, not the user's), created first when missing.
+std::optional<std::string> revelar_caminho(const std::string& caminho);
+
+}  // namespace app_lib::links

@@ -1,0 +1,33 @@
+#pragma once
+// Handing a file to the desktop: opening it with its default app and showing
+// it selected in the file manager. Behind an interface, so tests see what was
+// asked without starting programs.
+#include <optional>
+#include <string>
+
+namespace plataforma {
+
+class Entregador {
+ public:
+  virtual ~Entregador() = default;
+  // Starts the desktop's default app for the file's type (judged by its
+  // name) with the file as its argument; does not wait for it. The error
+  // text when no app could be started.
+  virtual std::optional<std::string> abrir_com_app_padrao(const std::string& caminho) = 0;
+  // Shows the item selected in its folder (a folder is selected in its
+  // parent). The error text when the file manager could not be asked.
+  virtual std::optional<std::string> revelar(const std::string& caminho) = 0;
+};
+
+// GIO for the default app; the file manager's D-Bus interface
+// (org.freedesktop.FileManager1.ShowItems), else the parent folder opened
+// with the default app for folders. Programs get argument lists, never a
+// shell line.
+Entregador& entregador_do_sistema();
+
+// The one in use: the system's, unless a test put its own.
+Entregador& entregador();
+// For tests: nullptr restores the system's. The object must outlive its use.
+void trocar_entregador(Entregador* e);
+
+}  // namespace plataforma
