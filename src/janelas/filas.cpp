@@ -19,25 +19,9 @@ void enfileirar_recusas(std::vector<Recusa>& lista, const std::vector<Recusa>& r
   enfileirar(lista, recusas, no_fim);
 }
 
-std::vector<std::string> tirar(PendingFiles& f, const std::string& rotulo) {
-  std::lock_guard lk(f.trava);
-  auto it = f.por_rotulo.find(rotulo);
-  if (it == f.por_rotulo.end()) return {};
-  auto r = std::move(it->second);
-  f.por_rotulo.erase(it);
-  return r;
-}
-
-std::vector<Recusa> tirar(PendingRefusals& f, const std::string& rotulo) {
-  std::lock_guard lk(f.trava);
-  auto it = f.por_rotulo.find(rotulo);
-  if (it == f.por_rotulo.end()) return {};
-  auto r = std::move(it->second);
-  f.por_rotulo.erase(it);
-  return r;
-}
-
-std::optional<std::string> tirar(PendingAction& f, const std::string& rotulo) {
+namespace {
+template <class Fila>
+auto tirar_de(Fila& f, const std::string& rotulo) -> std::optional<typename decltype(Fila::por_rotulo)::mapped_type> {
   std::lock_guard lk(f.trava);
   auto it = f.por_rotulo.find(rotulo);
   if (it == f.por_rotulo.end()) return std::nullopt;
@@ -45,5 +29,16 @@ std::optional<std::string> tirar(PendingAction& f, const std::string& rotulo) {
   f.por_rotulo.erase(it);
   return r;
 }
+}  // namespace
+
+std::vector<std::string> tirar(PendingFiles& f, const std::string& rotulo) {
+  return tirar_de(f, rotulo).value_or(std::vector<std::string>{});
+}
+
+std::vector<Recusa> tirar(PendingRefusals& f, const std::string& rotulo) {
+  return tirar_de(f, rotulo).value_or(std::vector<Recusa>{});
+}
+
+std::optional<std::string> tirar(PendingAction& f, const std::string& rotulo) { return tirar_de(f, rotulo); }
 
 }  // namespace app_lib::janelas

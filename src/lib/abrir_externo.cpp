@@ -1,6 +1,7 @@
 #include "lib/abrir_externo.hpp"
 
 #include "platform/log.hpp"
+#include "platform/utf8.hpp"
 
 namespace app_lib {
 
@@ -11,32 +12,10 @@ constexpr std::size_t CARACTERES_NO_LOG = 200;
 // Length of the UTF-8 sequence at `t[i]` and its scalar value; a byte that
 // begins no valid sequence counts as one unit with no value (never blank).
 std::size_t proximo_escalar(std::string_view t, std::size_t i, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(t[i]);
+  const std::size_t n = plataforma::ler_escalar_utf8(t.substr(i), cp);
+  if (n) return n;
   cp = 0xFFFFFFFF;
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  std::size_t n;
-  char32_t v, minimo;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2, v = b0 & 0x1F, minimo = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3, v = b0 & 0x0F, minimo = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4, v = b0 & 0x07, minimo = 0x10000;
-  } else {
-    return 1;
-  }
-  if (t.size() - i < n) return 1;
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto b = static_cast<unsigned char>(t[i + k]);
-    if ((b & 0xC0) != 0x80) return 1;
-    v = (v << 6) | (b & 0x3F);
-  }
-  if (v < minimo || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 1;
-  cp = v;
-  return n;
+  return 1;
 }
 
 // The Unicode White_Space property.
