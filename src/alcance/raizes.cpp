@@ -192,11 +192,7 @@ bool autorizar_arquivo(const std::string& caminho, RaizesPermitidas& r) {
 }
 
 void carregar_raizes(RaizesPermitidas& r) {
-  const auto caminho = prefs::caminho_de_dados(ARQUIVO_DE_RAIZES);
-  if (!caminho) return;
-  const auto texto = prefs::ler_arquivo_de_dados(*caminho);
-  if (!texto) return;
-  auto lidas = ler_raizes(*texto);
+  auto lidas = prefs::ler_dados(ARQUIVO_DE_RAIZES, "alcance", ler_raizes);
   if (!lidas) return;
   Raizes& raizes = lidas->raizes;
   if (raizes.arquivos.size() > MAXIMO_DE_ARQUIVOS) raizes.arquivos.resize(MAXIMO_DE_ARQUIVOS);

@@ -67,7 +67,8 @@ bool registrar_aberturas(const std::vector<std::string>& caminhos, RaizesPermiti
 bool autorizar_arquivo(const std::string& caminho, RaizesPermitidas& r = RAIZES_PERMITIDAS);
 
 // Loads roots-allow.json into the lists (once, at start); rewrites a file of
-// the older form at once.
+// the older form at once. A file of neither form is set aside and nothing is
+// loaded.
 void carregar_raizes(RaizesPermitidas& r = RAIZES_PERMITIDAS);
 
 // Writes roots-allow.json from the lists. A failure is logged and answered.

@@ -1,6 +1,8 @@
 #include "escrita/gravar_atomico.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
+#include <variant>
 
 #include "alcance/texto_do_caminho.hpp"
+#include "platform/log.hpp"
 
 namespace app_lib::escrita {
 
@@ -18,6 +23,10 @@ namespace {
 
 constexpr std::size_t NOMES_TENTADOS = 65536;
 constexpr char LETRAS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view PREFIXO_TEMPORARIO = ".tmp";
+constexpr std::size_t LETRAS_DO_TEMPORARIO = 6;
+// As the kernel counts when it follows links itself.
+constexpr int SALTOS_DE_LINK = 40;
 
 std::atomic<const ChamadasDoSistema*> chamadas_trocadas{nullptr};
 
@@ -30,8 +39,8 @@ const ChamadasDoSistema& chamadas() {
 std::string nome_temporario() {
   thread_local std::mt19937 gerador{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> dist(0, sizeof(LETRAS) - 2);
-  std::string nome = ".tmp";
-  for (int i = 0; i < 6; ++i) nome += LETRAS[dist(gerador)];
+  std::string nome(PREFIXO_TEMPORARIO);
+  for (std::size_t i = 0; i < LETRAS_DO_TEMPORARIO; ++i) nome += LETRAS[dist(gerador)];
   return nome;
 }
 
@@ -56,6 +65,33 @@ ErroDeGravacao erro_do_sistema(int codigo) { return {codigo, texto_do_sistema(co
 
 ErroDeGravacao erro_em(int codigo, const std::string& caminho) {
   return {codigo, texto_do_sistema(codigo) + " at path " + caminho_entre_aspas(caminho)};
+}
+
+// Where a write of `caminho` lands: the file at the end of its chain of
+// symbolic links (which need not exist yet), or `caminho` itself when it is
+// no link. Replacing the link by a regular file would quietly undo a user's
+// choice to keep the file elsewhere (a synced or versioned folder); the new
+// file goes beside the target instead, so the rename stays within one folder
+// and one file system. An errno when a link cannot be read or the chain does
+// not end.
+std::variant<std::string, int> destino_final(const std::string& caminho) {
+  std::string atual = caminho;
+  for (int saltos = 0;; ++saltos) {
+    struct stat st {};
+    if (::lstat(atual.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return atual;
+    if (saltos == SALTOS_DE_LINK) return ELOOP;
+    char alvo[PATH_MAX + 1];
+    const ssize_t n = ::readlink(atual.c_str(), alvo, sizeof alvo);
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) >= sizeof alvo) return ENAMETOOLONG;
+    std::string proximo(alvo, static_cast<std::size_t>(n));
+    if (proximo.empty()) return ENOENT;
+    if (proximo.front() != '/') {
+      const std::optional<std::string> pasta = pasta_de(atual);
+      proximo = juntar(pasta.value_or(std::string()), proximo);
+    }
+    atual = std::move(proximo);
+  }
 }
 
 // Data files live in folders of our own; a failed flush of the folder after
@@ -100,8 +136,12 @@ std::string caminho_entre_aspas(std::string_view caminho) {
   return s;
 }
 
-std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::string_view bytes) {
+std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, std::string_view bytes) {
   const ChamadasDoSistema& sys = chamadas();
+  if (!pasta_de(caminho_pedido)) return ErroDeGravacao{std::nullopt, "caminho sem pasta"};
+  auto destino = destino_final(caminho_pedido);
+  if (const int* e = std::get_if<int>(&destino)) return erro_em(*e, caminho_pedido);
+  const std::string& caminho = std::get<std::string>(destino);
   const std::optional<std::string> pasta = pasta_de(caminho);
   if (!pasta) return ErroDeGravacao{std::nullopt, "caminho sem pasta"};
 
@@ -163,6 +203,44 @@ std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::st
   ::close(fd);
   sincronizar_pasta(sys, *pasta);
   return std::nullopt;
+}
+
+bool eh_nome_temporario(std::string_view nome) {
+  if (nome.size() != PREFIXO_TEMPORARIO.size() + LETRAS_DO_TEMPORARIO || !nome.starts_with(PREFIXO_TEMPORARIO))
+    return false;
+  const std::string_view letras(LETRAS, sizeof(LETRAS) - 1);
+  for (char c : nome.substr(PREFIXO_TEMPORARIO.size()))
+    if (letras.find(c) == std::string_view::npos) return false;
+  return true;
+}
+
+void remover_temporarios_abandonados(const std::string& pasta) {
+  const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return;
+  }
+  timespec agora{};
+  ::clock_gettime(CLOCK_REALTIME, &agora);
+  const time_t limite = agora.tv_sec - IDADE_DE_TEMPORARIO_ABANDONADO.count();
+  while (const dirent* e = ::readdir(d)) {
+    if (!eh_nome_temporario(e->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    // A write in progress is younger; a time in the future is left alone too.
+    if (st.st_mtim.tv_sec >= limite) continue;
+    const std::string nome_completo = juntar(pasta, e->d_name);
+    if (::unlinkat(fd, e->d_name, 0) == 0) {
+      plataforma::log_linha("[escrita] temporário abandonado removido: " +
+                            plataforma::escapar_controles(nome_completo));
+    } else {
+      plataforma::log_linha("[escrita] temporário abandonado não removido (" + texto_do_sistema(errno) +
+                            "): " + plataforma::escapar_controles(nome_completo));
+    }
+  }
+  ::closedir(d);
 }
 
 }  // namespace app_lib::escrita

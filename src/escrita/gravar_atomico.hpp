@@ -4,6 +4,7 @@
 // whole new one, never a mixture or a truncated file.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -24,7 +25,24 @@ struct ErroDeGravacao {
 // without write permission) is not replaced: marking a data file read-only
 // freezes it. On failure the temporary file is gone and the target is as it
 // was. Creates no folders.
+//
+// A `caminho` that is a symbolic link is written through: the file at the
+// end of its links (created when missing) is the one replaced, with the
+// temporary file beside it, and the links stay as they are.
 std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::string_view bytes);
+
+// Whether `nome` has the form of gravar_atomico's temporary files.
+bool eh_nome_temporario(std::string_view nome);
+
+// A write finishes in far less; a temporary file this old was left by a
+// process that died between creating and renaming it.
+inline constexpr std::chrono::seconds IDADE_DE_TEMPORARIO_ABANDONADO{60};
+
+// Removes from `pasta` itself (no subfolders) the regular files named as
+// temporary files whose last change is more than a minute old, logging
+// each. Links, folders, other names and younger files stay. A folder that
+// cannot be listed is left alone.
+void remover_temporarios_abandonados(const std::string& pasta);
 
 // The system calls that can fail halfway, replaceable so tests can show what
 // a full disk or a refused rename leaves behind.

@@ -76,13 +76,7 @@ std::string texto_do_mapa(const Mapa& mapa) {
   return doc.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-Mapa carregar_estado() {
-  auto caminho = prefs::caminho_de_dados(ARQUIVO_DE_ESTADO);
-  if (!caminho) return {};
-  auto texto = prefs::ler_arquivo_de_dados(*caminho);
-  if (!texto) return {};
-  return ler_mapa(*texto).value_or(Mapa{});
-}
+Mapa carregar_estado() { return prefs::ler_dados(ARQUIVO_DE_ESTADO, "geometria", ler_mapa).value_or(Mapa{}); }
 
 std::optional<std::string> gravar_estado(const Mapa& mapa) {
   auto caminho = prefs::caminho_de_dados(ARQUIVO_DE_ESTADO);

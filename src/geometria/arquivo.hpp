@@ -23,8 +23,9 @@ std::optional<Mapa> ler_mapa(std::string_view texto);
 // Two-space indented JSON, each entry's fields in the record's order.
 std::string texto_do_mapa(const Mapa& mapa);
 
-// The saved map; empty, silently, when the data folder, the file or its
-// content is not usable.
+// The saved map; empty when the data folder or the file is missing or cannot
+// be read, and empty, with the file set aside first, when its content is not
+// usable.
 Mapa carregar_estado();
 
 // Writes the whole map atomically. Answers the failure's text; callers only

@@ -1,6 +1,7 @@
 #include "lib/preparar.hpp"
 
 #include "alcance/raizes.hpp"
+#include "escrita/gravar_atomico.hpp"
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
 #include "lib/eventos.hpp"
@@ -9,6 +10,7 @@
 #include "janelas/janelas.hpp"
 #include "lib/lancamento.hpp"
 #include "platform/log.hpp"
+#include "prefs/dados.hpp"
 
 namespace app_lib {
 
@@ -23,6 +25,9 @@ void vigia_do_boot(fw::App& app) {
 
 void ao_preparar(fw::App& app, const std::vector<std::string>& argumentos, const std::string& pasta) {
   definir_argumentos_do_processo(argumentos);
+
+  // Leftovers of a write cut short by a crash, before any data file is read.
+  if (auto dados = prefs::pasta_de_dados()) escrita::remover_temporarios_abandonados(*dados);
 
   // 1. What the user allowed in earlier runs.
   alcance::carregar_raizes();

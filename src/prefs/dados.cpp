@@ -8,9 +8,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
+#include "escrita/gravar_atomico.hpp"
 #include "lib/configuracao.hpp"
+#include "platform/log.hpp"
+#include "platform/renomear.hpp"
 
 namespace app_lib::prefs {
 
@@ -37,6 +41,24 @@ std::optional<std::string> base_de_dados() {
   if (!home) return std::nullopt;
   if (home->back() != '/') *home += '/';
   return *home + ".local/share";
+}
+
+// Names tried after the plain one is taken within the same millisecond.
+constexpr int SUFIXOS = 99;
+
+// The name without its last extension; a name whose only dot leads it (and
+// "..") has none.
+std::string_view radical(std::string_view nome) {
+  const std::size_t ponto = nome.rfind('.');
+  if (ponto == std::string_view::npos || ponto == 0 || nome == "..") return nome;
+  return nome.substr(0, ponto);
+}
+
+std::int64_t milissegundos_agora() {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  if (t.tv_sec < 0) return 0;
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 }  // namespace
@@ -78,6 +100,33 @@ std::optional<std::string> ler_arquivo_de_dados(const std::string& caminho) {
   }
   ::close(fd);
   return conteudo;
+}
+
+std::optional<std::string> guardar_de_lado(const std::string& caminho, std::string_view etiqueta) {
+  return guardar_de_lado(caminho, etiqueta, milissegundos_agora());
+}
+
+std::optional<std::string> guardar_de_lado(const std::string& caminho, std::string_view etiqueta,
+                                           std::int64_t milissegundos) {
+  const std::size_t barra = caminho.rfind('/');
+  const std::string pasta = barra == std::string::npos ? std::string() : caminho.substr(0, barra + 1);
+  const std::string_view nome = barra == std::string::npos ? std::string_view(caminho)
+                                                           : std::string_view(caminho).substr(barra + 1);
+  const std::string base = pasta + std::string(radical(nome)) + ".corrompido-" + std::to_string(milissegundos);
+  const std::string prefixo = "[" + std::string(etiqueta) + "] ";
+
+  int erro = EEXIST;
+  for (int n = 0; n <= SUFIXOS && erro == EEXIST; ++n) {
+    const std::string novo = base + (n == 0 ? std::string() : "-" + std::to_string(n)) + ".json";
+    erro = plataforma::renomear_sem_substituir(caminho, novo);
+    if (erro == 0) {
+      plataforma::log_linha(prefixo + "ilegível guardado de lado: " + plataforma::escapar_controles(novo));
+      return novo;
+    }
+  }
+  plataforma::log_linha(prefixo + "ilegível e não renomeado (" + escrita::texto_do_sistema(erro) +
+                        "): " + plataforma::escapar_controles(caminho));
+  return std::nullopt;
 }
 
 }  // namespace app_lib::prefs

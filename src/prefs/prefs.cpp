@@ -10,13 +10,7 @@ namespace {
 
 constexpr std::string_view ARQUIVO = "prefs.json";
 
-Prefs carregar() {
-  const auto caminho = caminho_de_dados(ARQUIVO);
-  if (!caminho) return Prefs{};
-  const auto texto = ler_arquivo_de_dados(*caminho);
-  if (!texto) return Prefs{};
-  return ler_texto(*texto).value_or(Prefs{});
-}
+Prefs carregar() { return ler_dados(ARQUIVO, "prefs", ler_texto).value_or(Prefs{}); }
 
 std::optional<std::string> escrever(const Prefs& p) {
   const auto caminho = caminho_de_dados(ARQUIVO);

@@ -21,7 +21,8 @@ struct Estado {
 };
 
 // A copy of the kept record; the first call loads prefs.json (defaults when
-// it is missing or unreadable). Never fails.
+// it is missing or unreadable; a file whose content is refused is set aside
+// first, so the next change does not write over it). Never fails.
 Prefs ler(Estado& e);
 
 // Writes the whole record to prefs.json and, only when that worked, keeps it.

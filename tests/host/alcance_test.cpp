@@ -255,13 +255,23 @@ TEST_F(ComRaizes, LoadingKeepsBookmarksAndCeilingsAndTrustsThePaths) {
   EXPECT_THAT(raizes.bookmarks, IsEmpty());
 }
 
-TEST_F(ComRaizes, UnreadableFileLoadsNothingAndIsLeftAlone) {
+// The bytes stay on disk under another name (more in dados_test.cpp).
+TEST_F(ComRaizes, UnreadableFileLoadsNothingAndIsSetAside) {
   for (const char* texto : {R"({"versao": "2", "arquivos": [{"caminho": "/a"}]})",
                             R"({"versao": 2, "arquivos": [], "arquivos": [{"caminho": "/a"}]})"}) {
+    SCOPED_TRACE(texto);
     temporario::escrever(arquivo, texto);
-    carregar_raizes(raizes);
+    {
+      temporario::ErroPadrao silencio;
+      carregar_raizes(raizes);
+    }
     EXPECT_THAT(arquivos(), IsEmpty());
-    EXPECT_EQ(ler(arquivo), texto);
+    EXPECT_FALSE(fs::exists(arquivo));
+    std::vector<std::string> guardados;
+    for (const auto& e : fs::directory_iterator(dados.pasta())) guardados.push_back(e.path().string());
+    ASSERT_EQ(guardados.size(), 1u);
+    EXPECT_EQ(ler(guardados[0]), texto);
+    fs::remove(guardados[0]);
   }
 }
 

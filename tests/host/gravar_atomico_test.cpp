@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <sstream>
 
 #include "pasta_temporaria.hpp"
 
@@ -204,6 +206,107 @@ TEST(GravarAtomico, TakenNamesAreRetriedThenGivenUp) {
   EXPECT_EQ(erro->texto, "too many temporary files exist at path \"" + p.caminho() + "\"");
   EXPECT_EQ(tentativas, 65536);
   EXPECT_FALSE(std::filesystem::exists(p / "b"));
+}
+
+// A data file that is a link (say, into a synced folder) stays a link: the
+// file at the end of its links takes the new bytes, and no temporary file is
+// left in either folder.
+TEST(GravarAtomico, ALinkIsWrittenThroughAndStays) {
+  struct Caso {
+    const char* nome;
+    std::vector<std::pair<std::string, std::string>> links;  // link name → what it holds
+    std::optional<std::string> antes;                      // of the final file, "longe/alvo.json"
+  };
+  const Caso casos[] = {
+      {"absolute", {{"dados/prefs.json", "@/longe/alvo.json"}}, "velho"},
+      {"relative", {{"dados/prefs.json", "../longe/alvo.json"}}, "velho"},
+      {"chain", {{"dados/prefs.json", "elo"}, {"dados/elo", "../longe/alvo.json"}}, "velho"},
+      {"dangling: the target is created", {{"dados/prefs.json", "../longe/alvo.json"}}, std::nullopt},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    temporario::Pasta p;
+    std::filesystem::create_directories(p / "dados");
+    std::filesystem::create_directories(p / "longe");
+    if (c.antes) temporario::escrever(p / "longe/alvo.json", *c.antes);
+    if (c.antes) ::chmod((p / "longe/alvo.json").c_str(), 0640);
+    for (const auto& [link, destino] : c.links) {
+      const std::string d = destino.starts_with('@') ? p.caminho() + destino.substr(1) : destino;
+      std::filesystem::create_symlink(d, p / link);
+    }
+    ASSERT_EQ(gravar_atomico(p / "dados/prefs.json", "novo"), std::nullopt);
+    EXPECT_EQ(ler(p / "longe/alvo.json"), "novo");
+    EXPECT_EQ(modo_de(p / "longe/alvo.json"), c.antes ? 0640u : 0600u);
+    for (const auto& [link, destino] : c.links) {
+      EXPECT_TRUE(std::filesystem::is_symlink(p / link)) << link;
+      const std::string d = destino.starts_with('@') ? p.caminho() + destino.substr(1) : destino;
+      EXPECT_EQ(std::filesystem::read_symlink(p / link).string(), d);
+    }
+    EXPECT_THAT(temporario::temporarios(p / "dados"), testing::IsEmpty());
+    EXPECT_THAT(temporario::temporarios(p / "longe"), testing::IsEmpty());
+  }
+}
+
+TEST(GravarAtomico, ALinkLoopIsRefusedAndLeftAsItWas) {
+  temporario::Pasta p;
+  std::filesystem::create_symlink("b", p / "a");
+  std::filesystem::create_symlink("a", p / "b");
+  auto erro = gravar_atomico(p / "a", "x");
+  ASSERT_TRUE(erro);
+  EXPECT_EQ(erro->codigo, ELOOP);
+  EXPECT_EQ(erro->texto, "Too many levels of symbolic links (os error 40) at path \"" + (p / "a") + "\"");
+  EXPECT_EQ(std::filesystem::read_symlink(p / "a"), "b");
+  EXPECT_THAT(temporario::temporarios(p.caminho()), testing::IsEmpty());
+}
+
+// What a crash between creating and renaming leaves: removed at start when it
+// is more than a minute old and is one of ours.
+TEST(TemporariosAbandonados, OnlyOldRegularFilesOfOurPatternInTheFolderItselfGo) {
+  using namespace std::chrono_literals;
+  temporario::Pasta p;
+  const auto velho = std::filesystem::file_time_type::clock::now() - 2min;
+  struct Caso {
+    std::string nome;
+    bool velho;
+    bool some;
+  };
+  const Caso arquivos[] = {
+      {".tmpAbC123", true, true},    {".tmp000000", true, true},    {".tmpXyZ789", false, false},
+      {".tmpAbC12", true, false},    {".tmpAbC1234", true, false},  {".tmpAb-123", true, false},
+      {".TMPAbC123", true, false},   {"x.tmpAbC123", true, false},  {"prefs.json", true, false},
+      {"sub/.tmpOld001", true, false},
+  };
+  for (const auto& a : arquivos) {
+    temporario::escrever(p / a.nome, "x");
+    if (a.velho) std::filesystem::last_write_time(p / a.nome, velho);
+  }
+  // Not regular files, however old.
+  std::filesystem::create_directory(p / ".tmpDir001");
+  std::filesystem::last_write_time(p / ".tmpDir001", velho);
+  std::filesystem::create_symlink(p / "prefs.json", p / ".tmpLnk001");
+  const struct timespec tempos[2] = {{0, UTIME_OMIT}, {1, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (p / ".tmpLnk001").c_str(), tempos, AT_SYMLINK_NOFOLLOW), 0);
+  ASSERT_EQ(::mkfifo((p / ".tmpFif001").c_str(), 0600), 0);
+  std::filesystem::last_write_time(p / ".tmpFif001", velho);
+
+  std::string log;
+  {
+    temporario::ErroPadrao capturado;
+    app_lib::escrita::remover_temporarios_abandonados(p.caminho());
+    log = capturado.texto();
+  }
+  for (const auto& a : arquivos) EXPECT_EQ(std::filesystem::exists(p / a.nome), !a.some) << a.nome;
+  for (const char* n : {".tmpDir001", ".tmpLnk001", ".tmpFif001"})
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(p / n))) << n;
+  // One line per file removed, in the folder's listing order.
+  std::vector<std::string> linhas;
+  std::istringstream fluxo(log);
+  for (std::string l; std::getline(fluxo, l);) linhas.push_back(l);
+  EXPECT_THAT(linhas, testing::UnorderedElementsAre("[escrita] temporário abandonado removido: " + (p / ".tmp000000"),
+                                                    "[escrita] temporário abandonado removido: " + (p / ".tmpAbC123")));
+
+  // A folder that cannot be listed is no failure.
+  app_lib::escrita::remover_temporarios_abandonados(p / "nao-existe");
 }
 
 TEST(GravarAtomico, PathsInErrorTextsAreQuotedAsText) {

@@ -207,10 +207,19 @@ TEST_F(PrefsArquivo, NoFileGivesDefaultsAndCreatesThePrivateFolder) {
   EXPECT_FALSE(std::filesystem::exists(arquivo));
 }
 
-TEST_F(PrefsArquivo, UnreadableFileGivesDefaultsAndStaysUntouched) {
+// The bytes stay on disk under another name (more in dados_test.cpp).
+TEST_F(PrefsArquivo, UnreadableFileGivesDefaultsAndIsSetAside) {
   temporario::escrever(arquivo, R"({"manter_no_dock": false, "manter_no_dock": true})");
-  EXPECT_EQ(app_lib::prefs::ler(estado), Prefs{});
-  EXPECT_EQ(ler(arquivo), R"({"manter_no_dock": false, "manter_no_dock": true})");
+  {
+    temporario::ErroPadrao silencio;
+    EXPECT_EQ(app_lib::prefs::ler(estado), Prefs{});
+  }
+  EXPECT_FALSE(std::filesystem::exists(arquivo));
+  std::vector<std::string> guardados;
+  for (const auto& e : std::filesystem::directory_iterator(dados.pasta())) guardados.push_back(e.path().string());
+  ASSERT_EQ(guardados.size(), 1u);
+  EXPECT_THAT(guardados[0], testing::MatchesRegex(".*/prefs\\.corrompido-[0-9]+\\.json"));
+  EXPECT_EQ(ler(guardados[0]), R"({"manter_no_dock": false, "manter_no_dock": true})");
 }
 
 TEST_F(PrefsArquivo, FileIsReadOnceAndTheNextChangeOverwritesHandEdits) {

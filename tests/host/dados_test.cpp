@@ -1,0 +1,287 @@
+// The data files as a whole: what happens to one that cannot be read, and to
+// one that is a link.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+
+#include "alcance/raizes.hpp"
+#include "geometria/arquivo.hpp"
+#include "pasta_temporaria.hpp"
+#include "platform/renomear.hpp"
+#include "prefs/dados.hpp"
+#include "prefs/prefs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_lib::prefs::guardar_de_lado;
+using temporario::ler;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+std::int64_t agora_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::vector<std::string> nomes(const std::string& pasta) {
+  std::vector<std::string> r;
+  for (const auto& e : fs::directory_iterator(pasta)) r.push_back(e.path().filename().string());
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+bool eh_link(const std::string& caminho) {
+  struct stat st {};
+  return ::lstat(caminho.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// One data file, as its module loads and writes it, with state of its own.
+struct Modulo {
+  const char* arquivo;
+  const char* etiqueta;
+  // Loads the file into fresh state; true when the defaults came out.
+  std::function<bool()> carregar;
+  // The module's next write of the file.
+  std::function<void()> gravar;
+};
+
+std::vector<Modulo> modulos() {
+  auto prefs = std::make_shared<app_lib::prefs::Estado>();
+  auto raizes = std::make_shared<app_lib::alcance::RaizesPermitidas>();
+  return {
+      {"prefs.json", "prefs",
+       [prefs] {
+         {
+           std::lock_guard lk(prefs->trava);
+           prefs->guardado.reset();  // as in a new run
+         }
+         return app_lib::prefs::ler(*prefs) == app_lib::prefs::Prefs{};
+       },
+       [prefs] {
+         EXPECT_EQ(app_lib::prefs::alterar(*prefs, [](auto& p) { p.abrir_projeto = true; }), std::nullopt);
+       }},
+      {"roots-allow.json", "alcance",
+       [raizes] {
+         app_lib::alcance::carregar_raizes(*raizes);
+         std::lock_guard lk(raizes->trava);
+         return raizes->arquivos.empty() && raizes->pastas.empty();
+       },
+       [raizes] { app_lib::alcance::autorizar_arquivo("/novo.txt", *raizes); }},
+      {"window-state.json", "geometria", [] { return app_lib::geometria::carregar_estado().empty(); },
+       [] {
+         app_lib::geometria::Mapa m;
+         m["main"] = app_lib::geometria::Geometria{1, 2, 800, 600, false, false, 1};
+         EXPECT_EQ(app_lib::geometria::gravar_estado(m), std::nullopt);
+       }},
+  };
+}
+
+TEST(DadosIlegiveis, AreSetAsideWithTheirBytesThenDefaultsAndTheNextWriteSparesThem) {
+  const std::map<std::string, std::vector<std::string>> corrompidos{
+      {"prefs.json",
+       {R"({"manter_no_dock": "não"})",  // wrong type
+        "\xEF\xBB\xBF{\"abrir_projeto\": true}",
+        R"({"abrir_projeto": true, "abrir_projeto": false})",
+        "{\"editar_habilitado\": true,", "\xff"}},
+      {"roots-allow.json",
+       {R"({"versao": 2, "arquivos": [{"caminho": "/a.txt"}, {"caminho": 7}], "pastas": []})",
+        R"({"versao": 2, "pastas": [], "pastas": [{"caminho": "/p"}]})", "\xEF\xBB\xBF[[\"/a\"]]"}},
+      {"window-state.json",
+       {R"({"main": {"x": 1, "y": 2, "largura": 800, "altura": 600}})", "\xEF\xBB\xBF{}"}},
+  };
+  for (std::size_t i = 0; i < modulos().size(); ++i) {
+    for (const std::string& texto : corrompidos.at(modulos()[i].arquivo)) {
+      const Modulo m = modulos()[i];
+      SCOPED_TRACE(std::string(m.arquivo) + ": " + texto);
+      temporario::Dados dados;
+      const std::string arquivo = dados.arquivo(m.arquivo);
+      temporario::escrever(arquivo, texto);
+
+      const std::int64_t antes = agora_ms();
+      std::string log;
+      bool padrao = false;
+      {
+        temporario::ErroPadrao capturado;
+        padrao = m.carregar();
+        log = capturado.texto();
+      }
+      const std::int64_t depois = agora_ms();
+      EXPECT_TRUE(padrao);
+
+      // The one file left is the set-aside copy, named by its stem and the time.
+      const auto lista = nomes(dados.pasta());
+      ASSERT_EQ(lista.size(), 1u);
+      const std::string radical = fs::path(m.arquivo).stem().string();
+      std::smatch ms;
+      ASSERT_TRUE(std::regex_match(lista[0], ms, std::regex(radical + "\\.corrompido-([0-9]+)\\.json")))
+          << lista[0];
+      const std::int64_t quando = std::stoll(ms[1]);
+      EXPECT_GE(quando, antes);
+      EXPECT_LE(quando, depois);
+      const std::string guardado = dados.arquivo(lista[0]);
+      EXPECT_EQ(ler(guardado), texto);
+      EXPECT_EQ(log, "[" + std::string(m.etiqueta) + "] ilegível guardado de lado: " + guardado + "\n");
+
+      m.gravar();
+      EXPECT_EQ(ler(guardado), texto);
+      EXPECT_TRUE(fs::is_regular_file(arquivo));
+      EXPECT_FALSE(m.carregar());  // what was just written reads back
+    }
+  }
+}
+
+TEST(DadosIlegiveis, NothingIsSetAsideWhenThereIsNothingToRead) {
+  for (std::size_t i = 0; i < modulos().size(); ++i) {
+    struct Caso {
+      const char* nome;
+      std::function<void(const std::string&)> preparar;
+    };
+    const Caso casos[] = {
+        {"missing", [](const std::string&) {}},
+        {"folder", [](const std::string& c) { fs::create_directories(c + "/dentro"); }},
+        {"fifo", [](const std::string& c) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); }},
+        {"dangling link", [](const std::string& c) { fs::create_symlink("/nao/existe.json", c); }},
+    };
+    for (const Caso& c : casos) {
+      const Modulo m = modulos()[i];
+      SCOPED_TRACE(std::string(m.arquivo) + ": " + c.nome);
+      temporario::Dados dados;
+      fs::create_directories(dados.pasta());
+      const std::string arquivo = dados.arquivo(m.arquivo);
+      c.preparar(arquivo);
+      const auto antes = nomes(dados.pasta());
+      std::string log;
+      {
+        temporario::ErroPadrao capturado;
+        EXPECT_TRUE(m.carregar());
+        log = capturado.texto();
+      }
+      EXPECT_EQ(log, "");
+      EXPECT_EQ(nomes(dados.pasta()), antes);
+    }
+  }
+}
+
+TEST(GuardarDeLado, NeverReplacesAnExistingFile) {
+  temporario::Pasta p;
+  temporario::escrever(p / "prefs.json", "ruim");
+  temporario::escrever(p / "prefs.corrompido-1765000000000.json", "primeiro");
+  temporario::escrever(p / "prefs.corrompido-1765000000000-1.json", "segundo");
+  std::string log;
+  {
+    temporario::ErroPadrao capturado;
+    EXPECT_EQ(guardar_de_lado(p / "prefs.json", "prefs", 1765000000000), p / "prefs.corrompido-1765000000000-2.json");
+    log = capturado.texto();
+  }
+  EXPECT_EQ(log, "[prefs] ilegível guardado de lado: " + (p / "prefs.corrompido-1765000000000-2.json") + "\n");
+  EXPECT_EQ(ler(p / "prefs.corrompido-1765000000000.json"), "primeiro");
+  EXPECT_EQ(ler(p / "prefs.corrompido-1765000000000-1.json"), "segundo");
+  EXPECT_EQ(ler(p / "prefs.corrompido-1765000000000-2.json"), "ruim");
+  EXPECT_FALSE(fs::exists(p / "prefs.json"));
+
+  // A folder, or a link to nowhere, under the plain name counts as taken too.
+  temporario::escrever(p / "roots-allow.json", "ruim");
+  fs::create_directory(p / "roots-allow.corrompido-5.json");
+  fs::create_symlink(p / "nada", p / "roots-allow.corrompido-5-1.json");
+  EXPECT_EQ(guardar_de_lado(p / "roots-allow.json", "alcance", 5), p / "roots-allow.corrompido-5-2.json");
+  EXPECT_TRUE(eh_link(p / "roots-allow.corrompido-5-1.json"));
+}
+
+// Both ways of renaming: the one-step rename and the hard-link fallback.
+TEST(RenomearSemSubstituir, MovesToAFreeNameOnlyAndALinkAsItself) {
+  for (auto renomear : {plataforma::renomear_sem_substituir, plataforma::renomear_por_link_sem_substituir}) {
+    temporario::Pasta p;
+    temporario::escrever(p / "a", "A");
+    temporario::escrever(p / "b", "B");
+    EXPECT_EQ(renomear(p / "a", p / "b"), EEXIST);
+    EXPECT_EQ(ler(p / "a"), "A");
+    EXPECT_EQ(ler(p / "b"), "B");
+
+    EXPECT_EQ(renomear(p / "a", p / "c"), 0);
+    EXPECT_FALSE(fs::exists(p / "a"));
+    EXPECT_EQ(ler(p / "c"), "A");
+
+    fs::create_symlink("c", p / "elo");
+    EXPECT_EQ(renomear(p / "elo", p / "elo2"), 0);
+    EXPECT_TRUE(eh_link(p / "elo2"));
+    EXPECT_EQ(fs::read_symlink(p / "elo2"), "c");
+    EXPECT_EQ(ler(p / "c"), "A");
+
+    EXPECT_EQ(renomear(p / "nada", p / "d"), ENOENT);
+  }
+}
+
+TEST(GuardarDeLado, TheStemIsTheNameBeforeItsLastDot) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"prefs.json", "prefs.corrompido-7.json"},
+      {"window-state.json", "window-state.corrompido-7.json"},
+      {"a.b.json", "a.b.corrompido-7.json"},
+      {"sem-ponto", "sem-ponto.corrompido-7.json"},
+      {".oculto", ".oculto.corrompido-7.json"},
+  };
+  for (const auto& [nome, novo] : casos) {
+    SCOPED_TRACE(nome);
+    temporario::Pasta p;
+    temporario::escrever(p / nome, "x");
+    temporario::ErroPadrao silencio;
+    EXPECT_EQ(guardar_de_lado(p / nome, "t", 7), p / novo);
+    EXPECT_EQ(ler(p / novo), "x");
+  }
+}
+
+TEST(GuardarDeLado, AFileThatCannotBeMovedStaysAndIsLogged) {
+  temporario::Pasta p;
+  std::string log;
+  {
+    temporario::ErroPadrao capturado;
+    EXPECT_EQ(guardar_de_lado(p / "prefs.json", "prefs", 9), std::nullopt);
+    log = capturado.texto();
+  }
+  EXPECT_EQ(log, "[prefs] ilegível e não renomeado (No such file or directory (os error 2)): " + (p / "prefs.json") +
+                     "\n");
+  EXPECT_THAT(nomes(p.caminho()), IsEmpty());
+}
+
+// A data file kept elsewhere through a link: an unreadable one is moved as
+// the link, and its target keeps its bytes; a readable one is read through
+// the link and written through it, and the link stays.
+TEST(DadosPorLink, ReadAndWrittenThroughTheLinkWhichStays) {
+  temporario::Dados dados;
+  fs::create_directories(dados.pasta());
+  const std::string alvo = dados.raiz() / "sincronizada/prefs.json";
+  const std::string arquivo = dados.arquivo("prefs.json");
+  temporario::escrever(alvo, R"({"editar_habilitado": true})");
+  fs::create_symlink("../../sincronizada/prefs.json", arquivo);
+
+  app_lib::prefs::Estado estado;
+  EXPECT_TRUE(app_lib::prefs::ler(estado).editar_habilitado);
+  ASSERT_EQ(app_lib::prefs::alterar(estado, [](auto& p) { p.quit_on_last_close = true; }), std::nullopt);
+  EXPECT_TRUE(eh_link(arquivo));
+  EXPECT_EQ(fs::read_symlink(arquivo), "../../sincronizada/prefs.json");
+  EXPECT_EQ(ler(alvo), app_lib::prefs::texto_do_arquivo(app_lib::prefs::ler(estado)));
+  EXPECT_THAT(nomes(dados.pasta()), ElementsAre("prefs.json"));
+  EXPECT_THAT(nomes(dados.raiz() / "sincronizada"), ElementsAre("prefs.json"));
+
+  temporario::escrever(alvo, "{ruim");
+  app_lib::prefs::Estado outra_execucao;
+  {
+    temporario::ErroPadrao silencio;
+    EXPECT_EQ(app_lib::prefs::ler(outra_execucao), app_lib::prefs::Prefs{});
+  }
+  const auto lista = nomes(dados.pasta());
+  ASSERT_EQ(lista.size(), 1u);
+  EXPECT_TRUE(eh_link(dados.arquivo(lista[0])));
+  EXPECT_EQ(ler(alvo), "{ruim");
+}
+
+}  // namespace
