@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/utf8.hpp"
+
 namespace fw::acl {
 
 namespace {
@@ -27,7 +29,7 @@ bool chave_concedida(std::string_view nome) {
 
 Decisao recusar(std::string_view nome) {
   std::string erro = "Command ";
-  erro += nome;
+  erro += plataforma::prefixo_limitado(nome);
   erro += " not allowed by ACL";
   return {false, std::move(erro)};
 }

@@ -10,6 +10,7 @@
 #include "lib/configuracao.hpp"
 #include "lib/lancamento.hpp"
 #include "platform/log.hpp"
+#include "platform/utf8.hpp"
 
 namespace app_lib::janelas {
 namespace {
@@ -204,7 +205,7 @@ Resultado kl_send_to_window(const fw::Chamada& c, const Argumentos& a) {
   std::string rotulo = a.texto("label");
   std::vector<std::string> caminhos = a.lista_de_textos("paths");
   fw::Janela* j = c.app->janela(rotulo);
-  if (!j) return falha("A janela " + rotulo + " não existe mais.");
+  if (!j) return falha("A janela " + plataforma::prefixo_limitado(rotulo) + " não existe mais.");
   auto& arquivos = estado<PendingFiles>(*c.app);
   {
     std::lock_guard lk(arquivos.trava);

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/utf8.hpp"
+
 namespace app_lib {
 
 namespace {
@@ -28,10 +30,16 @@ std::string descrever_valor_json(const fw::Json& valor) {
       return "integer " + entre_crases(fw::json_texto(valor));
     case fw::Json::value_t::number_float:
       return "floating point " + entre_crases(fw::json_texto(valor));
-    case fw::Json::value_t::string:
+    case fw::Json::value_t::string: {
       // Quoted and escaped as JSON, so a control character in the value
-      // cannot reach the page or a log unescaped.
-      return "string " + fw::json_texto(valor);
+      // cannot reach the page or a log unescaped. Of a huge value only the
+      // start is quoted; the mark stays outside the quotes, which hold only
+      // what the page sent.
+      const std::string& t = valor.get_ref<const std::string&>();
+      const std::size_t n = plataforma::bytes_do_prefixo(t);
+      if (n == t.size()) return "string " + fw::json_texto(valor);
+      return "string " + fw::json_texto(fw::Json(t.substr(0, n))) + "…";
+    }
     case fw::Json::value_t::array:
       return "sequence";
     case fw::Json::value_t::object:

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <mutex>
 
 namespace plataforma {
@@ -19,6 +21,23 @@ void hex_byte(std::string& s, unsigned char b) {
   s += "\\x";
   s += HEX[b >> 4];
   s += HEX[b & 0xF];
+}
+
+// "\u{hex}", lower case, no leading zeros: the form for C1 controls and the
+// characters below.
+void codigo(std::string& s, char32_t cp) {
+  char buf[8];
+  const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint32_t>(cp), 16);
+  s += "\\u{";
+  s.append(buf, r.ptr);
+  s += '}';
+}
+
+// A line or paragraph separator breaks a line in some viewers; the
+// bidirectional embeddings, overrides and isolates make a viewer show the
+// rest of the line in an order other than the bytes'.
+bool separador_ou_bidi(char32_t cp) {
+  return cp == 0x2028 || cp == 0x2029 || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
 }  // namespace
@@ -60,11 +79,8 @@ std::string escapar_controles(std::string_view texto) {
       s += "\\t";
     } else if (cp < 0x20 || cp == 0x7F) {
       hex_byte(s, static_cast<unsigned char>(cp));
-    } else if (cp >= 0x80 && cp <= 0x9F) {
-      s += "\\u{";
-      s += HEX[cp >> 4];
-      s += HEX[cp & 0xF];
-      s += '}';
+    } else if ((cp >= 0x80 && cp <= 0x9F) || separador_ou_bidi(cp)) {
+      codigo(s, cp);
     } else {
       s.append(texto, i, n);
     }

@@ -10,8 +10,10 @@ namespace plataforma {
 void log_linha(std::string_view linha);
 
 // Makes outside text (a page's message, a file name) safe inside one log
-// line: control characters (C0, DEL, C1) become \n, \r, \t, \xNN or \u{NN},
-// and bytes that are not valid UTF-8 become \xNN. Everything else is kept.
+// line: control characters (C0, DEL, C1) become \n, \r, \t, \xNN or \u{NN};
+// the line and paragraph separators (U+2028, U+2029) and the bidirectional
+// controls (U+202A-U+202E, U+2066-U+2069) become \u{NNNN}; bytes that are not
+// valid UTF-8 become \xNN. Everything else is kept.
 std::string escapar_controles(std::string_view texto);
 
 // The line of a page's log call: "[webview:{nivel}] {mensagem}", both texts

@@ -47,6 +47,13 @@ TEST(Acl, EveryOtherFrameworkOperationIsRefused) {
   }
 }
 
+TEST(Acl, AHugeNameIsQuotedOnlyInPart) {
+  const std::string nome = "plugin:" + std::string(1'000'000, 'x');
+  const auto d = decidir(nome, "main", true);
+  EXPECT_FALSE(d.admitida);
+  EXPECT_EQ(d.erro, recusa(nome.substr(0, 200) + "…"));
+}
+
 TEST(Acl, OwnCommandsPassFromEveryWindowOfOurPages) {
   // Even a name no command bears goes on: the dispatcher answers it.
   for (const char* nome : {"kl_read_file", "kl_version", "kl_nao_existe", "", "Plugin:event|emit"}) {

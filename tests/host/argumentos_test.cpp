@@ -105,6 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "invalid args `valor` for command `kl_set_dock`: invalid type: string \"a\\\"b\\nc\", expected a boolean"}),
     [](const testing::TestParamInfo<CasoDeFalha>& info) { return std::string(info.param.nome); });
 
+// A page that sends megabytes in the wrong place gets back only the start.
+TEST(Argumentos, AHugeStringIsQuotedOnlyInPart) {
+  const std::string inicio = std::string(198, 'a') + "\n\u00e9";  // 200 characters
+  const Json payload{{"valor", inicio + std::string(1'000'000, 'z')}};
+  EXPECT_EQ(falha("kl_set_dock", &payload, booleano("valor")),
+            "invalid args `valor` for command `kl_set_dock`: invalid type: string \"" + std::string(198, 'a') +
+                "\\n\u00e9\"…, expected a boolean");
+  const Json exato{{"valor", inicio}};
+  EXPECT_EQ(falha("kl_set_dock", &exato, booleano("valor")),
+            "invalid args `valor` for command `kl_set_dock`: invalid type: string \"" + std::string(198, 'a') +
+                "\\n\u00e9\", expected a boolean");
+}
+
 TEST(Argumentos, BytesPayloadFailsEveryNamedArgumentOptionalToo) {
   const std::string motivo =
       "command kl_pick_folder expected a value for key inicial but the IPC call used a bytes payload";

@@ -178,6 +178,8 @@ TEST_F(Janelas, TakeAndSendCommands) {
 
   EXPECT_EQ(chamar("kl_send_to_window", Json{{"label", "w9"}, {"paths", {"/x"}}}),
             std::make_tuple(false, Json("A janela w9 não existe mais.")));
+  EXPECT_EQ(chamar("kl_send_to_window", Json{{"label", "w" + std::string(100'000, '9')}, {"paths", {"/x"}}}),
+            std::make_tuple(false, Json("A janela w" + std::string(199, '9') + "… não existe mais.")));
   EXPECT_EQ(chamar("kl_send_to_window", Json{{"label", "w2"}, {"paths", Json::array()}}),
             std::make_tuple(true, Json(nullptr)));
   EXPECT_EQ(app.eventos.back().alvo, "w2");

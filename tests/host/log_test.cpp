@@ -1,4 +1,5 @@
 #include "platform/log.hpp"
+#include "platform/utf8.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,7 +26,11 @@ TEST(EscaparControles, ControlsAndBrokenUtf8BecomeVisible) {
       {std::string("\0\x01\x1b\x1f", 4), "\\x00\\x01\\x1b\\x1f"},
       {"\x7f", "\\x7f"},
       {"\u0080\u0085\u009b\u009f\u00a0", "\\u{80}\\u{85}\\u{9b}\\u{9f}\u00a0"},
-      {"\u2028", "\u2028"},
+      // Separators and bidirectional controls: each of them and its neighbours.
+      {"a\u2028b\u2029c", "a\\u{2028}b\\u{2029}c"},
+      {"\u2027\u202a\u202b\u202c\u202d\u202e\u202f", "\u2027\\u{202a}\\u{202b}\\u{202c}\\u{202d}\\u{202e}\u202f"},
+      {"\u2065\u2066\u2067\u2068\u2069\u206a", "\u2065\\u{2066}\\u{2067}\\u{2068}\\u{2069}\u206a"},
+      {"nome\u202etxt.exe", "nome\\u{202e}txt.exe"},
       {"\xff\xfe", "\\xff\\xfe"},
       {"\xc3", "\\xc3"},                      // truncated sequence
       {"\xc3(", "\\xc3("},                    // bad continuation
@@ -38,6 +43,33 @@ TEST(EscaparControles, ControlsAndBrokenUtf8BecomeVisible) {
     SCOPED_TRACE(c.entrada);
     EXPECT_EQ(escapar_controles(c.entrada), c.saida);
   }
+}
+
+TEST(PrefixoLimitado, QuotesAtMostTwoHundredCharactersCutBetweenThem) {
+  using plataforma::prefixo_limitado;
+  const std::string a200(200, 'a');
+  std::string e200;
+  for (int i = 0; i < 200; ++i) e200 += "é";
+  struct Caso {
+    std::string entrada, saida;
+  };
+  const Caso casos[] = {
+      {"", ""},
+      {"kl_read_file", "kl_read_file"},
+      {a200, a200},
+      {a200 + "b", a200 + "…"},
+      {std::string(5'000'000, 'x'), std::string(200, 'x') + "…"},
+      {std::string(199, 'a') + "é", std::string(199, 'a') + "é"},  // 200 characters, 201 bytes
+      {e200 + "x", e200 + "…"},
+      {std::string(199, 'a') + "🙂🙂", std::string(199, 'a') + "🙂…"},
+      // A byte that is no UTF-8 counts as one character and is kept as it is.
+      {std::string(199, 'a') + "\xff\xfe", std::string(199, 'a') + "\xff…"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.entrada.substr(0, 210));
+    EXPECT_EQ(prefixo_limitado(c.entrada), c.saida);
+  }
+  EXPECT_EQ(prefixo_limitado("abcdef", 3), "abc…");
 }
 
 TEST(LinhaWebview, EscapesBothTexts) {

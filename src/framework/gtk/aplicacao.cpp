@@ -8,6 +8,7 @@
 
 #include "framework/instancia_unica.hpp"
 #include "framework/tarefas.hpp"
+#include "platform/utf8.hpp"
 
 namespace fw::gtk {
 
@@ -31,7 +32,7 @@ JanelaGtk* AplicacaoGtk::por_view(WebKitWebView* v) {
 }
 
 std::optional<std::string> AplicacaoGtk::emitir(std::string_view evento, const Json& payload) {
-  if (!nome_de_evento_valido(evento)) return "nome de evento inválido: " + std::string(evento);
+  if (!nome_de_evento_valido(evento)) return "nome de evento inválido: " + plataforma::prefixo_limitado(evento);
   Json reg = Json::object();
   reg["event"] = std::string(evento);
   reg["payload"] = payload;
@@ -46,10 +47,10 @@ std::optional<std::string> AplicacaoGtk::emitir(std::string_view evento, const J
 
 std::optional<std::string> AplicacaoGtk::emitir_para(std::string_view rotulo, std::string_view evento,
                                                      const Json& payload) {
-  if (!nome_de_evento_valido(evento)) return "nome de evento inválido: " + std::string(evento);
+  if (!nome_de_evento_valido(evento)) return "nome de evento inválido: " + plataforma::prefixo_limitado(evento);
   {
     std::lock_guard lk(trava_rotulos_);
-    if (!rotulos_vivos_.count(rotulo)) return "janela não encontrada: " + std::string(rotulo);
+    if (!rotulos_vivos_.count(rotulo)) return "janela não encontrada: " + plataforma::prefixo_limitado(rotulo);
   }
   Json reg = Json::object();
   reg["event"] = std::string(evento);

@@ -6,6 +6,7 @@
 
 #include "framework/acl.hpp"
 #include "framework/tarefas.hpp"
+#include "platform/utf8.hpp"
 
 namespace fw::gtk {
 
@@ -239,7 +240,7 @@ void JanelaGtk::tratar_mensagem(const std::string& texto, WebKitScriptMessageRep
     return;
   }
   bool tomada = app_.ganchos().despachar && app_.ganchos().despachar(c);
-  if (!tomada) c.resposta->erro(Json("Command " + c.nome + " not found"));
+  if (!tomada) c.resposta->erro(Json("Command " + plataforma::prefixo_limitado(c.nome) + " not found"));
 }
 
 void JanelaGtk::operacao_de_evento(Chamada& c) {
@@ -274,7 +275,7 @@ void JanelaGtk::operacao_de_evento(Chamada& c) {
     if (e) c.resposta->erro(Json(*e));
     else c.resposta->ok(Json(nullptr));
   } else {
-    c.resposta->erro(Json("Command " + c.nome + " not found"));
+    c.resposta->erro(Json("Command " + plataforma::prefixo_limitado(c.nome) + " not found"));
   }
 }
 
