@@ -23,6 +23,23 @@ add_custom_target(kelvaro_manual ALL
   DEPENDS ${MANUAL_INSTALADO_DIR}/manual.pt.md ${MANUAL_INSTALADO_DIR}/manual.en.md)
 
 # ---------------------------------------------------------------------------
+# The copyright file: the license texts of the page libraries and fonts the
+# program carries, taken from the installed npm packages at each build.
+set(COPYRIGHT_GERADO ${CMAKE_BINARY_DIR}/licencas/copyright)
+set(LICENCA_DEPENDE ${KELVARO_PACOTE_DIR}/licencas.mjs ${CMAKE_SOURCE_DIR}/package.json
+    ${CMAKE_SOURCE_DIR}/package-lock.json)
+if(EXISTS ${CMAKE_SOURCE_DIR}/LICENSE)
+  list(APPEND LICENCA_DEPENDE ${CMAKE_SOURCE_DIR}/LICENSE)
+endif()
+add_custom_command(
+  OUTPUT ${COPYRIGHT_GERADO}
+  COMMAND ${NODE} ${KELVARO_PACOTE_DIR}/licencas.mjs ${CMAKE_SOURCE_DIR} ${COPYRIGHT_GERADO}
+  DEPENDS ${LICENCA_DEPENDE}
+  COMMENT "Writing the copyright file"
+  VERBATIM)
+add_custom_target(kelvaro_licencas ALL DEPENDS ${COPYRIGHT_GERADO})
+
+# ---------------------------------------------------------------------------
 # What the package installs.
 install(TARGETS kelvaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -33,6 +50,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/recursos/teste-editor.txt
 
 install(FILES ${MANUAL_INSTALADO_DIR}/manual.pt.md ${MANUAL_INSTALADO_DIR}/manual.en.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${COPYRIGHT_GERADO} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(FILES ${KELVARO_PACOTE_DIR}/kelvaro.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
