@@ -1,23 +1,29 @@
 #include "framework/instancia_unica.hpp"
 
 #include <fcntl.h>
-#include <glib-unix.h>
 #include <glib.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <system_error>
+
+#include "platform/log.hpp"
 
 namespace fw {
 namespace {
 
-constexpr std::size_t MAIOR_MENSAGEM = 16u * 1024 * 1024;
+using Relogio = std::chrono::steady_clock;
+
 constexpr char RECIBO = 'k';
 
 std::string erro_do_sistema(const char* onde) { return std::string(onde) + ": " + std::strerror(errno); }
@@ -54,7 +60,7 @@ std::optional<std::string> ler_ate_o_fim(int fd, int ms) {
     }
     if (n == 0) return r;
     r.append(buf, static_cast<std::size_t>(n));
-    if (r.size() > MAIOR_MENSAGEM) return std::nullopt;
+    if (r.size() > 1) return std::nullopt;  // a receipt is one byte
   }
 }
 
@@ -76,13 +82,20 @@ std::string codificar_encaminhamento(const Encaminhamento& e) {
   return r;
 }
 
-std::optional<Encaminhamento> decodificar_encaminhamento(const std::string& bytes) {
+Encaminhamento decodificar_encaminhamento(std::string_view bytes, std::size_t& fora) {
   Encaminhamento e;
+  fora = 0;
   std::size_t p = bytes.find('\0');
-  e.pasta = bytes.substr(0, p);
-  while (p != std::string::npos) {
+  e.pasta = std::string(bytes.substr(0, p));
+  const std::size_t maximo = 1 + InstanciaUnica::MAIS_ARGUMENTOS;  // the program path too
+  while (p != std::string_view::npos) {
+    if (e.argumentos.size() == maximo) {
+      // Each NUL from here on opens one more argument.
+      fora = static_cast<std::size_t>(std::count(bytes.begin() + p, bytes.end(), '\0'));
+      break;
+    }
     std::size_t q = bytes.find('\0', p + 1);
-    e.argumentos.push_back(bytes.substr(p + 1, q == std::string::npos ? std::string::npos : q - p - 1));
+    e.argumentos.emplace_back(bytes.substr(p + 1, q == std::string_view::npos ? q : q - p - 1));
     p = q;
   }
   return e;
@@ -127,6 +140,9 @@ InstanciaUnica::InstanciaUnica(const std::string& pasta, const std::string& nome
   if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
     ::flock(ft, LOCK_UN);
     ::close(ft);
+    // A primary that stopped reading must not keep this start forever.
+    timeval espera{ESPERA_DO_RECIBO_MS / 1000, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &espera, sizeof espera);
     bool ok = escrever_tudo(s, codificar_encaminhamento(meu)) && ::shutdown(s, SHUT_WR) == 0;
     auto recibo = ok ? ler_ate_o_fim(s, ESPERA_DO_RECIBO_MS) : std::nullopt;
     ::close(s);
@@ -158,46 +174,153 @@ InstanciaUnica::InstanciaUnica(const std::string& pasta, const std::string& nome
 }
 
 InstanciaUnica::~InstanciaUnica() {
-  if (fonte_) g_source_remove(fonte_);
+  if (ouvinte_.joinable()) {
+    const std::uint64_t um = 1;
+    while (::write(despertar_, &um, sizeof um) < 0 && errno == EINTR) {
+    }
+    ouvinte_.join();
+  }
+  if (despertar_ >= 0) ::close(despertar_);
   if (escuta_ >= 0) {
     ::close(escuta_);
     ::unlink(caminho_.c_str());
   }
 }
 
-void InstanciaUnica::ouvir(std::function<void(Encaminhamento)> receber) {
-  if (papel_ != Papel::Primaria) return;
-  receber_ = std::move(receber);
-  fonte_ = g_unix_fd_add(escuta_, G_IO_IN, reinterpret_cast<GUnixFDSourceFunc>(ao_conectar), this);
-}
-
-int InstanciaUnica::ao_conectar(int fd, unsigned, void* dados) {
-  auto* self = static_cast<InstanciaUnica*>(dados);
-  for (;;) {
-    int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) break;
-    self->atender(c);
+void InstanciaUnica::ouvir(std::function<void(Encaminhamento)> receber, std::chrono::milliseconds prazo) {
+  if (papel_ != Papel::Primaria || ouvinte_.joinable()) return;
+  receber_ = std::make_shared<const std::function<void(Encaminhamento)>>(std::move(receber));
+  despertar_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (despertar_ < 0) {
+    plataforma::log_linha("[instância] " + erro_do_sistema("eventfd") + "; outras aberturas não serão ouvidas");
+    return;
   }
-  return G_SOURCE_CONTINUE;
+  try {
+    ouvinte_ = std::thread([this, prazo] { escutar(prazo); });
+  } catch (const std::system_error& e) {
+    plataforma::log_linha(std::string("[instância] sem thread para ouvir outras aberturas: ") + e.what());
+  }
 }
 
-void InstanciaUnica::atender(int cliente) {
-  // Only this user's own starts may hand us paths.
+namespace {
+
+struct Cliente {
+  int fd;
+  Relogio::time_point prazo;
+  std::string dados;
+};
+
+struct Entrega {
+  std::shared_ptr<const std::function<void(Encaminhamento)>> receber;
+  Encaminhamento e;
+};
+
+// Through the default main context even when no loop runs yet: the callee
+// may touch GTK, which only that loop's thread may do.
+void entregar_no_principal(std::shared_ptr<const std::function<void(Encaminhamento)>> receber, Encaminhamento e) {
+  GSource* fonte = g_idle_source_new();
+  g_source_set_priority(fonte, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      fonte,
+      +[](gpointer dados) -> gboolean {
+        auto* entrega = static_cast<Entrega*>(dados);
+        if (*entrega->receber) (*entrega->receber)(std::move(entrega->e));
+        return G_SOURCE_REMOVE;
+      },
+      new Entrega{std::move(receber), std::move(e)}, +[](gpointer dados) { delete static_cast<Entrega*>(dados); });
+  g_source_attach(fonte, nullptr);
+  g_source_unref(fonte);
+}
+
+bool do_mesmo_usuario(int fd) {
   ucred cred{};
   socklen_t tam = sizeof cred;
-  if (::getsockopt(cliente, SOL_SOCKET, SO_PEERCRED, &cred, &tam) != 0 || cred.uid != ::getuid()) {
-    ::close(cliente);
-    return;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &tam) == 0 && cred.uid == ::getuid();
+}
+
+enum class Leitura { Aberta, Completa, Encerrada };
+
+// Takes what the client has sent so far without waiting for more.
+Leitura ler_o_que_chegou(Cliente& c) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      if (c.dados.size() + static_cast<std::size_t>(n) > InstanciaUnica::MAIOR_MENSAGEM) {
+        plataforma::log_linha("[instância] mensagem de outra abertura passou de " +
+                              std::to_string(InstanciaUnica::MAIOR_MENSAGEM >> 20) + " MiB: recusada");
+        return Leitura::Encerrada;
+      }
+      c.dados.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n == 0) return Leitura::Completa;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return Leitura::Aberta;
+    return Leitura::Encerrada;
   }
-  auto bytes = ler_ate_o_fim(cliente, 2000);
-  if (!bytes) {
-    ::close(cliente);
-    return;
+}
+
+}  // namespace
+
+void InstanciaUnica::escutar(std::chrono::milliseconds prazo) {
+  std::vector<Cliente> clientes;
+  std::vector<pollfd> fds;
+  for (;;) {
+    fds.assign({{despertar_, POLLIN, 0}, {escuta_, POLLIN, 0}});
+    int espera = -1;
+    const auto agora = Relogio::now();
+    for (const auto& c : clientes) {
+      fds.push_back({c.fd, POLLIN, 0});
+      auto resta = std::chrono::ceil<std::chrono::milliseconds>(c.prazo - agora).count();
+      resta = std::max<decltype(resta)>(resta, 0);
+      if (espera < 0 || resta < espera) espera = static_cast<int>(resta);
+    }
+    if (::poll(fds.data(), fds.size(), espera) < 0 && errno != EINTR) {
+      plataforma::log_linha("[instância] " + erro_do_sistema("poll") + "; outras aberturas não serão ouvidas");
+      break;
+    }
+    if (fds[0].revents) break;
+
+    // Clients are looked at in the order poll saw them; those accepted below
+    // wait for the next round.
+    const std::size_t vistos = clientes.size();
+    if (fds[1].revents & POLLIN) {
+      for (;;) {
+        int c = ::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (c < 0) break;
+        // Only this user's own starts may hand us paths.
+        if (!do_mesmo_usuario(c)) {
+          ::close(c);
+          continue;
+        }
+        clientes.push_back({c, Relogio::now() + prazo, {}});
+      }
+    }
+
+    const auto depois = Relogio::now();
+    for (std::size_t i = 0; i < vistos; ++i) {
+      Cliente& c = clientes[i];
+      Leitura l = Leitura::Aberta;
+      if (fds[i + 2].revents) l = ler_o_que_chegou(c);
+      if (l == Leitura::Aberta && c.prazo > depois) continue;
+      if (l == Leitura::Completa) {
+        ::send(c.fd, &RECIBO, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        std::size_t fora = 0;
+        Encaminhamento e = decodificar_encaminhamento(c.dados, fora);
+        if (fora)
+          plataforma::log_linha("[instância] outra abertura mandou " + std::to_string(fora) +
+                                " argumento(s) além dos " + std::to_string(MAIS_ARGUMENTOS) + " atendidos");
+        entregar_no_principal(receber_, std::move(e));
+      }
+      // Answered, refused or out of time: without a receipt the other start
+      // goes on by itself.
+      ::close(c.fd);
+      c.fd = -1;
+    }
+    std::erase_if(clientes, [](const Cliente& c) { return c.fd < 0; });
   }
-  auto e = decodificar_encaminhamento(*bytes);
-  escrever_tudo(cliente, std::string(1, RECIBO));
-  ::close(cliente);
-  if (e && receber_) receber_(std::move(*e));
+  for (const auto& c : clientes) ::close(c.fd);
 }
 
 }  // namespace fw

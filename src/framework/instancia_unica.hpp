@@ -3,9 +3,14 @@
 // socket; a later start hands its arguments and working folder over the socket
 // and ends. GApplication's uniqueness needs a session bus, which a plain X
 // session or CI may lack, so this works with the file system alone.
+#include <chrono>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace fw {
@@ -34,28 +39,40 @@ class InstanciaUnica {
   Papel papel() const { return papel_; }
   const std::string& erro() const { return erro_; }
 
-  // Primary only: hands each later start to `receber` on the thread of the
+  // Primary only. Later starts are read on a thread of this object's own, all
+  // at once, each within `prazo` of connecting: one that connects and says
+  // nothing holds up neither the others nor the window. Each complete message
+  // is receipted there and handed to `receber` on the thread that runs the
   // default GLib main context.
-  void ouvir(std::function<void(Encaminhamento)> receber);
+  void ouvir(std::function<void(Encaminhamento)> receber, std::chrono::milliseconds prazo = PRAZO_DO_CLIENTE);
 
+  static constexpr std::chrono::milliseconds PRAZO_DO_CLIENTE{2000};
   // Used by tests: the receipt a later start waits for before it ends.
   static constexpr int ESPERA_DO_RECIBO_MS = 10000;
+  // What one message may hold. exec() gives a start at most 6 MiB of
+  // arguments and environment together, so only a message no start could
+  // send is larger: it is refused whole. Arguments beyond the count are
+  // dropped with a log line; the allowed roots keep a few hundred anyway.
+  static constexpr std::size_t MAIOR_MENSAGEM = 8u << 20;
+  static constexpr std::size_t MAIS_ARGUMENTOS = 1024;
 
  private:
-  static int ao_conectar(int fd, unsigned condicao, void* dados);
-  void atender(int cliente);
+  void escutar(std::chrono::milliseconds prazo);
 
   Papel papel_ = Papel::Erro;
   std::string erro_;
   std::string caminho_;
   int escuta_ = -1;
-  unsigned fonte_ = 0;
-  std::function<void(Encaminhamento)> receber_;
+  int despertar_ = -1;
+  std::thread ouvinte_;
+  std::shared_ptr<const std::function<void(Encaminhamento)>> receber_;
 };
 
 // The wire form: NUL-separated fields, the working folder first, each
 // argument after it. Exposed for tests.
 std::string codificar_encaminhamento(const Encaminhamento& e);
-std::optional<Encaminhamento> decodificar_encaminhamento(const std::string& bytes);
+// Keeps the program path and at most MAIS_ARGUMENTOS arguments after it;
+// `fora` gets the count of those left out.
+Encaminhamento decodificar_encaminhamento(std::string_view bytes, std::size_t& fora);
 
 }  // namespace fw

@@ -187,9 +187,10 @@ void segunda_instancia(fw::App& app, std::vector<std::string> caminhos, std::vec
 }
 
 void ao_segunda_instancia(fw::App& app, std::vector<std::string> argumentos, std::string pasta) {
-  Lote lote = classificar_argumentos(argumentos, pasta);
   try {
-    std::thread([&app, lote = std::move(lote)]() mutable {
+    // Classifying asks the disk once per argument: not on the window's thread.
+    std::thread([&app, argumentos = std::move(argumentos), pasta = std::move(pasta)] {
+      Lote lote = classificar_argumentos(argumentos, pasta);
       segunda_instancia(app, std::move(lote.caminhos), std::move(lote.recusas));
     }).detach();
   } catch (const std::system_error& e) {

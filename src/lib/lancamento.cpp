@@ -27,7 +27,7 @@ Lote classificar_argumentos(const std::vector<std::string>& argumentos, const st
   Lote lote;
   bool depois_do_separador = false;
   for (std::size_t i = 1; i < argumentos.size(); ++i) {
-    const std::string argumento = alcance::texto_do_caminho(argumentos[i]);
+    const std::string& argumento = argumentos[i];
     // An empty argument would otherwise name the working folder itself, and a
     // stray "" from a script would open a whole folder tree.
     if (argumento.empty()) continue;
@@ -40,9 +40,9 @@ Lote classificar_argumentos(const std::vector<std::string>& argumentos, const st
       if (argumento == "--kl-login" || argumento == "--automation") continue;
       opcao = argumento.starts_with('-');
     }
+    // A name need not be UTF-8 on Linux: the disk is asked with the real
+    // bytes, and only the page gets the text.
     const std::string caminho = juntar(pasta, argumento);
-    // The working folder may itself hold bytes that are not UTF-8: the disk
-    // is asked with the real bytes, the page gets the text.
     const std::string texto = alcance::texto_do_caminho(caminho);
     if (existe(caminho)) {
       lote.caminhos.push_back(texto);

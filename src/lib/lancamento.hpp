@@ -14,11 +14,11 @@ struct Lote {
   std::vector<janelas::Recusa> recusas;     // in argument order
 };
 
-// `argumentos`: the raw command line, the program's own path first; bytes
-// that are not UTF-8 become U+FFFD before anything else. `pasta`: the folder
-// relative arguments are taken against ("" leaves them relative to this
-// process's own working folder). Reads only metadata, never changes the
-// working folder.
+// `argumentos`: the raw command line, the program's own path first. The disk
+// is asked with the real bytes; the batch holds texts, each invalid UTF-8
+// sequence replaced by U+FFFD. `pasta`: the folder relative arguments are
+// taken against ("" leaves them relative to this process's own working
+// folder). Reads only metadata, never changes the working folder.
 //
 // Before a "--": "--kl-login" and "--automation" are switches and dropped;
 // another argument beginning with "-" is kept only when it names something

@@ -5,11 +5,12 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/gerenciador_de_arquivos.hpp"
+#include "platform/log.hpp"
+
 namespace plataforma {
 
 namespace {
-
-constexpr int ESPERA_DO_GERENCIADOR_MS = 5000;
 
 template <class T>
 struct Liberar {
@@ -43,33 +44,6 @@ std::optional<std::string> lancar_para_tipo(const char* tipo, const std::string&
   return texto_do_erro(erro.get(), "O aplicativo do sistema não abriu.");
 }
 
-std::optional<std::string> mostrar_no_gerenciador(const std::string& caminho) {
-  GError* bruto = nullptr;
-  Ref<GDBusConnection> barramento(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &bruto));
-  if (!barramento) {
-    Erro erro(bruto);
-    return texto_do_erro(erro.get(), "Sem barramento de sessão.");
-  }
-  Texto uri(g_filename_to_uri(caminho.c_str(), nullptr, &bruto));
-  if (!uri) {
-    Erro erro(bruto);
-    return texto_do_erro(erro.get(), "Caminho sem endereço.");
-  }
-  GVariantBuilder uris;
-  g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-  g_variant_builder_add(&uris, "s", uri.get());
-  GVariant* resposta =
-      g_dbus_connection_call_sync(barramento.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                  "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""),
-                                  nullptr, G_DBUS_CALL_FLAGS_NONE, ESPERA_DO_GERENCIADOR_MS, nullptr, &bruto);
-  if (resposta) {
-    g_variant_unref(resposta);
-    return std::nullopt;
-  }
-  Erro erro(bruto);
-  return texto_do_erro(erro.get(), "O gerenciador de arquivos não respondeu.");
-}
-
 class DoSistema final : public Entregador {
  public:
   std::optional<std::string> abrir_com_app_padrao(const std::string& caminho) override {
@@ -81,9 +55,22 @@ class DoSistema final : public Entregador {
   }
 
   std::optional<std::string> revelar(const std::string& caminho) override {
-    if (!mostrar_no_gerenciador(caminho)) return std::nullopt;
+    GError* bruto = nullptr;
+    Texto uri(g_filename_to_uri(caminho.c_str(), nullptr, &bruto));
+    if (!uri) {
+      Erro erro(bruto);
+      return texto_do_erro(erro.get(), "Caminho sem endereço.");
+    }
     Texto pasta(g_path_get_dirname(caminho.c_str()));
-    return lancar_para_tipo("inode/directory", pasta.get());
+    // Known only later, when nobody answered for the file manager: the
+    // folder opened is the next best thing, and its failure has no caller
+    // left to tell but the log.
+    pedir_ao_gerenciador(uri.get(), [pasta = std::string(pasta.get())](const std::string& motivo) {
+      if (auto erro = lancar_para_tipo("inode/directory", pasta))
+        log_linha("[desktop] sem gerenciador de arquivos (" + escapar_controles(motivo) +
+                  ") e a pasta não abriu: " + escapar_controles(*erro));
+    });
+    return std::nullopt;
   }
 };
 

@@ -15,14 +15,15 @@ class Entregador {
   // text when no app could be started.
   virtual std::optional<std::string> abrir_com_app_padrao(const std::string& caminho) = 0;
   // Shows the item selected in its folder (a folder is selected in its
-  // parent). The error text when the file manager could not be asked.
+  // parent). Asks and does not wait: nothing once the request is on its way;
+  // the error text when it could not even be formed.
   virtual std::optional<std::string> revelar(const std::string& caminho) = 0;
 };
 
 // GIO for the default app; the file manager's D-Bus interface
-// (org.freedesktop.FileManager1.ShowItems), else the parent folder opened
-// with the default app for folders. Programs get argument lists, never a
-// shell line.
+// (org.freedesktop.FileManager1.ShowItems), else, once the bus says nobody
+// can show it, the parent folder opened with the default app for folders.
+// Programs get argument lists, never a shell line.
 Entregador& entregador_do_sistema();
 
 // The one in use: the system's, unless a test put its own.

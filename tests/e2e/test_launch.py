@@ -3,6 +3,7 @@ the running program, the allowed roots it remembers."""
 import json
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
 import time
@@ -89,6 +90,27 @@ class SecondLaunchTest(unittest.TestCase):
         wait_for(lambda: "open-with drenado: 1" in self.text(0), what="the running window draining b.txt")
         self.assertIn("[open-with] 1 caminho(s): " + os.path.join(self.work, "b.txt"), self.text(0))
         self.assertEqual(self.text(1).strip(), "")
+
+    def test_idle_connections_do_not_delay_a_second_start(self):
+        self.touch("c.txt")
+        self.start()
+        wait_for(lambda: "boot ok" in self.text(0), timeout=20, what="first boot")
+        idle = []
+        try:
+            # Connected and silent, as a stuck or hostile client would be.
+            for _ in range(3):
+                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                s.connect(os.path.join(self.env["XDG_RUNTIME_DIR"], "kelvaro.sock"))
+                idle.append(s)
+            t0 = time.monotonic()
+            second = self.start("c.txt")
+            self.assertEqual(second.wait(timeout=5), 0)
+            self.assertLess(time.monotonic() - t0, 1.0)
+            wait_for(lambda: "open-with drenado: 1" in self.text(0), what="the running window draining c.txt")
+            self.assertIn("[open-with] 1 caminho(s): " + os.path.join(self.work, "c.txt"), self.text(0))
+        finally:
+            for s in idle:
+                s.close()
 
     def test_three_simultaneous_first_starts_give_one_primary(self):
         names = [self.touch(f"x{i}.txt") for i in range(3)]

@@ -22,6 +22,9 @@ class Lancamento : public testing::Test {
     std::filesystem::create_directory(b / "pasta");
     std::filesystem::create_symlink(b / "a.txt", b / "elo");
     std::filesystem::create_symlink(b / "sumiu", b / "elo-quebrado");
+    // Names in Latin-1, as an old disk or archive leaves them.
+    temporario::escrever(b / "caf\xe9.txt", "c");
+    temporario::escrever(b / "-r\xe9sum\xe9", "r");
   }
   temporario::Pasta b;
 };
@@ -52,6 +55,10 @@ TEST_F(Lancamento, Classification) {
       {"empty arguments are dropped", {"", "--", ""}, {}, {}},
       {"the same path twice", {"a.txt", "a.txt"}, {B + "/a.txt", B + "/a.txt"}, {}},
       {"not UTF-8", {"nome\xff.txt", "--", "-\xc3"}, {}, {{B + "/nome\uFFFD.txt", "badName"}, {B + "/-\uFFFD", "badName"}}},
+      {"not UTF-8 but there",
+       {"caf\xe9.txt", "-r\xe9sum\xe9", B + "/caf\xe9.txt"},
+       {B + "/caf\uFFFD.txt", B + "/-r\uFFFDsum\uFFFD", B + "/caf\uFFFD.txt"},
+       {}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

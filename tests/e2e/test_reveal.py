@@ -1,0 +1,73 @@
+"""Showing a file in the file manager, which the window asks and never waits
+for."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+from harness import Kelvaro, wait_for
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+@unittest.skipUnless(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "needs a session bus (dbus-run-session)")
+class SilentFileManagerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="kl-work-")
+        cls.paths = []
+        for name in ("a.txt", "b.txt", "c.txt"):
+            path = os.path.join(cls.work, name)
+            with open(path, "w") as f:
+                f.write(name)
+            cls.paths.append(path)
+        cls.fm = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "silent_file_manager.py")],
+                                  stdout=subprocess.PIPE, text=True)
+        cls.fm_lines = []
+        threading.Thread(target=lambda: cls.fm_lines.extend(iter(cls.fm.stdout.readline, "")), daemon=True).start()
+        wait_for(lambda: any(l.strip() in ("ready", "lost") for l in cls.fm_lines), what="the fake file manager")
+        if "ready\n" not in cls.fm_lines:
+            cls.tearDownFakeManager()
+            raise unittest.SkipTest("another file manager owns the name on this bus")
+        cls.k = Kelvaro(args=["a.txt", "b.txt", "c.txt"], cwd=cls.work)
+
+    @classmethod
+    def tearDownFakeManager(cls):
+        cls.fm.terminate()
+        cls.fm.wait(timeout=5)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.k.close()
+        cls.tearDownFakeManager()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def test_the_window_answers_while_the_file_manager_never_does(self):
+        res = self.k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            const core = window.__VITRAL__.core;
+            const reveals = arguments[0].map(p => core.invoke("kl_reveal_path", { path: p })
+              .then(v => ["ok", v], e => ["err", e]));
+            const t0 = performance.now();
+            core.invoke("kl_version").then(async v => {
+              const ms = performance.now() - t0;
+              done({ version: v, ms, reveals: await Promise.all(reveals) });
+            }, e => done({ error: String(e) }));
+            """, self.paths)
+        self.assertEqual(res.get("version"), "1.68.0", res)
+        self.assertLess(res["ms"], 100, res)
+        self.assertEqual(res["reveals"], [["ok", None]] * 3)
+        # All three reached the file manager, which still holds them unanswered.
+        expected = sorted("ShowItems file://" + p + "\n" for p in self.paths)
+        wait_for(lambda: sorted(l for l in self.fm_lines if l.startswith("ShowItems")) == expected,
+                 what="the three requests at the file manager")
+        self.assertIsNone(self.fm.poll())
+        self.assertNotIn("[desktop]", self.k.log())
+
+
+if __name__ == "__main__":
+    unittest.main()
