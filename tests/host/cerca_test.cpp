@@ -246,6 +246,23 @@ TEST_F(Fugas, OnlyAMissingNameIsJudgedByTheRestOfThePath) {
   }
 }
 
+TEST_F(Fugas, WhatTheUserOpenedWhereThePageMayNotLookIsStillRead) {
+  // /dev is never walked for the page, unless the user opened something
+  // there: a file in /dev/shm stays readable, and only what was opened.
+  char modelo[] = "/dev/shm/kelvaro-teste-XXXXXX";
+  const int fd = ::mkstemp(modelo);
+  if (fd < 0) GTEST_SKIP() << "no /dev/shm";
+  ASSERT_EQ(::write(fd, "memória\n", 9), 9);
+  ::close(fd);
+  const std::string arquivo = modelo;
+  permitir({arquivo});
+  auto r = chamar("kl_read_file", Json{{"path", arquivo}});
+  ::unlink(modelo);
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(r.valor["text"], "memória\n");
+  EXPECT_EQ(chamar("kl_stat", Json{{"path", "/dev/shm"}}).valor, FORA);
+}
+
 // ---------------------------------------------------------------------------
 // A link swapped between the check and the use.
 
