@@ -10,6 +10,7 @@
 #include "alcance/mountinfo.hpp"
 #include "alcance/texto_do_caminho.hpp"
 #include "alcance/unicode.hpp"
+#include "platform/abrir_sem_seguir.hpp"
 
 namespace app_lib::alcance {
 
@@ -18,9 +19,13 @@ namespace {
 std::mutex trava_do_relogio;
 Relogio relogio_trocado;
 
+// A folder still to walk. It is opened again from its root's descriptor when
+// its turn comes, following no link on the way: holding a descriptor for
+// every queued folder could exhaust the process's share of them.
 struct Pasta {
-  std::string real;   // bytes, to open
-  std::string texto;  // as answered: the root as sent, then names as text
+  std::size_t raiz;      // which of the opened roots
+  std::string relativo;  // the names below it, bytes; "" for the root itself
+  std::string texto;     // as answered: the root as sent, then names as text
 };
 
 std::string chave_da_extensao(std::string_view nome) {
@@ -59,10 +64,17 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
   std::unordered_set<std::string> bloqueio;
   for (const std::string& b : bloqueadas) bloqueio.insert(minusculas(b));
 
+  std::vector<Aberto> abertas;
   std::deque<Pasta> fila;
   for (const std::string& raiz : raizes) {
-    if (auto recusa = dentro_das_raizes(raiz)) return std::move(*recusa);
-    fila.push_back({raiz, texto_do_caminho(raiz)});
+    NaCerca n = abrir_na_cerca(raiz);
+    if (auto* recusa = std::get_if<Recusado>(&n)) return std::move(recusa->texto);
+    // A root that is a file or is gone is a folder that cannot be opened:
+    // nothing to walk.
+    auto* aberta = std::get_if<Aberto>(&n);
+    if (!aberta || !aberta->arquivo.pasta()) continue;
+    fila.push_back({abertas.size(), {}, texto_do_caminho(raiz)});
+    abertas.push_back(std::move(*aberta));
   }
   const std::vector<std::string> rede = pontos_de_rede();
 
@@ -72,7 +84,11 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
   while (!fila.empty() && !r.truncado) {
     const Pasta pasta = std::move(fila.front());
     fila.pop_front();
-    enumerar(pasta.real, [&](std::string_view nome, bool eh_pasta) {
+    const Aberto& raiz = abertas[pasta.raiz];
+    auto aberta = plataforma::abrir_pasta_abaixo(raiz.arquivo.descritor(), pasta.relativo);
+    // Gone, or a link now where a folder was met: skipped.
+    if (std::holds_alternative<int>(aberta)) continue;
+    enumerar(std::move(std::get<plataforma::Descritor>(aberta)), [&](std::string_view nome, bool eh_pasta) {
       if (++vistas > ENTRADAS_DA_BUSCA ||
           std::chrono::duration_cast<std::chrono::milliseconds>(relogio() - inicio) >= TEMPO_DA_BUSCA) {
         r.truncado = true;
@@ -80,11 +96,12 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
       }
       const std::string texto = texto_do_caminho(nome);
       if (eh_pasta) {
-        Pasta sub{pasta.real + (pasta.real.ends_with('/') ? "" : "/") + std::string(nome),
-                  caminho_da_entrada(pasta.texto, texto)};
+        std::string relativo = pasta.relativo.empty() ? std::string(nome) : pasta.relativo + "/" + std::string(nome);
+        const std::string real = raiz.canonico + (raiz.canonico.ends_with('/') ? "" : "/") + relativo;
         const bool sob_rede =
-            std::any_of(rede.begin(), rede.end(), [&](const std::string& p) { return dentro_de(sub.real, p); });
-        if (!sob_rede || rede_permitida(sub.real)) fila.push_back(std::move(sub));
+            std::any_of(rede.begin(), rede.end(), [&](const std::string& p) { return dentro_de(real, p); });
+        if (!sob_rede || rede_permitida(real))
+          fila.push_back({pasta.raiz, std::move(relativo), caminho_da_entrada(pasta.texto, texto)});
         return true;
       }
       if (bloqueio.count(chave_da_extensao(texto))) return true;

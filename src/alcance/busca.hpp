@@ -30,7 +30,8 @@ fw::Json json(const ResultadoBusca& r);
 using Relogio = std::function<std::chrono::steady_clock::time_point()>;
 
 // Every root passes the fence first; the first refusal is the answer (its
-// text). `relogio` measures the time budget.
+// text). Each root is walked from the descriptor the fence opened, and no
+// link below it is followed. `relogio` measures the time budget.
 std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::string>& raizes, std::string_view termo,
                                                        const std::vector<std::string>& bloqueadas, std::uint64_t teto,
                                                        const Relogio& relogio);

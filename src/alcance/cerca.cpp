@@ -4,16 +4,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <unordered_set>
 
 #include "alcance/caminho.hpp"
+#include "platform/abrir_sem_seguir.hpp"
 #include "platform/log.hpp"
 #include "prefs/dados.hpp"
 
 namespace app_lib::alcance {
 
 namespace {
+
+using plataforma::Descritor;
 
 constexpr std::size_t MAXIMO_DE_LINKS = 40;  // the kernel's own limit
 constexpr std::size_t MAXIMO_DE_RECUSAS_LEMBRADAS = 500;
@@ -33,6 +37,14 @@ std::string pasta_atual() {
   return buf;
 }
 
+bool tem_nul(std::string_view caminho) { return caminho.find('\0') != std::string_view::npos; }
+
+// Which names a walk may step on. The network rule keeps it off shares that
+// hold no allowed root and off /proc, /sys and /dev; once the fence has
+// admitted a path there (the user opened something under /dev/shm), only the
+// shares stay closed.
+enum class Regra { Rede, SoCompartilhamentos };
+
 // What the network rule needs, gathered once per question: the mount table,
 // the working folder, and the mount points of the shares that hold a root.
 struct Ambiente {
@@ -42,11 +54,15 @@ struct Ambiente {
 
   PartesDeRede partes(std::string_view caminho) const { return partes_de_rede(caminho, montagens, pasta); }
 
-  bool permite(std::string_view caminho) const {
+  bool compartilhamento_aberto(const std::string& montagem) const {
+    return std::find(compartilhamentos.begin(), compartilhamentos.end(), montagem) != compartilhamentos.end();
+  }
+
+  bool permite(std::string_view caminho, Regra regra = Regra::Rede) const {
     const PartesDeRede p = partes(caminho);
     if (p.tipo == PartesDeRede::Tipo::Local) return true;
-    if (p.tipo == PartesDeRede::Tipo::Outro) return false;
-    return std::find(compartilhamentos.begin(), compartilhamentos.end(), p.montagem) != compartilhamentos.end();
+    if (p.tipo == PartesDeRede::Tipo::Outro) return regra == Regra::SoCompartilhamentos;
+    return compartilhamento_aberto(p.montagem);
   }
 };
 
@@ -69,23 +85,49 @@ std::string juntar(const std::string& pasta, std::string_view nome) {
   return s;
 }
 
-enum class Estado { Completo, Faltando, Proibido };
+// The kernel's rule for a path that ends in "/", "/." or "/..": it names a
+// folder, or nothing.
+bool exige_pasta(std::string_view caminho) {
+  return caminho.ends_with('/') || caminho == "." || caminho == ".." || caminho.ends_with("/.") ||
+         caminho.ends_with("/..");
+}
 
-struct Resolvido {
-  Estado estado;
-  std::string caminho;
+enum class Estado {
+  Completo,  // opened: `caminho` is its canonical path
+  Faltando,  // a name is missing (or lies below a file): the canonical part, then the rest lexically
+  Proibido,  // the walk would have stepped where its rule forbids: named without touching it
+  Falhou,    // the system refused a step: the canonical part, then the rest lexically
 };
 
-// realpath, one name at a time, asking the network rule before each name
-// is looked up, so that neither the path nor a link in it makes the system
-// contact a share that holds no allowed root.
-Resolvido resolver(std::string_view caminho, const Ambiente& amb) {
-  if (caminho.empty()) return {Estado::Faltando, std::string()};
-  std::string atual = "/";
-  if (!caminho.starts_with('/')) {
-    if (amb.pasta.empty()) return {Estado::Faltando, normalizar_lexico(caminho)};
-    atual = amb.pasta;
-  }
+struct Resolvido {
+  Estado estado = Estado::Faltando;
+  std::string caminho;
+  int erro = 0;
+  std::vector<std::string> links;  // the canonical place of every link followed
+  std::optional<plataforma::ArquivoAberto> arquivo;
+};
+
+Resolvido so(Estado estado, std::string caminho, int erro = 0) {
+  Resolvido r;
+  r.estado = estado;
+  r.caminho = std::move(caminho);
+  r.erro = erro;
+  return r;
+}
+
+// realpath by descriptors, one name at a time: each name is opened without
+// following it (O_PATH | O_NOFOLLOW) from the descriptor of the folder that
+// holds it, a link is read and its target walked in turn, and the network
+// rule is asked before each name is looked up, so that neither the path nor a
+// link in it makes the system contact a share that holds no allowed root.
+// Nothing is ever looked up by a path text, so a text the kernel would read
+// otherwise (cut at a NUL, longer than PATH_MAX once links are expanded)
+// cannot lead somewhere else than where the walk went.
+Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
+  if (tem_nul(caminho)) return so(Estado::Falhou, normalizar_lexico(caminho), EINVAL);
+  if (!amb.permite(caminho, regra)) return so(Estado::Proibido, normalizar_lexico(caminho));
+  if (caminho.empty()) return so(Estado::Faltando, std::string(), ENOENT);
+
   // The names still to walk, the next one last.
   std::vector<std::string> resto;
   auto empilhar = [&resto](std::string_view texto) {
@@ -101,46 +143,106 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb) {
     return s;
   };
   empilhar(caminho);
+  if (!caminho.starts_with('/')) {
+    if (amb.pasta.empty()) return so(Estado::Proibido, normalizar_lexico(caminho));
+    // The working folder is walked like the rest: its text is only where to
+    // start looking.
+    empilhar(amb.pasta);
+  }
 
+  std::string atual = "/";
+  Resolvido r;
+  // Ends the walk at `nome` (put back in front of the rest): a missing name,
+  // or a step the system refused.
+  auto parar = [&](int erro, std::string nome) {
+    if (!nome.empty()) resto.push_back(std::move(nome));
+    r.erro = erro;
+    r.estado = erro == ENOENT || erro == ENOTDIR ? Estado::Faltando : Estado::Falhou;
+    r.caminho = normalizar_lexico(juntar(atual, o_resto()));
+    return std::move(r);
+  };
+
+  auto raiz = plataforma::abrir_raiz_do_sistema();
+  if (const int* erro = std::get_if<int>(&raiz)) return parar(*erro, {});
+  Descritor atual_fd = std::move(std::get<Descritor>(raiz));
+  struct stat st {};
+  if (::fstat(atual_fd.get(), &st) != 0) return parar(errno, {});
+  Descritor pasta_do_ultimo;
+  std::string ultimo;
   std::size_t links = 0;
+
   while (!resto.empty()) {
-    const std::string nome = std::move(resto.back());
+    std::string nome = std::move(resto.back());
     resto.pop_back();
+    // A file with names still to walk below it.
+    if (!S_ISDIR(st.st_mode)) return parar(ENOTDIR, std::move(nome));
     if (nome == "..") {
-      // `atual` holds no links, so its text parent is its real parent.
+      if (atual == "/") continue;
+      auto pai = plataforma::abrir_pai(atual_fd.get());
+      if (const int* erro = std::get_if<int>(&pai)) return parar(*erro, std::move(nome));
+      atual_fd = std::move(std::get<Descritor>(pai));
       atual = normalizar_lexico(atual + "/..");
+      if (::fstat(atual_fd.get(), &st) != 0) return parar(errno, {});
       continue;
     }
     const std::string candidato = juntar(atual, nome);
-    if (!amb.permite(candidato)) {
+    if (!amb.permite(candidato, regra)) {
       // Named without touching it; any ".." that follows stays below it.
       const std::string depois = normalizar_lexico(o_resto());
-      return {Estado::Proibido, depois.empty() ? candidato : juntar(candidato, depois)};
+      r.estado = Estado::Proibido;
+      r.caminho = depois.empty() ? candidato : juntar(candidato, depois);
+      return r;
     }
-    struct stat st {};
-    if (::lstat(candidato.c_str(), &st) != 0) {
-      resto.push_back(nome);
-      return {Estado::Faltando, normalizar_lexico(juntar(atual, o_resto()))};
-    }
-    if (S_ISLNK(st.st_mode)) {
-      std::string alvo(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-      const ssize_t n = ::readlink(candidato.c_str(), alvo.data(), alvo.size());
-      if (n <= 0 || static_cast<std::size_t>(n) >= alvo.size() || ++links > MAXIMO_DE_LINKS) {
-        resto.push_back(nome);
-        return {Estado::Faltando, normalizar_lexico(juntar(atual, o_resto()))};
+    auto aberto = plataforma::abrir_nome(atual_fd.get(), nome);
+    if (const int* erro = std::get_if<int>(&aberto)) return parar(*erro, std::move(nome));
+    Descritor novo = std::move(std::get<Descritor>(aberto));
+    struct stat novo_st {};
+    if (::fstat(novo.get(), &novo_st) != 0) return parar(errno, std::move(nome));
+    if (S_ISLNK(novo_st.st_mode)) {
+      r.links.push_back(candidato);
+      if (++links > MAXIMO_DE_LINKS) return parar(ELOOP, std::move(nome));
+      auto alvo = plataforma::ler_link(novo.get(), novo_st);
+      if (const int* erro = std::get_if<int>(&alvo)) return parar(*erro, std::move(nome));
+      const std::string& texto = std::get<std::string>(alvo);
+      if (texto.starts_with('/')) {
+        auto inicio = plataforma::abrir_raiz_do_sistema();
+        if (const int* erro = std::get_if<int>(&inicio)) return parar(*erro, std::move(nome));
+        atual_fd = std::move(std::get<Descritor>(inicio));
+        atual = "/";
+        if (::fstat(atual_fd.get(), &st) != 0) return parar(errno, {});
       }
-      alvo.resize(static_cast<std::size_t>(n));
-      if (alvo.starts_with('/')) atual = "/";
-      empilhar(alvo);
+      empilhar(texto);
       continue;
     }
-    if (!S_ISDIR(st.st_mode) && !resto.empty()) {
-      resto.push_back(nome);
-      return {Estado::Faltando, normalizar_lexico(juntar(atual, o_resto()))};
-    }
+    pasta_do_ultimo = std::move(atual_fd);
+    ultimo = std::move(nome);
+    atual_fd = std::move(novo);
     atual = candidato;
+    st = novo_st;
   }
-  return {Estado::Completo, atual};
+
+  r.caminho = atual;
+  r.estado = Estado::Faltando;
+  if (exige_pasta(caminho) && !S_ISDIR(st.st_mode)) {
+    r.erro = ENOTDIR;
+    return r;
+  }
+  // Removed while it was being walked: it is no longer where it was found.
+  if (st.st_nlink == 0) {
+    r.erro = ENOENT;
+    return r;
+  }
+  // The kernel's name for the descriptor is the last word: it also sees a
+  // folder on the way renamed while the walk went on.
+  std::string canonico = plataforma::nome_no_sistema(atual_fd.get()).value_or(atual);
+  if (S_ISDIR(st.st_mode)) {
+    pasta_do_ultimo = Descritor();
+    ultimo.clear();
+  }
+  r.estado = Estado::Completo;
+  r.caminho = std::move(canonico);
+  r.arquivo.emplace(std::move(atual_fd), st, std::move(pasta_do_ultimo), std::move(ultimo));
+  return r;
 }
 
 void registrar_recusa(const std::string& n) {
@@ -149,6 +251,25 @@ void registrar_recusa(const std::string& n) {
   if (recusadas.caminhos.insert(n).second) {
     plataforma::log_linha("[alcance] fora das raízes autorizadas: " + plataforma::escapar_controles(n));
   }
+}
+
+enum class Veredito { Dentro, Fora, Rede };
+
+Veredito julgar(const std::string& n, const Ambiente& amb, RaizesPermitidas& r) {
+  // A share mounted inside an allowed local folder is still a share the user
+  // did not open: reading below it would reach the server.
+  if (amb.partes(n).tipo == PartesDeRede::Tipo::Compartilhamento && !amb.permite(n)) return Veredito::Rede;
+  std::lock_guard lk(r.trava);
+  const bool aceito =
+      std::any_of(r.arquivos.begin(), r.arquivos.end(), [&](const auto& a) { return mesmo_caminho(n, a); }) ||
+      std::any_of(r.pastas.begin(), r.pastas.end(), [&](const auto& p) { return dentro_de(n, p); });
+  return aceito ? Veredito::Dentro : Veredito::Fora;
+}
+
+// Logged once; the text says whether it was a share nobody opened.
+Recusado recusar(const std::string& n, Veredito v) {
+  registrar_recusa(n);
+  return {std::string(v == Veredito::Rede ? REDE_NAO_ABERTA : FORA_DAS_RAIZES)};
 }
 
 }  // namespace
@@ -172,30 +293,66 @@ bool rede_permitida(std::string_view caminho, RaizesPermitidas& r) { return ambi
 
 std::string normalizar(std::string_view caminho, RaizesPermitidas& r) {
   const Ambiente amb = ambiente(r);
-  if (!amb.permite(caminho)) return normalizar_lexico(caminho);
-  Resolvido res = resolver(caminho, amb);
+  Resolvido res = resolver(caminho, amb, Regra::Rede);
   if (res.estado == Estado::Faltando && res.caminho.empty()) return normalizar_lexico(caminho);
   return std::move(res.caminho);
 }
 
-std::optional<std::string> dentro_das_raizes(std::string_view caminho, RaizesPermitidas& r) {
-  const std::string n = normalizar(caminho, r);
-  // A share mounted inside an allowed local folder is still a share the user
-  // did not open: reading below it would reach the server.
+NaCerca abrir_na_cerca(std::string_view caminho, RaizesPermitidas& r) {
+  // The kernel reads a path up to its first NUL, the text goes on past it:
+  // such a text names two places at once.
+  if (tem_nul(caminho)) return recusar(std::string(caminho), Veredito::Fora);
   const Ambiente amb = ambiente(r);
-  if (amb.partes(n).tipo == PartesDeRede::Tipo::Compartilhamento && !amb.permite(n)) {
-    registrar_recusa(n);
-    return std::string(REDE_NAO_ABERTA);
+  Resolvido res = resolver(caminho, amb, Regra::Rede);
+  if (res.estado == Estado::Proibido && julgar(res.caminho, amb, r) == Veredito::Dentro) {
+    // A root lies where the network rule keeps walks out (the user opened a
+    // file under /dev/shm): walk there, shares still closed.
+    res = resolver(caminho, amb, Regra::SoCompartilhamentos);
   }
-  bool aceito = false;
-  {
-    std::lock_guard lk(r.trava);
-    aceito = std::any_of(r.arquivos.begin(), r.arquivos.end(), [&](const auto& a) { return mesmo_caminho(n, a); }) ||
-             std::any_of(r.pastas.begin(), r.pastas.end(), [&](const auto& p) { return dentro_de(n, p); });
+  const Veredito v = julgar(res.caminho, amb, r);
+  switch (res.estado) {
+    case Estado::Completo:
+      if (v == Veredito::Dentro) return Aberto{std::move(*res.arquivo), std::move(res.caminho)};
+      break;
+    case Estado::Faltando:
+      if (v == Veredito::Dentro) return Inalcancavel{res.erro};
+      break;
+    case Estado::Proibido:
+      break;  // what is never touched is never handed out
+    case Estado::Falhou: {
+      // Any other failure leaves the rest of the path unknown: what the text
+      // says after it proves nothing. Only a loop of links that never leaves
+      // the roots is known to be inside.
+      const bool laco_dentro =
+          res.erro == ELOOP && std::all_of(res.links.begin(), res.links.end(),
+                                           [&](const std::string& l) { return julgar(l, amb, r) == Veredito::Dentro; });
+      if (laco_dentro) return Inalcancavel{ELOOP};
+      break;
+    }
   }
-  if (aceito) return std::nullopt;
-  registrar_recusa(n);
-  return std::string(FORA_DAS_RAIZES);
+  return recusar(res.caminho, v);
+}
+
+std::optional<std::string> dentro_das_raizes(std::string_view caminho, RaizesPermitidas& r) {
+  NaCerca n = abrir_na_cerca(caminho, r);
+  if (auto* recusa = std::get_if<Recusado>(&n)) return std::move(recusa->texto);
+  return std::nullopt;
+}
+
+std::variant<Aberto, SemAcesso> abrir_caminho(std::string_view caminho, RaizesPermitidas& r) {
+  const Ambiente amb = ambiente(r);
+  Resolvido res = resolver(caminho, amb, Regra::Rede);
+  switch (res.estado) {
+    case Estado::Completo:
+      if (!amb.permite(res.caminho)) return SemAcesso{true, 0};
+      return Aberto{std::move(*res.arquivo), std::move(res.caminho)};
+    case Estado::Proibido:
+      return SemAcesso{true, 0};
+    case Estado::Faltando:
+    case Estado::Falhou:
+      break;
+  }
+  return SemAcesso{false, res.erro};
 }
 
 }  // namespace app_lib::alcance

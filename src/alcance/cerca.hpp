@@ -3,14 +3,23 @@
 // the allowed files or lies inside one of the allowed folders, judged on its
 // canonical form (links resolved) so that neither ".." nor a link inside an
 // allowed folder leads out of it.
+//
+// Judging a path and then using it by name would leave a gap in which the
+// name can be made to point elsewhere. So the fence opens what it judges: the
+// path is walked one name at a time from "/", each link followed by the walk
+// itself, and the verdict is taken on the canonical path of the descriptor
+// the walk ends on. That descriptor is what the caller then reads, stats or
+// lists.
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "alcance/mountinfo.hpp"
 #include "alcance/raizes.hpp"
+#include "platform/arquivo_regular.hpp"
 
 namespace app_lib::alcance {
 
@@ -18,9 +27,46 @@ inline constexpr std::string_view FORA_DAS_RAIZES =
     "Fora do que você abriu: o Kelvaro só lê arquivos e pastas que você mesmo apontou.";
 inline constexpr std::string_view REDE_NAO_ABERTA = "Caminho de rede que você não abriu: o Kelvaro não o segue.";
 
-// Nothing when accepted, else the refusal text. A refused path is logged
-// once ("[alcance] fora das raízes autorizadas: …").
+// What a path led to, held open without being read, and the canonical path
+// of that very descriptor.
+struct Aberto {
+  plataforma::ArquivoAberto arquivo;
+  std::string canonico;
+};
+
+// Outside the fence: the refusal text (FORA_DAS_RAIZES or REDE_NAO_ABERTA).
+struct Recusado {
+  std::string texto;
+};
+
+// Inside the fence, but nothing there to open: the errno (ENOENT, ENOTDIR
+// for a name below a file, ELOOP for a loop of links that never leaves the
+// allowed roots).
+struct Inalcancavel {
+  int erro = 0;
+};
+
+using NaCerca = std::variant<Aberto, Recusado, Inalcancavel>;
+
+// The fence test and the open, in one step. A text holding NUL is refused
+// before anything else. A refused path is logged once ("[alcance] fora das
+// raízes autorizadas: …").
+NaCerca abrir_na_cerca(std::string_view caminho, RaizesPermitidas& r = RAIZES_PERMITIDAS);
+
+// The verdict alone: nothing when accepted (a missing path inside a root
+// too), else the refusal text.
 std::optional<std::string> dentro_das_raizes(std::string_view caminho, RaizesPermitidas& r = RAIZES_PERMITIDAS);
+
+// Not opened, outside any verdict of the fence: the path leads onto a share
+// that holds no allowed root (or somewhere never touched), or the errno.
+struct SemAcesso {
+  bool rede = false;
+  int erro = 0;
+};
+
+// The same walk under the network rule only, for a rule that judges against
+// a place of its own (a document's links) on the canonical path answered.
+std::variant<Aberto, SemAcesso> abrir_caminho(std::string_view caminho, RaizesPermitidas& r = RAIZES_PERMITIDAS);
 
 // The canonical form: links resolved, "." and ".." gone. For a path that does
 // not (fully) exist, the canonical form of the part that does, followed by

@@ -17,7 +17,6 @@ namespace {
 
 Resultado kl_read_file(const fw::Chamada&, const Argumentos& a) {
   const std::string path = a.texto("path");
-  if (auto recusa = dentro_das_raizes(path)) return falha(json(erro_de_cerca(std::move(*recusa))));
   auto r = ler_arquivo_de_texto(path);
   if (auto* erro = std::get_if<ErroLeitura>(&r)) return falha(json(*erro));
   return sucesso(json(std::move(std::get<FilePayload>(r))));
@@ -25,9 +24,11 @@ Resultado kl_read_file(const fw::Chamada&, const Argumentos& a) {
 
 Resultado kl_stat(const fw::Chamada&, const Argumentos& a) {
   const std::string path = a.texto("path");
-  if (auto recusa = dentro_das_raizes(path)) return falha(fw::Json(std::move(*recusa)));
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return falha(fw::Json(mensagem_de_erro_de_leitura(errno, path)));
+  NaCerca aberto = abrir_na_cerca(path);
+  if (auto* recusa = std::get_if<Recusado>(&aberto)) return falha(fw::Json(std::move(recusa->texto)));
+  if (const auto* falta = std::get_if<Inalcancavel>(&aberto))
+    return falha(fw::Json(mensagem_de_erro_de_leitura(falta->erro, path)));
+  const struct stat& st = std::get<Aberto>(aberto).arquivo.metadados();
   fw::Json j = fw::Json::object();
   j["size"] = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
   j["modified"] = plataforma::milissegundos_desde_1970(st.st_mtim);
@@ -38,24 +39,25 @@ Resultado kl_are_dirs(const fw::Chamada&, const Argumentos& a) {
   const std::vector<std::string> paths = a.lista_de_textos("paths");
   fw::Json r = fw::Json::array();
   for (const std::string& p : paths) {
-    struct stat st {};
-    r.push_back(!dentro_das_raizes(p) && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    const NaCerca aberto = abrir_na_cerca(p);
+    const auto* achado = std::get_if<Aberto>(&aberto);
+    r.push_back(achado && achado->arquivo.pasta());
   }
   return sucesso(std::move(r));
 }
 
 Resultado kl_read_dir(const fw::Chamada&, const Argumentos& a) {
   const std::string path = a.texto("path");
-  if (auto recusa = dentro_das_raizes(path)) return falha(json(erro_de_cerca(std::move(*recusa))));
-  auto r = listar_pasta(path);
-  if (const int* erro = std::get_if<int>(&r)) {
-    struct stat st {};
-    // A file where a folder was asked for: the name exists, it is just not
-    // something to list.
-    if (*erro == ENOTDIR && ::stat(path.c_str(), &st) == 0)
-      return falha(json(erro_de_io(mensagem_de_erro_de_leitura(EINVAL, path))));
-    return falha(json(erro_de_io(mensagem_de_erro_de_leitura(*erro, path))));
-  }
+  NaCerca aberto = abrir_na_cerca(path);
+  if (auto* recusa = std::get_if<Recusado>(&aberto)) return falha(json(erro_de_cerca(std::move(recusa->texto))));
+  if (const auto* falta = std::get_if<Inalcancavel>(&aberto))
+    return falha(json(erro_de_io(mensagem_de_erro_de_leitura(falta->erro, path))));
+  const Aberto& pasta = std::get<Aberto>(aberto);
+  // A file where a folder was asked for: the name exists, it is just not
+  // something to list.
+  if (!pasta.arquivo.pasta()) return falha(json(erro_de_io(mensagem_de_erro_de_leitura(EINVAL, path))));
+  auto r = listar_pasta(path, pasta);
+  if (const int* erro = std::get_if<int>(&r)) return falha(json(erro_de_io(mensagem_de_erro_de_leitura(*erro, path))));
   fw::Json lista = fw::Json::array();
   for (const EntradaDePasta& e : std::get<std::vector<EntradaDePasta>>(r)) lista.push_back(json(e));
   return sucesso(std::move(lista));

@@ -165,13 +165,18 @@ std::string sha256_hex(std::string_view bytes) {
 }
 
 std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho) {
-  auto aberto = plataforma::ArquivoAberto::abrir(caminho);
-  if (const int* erro = std::get_if<int>(&aberto)) {
-    if (*erro == ELOOP) return erro_de_io(std::string(NAO_APONTA_PARA_ARQUIVO));
-    return erro_de_io(mensagem_de_erro_de_leitura(*erro, caminho));
+  NaCerca aberto = abrir_na_cerca(caminho);
+  if (auto* recusa = std::get_if<Recusado>(&aberto)) return erro_de_cerca(std::move(recusa->texto));
+  if (const auto* falta = std::get_if<Inalcancavel>(&aberto)) {
+    if (falta->erro == ELOOP) return erro_de_io(std::string(NAO_APONTA_PARA_ARQUIVO));
+    return erro_de_io(mensagem_de_erro_de_leitura(falta->erro, caminho));
   }
-  auto& arquivo = std::get<plataforma::ArquivoAberto>(aberto);
-  const struct stat st = arquivo.metadados();
+  return ler_arquivo_de_texto(caminho, std::get<Aberto>(aberto));
+}
+
+std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, const Aberto& aberto) {
+  const plataforma::ArquivoAberto& arquivo = aberto.arquivo;
+  const struct stat& st = arquivo.metadados();
   if (arquivo.pasta())
     return erro_de_io(substituir("{} virou uma pasta — não há arquivo para mostrar.", nome_do_caminho(caminho)));
   if (!arquivo.legivel()) return erro_de_io(std::string(NAO_APONTA_PARA_ARQUIVO));
@@ -220,10 +225,10 @@ std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& c
   p.bom = d.bom;
   p.eol = std::string(fim_de_linha(p.eol_contagem));
   p.decode_perda = d.perda;
-  const std::string normalizado = normalizar(caminho);
-  if (auto raiz = escrita::raiz_do_repositorio(normalizado)) p.repo_root = texto_do_caminho(*raiz);
+  // The canonical path the fence judged is the normal form of this file.
+  if (auto raiz = escrita::raiz_do_repositorio(aberto.canonico)) p.repo_root = texto_do_caminho(*raiz);
   p.escrita_negada = escrita::escrita_negada(caminho);
-  p.sensivel = arquivo_sensivel(caminho) || arquivo_sensivel(normalizado);
+  p.sensivel = arquivo_sensivel(caminho) || arquivo_sensivel(aberto.canonico);
   return p;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "alcance/cerca.hpp"
 #include "framework/json.hpp"
 
 namespace app_lib::alcance {
@@ -72,9 +73,15 @@ std::string megabytes(std::uint64_t bytes);
 // SHA-256 as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
 
-// For a path that already passed the caller's scope check. Regular files
-// only; at most the ceiling plus one byte is read, from the file that was
-// checked. Every failure has codigo "io".
+// The text file at a path the page sent: the fence opens it, and the bytes
+// come from the descriptor it judged, so nothing the name is made to point
+// at meanwhile is read. Regular files only; at most the ceiling plus one byte
+// is read. A refusal of the fence has codigo "cerca", every other failure
+// "io".
 std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho);
+
+// The same for a file another rule opened (a document's link); `caminho`
+// names it in the payload. Every failure has codigo "io".
+std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, const Aberto& aberto);
 
 }  // namespace app_lib::alcance

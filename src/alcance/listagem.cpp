@@ -21,15 +21,10 @@ fw::Json json(const EntradaDePasta& e) {
   return j;
 }
 
-std::optional<int> enumerar(const std::string& pasta, const std::function<bool(std::string_view, bool)>& cada) {
-  const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  DIR* d = ::fdopendir(fd);
-  if (!d) {
-    const int e = errno;
-    ::close(fd);
-    return e;
-  }
+std::optional<int> enumerar(plataforma::Descritor pasta, const std::function<bool(std::string_view, bool)>& cada) {
+  DIR* d = ::fdopendir(pasta.get());
+  if (!d) return errno;
+  pasta.soltar();  // the stream owns it now
   // An error in the middle ends the enumeration with what was gathered: the
   // stream cannot be asked for the entry after a failed one.
   while (const dirent* e = ::readdir(d)) {
@@ -74,14 +69,17 @@ void ordenar(std::vector<EntradaDePasta>& entradas) {
   entradas = std::move(ordenadas);
 }
 
-std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& pasta) {
+std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& caminho, const Aberto& aberto) {
+  auto pasta = aberto.arquivo.abrir_pasta();
+  if (const int* erro = std::get_if<int>(&pasta)) return *erro;
   std::vector<EntradaDePasta> entradas;
-  const auto erro = enumerar(pasta, [&](std::string_view nome, bool eh_pasta) {
-    std::string texto = texto_do_caminho(nome);
-    std::string caminho = caminho_da_entrada(pasta, texto);
-    entradas.push_back({std::move(texto), std::move(caminho), eh_pasta});
-    return true;
-  });
+  const auto erro =
+      enumerar(std::move(std::get<plataforma::Descritor>(pasta)), [&](std::string_view nome, bool eh_pasta) {
+        std::string texto = texto_do_caminho(nome);
+        std::string completo = caminho_da_entrada(caminho, texto);
+        entradas.push_back({std::move(texto), std::move(completo), eh_pasta});
+        return true;
+      });
   if (erro) return *erro;
   ordenar(entradas);
   return entradas;

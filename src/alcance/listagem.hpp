@@ -7,7 +7,9 @@
 #include <variant>
 #include <vector>
 
+#include "alcance/cerca.hpp"
 #include "framework/json.hpp"
+#include "platform/descritor.hpp"
 
 namespace app_lib::alcance {
 
@@ -22,8 +24,10 @@ fw::Json json(const EntradaDePasta& e);
 
 // Calls `cada` with each entry's name (bytes) and whether it is a real
 // folder, in the order the system gives them, without "." and ".."; stops
-// early when `cada` answers false. The errno when the folder cannot be opened.
-std::optional<int> enumerar(const std::string& pasta,
+// early when `cada` answers false. `pasta` is the folder opened for reading
+// (O_RDONLY | O_DIRECTORY), which the enumeration takes. The errno when it
+// cannot be read.
+std::optional<int> enumerar(plataforma::Descritor pasta,
                             const std::function<bool(std::string_view nome, bool pasta)>& cada);
 
 // The folder's path as the page sent it, "/" (unless it ends in one) and the
@@ -34,7 +38,8 @@ std::string caminho_da_entrada(std::string_view pasta, std::string_view nome);
 // keep their order.
 void ordenar(std::vector<EntradaDePasta>& entradas);
 
-// The entries of a folder, ordered; the errno when it cannot be opened.
-std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& pasta);
+// The entries of the folder the fence opened, ordered, their paths built on
+// `caminho` as the page sent it; the errno when it cannot be listed.
+std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& caminho, const Aberto& aberto);
 
 }  // namespace app_lib::alcance

@@ -20,13 +20,14 @@ Resultado recusa(const ErroLeitura& e) { return falha(alcance::json(e)); }
 Resultado kl_read_linked_file(const fw::Chamada&, const Argumentos& a) {
   const std::string base = a.texto("base");
   const std::string src = a.texto("src");
-  auto resolvido = resolver_link(base, src);
-  if (auto* erro = std::get_if<ErroLeitura>(&resolvido)) return recusa(*erro);
-  const std::string& caminho = std::get<std::string>(resolvido);
-  auto lido = alcance::ler_arquivo_de_texto(caminho);
+  auto alvo = abrir_link(base, src);
+  if (auto* erro = std::get_if<ErroLeitura>(&alvo)) return recusa(*erro);
+  const alcance::Aberto& aberto = std::get<alcance::Aberto>(alvo);
+  // Read from the descriptor the link rule judged.
+  auto lido = alcance::ler_arquivo_de_texto(aberto.canonico, aberto);
   if (auto* erro = std::get_if<ErroLeitura>(&lido)) return recusa(*erro);
   // Only now: the tab opened for it must pass the fence on every re-read.
-  alcance::autorizar_arquivo(caminho);
+  alcance::autorizar_arquivo(aberto.canonico);
   return sucesso(alcance::json(std::move(std::get<alcance::FilePayload>(lido))));
 }
 
@@ -54,11 +55,12 @@ Resultado kl_open_with_system(const fw::Chamada&, const Argumentos& a) {
 
 Resultado kl_open_current_with_system(const fw::Chamada&, const Argumentos& a) {
   const std::string path = a.texto("path");
-  if (auto r = alcance::dentro_das_raizes(path)) return recusa(alcance::erro_de_cerca(std::move(*r)));
-  const Canonico c = canonizar(path);
-  if (c.rede) return recusa(alcance::erro_de_cerca(std::string(alcance::REDE_NAO_ABERTA)));
-  if (c.erro) return recusa(alcance::erro_de_io(escrita::texto_do_sistema(c.erro)));
-  return entregar(c.caminho);
+  // The canonical path handed over is the one the fence judged.
+  alcance::NaCerca aberto = alcance::abrir_na_cerca(path);
+  if (auto* r = std::get_if<alcance::Recusado>(&aberto)) return recusa(alcance::erro_de_cerca(std::move(r->texto)));
+  if (const auto* falta = std::get_if<alcance::Inalcancavel>(&aberto))
+    return recusa(alcance::erro_de_io(escrita::texto_do_sistema(falta->erro)));
+  return entregar(std::get<alcance::Aberto>(aberto).canonico);
 }
 
 Resultado kl_reveal_path(const fw::Chamada&, const Argumentos& a) {

@@ -55,17 +55,16 @@ std::optional<std::string> extensao_da_imagem(std::string_view caminho) {
 }
 
 std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base, std::string_view src) {
-  auto resolvido = resolver_link(base, src);
+  auto resolvido = abrir_link(base, src);
   if (auto* erro = std::get_if<alcance::ErroLeitura>(&resolvido)) return std::move(*erro);
-  const std::string& caminho = std::get<std::string>(resolvido);
+  const alcance::Aberto& alvo = std::get<alcance::Aberto>(resolvido);
 
-  const std::string extensao = extensao_da_imagem(caminho).value_or("");
+  const std::string extensao = extensao_da_imagem(alvo.canonico).value_or("");
   const auto tipo = tipo_de_imagem(ascii_minusculo(extensao));
   if (!tipo) return io("Formato não suportado: ." + alcance::texto_do_caminho(extensao));
 
-  auto aberto = plataforma::ArquivoAberto::abrir(caminho);
-  if (const int* erro = std::get_if<int>(&aberto)) return io(escrita::texto_do_sistema(*erro));
-  auto& arquivo = std::get<plataforma::ArquivoAberto>(aberto);
+  // The bytes come from the file the link rule judged.
+  const plataforma::ArquivoAberto& arquivo = alvo.arquivo;
   if (arquivo.pasta() || !arquivo.legivel()) return io(std::string(alcance::NAO_APONTA_PARA_ARQUIVO));
   const auto tamanho = static_cast<std::uint64_t>(std::max<off_t>(arquivo.metadados().st_size, 0));
   if (tamanho > TETO_DE_IMAGEM)

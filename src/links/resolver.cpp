@@ -1,8 +1,6 @@
 #include "links/resolver.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +18,15 @@ using alcance::erro_de_io;
 
 std::string texto(std::string_view t) { return std::string(t); }
 
+// The last name, after any trailing "/".
+std::string_view nome_de(std::string_view caminho) {
+  while (caminho.size() > 1 && caminho.ends_with('/')) caminho.remove_suffix(1);
+  const auto barra = caminho.rfind('/');
+  return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
+}
+
+bool mesmo_arquivo(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // The lexical parent: "" for a bare name, nothing for the root alone.
 std::optional<std::string> pasta_de(std::string_view caminho) {
   while (caminho.size() > 1 && caminho.ends_with('/')) caminho.remove_suffix(1);
@@ -33,18 +40,15 @@ std::optional<std::string> pasta_de(std::string_view caminho) {
 }  // namespace
 
 Canonico canonizar(std::string_view caminho) {
-  if (!alcance::rede_permitida(caminho)) return {{}, 0, true};
-  std::string n = alcance::normalizar(caminho);
-  // normalizar stops in front of a share nobody opened and names the rest
-  // without touching it.
-  if (!alcance::rede_permitida(n)) return {{}, 0, true};
-  const int fd = ::open(n.c_str(), O_PATH | O_CLOEXEC);
-  if (fd < 0) return {{}, errno, false};
-  ::close(fd);
-  return {std::move(n), 0, false};
+  auto aberto = alcance::abrir_caminho(caminho);
+  if (const auto* sem = std::get_if<alcance::SemAcesso>(&aberto)) return {{}, sem->erro, sem->rede};
+  return {std::move(std::get<alcance::Aberto>(aberto).canonico), 0, false};
 }
 
-std::variant<std::string, alcance::ErroLeitura> resolver_link(std::string_view base, std::string_view src_original) {
+std::variant<alcance::Aberto, alcance::ErroLeitura> abrir_link(std::string_view base, std::string_view src_original) {
+  // The kernel reads a path up to its first NUL, the text goes on past it.
+  if (base.find('\0') != std::string_view::npos || src_original.find('\0') != std::string_view::npos)
+    return erro_de_cerca(texto(alcance::FORA_DAS_RAIZES));
   if (src_original.empty()) return erro_de_cerca(texto(CAMINHO_VAZIO));
   if (src_original.find("://") != std::string_view::npos) return erro_de_cerca(texto(SO_CAMINHO_DE_ARQUIVO));
   std::string src(src_original);
@@ -53,24 +57,40 @@ std::variant<std::string, alcance::ErroLeitura> resolver_link(std::string_view b
   // admits; only a target that names a place of its own is asked about.
   if (src.starts_with('/') && !alcance::rede_permitida(src)) return erro_de_cerca(texto(alcance::REDE_NAO_ABERTA));
 
-  if (auto recusa = alcance::dentro_das_raizes(base)) return erro_de_cerca(std::move(*recusa));
-  const std::string base_texto(base);
-  struct stat st {};
-  if (::stat(base_texto.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return erro_de_cerca(texto(ORIGEM_NAO_E_ARQUIVO));
+  alcance::NaCerca documento = alcance::abrir_na_cerca(base);
+  if (auto* recusa = std::get_if<alcance::Recusado>(&documento)) return erro_de_cerca(std::move(recusa->texto));
+  const auto* aberto = std::get_if<alcance::Aberto>(&documento);
+  if (!aberto || !S_ISREG(aberto->arquivo.metadados().st_mode)) return erro_de_cerca(texto(ORIGEM_NAO_E_ARQUIVO));
   const std::optional<std::string> pasta = pasta_de(base);
   if (!pasta) return erro_de_cerca(texto(ORIGEM_SEM_PASTA));
 
   const Canonico pasta_canonica = canonizar(*pasta);
   if (pasta_canonica.rede) return erro_de_cerca(texto(alcance::REDE_NAO_ABERTA));
   if (pasta_canonica.erro) return erro_de_io(escrita::texto_do_sistema(pasta_canonica.erro));
+  // The folder is found by a walk of its own: it must still hold the very
+  // document the fence admitted, or a folder swapped in between would decide
+  // what the links may reach.
+  const auto ainda = alcance::abrir_caminho(pasta_canonica.caminho + "/" + std::string(nome_de(base)));
+  const auto* mesmo = std::get_if<alcance::Aberto>(&ainda);
+  if (!mesmo || !mesmo_arquivo(mesmo->arquivo.metadados(), aberto->arquivo.metadados()))
+    return erro_de_cerca(texto(ORIGEM_NAO_E_ARQUIVO));
 
   const std::string candidato =
       alcance::normalizar_lexico(src.starts_with('/') ? src : pasta_canonica.caminho + "/" + src);
-  Canonico alvo = canonizar(candidato);
-  if (alvo.rede) return erro_de_cerca(texto(alcance::REDE_NAO_ABERTA));
-  if (alvo.erro) return erro_de_io(escrita::texto_do_sistema(alvo.erro));
-  if (!alcance::dentro_de(alvo.caminho, pasta_canonica.caminho)) return erro_de_cerca(texto(FORA_DA_PASTA));
-  return std::move(alvo.caminho);
+  auto alvo = alcance::abrir_caminho(candidato);
+  if (const auto* sem = std::get_if<alcance::SemAcesso>(&alvo)) {
+    if (sem->rede) return erro_de_cerca(texto(alcance::REDE_NAO_ABERTA));
+    return erro_de_io(escrita::texto_do_sistema(sem->erro));
+  }
+  auto& achado = std::get<alcance::Aberto>(alvo);
+  if (!alcance::dentro_de(achado.canonico, pasta_canonica.caminho)) return erro_de_cerca(texto(FORA_DA_PASTA));
+  return std::move(achado);
+}
+
+std::variant<std::string, alcance::ErroLeitura> resolver_link(std::string_view base, std::string_view src) {
+  auto alvo = abrir_link(base, src);
+  if (auto* erro = std::get_if<alcance::ErroLeitura>(&alvo)) return std::move(*erro);
+  return std::move(std::get<alcance::Aberto>(alvo).canonico);
 }
 
 }  // namespace app_lib::links

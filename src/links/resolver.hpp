@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "alcance/cerca.hpp"
 #include "alcance/leitura.hpp"
 
 namespace app_lib::links {
@@ -28,7 +29,12 @@ Canonico canonizar(std::string_view caminho);
 
 // `base` is the open document as the page holds it; `src` the target as the
 // page sends it (already cut at "#" and "?" and percent-decoded). In a
-// document "\" separates like "/". Answers the target's resolved path.
+// document "\" separates like "/". Answers the target opened, with its
+// resolved path: the containment rule was judged on that very descriptor, so
+// reading through it reads what was judged.
+std::variant<alcance::Aberto, alcance::ErroLeitura> abrir_link(std::string_view base, std::string_view src);
+
+// The target's resolved path alone.
 std::variant<std::string, alcance::ErroLeitura> resolver_link(std::string_view base, std::string_view src);
 
 }  // namespace app_lib::links

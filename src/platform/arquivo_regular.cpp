@@ -37,65 +37,39 @@ bool mesmo_arquivo(const struct stat& a, const struct stat& b) { return a.st_dev
 
 }  // namespace
 
-std::variant<ArquivoAberto, int> ArquivoAberto::abrir(const std::string& caminho) {
-  const int fd = ::open(caminho.c_str(), O_PATH | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return e;
-  }
-  return ArquivoAberto(fd, st, caminho);
-}
-
-ArquivoAberto::ArquivoAberto(ArquivoAberto&& outro) noexcept
-    : fd_(std::exchange(outro.fd_, -1)), st_(outro.st_), caminho_(std::move(outro.caminho_)) {}
-
-ArquivoAberto& ArquivoAberto::operator=(ArquivoAberto&& outro) noexcept {
-  if (this != &outro) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(outro.fd_, -1);
-    st_ = outro.st_;
-    caminho_ = std::move(outro.caminho_);
-  }
-  return *this;
-}
-
-ArquivoAberto::~ArquivoAberto() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool ArquivoAberto::legivel() const {
   if (!S_ISREG(st_.st_mode)) return false;
   struct statfs fs {};
-  if (::fstatfs(fd_, &fs) != 0) return false;
+  if (::fstatfs(fd_.get(), &fs) != 0) return false;
   return std::find(SISTEMAS_VIRTUAIS.begin(), SISTEMAS_VIRTUAIS.end(), static_cast<long>(fs.f_type)) ==
          SISTEMAS_VIRTUAIS.end();
 }
 
 // Reopening through the descriptor's own entry in /proc reaches the very file
-// that was checked, even when the name now points elsewhere. Without /proc,
-// the name is opened again and must still lead to the same file.
-int ArquivoAberto::abrir_para_ler() const {
+// that was checked, even when its name now points elsewhere. Without /proc,
+// the name is opened again in the folder it was found in, without following
+// a link, and must still be the same file.
+std::variant<Descritor, int> ArquivoAberto::abrir_para_ler() const {
   constexpr int MODO = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   char proprio[64];
-  std::snprintf(proprio, sizeof proprio, "/proc/self/fd/%d", fd_);
-  int fd = ::open(proprio, MODO);
-  if (fd >= 0 || errno != ENOENT) return fd >= 0 ? fd : -errno;
-  fd = ::open(caminho_.c_str(), MODO);
-  if (fd < 0) return -errno;
+  std::snprintf(proprio, sizeof proprio, "/proc/self/fd/%d", fd_.get());
+  const int fd = ::open(proprio, MODO);
+  if (fd >= 0) return Descritor(fd);
+  if (errno != ENOENT) return errno;
+  if (!pasta_ || nome_.empty()) return ENOENT;
+  Descritor outro(::openat(pasta_.get(), nome_.c_str(), MODO | O_NOFOLLOW));
+  if (!outro) return errno == ELOOP ? ENOENT : errno;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !mesmo_arquivo(st, st_) || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -ENOENT;  // replaced since the check: the checked file is gone
-  }
-  return fd;
+  if (::fstat(outro.get(), &st) != 0 || !mesmo_arquivo(st, st_) || !S_ISREG(st.st_mode))
+    return ENOENT;  // replaced since the check: the checked file is gone
+  return outro;
 }
 
-std::variant<ArquivoAberto::Lido, int> ArquivoAberto::ler(std::uint64_t teto) {
-  const int fd = abrir_para_ler();
-  if (fd < 0) return -fd;
+std::variant<ArquivoAberto::Lido, int> ArquivoAberto::ler(std::uint64_t teto) const {
+  if (!S_ISREG(st_.st_mode)) return EINVAL;
+  auto aberto = abrir_para_ler();
+  if (const int* erro = std::get_if<int>(&aberto)) return *erro;
+  const int fd = std::get<Descritor>(aberto).get();
   const std::uint64_t limite = teto + 1;
   const auto esperado = static_cast<std::uint64_t>(std::max<off_t>(st_.st_size, 0));
   // One byte past the expected size, so the end is seen without growing.
@@ -113,19 +87,24 @@ std::variant<ArquivoAberto::Lido, int> ArquivoAberto::ler(std::uint64_t teto) {
     const ssize_t n = ::read(fd, bytes.data() + lidos, capacidade - lidos);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return e;
+      return errno;
     }
     if (n == 0) break;
     lidos += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   bytes.resize(lidos);
   Lido r;
   r.passou_do_teto = lidos > teto;
   r.bytes = std::move(bytes);
   return r;
+}
+
+std::variant<Descritor, int> ArquivoAberto::abrir_pasta() const {
+  if (!S_ISDIR(st_.st_mode)) return ENOTDIR;
+  // "." of the opened folder is that folder, whatever its name leads to now.
+  const int fd = ::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  return Descritor(fd);
 }
 
 std::int64_t filetime(const struct timespec& t) {

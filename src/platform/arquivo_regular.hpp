@@ -7,21 +7,22 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
+
+#include "platform/descritor.hpp"
 
 namespace plataforma {
 
 class ArquivoAberto {
  public:
-  // Links are followed. The errno of the failure when the name leads nowhere.
-  static std::variant<ArquivoAberto, int> abrir(const std::string& caminho);
+  // `fd` names the file or folder itself (O_PATH, no link left to follow)
+  // and `st` is its metadata. For a file, `pasta` and `nome` say where it was
+  // found, so that it can be opened again where /proc is missing.
+  ArquivoAberto(Descritor fd, const struct stat& st, Descritor pasta = {}, std::string nome = {})
+      : fd_(std::move(fd)), st_(st), pasta_(std::move(pasta)), nome_(std::move(nome)) {}
 
-  ArquivoAberto(ArquivoAberto&& outro) noexcept;
-  ArquivoAberto& operator=(ArquivoAberto&& outro) noexcept;
-  ArquivoAberto(const ArquivoAberto&) = delete;
-  ArquivoAberto& operator=(const ArquivoAberto&) = delete;
-  ~ArquivoAberto();
-
+  int descritor() const { return fd_.get(); }
   // Taken when the file was opened.
   const struct stat& metadados() const { return st_; }
   bool pasta() const { return S_ISDIR(st_.st_mode); }
@@ -35,17 +36,20 @@ class ArquivoAberto {
     bool passou_do_teto = false;  // more than `teto` bytes were there
   };
   // The opened file's bytes from its start: at most `teto` + 1 of them, so a
-  // file that grew after the check costs no more than that. The errno of a
-  // failure.
-  std::variant<Lido, int> ler(std::uint64_t teto);
+  // file that grew after the check costs no more than that. Only for a file
+  // that is `legivel`. The errno of a failure.
+  std::variant<Lido, int> ler(std::uint64_t teto) const;
+
+  // The opened folder, for listing its entries. The errno of a failure.
+  std::variant<Descritor, int> abrir_pasta() const;
 
  private:
-  ArquivoAberto(int fd, const struct stat& st, std::string caminho) : fd_(fd), st_(st), caminho_(std::move(caminho)) {}
-  int abrir_para_ler() const;
+  std::variant<Descritor, int> abrir_para_ler() const;
 
-  int fd_ = -1;
+  Descritor fd_;
   struct stat st_ {};
-  std::string caminho_;
+  Descritor pasta_;
+  std::string nome_;
 };
 
 // FILETIME, the count of 100 ns since 1601-01-01 UTC that the stored time
