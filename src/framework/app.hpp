@@ -120,13 +120,23 @@ class Resposta {
 
 class App;
 
+// Arguments the bridge could not read: not JSON, or nested too deep. The
+// top-level key under which reading failed ("args" when there is none) and
+// the reason, for the command's argument error.
+struct ArgumentosIlegiveis {
+  std::string chave;
+  std::string motivo;
+};
+
 struct Chamada {
   std::string nome;
-  // Named arguments. Empty when the page sent raw bytes instead of JSON.
+  // Named arguments. Empty when the page sent raw bytes instead of JSON, or
+  // when they could not be read (see `ilegiveis`).
   std::optional<Json> args;
   std::string rotulo;  // the calling window
   App* app = nullptr;
   std::shared_ptr<Resposta> resposta;
+  std::optional<ArgumentosIlegiveis> ilegiveis;
 };
 
 enum class TipoEventoDeJanela { Movida, Redimensionada, PedidoDeFechar, Soltura, Destruida };

@@ -55,14 +55,18 @@ std::string descrever_valor_json(const fw::Json& valor) {
 Argumentos::Argumentos(std::string_view comando, const fw::Json* payload)
     : comando_(comando), payload_(payload) {}
 
-void Argumentos::falhar(std::string_view chave, std::string_view motivo) const {
+std::string texto_de_erro_de_argumento(std::string_view comando, std::string_view chave, std::string_view motivo) {
   std::string t = "invalid args ";
   t += entre_crases(chave);
   t += " for command ";
-  t += entre_crases(comando_);
+  t += entre_crases(comando);
   t += ": ";
   t += motivo;
-  throw ErroDeArgumento(std::move(t));
+  return t;
+}
+
+void Argumentos::falhar(std::string_view chave, std::string_view motivo) const {
+  throw ErroDeArgumento(texto_de_erro_de_argumento(comando_, chave, motivo));
 }
 
 void Argumentos::tipo_invalido(std::string_view chave, const fw::Json& achado,

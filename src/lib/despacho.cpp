@@ -83,15 +83,24 @@ const Comando* selecionar(std::string_view nome) {
 bool despachar_comando(fw::Chamada& chamada) {
   const Comando* cmd = selecionar(chamada.nome);
   if (!cmd) return false;
+  if (chamada.ilegiveis) {
+    // Nothing of the arguments can be decoded, so no key the command declares
+    // could be: refused here, in every form, before any task starts.
+    chamada.resposta->erro(fw::Json(
+        texto_de_erro_de_argumento(cmd->nome, chamada.ilegiveis->chave, chamada.ilegiveis->motivo)));
+    return true;
+  }
+  // The arguments travel with the task by move: a copy of a large payload
+  // costs as much again, for nothing.
   switch (cmd->forma) {
     case Forma::S:
       executar(*cmd, chamada);
       break;
     case Forma::A:
-      fw::tarefas::assincrona([cmd, chamada] { executar(*cmd, chamada); });
+      fw::tarefas::assincrona([cmd, c = std::move(chamada)] { executar(*cmd, c); });
       break;
     case Forma::AB:
-      fw::tarefas::bloqueante([cmd, chamada] { executar(*cmd, chamada); });
+      fw::tarefas::bloqueante([cmd, c = std::move(chamada)] { executar(*cmd, c); });
       break;
   }
   return true;

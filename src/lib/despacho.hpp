@@ -43,7 +43,7 @@ inline constexpr std::string_view LEITURA_INTERROMPIDA = "A leitura não chegou 
 fw::Json erro_de_interrupcao(TipoDeErro tipo);
 
 // Answers whether it took the call: false, without answering, when no command
-// has that name.
+// has that name. A call that was taken may have been moved from.
 bool despachar_comando(fw::Chamada& chamada);
 
 // The command of that name, or null. Compares in place: no copy, no hashing.

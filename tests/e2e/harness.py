@@ -52,10 +52,15 @@ class Kelvaro:
     Each instance gets fresh data and config folders, so tests never see each
     other's files."""
 
-    def __init__(self, args=(), cwd=None, lang="en"):
+    def __init__(self, args=(), cwd=None, lang="en", page_load=None, before_start=None):
+        """`page_load` is WebDriver's page load strategy ("none" lets scripts
+        run while a page is still loading); `before_start` is called with the
+        instance before the program starts, to lay out its folders."""
         self.home = tempfile.mkdtemp(prefix="kl-e2e-")
         self.env = isolated_env(self.home, lang)
         self.data_dir = os.path.join(self.env["XDG_DATA_HOME"], "app.kelvaro.viewer")
+        if before_start:
+            before_start(self)
         self.log_path = os.path.join(self.home, "stderr.log")
         self._log = open(self.log_path, "wb")
         self.port = free_port()
@@ -65,6 +70,8 @@ class Kelvaro:
         opts = ArgOptions()
         opts.set_capability("browserName", "kelvaro")
         opts.set_capability("webkitgtk:browserOptions", {"binary": BINARY, "args": ["--automation", *args]})
+        if page_load:
+            opts.page_load_strategy = page_load
         url = f"http://127.0.0.1:{self.port}"
         wait_for(lambda: self._port_open(), what="WebKitWebDriver")
         self.driver = webdriver.Remote(command_executor=url, options=opts)

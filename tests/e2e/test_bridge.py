@@ -1,5 +1,7 @@
 """The command bridge, the access rules and the page's security policy, seen
 from the real web view."""
+import os
+import time
 import unittest
 
 from harness import Kelvaro, wait_for
@@ -78,23 +80,50 @@ class BridgeTest(unittest.TestCase):
     def test_navigation_away_is_refused(self):
         before = self.k.driver.current_url
         self.assertTrue(before.startswith("kl://localhost/"), before)
-        self.k.js("location.href = 'file:///etc/hostname';")
-        self.k.js("setTimeout(() => { location.href = 'https://example.invalid/'; }, 0);")
-        import time
-        time.sleep(0.5)
+        self.k.js("window.__marca = 'still here';")
+        for target in ("file:///etc/hostname", "https://example.invalid/", "about:blank", "about:srcdoc",
+                       "data:text/html,<p>x</p>", "kl://outro/index.html", "kl://localhost:1/index.html"):
+            self.k.js("location.href = arguments[0];", target)
+        # A link followed in the top frame, as stray markup could be.
+        self.k.js(
+            """
+            const a = document.createElement("a");
+            a.href = "about:blank";
+            document.body.appendChild(a);
+            a.click();
+            a.remove();
+            """)
+        # Decisions are taken in order: once a frame the page makes has shown
+        # its document, every navigation asked for before it was decided.
+        self.assertEqual(self.show_preview("e2eAfterNav", "<p>preview</p>"), "preview")
+        self.k.js("document.getElementById('e2eAfterNav').remove();")
         self.assertEqual(self.k.driver.current_url, before)
+        self.assertEqual(self.k.js("return window.__marca"), "still here")
         self.assertEqual(self.k.invoke("kl_version"), ("ok", "1.68.0"))
 
-    def test_sandboxed_subframe_cannot_call_the_bridge(self):
+    def show_preview(self, frame_id, srcdoc, sandbox="allow-scripts"):
+        """Adds a frame with a document written in place and answers the text
+        it shows, read from inside it."""
         self.k.js(
             """
             const f = document.createElement("iframe");
-            f.id = "e2eFrame";
-            f.setAttribute("sandbox", "allow-scripts");
-            f.srcdoc = "<p>preview</p>";
+            f.id = arguments[0];
+            if (arguments[2] !== null) f.setAttribute("sandbox", arguments[2]);
+            f.srcdoc = arguments[1];
             document.body.appendChild(f);
-            """)
-        frame = wait_for(lambda: self.k.driver.find_elements("id", "e2eFrame"), what="frame")[0]
+            """, frame_id, srcdoc, sandbox)
+        frame = wait_for(lambda: self.k.driver.find_elements("id", frame_id), what="frame")[0]
+        self.k.driver.switch_to.frame(frame)
+        try:
+            return wait_for(lambda: self.k.js("return document.body && document.body.textContent"),
+                            what="the frame's document")
+        finally:
+            self.k.driver.switch_to.default_content()
+
+    def test_sandboxed_subframe_cannot_call_the_bridge(self):
+        # The preview's own document, not the empty one a refused frame keeps.
+        self.assertEqual(self.show_preview("e2eFrame", "<p>preview</p>"), "preview")
+        frame = self.k.driver.find_element("id", "e2eFrame")
         self.k.driver.switch_to.frame(frame)
         try:
             res = self.k.driver.execute_async_script(
@@ -112,6 +141,221 @@ class BridgeTest(unittest.TestCase):
             self.k.js("document.getElementById('e2eFrame').remove();")
         self.assertEqual(res["api"], "undefined")
         self.assertFalse(res["reply"].startswith("answered"), res)
+
+
+    def test_same_origin_subframe_patching_globals_never_sees_the_secret(self):
+        # A frame of our origin can reach into the page's window and replace
+        # what the bridge once looked up at call time. Here it only listens:
+        # every patch hands on to the original, so the page keeps working.
+        self.assertEqual(self.show_preview("e2eSame", "<p>same origin</p>", sandbox=None), "same origin")
+        self.k.driver.switch_to.frame(self.k.driver.find_element("id", "e2eSame"))
+        try:
+            self.k.js(
+                """
+                const p = window.parent;
+                const seen = [];
+                const note = (where, args) => {
+                  for (const a of args) {
+                    let t;
+                    try { t = typeof a === "string" ? a : JSON.stringify(a); } catch (e) { t = String(a); }
+                    seen.push(where + " " + t);
+                  }
+                };
+                const h = p.webkit.messageHandlers.vitral;
+                const orig = { stringify: p.JSON.stringify, parse: p.JSON.parse, post: h.postMessage,
+                               apply: p.Reflect.apply, then: p.Promise.prototype.then, fetch: p.fetch };
+                p.__e2eSeen = seen;
+                p.__e2eRestore = () => {
+                  p.JSON.stringify = orig.stringify;
+                  p.JSON.parse = orig.parse;
+                  delete h.postMessage;
+                  p.Reflect.apply = orig.apply;
+                  p.fetch = orig.fetch;
+                  delete p.Object.prototype.s;
+                };
+                p.JSON.stringify = function (...a) { note("stringify", a); return orig.stringify.apply(this, a); };
+                p.JSON.parse = function (...a) { note("parse", a); return orig.parse.apply(this, a); };
+                h.postMessage = function (...a) { note("postMessage", a); return orig.post.apply(this, a); };
+                p.Reflect.apply = function (f, t, a) { note("Reflect.apply", a); return orig.apply(f, t, a); };
+                p.fetch = function (...a) { note("fetch", a); return orig.fetch.apply(this, a); };
+                Object.defineProperty(p.Object.prototype, "s", {
+                  configurable: true,
+                  set(v) { note("set s", [v]); Object.defineProperty(this, "s", { value: v, writable: true, enumerable: true, configurable: true }); },
+                });
+                """)
+        finally:
+            self.k.driver.switch_to.default_content()
+        res = self.k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            const v = window.__VITRAL__;
+            Promise.all([v.core.invoke("kl_version"), v.core.invoke("kl_log", { level: "info", message: "e2e" }),
+                         v.event.emit("kl://e2e-same", { n: 1 })])
+              .then(r => { window.__e2eRestore(); done(["ok", r, window.__e2eSeen]); },
+                    e => { window.__e2eRestore(); done(["err", String(e), window.__e2eSeen]); });
+            """)
+        self.k.js("document.getElementById('e2eSame').remove();")
+        self.assertEqual(res[0], "ok", res)
+        self.assertEqual(res[1][0], "1.68.0")
+        import re
+        leaked = [x for x in res[2] if re.search(r"[0-9a-f]{64}", x)]
+        self.assertEqual(leaked, [])
+
+    def test_deep_arguments_are_refused_and_the_host_lives(self):
+        res = self.k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            // As deep as the web view's own JSON.stringify goes with room to
+            // spare; the host's tests take the depths that once killed it.
+            let arrays = 1;
+            for (let i = 0; i < 30000; i++) arrays = [arrays];
+            let objects = 1;
+            for (let i = 0; i < 25000; i++) objects = { k: objects };
+            const v = window.__VITRAL__;
+            const settle = p => p.then(x => ["ok", x], e => ["err", String(e)]);
+            Promise.all([
+              settle(v.core.invoke("kl_stat", { path: "/nowhere", ignored: arrays })),
+              settle(v.core.invoke("kl_log", { level: "info", message: "x", ignored: objects })),
+              settle(v.event.emit("kl://pref", objects)),
+              settle(v.event.emitTo("main", "kl://pref", arrays)),
+            ]).then(done);
+            """)
+        deep = "nested more than 512 levels deep"
+        self.assertEqual(res, [
+            ["err", f"invalid args `ignored` for command `kl_stat`: {deep}"],
+            ["err", f"invalid args `ignored` for command `kl_log`: {deep}"],
+            ["err", f"invalid args `payload` for command `emit`: {deep}"],
+            ["err", f"invalid args `payload` for command `emit_to`: {deep}"],
+        ])
+        self.assertEqual(self.k.invoke("kl_version"), ("ok", "1.68.0"))
+
+    def test_arguments_the_host_cannot_read_get_the_argument_error(self):
+        # JSON.stringify writes a lone surrogate as an escape no strict
+        # reader takes; the call still comes from our page's top frame.
+        res = self.k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            window.__VITRAL__.core.invoke("kl_log", { level: "info", message: "\ud800" })
+              .then(v => done(["ok", v]), e => done(["err", e]));
+            """)
+        self.assertEqual(res, ["err", "invalid args `message` for command `kl_log`: malformed JSON at byte 34"])
+
+    def test_data_folder_is_private(self):
+        self.assertEqual(os.stat(self.k.data_dir).st_mode & 0o7777, 0o700)
+
+
+class DataFolderTest(unittest.TestCase):
+    def test_an_open_data_folder_of_ours_is_made_private(self):
+        def open_folder(k):
+            os.makedirs(os.path.join(k.data_dir, "webview"))
+            os.chmod(k.data_dir, 0o755)
+            os.chmod(os.path.join(k.data_dir, "webview"), 0o755)
+        k = Kelvaro(before_start=open_folder)
+        try:
+            self.assertEqual(os.stat(k.data_dir).st_mode & 0o7777, 0o700)
+            self.assertEqual(k.invoke("kl_version"), ("ok", "1.68.0"))
+        finally:
+            k.close()
+
+
+class EventsBeforeReadyTest(unittest.TestCase):
+    """Scripts run while the page still loads: an event sent to the window
+    then must reach a listener the page registers before it finishes."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.k = Kelvaro(page_load="none")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.k.close()
+
+    def test_event_sent_before_the_listeners_exist_reaches_them(self):
+        k = self.k
+        caught = False
+        for _ in range(10):
+            # The outgoing document is marked, so a script that still runs in
+            # it is never taken for the new one.
+            k.js("window.__e2eOld = true; setTimeout(() => location.reload(), 0);")
+            end = time.monotonic() + 10
+            state = "wait"
+            while time.monotonic() < end:
+                try:
+                    state = k.js(
+                        """
+                        if (window.__e2eOld || !window.__VITRAL__) return "wait";
+                        if (document.readyState !== "loading") return "late";
+                        window.__e2eHeard = [];
+                        // Sent first, registered after: the event must wait
+                        // for the listener rather than find none.
+                        window.__VITRAL__.event.emitTo("main", "kl://e2e-early", "before");
+                        window.__VITRAL__.event.listen("kl://e2e-early", e => window.__e2eHeard.push(e.payload));
+                        return "caught";
+                        """)
+                except Exception:
+                    state = "navigating"
+                if state in ("caught", "late"):
+                    break
+            if state == "late":
+                wait_for(lambda: k.js("return document.readyState") == "complete", what="the page loaded")
+                continue
+            caught = state == "caught"
+            break
+        self.assertTrue(caught, "the page was never seen while loading")
+        wait_for(lambda: k.js("return window.__e2eHeard") == ["before"], what="the early event")
+        self.assertEqual(k.invoke("kl_version"), ("ok", "1.68.0"))
+
+
+class ClosedWindowTest(unittest.TestCase):
+    def test_a_closed_window_lets_its_web_process_go_and_its_label_be_reused(self):
+        k = Kelvaro()
+        try:
+            d = k.driver
+            main = d.current_window_handle
+            host = children(k.driver_proc.pid)[0][0]
+
+            def web_processes():
+                return sorted(p for p, name in children(host) if name.startswith("WebKitWebProces"))
+
+            before = web_processes()
+            d.switch_to.new_window("window")
+            wait_for(lambda: k.js("return !!window.__VITRAL__"), what="second window's page")
+            self.assertEqual(k.js("return window.__VITRAL_INTERNALS__.metadata.currentWindow.label"), "w2")
+            self.assertEqual(len(web_processes()), len(before) + 1)
+            # Closed from its own page, with calls still on their way.
+            k.js("""
+                 const v = window.__VITRAL__.core;
+                 for (let i = 0; i < 20; i++) v.invoke("kl_version").catch(() => {});
+                 v.invoke("kl_close_window").catch(() => {});
+                 return true;
+                 """)
+            d.switch_to.window(main)
+            wait_for(lambda: web_processes() == before, what="the closed window's web process to end")
+            self.assertEqual(k.invoke("kl_version"), ("ok", "1.68.0"))
+            d.switch_to.new_window("window")
+            wait_for(lambda: k.js("return !!window.__VITRAL__"), what="a new second window")
+            self.assertEqual(k.js("return window.__VITRAL_INTERNALS__.metadata.currentWindow.label"), "w2")
+            self.assertEqual(k.invoke("kl_version"), ("ok", "1.68.0"))
+        finally:
+            k.close()
+
+
+def children(pid):
+    """(pid, name) of the processes whose parent is `pid`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        parent = int(stat[stat.rindex(")") + 2:].split()[1])
+        if parent == pid:
+            found.append((int(entry), name))
+    return found
 
 
 class EventsTest(unittest.TestCase):

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "falsos.hpp"
+#include "framework/mensagem.hpp"
 
 namespace {
 
@@ -72,6 +73,62 @@ TEST(Despacho, AnswersAndDecodingFailures) {
     EXPECT_EQ(ok, caso.ok);
     EXPECT_EQ(valor, caso.valor);
   }
+}
+
+// A call as the bridge makes it from the argument text the page sent.
+fw::Chamada chamada_de_texto(falsos::AppFalso& app, const std::string& nome, const std::string& texto,
+                             std::shared_ptr<falsos::RespostaFalsa> r) {
+  fw::Chamada c;
+  c.nome = nome;
+  auto lidos = fw::ler_argumentos(texto);
+  if (auto* v = std::get_if<Json>(&lidos)) c.args = std::move(*v);
+  else c.ilegiveis = std::get<fw::ArgumentosIlegiveis>(lidos);
+  c.rotulo = "main";
+  c.app = &app;
+  c.resposta = std::move(r);
+  return c;
+}
+
+TEST(Despacho, UnreadableArgumentsGetTheCommandsArgumentErrorInEveryForm) {
+  falsos::AppFalso app;
+  const std::string fundo = std::string(55000, '[') + std::string(55000, ']');
+  const std::string raso = std::string(511, '[') + std::string(511, ']');
+  struct Caso {
+    const char* nome;
+    std::string texto;
+    bool ok;
+    Json valor;
+  };
+  const Caso casos[] = {
+      // On the blocking pool, which copied the arguments into its task.
+      {"kl_are_dirs", "{\"paths\":[],\"extra\":" + fundo + "}", false,
+       "invalid args `extra` for command `kl_are_dirs`: nested more than 512 levels deep"},
+      {"kl_are_dirs", "{\"paths\":[],\"extra\":" + raso + "}", true, Json::array()},
+      // Synchronous, with the deep field one the command ignores.
+      {"kl_lookup_dictionary", "{\"termo\":\"x\",\"extra\":" + fundo + "}", false,
+       "invalid args `extra` for command `kl_lookup_dictionary`: nested more than 512 levels deep"},
+      {"kl_lookup_dictionary", "{\"termo\":\"x\",\"extra\":" + raso + "}", false, "dicionário só existe no macOS"},
+      {"kl_log", R"({"level":"info","message":"\ud800"})", false,
+       "invalid args `message` for command `kl_log`: malformed JSON at byte 34"},
+      // Even a command without arguments refuses what it cannot read.
+      {"kl_version", "[" + fundo + "]", false,
+       "invalid args `args` for command `kl_version`: nested more than 512 levels deep"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(std::string(caso.nome) + " " + caso.texto.substr(0, 40));
+    auto r = std::make_shared<falsos::RespostaFalsa>();
+    fw::Chamada c = chamada_de_texto(app, caso.nome, caso.texto, r);
+    ASSERT_TRUE(despachar_comando(c));
+    auto res = r->esperar();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(r->vezes, 1);
+    EXPECT_EQ(res->first, caso.ok);
+    EXPECT_EQ(res->second, caso.valor);
+  }
+  // Unknown names stay unknown, whatever their arguments.
+  auto r = std::make_shared<falsos::RespostaFalsa>();
+  fw::Chamada c = chamada_de_texto(app, "kl_nada", "{\"x\":" + fundo + "}", r);
+  EXPECT_FALSE(despachar_comando(c));
 }
 
 TEST(Despacho, BytesPayloadFailsEveryNamedArgument) {

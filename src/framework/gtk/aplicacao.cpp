@@ -1,6 +1,7 @@
 #include "framework/gtk/interno.hpp"
 
 #include <glib-unix.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -8,6 +9,7 @@
 
 #include "framework/instancia_unica.hpp"
 #include "framework/tarefas.hpp"
+#include "platform/pasta_privada.hpp"
 #include "platform/utf8.hpp"
 
 namespace fw::gtk {
@@ -109,8 +111,12 @@ void AplicacaoGtk::janela_destruida(JanelaGtk* j) {
     EventoDeJanela ev{TipoEventoDeJanela::Destruida, {}, nullptr};
     ganchos_.evento_de_janela(*this, *j, ev);
   }
-  // The object stays until the loop ends: tasks may still hold its address in
-  // a queued closure, and a label is looked up again before any use.
+  // Freed on the next turn of the loop, not now: this runs inside the
+  // window's own destroy signal, possibly while the window list is walked.
+  // Nothing keeps its address across turns; closures look a label up again.
+  tarefas::no_principal([this, j] {
+    std::erase_if(janelas_, [j](const std::unique_ptr<JanelaGtk>& p) { return p.get() == j; });
+  });
   if (!saindo_ && rotulos().empty()) pedir_saida(std::nullopt);
 }
 
@@ -247,6 +253,12 @@ int AplicacaoGtk::rodar() {
     });
   }
 
+  // WebKit creates its data folder with any missing parents, ours among
+  // them, open to everyone: ours comes first, private.
+  gchar* pasta = g_build_filename(g_get_user_data_dir(), config_.identificador.c_str(), nullptr);
+  if (!plataforma::preparar_pasta_privada(pasta, ::geteuid()))
+    std::fprintf(stderr, "[janela] a pasta de dados %s não pôde ser criada\n", pasta);
+  g_free(pasta);
   gchar* dados = g_build_filename(g_get_user_data_dir(), config_.identificador.c_str(), "webview", nullptr);
   gchar* cache = g_build_filename(g_get_user_cache_dir(), config_.identificador.c_str(), "webview", nullptr);
   Ref<WebKitWebsiteDataManager> gerente = Ref<WebKitWebsiteDataManager>::adotar(

@@ -6,7 +6,6 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/fila_de_eventos.hpp"
 #include "framework/gtk/aplicacao.hpp"
 #include "framework/gtk/gobj.hpp"
 
@@ -23,6 +23,12 @@ inline constexpr const char* ESQUEMA = "kl";
 inline constexpr const char* ORIGEM = "kl://localhost";
 inline constexpr const char* CANAL = "vitral";
 inline constexpr std::string_view PREFIXO_RESPOSTA = "__vitral/resposta/";
+// The script world of the navigation guard, apart from the page's own.
+inline constexpr const char* MUNDO_DA_GUARDA = "vitral-guarda";
+
+// The text of src/framework/gtk/ponte.js and guarda.js.
+extern const char* const SCRIPT_DA_PONTE;
+extern const char* const SCRIPT_DA_GUARDA;
 
 // Random bytes as lower-case hex, for secrets and one-time names.
 std::string aleatorio_hex(std::size_t bytes);
@@ -165,13 +171,15 @@ class JanelaGtk final : public Janela {
   static gboolean ao_menu_de_contexto(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                       gpointer);
   static void ao_carregar(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static void ao_consultar_guarda(GObject*, GAsyncResult*, gpointer);
   static void ao_mensagem(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
   static void ao_receber_arrasto(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer);
   static gboolean ao_soltar(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer);
   static void ao_sair_do_arrasto(GtkWidget*, GdkDragContext*, guint, gpointer);
   int altura_do_menu() const;
 
-  void tratar_mensagem(const std::string& texto, WebKitScriptMessageReply* reply, JSCValue* valor);
+  void tratar_mensagem(JSCValue* valor, WebKitScriptMessageReply* reply);
+  void entregar_agora(const std::vector<std::string>& registros);
   void operacao_de_evento(Chamada& c);
   std::string script_injetado() const;
 
@@ -186,8 +194,7 @@ class JanelaGtk final : public Janela {
   bool arrastando_ = false;
   Ref<WebKitUserContentManager> conteudo_;
   GdkWindowState estado_ = GdkWindowState(0);
-  bool pronta_ = false;
-  std::deque<std::string> fila_de_eventos_;
+  FilaDeEventos eventos_;
   std::map<std::string, std::string> grandes_;
   uint64_t ouvintes_ = 0;
 

@@ -29,6 +29,11 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* v
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, permitidos, nullptr);
   webkit_user_content_manager_add_script(conteudo_.get(), script);
   webkit_user_script_unref(script);
+  WebKitUserScript* guarda = webkit_user_script_new_for_world(
+      SCRIPT_DA_GUARDA, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      MUNDO_DA_GUARDA, permitidos, nullptr);
+  webkit_user_content_manager_add_script(conteudo_.get(), guarda);
+  webkit_user_script_unref(guarda);
   webkit_user_content_manager_register_script_message_handler_with_reply(conteudo_.get(), CANAL, nullptr);
   g_signal_connect(conteudo_.get(), "script-message-with-reply-received::vitral", G_CALLBACK(ao_mensagem), this);
 
@@ -89,6 +94,12 @@ gboolean JanelaGtk::ao_pedir_fechar(GtkWidget*, GdkEvent*, gpointer dados) {
 void JanelaGtk::ao_destruir(GtkWidget*, gpointer dados) {
   auto* j = static_cast<JanelaGtk*>(dados);
   j->janela_ = nullptr;
+  // The view still exists here (the window destroys its children after this
+  // handler) but may outlive this object in a reply under way: nothing of it
+  // may call back into a window that is gone.
+  g_signal_handlers_disconnect_by_data(j->view_, j);
+  g_signal_handlers_disconnect_by_data(j->conteudo_.get(), j);
+  j->grandes_.clear();
   j->app_.janela_destruida(j);
 }
 
@@ -108,9 +119,20 @@ gboolean JanelaGtk::ao_mudar_estado(GtkWidget*, GdkEventWindowState* ev, gpointe
   return FALSE;
 }
 
-gboolean JanelaGtk::ao_decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo,
-                               gpointer dados) {
-  auto* j = static_cast<JanelaGtk*>(dados);
+namespace {
+
+bool endereco_nosso(std::string_view uri) {
+  constexpr std::string_view raiz = "kl://localhost/";
+  return uri.substr(0, raiz.size()) == raiz || uri == "kl://localhost";
+}
+
+}  // namespace
+
+// The main frame only ever shows our page; frames only our page's files or a
+// document the page wrote in place. Everything else, about:blank and data:
+// included, is refused wherever it is asked for.
+gboolean JanelaGtk::ao_decidir(WebKitWebView* view, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo,
+                               gpointer) {
   if (tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decisao);
     return TRUE;
@@ -118,20 +140,30 @@ gboolean JanelaGtk::ao_decidir(WebKitWebView*, WebKitPolicyDecision* decisao, We
   if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decisao);
   WebKitNavigationAction* acao = webkit_navigation_policy_decision_get_navigation_action(nav);
-  WebKitURIRequest* pedido = webkit_navigation_action_get_request(acao);
-  std::string_view uri = webkit_uri_request_get_uri(pedido);
-  const bool principal = webkit_navigation_action_get_frame_name(acao) == nullptr &&
-                         !webkit_navigation_action_is_redirect(acao);
-  (void)principal;
-  bool nossa = uri.substr(0, std::string_view("kl://localhost/").size()) == "kl://localhost/" ||
-               uri == "kl://localhost";
-  // Preview frames are documents of our own written in place; the main frame
-  // only ever shows our page.
-  bool quadro_local = uri == "about:srcdoc" || uri == "about:blank";
-  if (nossa || (quadro_local && j->pronta_)) return FALSE;
-  if (quadro_local && j->app_.config().automacao) return FALSE;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(acao));
+  const std::string_view endereco = uri ? uri : "";
+  if (endereco_nosso(endereco)) return FALSE;
+  if (endereco == "about:srcdoc") {
+    // The signal says nothing of which frame navigates, and the main frame
+    // can ask for about:srcdoc too. The guard beside the page knows whether
+    // the page made a frame that is waiting for such a document; the
+    // decision waits for its answer.
+    g_object_ref(decisao);
+    webkit_web_view_evaluate_javascript(view, "tomarQuadro()", -1, MUNDO_DA_GUARDA, nullptr, nullptr,
+                                        ao_consultar_guarda, decisao);
+    return TRUE;
+  }
   webkit_policy_decision_ignore(decisao);
   return TRUE;
+}
+
+void JanelaGtk::ao_consultar_guarda(GObject* view, GAsyncResult* resultado, gpointer dados) {
+  auto* decisao = static_cast<WebKitPolicyDecision*>(dados);
+  Ref<JSCValue> v = Ref<JSCValue>::adotar(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), resultado, nullptr));
+  if (v && jsc_value_is_boolean(v.get()) && jsc_value_to_boolean(v.get())) webkit_policy_decision_use(decisao);
+  else webkit_policy_decision_ignore(decisao);
+  g_object_unref(decisao);
 }
 
 GtkWidget* JanelaGtk::ao_criar(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -143,10 +175,21 @@ gboolean JanelaGtk::ao_menu_de_contexto(WebKitWebView*, WebKitContextMenu*, GdkE
 
 void JanelaGtk::ao_carregar(WebKitWebView*, WebKitLoadEvent ev, gpointer dados) {
   auto* j = static_cast<JanelaGtk*>(dados);
-  if (ev == WEBKIT_LOAD_STARTED) {
-    // A new document: its listeners are not there yet, so events wait again.
-    j->pronta_ = false;
-    j->grandes_.clear();
+  switch (ev) {
+    case WEBKIT_LOAD_STARTED:
+      j->eventos_.carga_iniciada();
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      // A new document: its listeners are not there yet, so events wait
+      // again, and the old one's uncollected answers are no one's.
+      j->eventos_.carga_confirmada();
+      j->grandes_.clear();
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      j->entregar_agora(j->eventos_.carga_terminada());
+      break;
+    default:
+      break;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "framework/acl.hpp"
+#include "framework/mensagem.hpp"
 #include "framework/tarefas.hpp"
 #include "platform/utf8.hpp"
 
@@ -91,82 +92,7 @@ class RespostaGtk final : public Resposta {
 };
 
 std::string JanelaGtk::script_injetado() const {
-  // Runs in the top frame of our own page only, before any page script. The
-  // secret stays in this closure: a frame without it (a preview document, say)
-  // reaches the message channel but is never answered.
-  std::string s = R"JS((function () {
-  "use strict";
-  var canal = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vitral;
-  if (!canal || window.__VITRAL__) return;
-  var SEGREDO = @SEGREDO@;
-  var ROTULO = @ROTULO@;
-  function enviar(obj) {
-    obj.s = SEGREDO;
-    return canal.postMessage(JSON.stringify(obj));
-  }
-  async function invoke(cmd, args) {
-    var texto = await enviar({ k: "invoke", c: String(cmd), a: args === undefined ? {} : args });
-    var env = JSON.parse(texto);
-    if (env.g) {
-      var r = await fetch("kl://localhost/__vitral/resposta/" + env.g, { cache: "no-store" });
-      env = await r.json();
-    }
-    if (env.ok) return env.v;
-    throw env.e;
-  }
-  var ouvintes = new Map();
-  function alvoDe(opcoes) {
-    if (!opcoes || opcoes.target == null) return null;
-    return typeof opcoes.target === "string" ? opcoes.target : opcoes.target.label;
-  }
-  async function listen(evento, fn, opcoes) {
-    var alvo = alvoDe(opcoes);
-    var id = await invoke("plugin:event|listen", { event: evento, target: alvo });
-    ouvintes.set(id, { evento: evento, alvo: alvo, fn: fn });
-    return function () {
-      ouvintes.delete(id);
-      invoke("plugin:event|unlisten", { event: evento, eventId: id }).catch(function () {});
-    };
-  }
-  function emit(evento, payload) {
-    return invoke("plugin:event|emit", { event: evento, payload: payload === undefined ? null : payload });
-  }
-  function emitTo(alvo, evento, payload) {
-    var rotulo = typeof alvo === "string" ? alvo : alvo && alvo.label;
-    return invoke("plugin:event|emit_to", { target: rotulo, event: evento, payload: payload === undefined ? null : payload });
-  }
-  function entregar(reg) {
-    ouvintes.forEach(function (o, id) {
-      if (o.evento !== reg.event) return;
-      if (o.alvo !== null && reg.target !== null && o.alvo !== reg.target) return;
-      try {
-        var r = o.fn({ event: reg.event, payload: reg.payload, id: id });
-        if (r && typeof r.then === "function") r.then(null, function (e) { setTimeout(function () { throw e; }); });
-      } catch (e) {
-        setTimeout(function () { throw e; });
-      }
-    });
-  }
-  Object.defineProperty(window, "__VITRAL__", {
-    value: Object.freeze({
-      core: Object.freeze({ invoke: invoke }),
-      event: Object.freeze({ listen: listen, emit: emit, emitTo: emitTo }),
-    }),
-    writable: false, configurable: false, enumerable: false,
-  });
-  Object.defineProperty(window, "__VITRAL_INTERNALS__", {
-    value: Object.freeze({
-      metadata: Object.freeze({
-        currentWindow: Object.freeze({ label: ROTULO }),
-        currentWebview: Object.freeze({ label: ROTULO }),
-      }),
-      entregar: entregar,
-    }),
-    writable: false, configurable: false, enumerable: false,
-  });
-  enviar({ k: "pronto" });
-})();
-)JS";
+  std::string s = SCRIPT_DA_PONTE;
   auto trocar = [&s](std::string_view marca, const std::string& valor) {
     auto p = s.find(marca);
     if (p != std::string::npos) s.replace(p, marca.size(), valor);
@@ -177,55 +103,69 @@ std::string JanelaGtk::script_injetado() const {
 }
 
 void JanelaGtk::entregar_evento(std::string registro_json) {
-  if (!pronta_) {
-    fila_de_eventos_.push_back(std::move(registro_json));
-    return;
-  }
-  std::string js = "void window.__VITRAL_INTERNALS__.entregar(" + registro_json + ")";
-  webkit_web_view_evaluate_javascript(view_, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  entregar_agora(eventos_.enviar(std::move(registro_json)));
 }
+
+void JanelaGtk::entregar_agora(const std::vector<std::string>& registros) {
+  for (const auto& r : registros) {
+    std::string js = "void window.__VITRAL_INTERNALS__.entregar(" + r + ")";
+    webkit_web_view_evaluate_javascript(view_, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+}
+
+namespace {
+
+// A text member of a message object, or nothing.
+std::optional<std::string> membro_de_texto(JSCValue* objeto, const char* nome) {
+  Ref<JSCValue> v = Ref<JSCValue>::adotar(jsc_value_object_get_property(objeto, nome));
+  if (!v || !jsc_value_is_string(v.get())) return std::nullopt;
+  char* t = jsc_value_to_string(v.get());
+  std::string r = t ? t : "";
+  g_free(t);
+  return r;
+}
+
+}  // namespace
 
 void JanelaGtk::ao_mensagem(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* reply,
                             gpointer dados) {
-  auto* j = static_cast<JanelaGtk*>(dados);
-  std::string texto;
-  if (jsc_value_is_string(valor)) {
-    char* t = jsc_value_to_string(valor);
-    texto = t ? t : "";
-    g_free(t);
-  }
-  j->tratar_mensagem(texto, reply, valor);
+  static_cast<JanelaGtk*>(dados)->tratar_mensagem(valor, reply);
 }
 
-void JanelaGtk::tratar_mensagem(const std::string& texto, WebKitScriptMessageReply* reply, JSCValue* valor) {
-  Json msg = Json::parse(texto, nullptr, false);
-  if (!msg.is_object() || !msg.contains("s") || !msg["s"].is_string() || msg["s"].get<std::string>() != segredo_) {
+void JanelaGtk::tratar_mensagem(JSCValue* valor, WebKitScriptMessageReply* reply) {
+  // The bridge script sends an object whose members are texts; the arguments
+  // are JSON text of their own. So the sender is known before anything it
+  // wrote has to be understood.
+  const bool objeto = jsc_value_is_object(valor) && !jsc_value_is_array(valor);
+  auto segredo = objeto ? membro_de_texto(valor, "s") : std::nullopt;
+  if (!segredo || *segredo != segredo_) {
     // Not our page's top frame: no answer beyond a refusal.
     webkit_script_message_reply_return_error_message(reply, "origem recusada");
     return;
   }
-  const std::string tipo = msg.value("k", "");
+  const std::string tipo = membro_de_texto(valor, "k").value_or("");
   if (tipo == "pronto") {
-    pronta_ = true;
-    while (!fila_de_eventos_.empty()) {
-      std::string r = std::move(fila_de_eventos_.front());
-      fila_de_eventos_.pop_front();
-      entregar_evento(std::move(r));
-    }
+    entregar_agora(eventos_.pagina_pronta());
     Ref<JSCValue> v = Ref<JSCValue>::adotar(jsc_value_new_null(jsc_value_get_context(valor)));
     webkit_script_message_reply_return_value(reply, v.get());
     return;
   }
-  if (tipo != "invoke" || !msg.contains("c") || !msg["c"].is_string()) {
+  auto nome = membro_de_texto(valor, "c");
+  if (tipo != "invoke" || !nome) {
     webkit_script_message_reply_return_error_message(reply, "mensagem inválida");
     return;
   }
 
   Chamada c;
-  c.nome = msg["c"].get<std::string>();
-  if (msg.contains("a")) c.args = std::move(msg["a"]);
-  else c.args = Json::object();
+  c.nome = std::move(*nome);
+  if (auto texto = membro_de_texto(valor, "a")) {
+    auto lidos = ler_argumentos(*texto);
+    if (auto* v = std::get_if<Json>(&lidos)) c.args = std::move(*v);
+    else c.ilegiveis = std::move(std::get<ArgumentosIlegiveis>(lidos));
+  } else {
+    c.args = Json::object();
+  }
   c.rotulo = rotulo_;
   c.app = &app_;
   c.resposta = std::make_shared<RespostaGtk>(app_, view_, reply, jsc_value_get_context(valor));
@@ -245,7 +185,12 @@ void JanelaGtk::tratar_mensagem(const std::string& texto, WebKitScriptMessageRep
 
 void JanelaGtk::operacao_de_evento(Chamada& c) {
   const std::string op = c.nome.substr(std::string_view("plugin:event|").size());
-  const Json& a = *c.args;
+  if (c.ilegiveis) {
+    c.resposta->erro(
+        Json("invalid args `" + c.ilegiveis->chave + "` for command `" + op + "`: " + c.ilegiveis->motivo));
+    return;
+  }
+  Json& a = *c.args;
   auto texto = [&](const char* k) -> std::optional<std::string> {
     if (a.is_object() && a.contains(k) && a[k].is_string()) return a[k].get<std::string>();
     return std::nullopt;
@@ -256,7 +201,7 @@ void JanelaGtk::operacao_de_evento(Chamada& c) {
                           "`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."));
     return;
   }
-  Json payload = a.is_object() && a.contains("payload") ? a["payload"] : Json(nullptr);
+  Json payload = a.is_object() && a.contains("payload") ? std::move(a["payload"]) : Json(nullptr);
   if (op == "listen") {
     c.resposta->ok(Json(proximo_ouvinte()));
   } else if (op == "unlisten") {

@@ -1,0 +1,95 @@
+#include "framework/mensagem.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using fw::ArgumentosIlegiveis;
+using fw::Json;
+using fw::PROFUNDIDADE_MAXIMA;
+
+std::string arrays(int n, const std::string& dentro = "1") {
+  return std::string(n, '[') + dentro + std::string(n, ']');
+}
+
+std::string objetos(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "{\"k\":";
+  s += "1";
+  s += std::string(n, '}');
+  return s;
+}
+
+TEST(Mensagem, NestingIsCountedFromTheArgumentObjectAndRefusedBeyondTheLimit) {
+  ASSERT_EQ(PROFUNDIDADE_MAXIMA, 512);
+  struct Caso {
+    const char* nome;
+    std::string texto;
+    bool aceito;
+    const char* chave;
+  };
+  const int L = PROFUNDIDADE_MAXIMA;
+  const Caso casos[] = {
+      // A field of the argument object: the object is level 1.
+      {"arrays just under", "{\"termo\":\"x\",\"extra\":" + arrays(L - 1) + "}", true, ""},
+      {"arrays just over", "{\"termo\":\"x\",\"extra\":" + arrays(L) + "}", false, "extra"},
+      {"objects just under", "{\"extra\":" + objetos(L - 1) + ",\"termo\":\"x\"}", true, ""},
+      {"objects just over", "{\"extra\":" + objetos(L) + ",\"termo\":\"x\"}", false, "extra"},
+      {"empty innermost array over", "{\"a\":" + arrays(L, "") + "}", false, "a"},
+      // The key is the top-level one, however deep the excess begins.
+      {"deep under a nested key", "{\"p\":{\"q\":" + arrays(L) + "}}", false, "p"},
+      {"first key wins", "{\"a\":" + arrays(L) + ",\"b\":" + arrays(L) + "}", false, "a"},
+      // Arguments that are not an object have no key to name.
+      {"whole array just under", arrays(L), true, ""},
+      {"whole array just over", arrays(L + 1), false, "args"},
+      // What killed the host: an ignored field some 55,000 arrays deep, an
+      // event payload 70,000 objects deep.
+      {"55000 arrays", "{\"path\":\"/x\",\"ignorado\":" + arrays(55000) + "}", false, "ignorado"},
+      {"70000 objects", "{\"event\":\"kl://pref\",\"payload\":" + objetos(70000) + "}", false, "payload"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto r = fw::ler_argumentos(c.texto);
+    if (c.aceito) {
+      ASSERT_TRUE(std::holds_alternative<Json>(r));
+      // Read whole: nothing of a value within the limit is dropped.
+      EXPECT_EQ(std::get<Json>(r), Json::parse(c.texto));
+    } else {
+      ASSERT_TRUE(std::holds_alternative<ArgumentosIlegiveis>(r));
+      const auto& e = std::get<ArgumentosIlegiveis>(r);
+      EXPECT_EQ(e.chave, c.chave);
+      EXPECT_EQ(e.motivo, "nested more than 512 levels deep");
+    }
+  }
+}
+
+TEST(Mensagem, TextThatIsNotJsonNamesTheKeyBeingReadAndNoInput) {
+  struct Caso {
+    std::string texto;
+    const char* chave;
+    const char* motivo;
+  };
+  const Caso casos[] = {
+      // JSON.stringify writes a lone surrogate as an escape the parser refuses.
+      {R"({"level":"info","message":"a\ud800"})", "message", "malformed JSON at byte 35"},
+      {R"({"level":"info","mes\udc00":"m"})", "args", "malformed JSON at byte 26"},
+      {R"({"a":[1,2,{"b":"\ud800"}]})", "a", "malformed JSON at byte 23"},
+      {"", "args", "malformed JSON at byte 1"},
+      {"{\"a\":1} x", "args", "malformed JSON at byte 9"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    auto r = fw::ler_argumentos(c.texto);
+    ASSERT_TRUE(std::holds_alternative<ArgumentosIlegiveis>(r));
+    EXPECT_EQ(std::get<ArgumentosIlegiveis>(r).chave, c.chave);
+    EXPECT_EQ(std::get<ArgumentosIlegiveis>(r).motivo, c.motivo);
+  }
+  // Valid escapes, a pair included, are read as usual.
+  auto ok = fw::ler_argumentos(R"({"m":"\ud83d\ude00 \u00e9"})");
+  ASSERT_TRUE(std::holds_alternative<Json>(ok));
+  EXPECT_EQ(std::get<Json>(ok)["m"], "\xF0\x9F\x98\x80 \xC3\xA9");
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// The scripts the framework puts into every page (src/framework/gtk/), run in
+// a fresh document with a stand-in for the web view's message channel.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { JSDOM } from 'jsdom';
+
+const FRAMEWORK = new URL('../../src/framework/gtk/', import.meta.url);
+const ler = (nome) => readFileSync(fileURLToPath(new URL(nome, FRAMEWORK)), 'utf8');
+const PONTE = ler('ponte.js');
+const GUARDA = ler('guarda.js');
+const SEGREDO = 'f00dfeedf00dfeedf00dfeedf00dfeedf00dfeedf00dfeedf00dfeedf00dfeed';
+
+// Values of the page's realm, as plain values of this one.
+const simples = (v) => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
+
+// One turn of the timers: later than anything the page scheduled before.
+const turno = () => new Promise((r) => setTimeout(r, 1));
+async function assentar() {
+  for (let i = 0; i < 20; i++) await new Promise((r) => setImmediate(r));
+}
+
+// A document as it is while it loads, the bridge injected as the host does.
+// `responder(msg)` answers each invoke with the host's reply text, or a
+// promise of it; the messages the channel received collect in `mensagens`.
+function pagina({ responder } = {}) {
+  const dom = new JSDOM('<!DOCTYPE html><body></body>', { runScripts: 'outside-only', url: 'kl://localhost/index.html' });
+  const { window } = dom;
+  const mensagens = [];
+  let proximoId = 0;
+  const canal = {
+    postMessage(m) {
+      // What crosses to the host is a structured clone: own data only, no
+      // toJSON, no getters.
+      const copia = structuredClone(m);
+      mensagens.push(copia);
+      if (copia.k !== 'invoke') return window.Promise.resolve(null);
+      if (copia.c === 'plugin:event|listen' && !responder) {
+        return window.Promise.resolve(JSON.stringify({ ok: true, v: ++proximoId }));
+      }
+      return window.Promise.resolve(responder ? responder(copia) : JSON.stringify({ ok: true, v: null }));
+    },
+  };
+  window.webkit = { messageHandlers: { vitral: canal } };
+  // What jsdom lacks of the web view: the large answers' fetch.
+  window.eval(`
+    window.Response = class Response {
+      constructor(corpo) { this.corpo = corpo; }
+      text() { return Promise.resolve(this.corpo); }
+    };
+    window.fetch = (url) => Promise.resolve(new Response(window.__corpos[url]));
+    window.__corpos = {};
+  `);
+  window.eval(PONTE.replace('@SEGREDO@', JSON.stringify(SEGREDO)).replace('@ROTULO@', JSON.stringify('main')));
+  return { dom, window, canal, mensagens, prontos: () => mensagens.filter((m) => m.k === 'pronto').length };
+}
+
+test('calls carry the secret beside the arguments, which travel as JSON text of their own', async () => {
+  const p = pagina({
+    responder: (m) => {
+      if (m.c === 'kl_grande') return JSON.stringify({ g: 'abc' });
+      if (m.c === 'kl_falha') return JSON.stringify({ ok: false, e: 'não' });
+      return JSON.stringify({ ok: true, v: JSON.parse(m.a) });
+    },
+  });
+  const core = p.window.__VITRAL__.core;
+  assert.deepEqual(simples(await core.invoke('kl_eco', { a: [1, 'x'] })), { a: [1, 'x'] });
+  assert.deepEqual(p.mensagens.at(-1), { s: SEGREDO, k: 'invoke', c: 'kl_eco', a: '{"a":[1,"x"]}' });
+  // No arguments, or none JSON can write, send an empty object.
+  await core.invoke('kl_eco');
+  assert.equal(p.mensagens.at(-1).a, '{}');
+  await core.invoke('kl_eco', () => 1);
+  assert.equal(p.mensagens.at(-1).a, '{}');
+  // A lone surrogate stays in the text for the host to refuse with an
+  // argument error: the sender is still known.
+  await core.invoke('kl_eco', { m: '\ud800' });
+  assert.equal(p.mensagens.at(-1).a, '{"m":"\\ud800"}');
+  assert.equal(p.mensagens.at(-1).s, SEGREDO);
+  await assert.rejects(core.invoke('kl_falha'), (e) => e === 'não');
+  p.window.__corpos['kl://localhost/__vitral/resposta/abc'] = JSON.stringify({ ok: true, v: 'grande' });
+  assert.equal(await core.invoke('kl_grande'), 'grande');
+  // Arguments JSON cannot write reject the call without sending it.
+  const ciclo = {};
+  ciclo.eu = ciclo;
+  const antes = p.mensagens.length;
+  await assert.rejects(core.invoke('kl_eco', ciclo));
+  assert.equal(p.mensagens.length, antes);
+});
+
+test('globals replaced after injection never see the secret nor run for the bridge', async () => {
+  const p = pagina({ responder: (m) => (m.c === 'kl_grande' ? '{"g":"x1"}' : '{"ok":true,"v":7}') });
+  const w = p.window;
+  w.__corpos['kl://localhost/__vitral/resposta/x1'] = '{"ok":true,"v":8}';
+  // Promises of the page, awaited here without the page's own `then`.
+  const entao = w.Promise.prototype.then;
+  const esperar = (promessa) => new Promise((ok, falha) => Reflect.apply(entao, promessa, [ok, falha]));
+  // What a same-origin frame could do to this window before the page's next
+  // call: every function the bridge used to reach for at call time.
+  w.eval(`
+    // Noted without push: the index setter below would catch it.
+    const vistos = [];
+    let n = 0;
+    const S = String, mapa = Array.prototype.map, juntar = Array.prototype.join, ap = Reflect.apply;
+    const definir = Object.defineProperty;
+    const notar = (x) => definir(vistos, n++, { value: x, enumerable: true, writable: true, configurable: true });
+    window.__vistos = vistos;
+    const ver = (onde) => function (...a) {
+      notar([onde, ap(juntar, ap(mapa, a, [(x) => S(x)]), [' '])]);
+    };
+    JSON.stringify = ver('JSON.stringify');
+    JSON.parse = ver('JSON.parse');
+    Reflect.apply = ver('Reflect.apply');
+    Function.prototype.call = ver('call');
+    Function.prototype.apply = ver('apply');
+    Function.prototype.bind = ver('bind');
+    Promise.prototype.then = ver('then');
+    window.fetch = ver('fetch');
+    Response.prototype.text = ver('text');
+    window.String = ver('String');
+    window.setTimeout = ver('setTimeout');
+    window.webkit.messageHandlers.vitral.postMessage = ver('postMessage');
+    Object.defineProperty(Object.prototype, 's', { set(v) { notar(['set s', S(v)]); }, configurable: true });
+    Object.defineProperty(Array.prototype, '0', { set(v) { notar(['set 0', S(v)]); }, configurable: true });
+    Object.prototype.toJSON = function () { notar(['toJSON', S(this && this.s)]); return this; };
+  `);
+  const core = w.__VITRAL__.core;
+  assert.equal(await esperar(core.invoke('kl_x', { n: 1 })), 7);
+  assert.equal(await esperar(core.invoke('kl_grande')), 8);
+  const vistos = simples(w.eval('window.__vistos'));
+  // toJSON runs on the page's own arguments, which is JSON's rule; nothing
+  // else the page put in place ran, and nothing saw the secret.
+  assert.deepEqual(vistos.filter(([onde]) => onde !== 'toJSON'), []);
+  assert.ok(!JSON.stringify(vistos).includes(SEGREDO), JSON.stringify(vistos));
+  assert.equal(p.mensagens.filter((m) => m.s === SEGREDO).length, 2);
+});
+
+test('the page is ready once its scripts ran and the listeners they asked for are in place', async () => {
+  let liberar;
+  const registros = [];
+  const p = pagina({
+    responder: (m) => {
+      if (m.c !== 'plugin:event|listen') return '{"ok":true,"v":null}';
+      registros.push(m);
+      return new Promise((r) => { liberar = () => r(JSON.stringify({ ok: true, v: registros.length })); });
+    },
+  });
+  const w = p.window;
+  const ouvidos = [];
+  // A module registers its listener while the document is still loading.
+  const registrado = w.__VITRAL__.event.listen('kl://files-pending', (e) => ouvidos.push(e.payload), { target: 'main' });
+  await assentar();
+  await turno();
+  assert.equal(w.document.readyState === 'loading' || p.prontos() === 0, true);
+  // Scripts done, registration still under way: not ready.
+  await new Promise((r) => (w.document.readyState === 'loading' ? w.addEventListener('DOMContentLoaded', r) : r()));
+  await assentar();
+  await turno();
+  assert.equal(p.prontos(), 0);
+  // Registered, and in its continuation another listener is asked for.
+  let segundo;
+  registrado.then(() => {
+    segundo = w.__VITRAL__.event.listen('kl://menu', () => {});
+  });
+  liberar();
+  await assentar();
+  await turno();
+  assert.equal(p.prontos(), 0, 'the second registration is still under way');
+  liberar();
+  await segundo;
+  await assentar();
+  await turno();
+  assert.equal(p.prontos(), 1);
+  assert.deepEqual(p.mensagens.find((m) => m.k === 'pronto'), { s: SEGREDO, k: 'pronto' });
+  // What the host then delivers reaches the listener; later registrations
+  // do not announce readiness again.
+  w.__VITRAL_INTERNALS__.entregar({ event: 'kl://files-pending', payload: 1, target: 'main' });
+  w.__VITRAL_INTERNALS__.entregar({ event: 'kl://files-pending', payload: 2, target: 'w2' });
+  assert.deepEqual(ouvidos, [1]);
+  const terceiro = w.__VITRAL__.event.listen('kl://update', () => {});
+  liberar();
+  await terceiro;
+  await assentar();
+  await turno();
+  assert.equal(p.prontos(), 1);
+});
+
+test('a page that registers nothing, or whose registration fails, is ready after its scripts', async () => {
+  const vazia = pagina();
+  await new Promise((r) => vazia.window.addEventListener('DOMContentLoaded', r));
+  await turno();
+  assert.equal(vazia.prontos(), 1);
+
+  const falha = pagina({ responder: () => '{"ok":false,"e":"recusado"}' });
+  await assert.rejects(falha.window.__VITRAL__.event.listen('kl://x', () => {}), (e) => e === 'recusado');
+  await new Promise((r) => (falha.window.document.readyState === 'loading' ? falha.window.addEventListener('DOMContentLoaded', r) : r()));
+  await assentar();
+  await turno();
+  assert.equal(falha.prontos(), 1);
+});
+
+test('the navigation guard counts frames the page gave a document written in place', async () => {
+  const dom = new JSDOM('<!DOCTYPE html><body></body>', { runScripts: 'outside-only', url: 'kl://localhost/index.html' });
+  const w = dom.window;
+  const d = w.document;
+  w.eval(GUARDA);
+  const tomar = () => w.eval('tomarQuadro()');
+
+  assert.equal(tomar(), false);
+  const simples = d.createElement('iframe');
+  d.body.append(simples);
+  await assentar();
+  assert.equal(tomar(), false, 'a frame without srcdoc');
+
+  simples.srcdoc = '<p>um</p>';
+  await assentar();
+  assert.equal(tomar(), true);
+  assert.equal(tomar(), false, 'one navigation per document given');
+
+  // Inserted inside another element, with its srcdoc set before and after.
+  const caixa = d.createElement('div');
+  const dentro = d.createElement('iframe');
+  dentro.setAttribute('srcdoc', '<p>dois</p>');
+  caixa.append(dentro);
+  d.body.append(caixa);
+  dentro.srcdoc = '<p>três</p>';
+  const outro = d.createElement('iframe');
+  outro.srcdoc = '<p>quatro</p>';
+  d.body.append(outro);
+  await assentar();
+  assert.equal(tomar(), true);
+  assert.equal(tomar(), true);
+  assert.equal(tomar(), false);
+
+  // Asked before the mutation records were delivered, as when the frame was
+  // made by a script run from outside a task.
+  const logo = d.createElement('iframe');
+  logo.srcdoc = '<p>já</p>';
+  d.body.append(logo);
+  assert.equal(tomar(), true);
+  await assentar();
+  assert.equal(tomar(), false);
+
+  // A frame removed before its navigation was asked about gives nothing.
+  const breve = d.createElement('iframe');
+  breve.srcdoc = '<p>cinco</p>';
+  d.body.append(breve);
+  await assentar();
+  breve.remove();
+  assert.equal(tomar(), false);
+});
