@@ -10,6 +10,11 @@ namespace {
 
 using Json = fw::Json;
 
+// None of our files nests more than a few levels; a document nested deeper
+// than this is damaged, and building it would let later copies and
+// comparisons, which recurse, run the stack out.
+constexpr std::size_t PROFUNDIDADE_MAXIMA = 512;
+
 // Builds the document from the parser's events, as the library's own builder
 // does, but remembers the keys of each open object.
 class Montador {
@@ -31,6 +36,7 @@ class Montador {
   bool binary(binary_t&) { return false; }
 
   bool start_object(std::size_t) {
+    if (pilha_.size() >= PROFUNDIDADE_MAXIMA) return false;
     Json* novo = colocar_valor(Json::object());
     pilha_.push_back({novo, {}, false});
     return true;
@@ -50,6 +56,7 @@ class Montador {
     return true;
   }
   bool start_array(std::size_t) {
+    if (pilha_.size() >= PROFUNDIDADE_MAXIMA) return false;
     Json* novo = colocar_valor(Json::array());
     pilha_.push_back({novo, {}, false});
     return true;

@@ -11,7 +11,7 @@ namespace app_lib {
 
 // The one JSON value that `texto` holds, with only blanks, tabs, CR and LF
 // around it; nothing when the text is not valid UTF-8 JSON or begins with a
-// byte-order mark. An object that repeats a key comes back as a discarded
+// byte-order mark or nests deeper than 512 levels. An object that repeats a key comes back as a discarded
 // value (is_discarded()), which no typed reading accepts; the rest of the
 // document is still read, so a repetition inside a value the reader skips
 // does no harm.

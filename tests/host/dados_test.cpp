@@ -87,17 +87,20 @@ std::vector<Modulo> modulos() {
 }
 
 TEST(DadosIlegiveis, AreSetAsideWithTheirBytesThenDefaultsAndTheNextWriteSparesThem) {
+  // Deep enough to run the stack out of any recursive copy of the value.
+  const std::string profundo = "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
   const std::map<std::string, std::vector<std::string>> corrompidos{
       {"prefs.json",
        {R"({"manter_no_dock": "não"})",  // wrong type
         "\xEF\xBB\xBF{\"abrir_projeto\": true}",
         R"({"abrir_projeto": true, "abrir_projeto": false})",
-        "{\"editar_habilitado\": true,", "\xff"}},
+        "{\"editar_habilitado\": true,", "\xff", profundo}},
       {"roots-allow.json",
        {R"({"versao": 2, "arquivos": [{"caminho": "/a.txt"}, {"caminho": 7}], "pastas": []})",
-        R"({"versao": 2, "pastas": [], "pastas": [{"caminho": "/p"}]})", "\xEF\xBB\xBF[[\"/a\"]]"}},
+        R"({"versao": 2, "pastas": [], "pastas": [{"caminho": "/p"}]})", "\xEF\xBB\xBF[[\"/a\"]]",
+        profundo}},
       {"window-state.json",
-       {R"({"main": {"x": 1, "y": 2, "largura": 800, "altura": 600}})", "\xEF\xBB\xBF{}"}},
+       {R"({"main": {"x": 1, "y": 2, "largura": 800, "altura": 600}})", "\xEF\xBB\xBF{}", profundo}},
   };
   for (std::size_t i = 0; i < modulos().size(); ++i) {
     for (const std::string& texto : corrompidos.at(modulos()[i].arquivo)) {
