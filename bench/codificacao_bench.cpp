@@ -30,7 +30,7 @@
 
 namespace {
 
-using namespace app_lib::codificacao;
+using namespace codificacao;
 using Relogio = std::chrono::steady_clock;
 
 constexpr std::size_t TAMANHO = 25u * 1024 * 1024;
@@ -82,11 +82,11 @@ std::vector<double> tempos_de_leitura(const std::string& arquivo, int repeticoes
   std::vector<double> tempos;
   for (int i = 0; i < repeticoes; ++i) {
     const auto t0 = Relogio::now();
-    auto r = app_lib::alcance::ler_arquivo_de_texto(arquivo);
+    auto r = alcance::ler_arquivo_de_texto(arquivo);
     const auto t1 = Relogio::now();
-    if (!std::holds_alternative<app_lib::alcance::FilePayload>(r)) {
+    if (!std::holds_alternative<alcance::FilePayload>(r)) {
       std::fprintf(stderr, "ler_arquivo_de_texto failed: %s\n",
-                   std::get<app_lib::alcance::ErroLeitura>(r).mensagem.c_str());
+                   std::get<alcance::ErroLeitura>(r).mensagem.c_str());
       std::exit(1);
     }
     tempos.push_back(ms(t1 - t0));

@@ -12,7 +12,7 @@
 #include "framework/gtk/aplicacao.hpp"
 #include "framework/tarefas.hpp"
 
-namespace fw::recursos {
+namespace framework::recursos {
 const TabelaDeRecursos& bench_paginas();
 }
 
@@ -38,12 +38,12 @@ gboolean tique(gpointer) {
 
 int codigo = 1;
 
-bool despachar(fw::Chamada& c) {
-  const fw::Json& a = *c.args;
+bool despachar(framework::Chamada& c) {
+  const framework::Json& a = *c.args;
   if (c.nome == "bench_eco") {
     std::size_t n = a.value("bytes", 0);
     // Built and encoded on a worker, as a file read would be.
-    fw::tarefas::bloqueante([n, r = c.resposta] { r->ok(fw::Json(std::string(n, 'x'))); });
+    framework::tarefas::bloqueante([n, r = c.resposta] { r->ok(framework::Json(std::string(n, 'x'))); });
     return true;
   }
   if (c.nome == "bench_marca") {
@@ -80,17 +80,17 @@ bool despachar(fw::Chamada& c) {
 }  // namespace
 
 int main() {
-  fw::gtk::Configuracao cfg;
+  framework::gtk::Configuracao cfg;
   cfg.identificador = "app.kelvaro.viewer.bench";
   cfg.nome = "kelvaro-bench";
   cfg.versao = "0";
   cfg.politica = "default-src 'self'; script-src 'self'; connect-src 'self'";
   cfg.janela_principal.titulo = "bench";
   cfg.janela_principal.visivel = true;
-  cfg.paginas = &fw::recursos::bench_paginas();
-  fw::gtk::Ganchos g;
+  cfg.paginas = &framework::recursos::bench_paginas();
+  framework::gtk::Ganchos g;
   g.despachar = despachar;
-  g.preparar = [](fw::App&) { g_timeout_add(1, tique, nullptr); };
-  int r = fw::gtk::rodar(cfg, g);
+  g.preparar = [](framework::App&) { g_timeout_add(1, tique, nullptr); };
+  int r = framework::gtk::rodar(cfg, g);
   return r == 0 ? codigo : r;
 }

@@ -105,14 +105,14 @@ int main(int argc, char** argv) {
         << ":\\n.incbin \\\"" << fs::absolute(blob).string() << "\\\"\\n.byte 0\\n.previous\\n\");\n"
         << "extern \"C\" const unsigned char " << simbolo << "[];\n\n"
         << "namespace {\n"
-        << "const fw::EntradaDeRecurso entradas[] = {\n"
+        << "const framework::EntradaDeRecurso entradas[] = {\n"
         << tabela.str()
         << "  {\"\", 0u, 0u, 0u}\n"
         << "};\n"
         << "}  // namespace\n\n"
-        << "namespace fw::recursos {\nconst TabelaDeRecursos& " << nome << "();\n}\n\n"
-        << "const fw::TabelaDeRecursos& fw::recursos::" << nome << "() {\n"
-        << "  static const fw::TabelaDeRecursos t{entradas, " << entradas.size() << "u, " << simbolo << "};\n"
+        << "namespace framework::recursos {\nconst TabelaDeRecursos& " << nome << "();\n}\n\n"
+        << "const framework::TabelaDeRecursos& framework::recursos::" << nome << "() {\n"
+        << "  static const framework::TabelaDeRecursos t{entradas, " << entradas.size() << "u, " << simbolo << "};\n"
         << "  return t;\n"
         << "}\n";
     gravar_se_mudou(saida, cpp.str());

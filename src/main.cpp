@@ -1,3 +1,3 @@
 #include "ui/inicio.hpp"
 
-int main(int argc, char** argv) { return app_lib::iniciar_app(argc, argv); }
+int main(int argc, char** argv) { return ui::iniciar_app(argc, argv); }

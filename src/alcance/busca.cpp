@@ -12,7 +12,7 @@
 #include "alcance/unicode.hpp"
 #include "platform/abrir_sem_seguir.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 namespace {
 
@@ -45,9 +45,9 @@ std::vector<std::string> pontos_de_rede() {
 
 }  // namespace
 
-fw::Json json(const ResultadoBusca& r) {
-  fw::Json j = fw::Json::object();
-  fw::Json itens = fw::Json::array();
+framework::Json json(const ResultadoBusca& r) {
+  framework::Json j = framework::Json::object();
+  framework::Json itens = framework::Json::array();
   for (const EntradaDePasta& e : r.itens) itens.push_back(json(e));
   j["itens"] = std::move(itens);
   j["total"] = r.total;
@@ -85,10 +85,10 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
     const Pasta pasta = std::move(fila.front());
     fila.pop_front();
     const Aberto& raiz = abertas[pasta.raiz];
-    auto aberta = plataforma::abrir_pasta_abaixo(raiz.arquivo.descritor(), pasta.relativo);
+    auto aberta = platform::abrir_pasta_abaixo(raiz.arquivo.descritor(), pasta.relativo);
     // Gone, or a link now where a folder was met: skipped.
     if (std::holds_alternative<int>(aberta)) continue;
-    enumerar(std::move(std::get<plataforma::Descritor>(aberta)), [&](std::string_view nome, bool eh_pasta) {
+    enumerar(std::move(std::get<platform::Descritor>(aberta)), [&](std::string_view nome, bool eh_pasta) {
       if (++vistas > ENTRADAS_DA_BUSCA ||
           std::chrono::duration_cast<std::chrono::milliseconds>(relogio() - inicio) >= TEMPO_DA_BUSCA) {
         r.truncado = true;
@@ -125,4 +125,4 @@ Relogio relogio_da_busca() {
   return [] { return std::chrono::steady_clock::now(); };
 }
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

@@ -14,7 +14,7 @@
 #include "alcance/listagem.hpp"
 #include "framework/json.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 // The 20,000th entry read stops the walk before it is looked at.
 inline constexpr std::uint64_t ENTRADAS_DA_BUSCA = 19999;
@@ -25,7 +25,7 @@ struct ResultadoBusca {
   std::uint64_t total = 0;
   bool truncado = false;
 };
-fw::Json json(const ResultadoBusca& r);
+framework::Json json(const ResultadoBusca& r);
 
 using Relogio = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -41,4 +41,4 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
 void trocar_relogio_da_busca(Relogio relogio);
 Relogio relogio_da_busca();
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

@@ -1,6 +1,6 @@
 #include "alcance/caminho.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 Componentes componentes(std::string_view caminho) {
   Componentes c;
@@ -81,4 +81,4 @@ bool dentro_de(std::string_view caminho, std::string_view pasta) {
   return true;
 }
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

@@ -13,11 +13,11 @@
 #include "platform/log.hpp"
 #include "prefs/dados.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 namespace {
 
-using plataforma::Descritor;
+using platform::Descritor;
 
 constexpr std::size_t MAXIMO_DE_LINKS = 40;  // the kernel's own limit
 constexpr std::size_t MAXIMO_DE_RECUSAS_LEMBRADAS = 500;
@@ -104,7 +104,7 @@ struct Resolvido {
   std::string caminho;
   int erro = 0;
   std::vector<std::string> links;  // the canonical place of every link followed
-  std::optional<plataforma::ArquivoAberto> arquivo;
+  std::optional<platform::ArquivoAberto> arquivo;
 };
 
 Resolvido so(Estado estado, std::string caminho, int erro = 0) {
@@ -162,7 +162,7 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
     return std::move(r);
   };
 
-  auto raiz = plataforma::abrir_raiz_do_sistema();
+  auto raiz = platform::abrir_raiz_do_sistema();
   if (const int* erro = std::get_if<int>(&raiz)) return parar(*erro, {});
   Descritor atual_fd = std::move(std::get<Descritor>(raiz));
   struct stat st {};
@@ -178,7 +178,7 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
     if (!S_ISDIR(st.st_mode)) return parar(ENOTDIR, std::move(nome));
     if (nome == "..") {
       if (atual == "/") continue;
-      auto pai = plataforma::abrir_pai(atual_fd.get());
+      auto pai = platform::abrir_pai(atual_fd.get());
       if (const int* erro = std::get_if<int>(&pai)) return parar(*erro, std::move(nome));
       atual_fd = std::move(std::get<Descritor>(pai));
       atual = normalizar_lexico(atual + "/..");
@@ -193,7 +193,7 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
       r.caminho = depois.empty() ? candidato : juntar(candidato, depois);
       return r;
     }
-    auto aberto = plataforma::abrir_nome(atual_fd.get(), nome);
+    auto aberto = platform::abrir_nome(atual_fd.get(), nome);
     if (const int* erro = std::get_if<int>(&aberto)) return parar(*erro, std::move(nome));
     Descritor novo = std::move(std::get<Descritor>(aberto));
     struct stat novo_st {};
@@ -201,11 +201,11 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
     if (S_ISLNK(novo_st.st_mode)) {
       r.links.push_back(candidato);
       if (++links > MAXIMO_DE_LINKS) return parar(ELOOP, std::move(nome));
-      auto alvo = plataforma::ler_link(novo.get(), novo_st);
+      auto alvo = platform::ler_link(novo.get(), novo_st);
       if (const int* erro = std::get_if<int>(&alvo)) return parar(*erro, std::move(nome));
       const std::string& texto = std::get<std::string>(alvo);
       if (texto.starts_with('/')) {
-        auto inicio = plataforma::abrir_raiz_do_sistema();
+        auto inicio = platform::abrir_raiz_do_sistema();
         if (const int* erro = std::get_if<int>(&inicio)) return parar(*erro, std::move(nome));
         atual_fd = std::move(std::get<Descritor>(inicio));
         atual = "/";
@@ -234,7 +234,7 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
   }
   // The kernel's name for the descriptor is the last word: it also sees a
   // folder on the way renamed while the walk went on.
-  std::string canonico = plataforma::nome_no_sistema(atual_fd.get()).value_or(atual);
+  std::string canonico = platform::nome_no_sistema(atual_fd.get()).value_or(atual);
   if (S_ISDIR(st.st_mode)) {
     pasta_do_ultimo = Descritor();
     ultimo.clear();
@@ -249,7 +249,7 @@ void registrar_recusa(const std::string& n) {
   std::lock_guard lk(recusadas.trava);
   if (recusadas.caminhos.size() > MAXIMO_DE_RECUSAS_LEMBRADAS) recusadas.caminhos.clear();
   if (recusadas.caminhos.insert(n).second) {
-    plataforma::log_linha("[alcance] fora das raízes autorizadas: " + plataforma::escapar_controles(n));
+    platform::log_linha("[alcance] fora das raízes autorizadas: " + platform::escapar_controles(n));
   }
 }
 
@@ -355,4 +355,4 @@ std::variant<Aberto, SemAcesso> abrir_caminho(std::string_view caminho, RaizesPe
   return SemAcesso{false, res.erro};
 }
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

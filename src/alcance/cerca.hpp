@@ -21,7 +21,7 @@
 #include "alcance/raizes.hpp"
 #include "platform/arquivo_regular.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 inline constexpr std::string_view FORA_DAS_RAIZES =
     "Fora do que você abriu: o Kelvaro só lê arquivos e pastas que você mesmo apontou.";
@@ -30,7 +30,7 @@ inline constexpr std::string_view REDE_NAO_ABERTA = "Caminho de rede que você n
 // What a path led to, held open without being read, and the canonical path
 // of that very descriptor.
 struct Aberto {
-  plataforma::ArquivoAberto arquivo;
+  platform::ArquivoAberto arquivo;
   std::string canonico;
 };
 
@@ -84,4 +84,4 @@ bool rede_permitida(std::string_view caminho, RaizesPermitidas& r = RAIZES_PERMI
 void trocar_fonte_de_montagens(std::function<std::string()> fonte);
 std::vector<Montagem> montagens_atuais();
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

@@ -4,10 +4,10 @@
 
 #include "lib/despacho.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 // kl_read_file, kl_stat, kl_are_dirs, kl_read_dir, kl_search_names,
 // kl_pick_files, kl_pick_folder.
-const std::vector<Comando>& comandos();
+const std::vector<lib::Comando>& comandos();
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

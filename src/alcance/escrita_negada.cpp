@@ -14,7 +14,7 @@
 #include "alcance/unicode.hpp"
 #include "platform/log.hpp"
 
-namespace app_lib::escrita {
+namespace escrita {
 
 const std::array<std::string_view, 36> ARQUIVOS_DO_HOME{".bashrc",
                                                         ".zshrc",
@@ -129,7 +129,7 @@ bool comeca_com(const std::vector<std::string>& v, std::size_t de, const std::ve
 }
 
 void registrar(std::string_view texto, const std::string& n) {
-  plataforma::log_linha(std::string(texto) + " (" + plataforma::escapar_controles(n) + ")");
+  platform::log_linha(std::string(texto) + " (" + platform::escapar_controles(n) + ")");
 }
 
 class BuscaDeLigacao {
@@ -275,4 +275,4 @@ std::vector<std::string> padroes_negados() {
   return p;
 }
 
-}  // namespace app_lib::escrita
+}  // namespace escrita

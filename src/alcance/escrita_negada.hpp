@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app_lib::escrita {
+namespace escrita {
 
 // Relative to the home folder, "/" between names; compared without regard
 // to case.
@@ -47,4 +47,4 @@ bool escrita_negada(std::string_view caminho);
 // The list as the preferences show it: "~/{}", "~/{}/**", "**/{}/**".
 std::vector<std::string> padroes_negados();
 
-}  // namespace app_lib::escrita
+}  // namespace escrita

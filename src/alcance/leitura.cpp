@@ -18,7 +18,7 @@
 #include "codificacao/utf8.hpp"
 #include "platform/arquivo_regular.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 namespace {
 
@@ -62,8 +62,8 @@ bool sem_marca(std::string_view b) {
 ErroLeitura erro_de_cerca(std::string mensagem) { return {"cerca", std::move(mensagem)}; }
 ErroLeitura erro_de_io(std::string mensagem) { return {"io", std::move(mensagem)}; }
 
-fw::Json json(const ErroLeitura& e) {
-  fw::Json j = fw::Json::object();
+framework::Json json(const ErroLeitura& e) {
+  framework::Json j = framework::Json::object();
   j["codigo"] = e.codigo;
   j["mensagem"] = e.mensagem;
   j["pasta"] = nullptr;
@@ -97,8 +97,8 @@ std::string_view fim_de_linha(const ContagemDeFins& c) {
   return "lf";
 }
 
-fw::Json json(FilePayload&& p) {
-  fw::Json j = fw::Json::object();
+framework::Json json(FilePayload&& p) {
+  framework::Json j = framework::Json::object();
   j["name"] = std::move(p.name);
   j["path"] = std::move(p.path);
   j["text"] = std::move(p.text);
@@ -106,10 +106,10 @@ fw::Json json(FilePayload&& p) {
   j["modified"] = p.modified;
   j["encoding"] = std::move(p.encoding);
   j["hash"] = std::move(p.hash);
-  j["repo_root"] = p.repo_root ? fw::Json(std::move(*p.repo_root)) : fw::Json(nullptr);
+  j["repo_root"] = p.repo_root ? framework::Json(std::move(*p.repo_root)) : framework::Json(nullptr);
   j["bom"] = p.bom;
   j["eol"] = std::move(p.eol);
-  fw::Json contagem = fw::Json::object();
+  framework::Json contagem = framework::Json::object();
   contagem["lf"] = p.eol_contagem.lf;
   contagem["crlf"] = p.eol_contagem.crlf;
   contagem["cr"] = p.eol_contagem.cr;
@@ -175,7 +175,7 @@ std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& c
 }
 
 std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, const Aberto& aberto) {
-  const plataforma::ArquivoAberto& arquivo = aberto.arquivo;
+  const platform::ArquivoAberto& arquivo = aberto.arquivo;
   const struct stat& st = arquivo.metadados();
   if (arquivo.pasta())
     return erro_de_io(substituir("{} virou uma pasta — não há arquivo para mostrar.", nome_do_caminho(caminho)));
@@ -186,7 +186,7 @@ std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& c
 
   auto lido = arquivo.ler(TETO_DE_TEXTO);
   if (const int* erro = std::get_if<int>(&lido)) return erro_de_io(mensagem_de_erro_de_leitura(*erro, caminho));
-  auto& bytes = std::get<plataforma::ArquivoAberto::Lido>(lido);
+  auto& bytes = std::get<platform::ArquivoAberto::Lido>(lido);
   if (bytes.passou_do_teto)
     return erro_de_io(substituir("Arquivo grande demais ({} MB). Limite: 25 MB.", megabytes(bytes.bytes.size())));
 
@@ -219,17 +219,17 @@ std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& c
   p.path = texto_do_caminho(caminho);
   p.text = std::move(d.texto);
   p.size = tamanho;
-  p.modified = plataforma::milissegundos_desde_1970(st.st_mtim);
+  p.modified = platform::milissegundos_desde_1970(st.st_mtim);
   p.encoding = std::move(d.codificacao);
   p.hash = std::move(hash);
   p.bom = d.bom;
   p.eol = std::string(fim_de_linha(p.eol_contagem));
   p.decode_perda = d.perda;
   // The canonical path the fence judged is the normal form of this file.
-  if (auto raiz = escrita::raiz_do_repositorio(aberto.canonico)) p.repo_root = texto_do_caminho(*raiz);
+  if (auto raiz = raiz_do_repositorio(aberto.canonico)) p.repo_root = texto_do_caminho(*raiz);
   p.escrita_negada = escrita::escrita_negada(caminho);
   p.sensivel = arquivo_sensivel(caminho) || arquivo_sensivel(aberto.canonico);
   return p;
 }
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

@@ -11,7 +11,7 @@
 #include "alcance/cerca.hpp"
 #include "framework/json.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 // 25 MiB: a file of exactly this size is read, one byte more is refused.
 inline constexpr std::uint64_t TETO_DE_TEXTO = 26214400;
@@ -29,7 +29,7 @@ struct ErroLeitura {
 };
 ErroLeitura erro_de_cerca(std::string mensagem);
 ErroLeitura erro_de_io(std::string mensagem);
-fw::Json json(const ErroLeitura& e);
+framework::Json json(const ErroLeitura& e);
 
 struct ContagemDeFins {
   std::uint32_t lf = 0, crlf = 0, cr = 0;
@@ -57,7 +57,7 @@ struct FilePayload {
   bool sensivel = false;
 };
 // The answer object, keys in the order above. Moves the text.
-fw::Json json(FilePayload&& p);
+framework::Json json(FilePayload&& p);
 
 // The last name of a path as text; the whole path when it has none ("/",
 // a path ending in "..").
@@ -84,4 +84,4 @@ std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& c
 // names it in the payload. Every failure has codigo "io".
 std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, const Aberto& aberto);
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

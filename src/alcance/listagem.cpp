@@ -11,17 +11,17 @@
 #include "alcance/texto_do_caminho.hpp"
 #include "alcance/unicode.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
-fw::Json json(const EntradaDePasta& e) {
-  fw::Json j = fw::Json::object();
+framework::Json json(const EntradaDePasta& e) {
+  framework::Json j = framework::Json::object();
   j["name"] = e.name;
   j["path"] = e.path;
   j["is_dir"] = e.is_dir;
   return j;
 }
 
-std::optional<int> enumerar(plataforma::Descritor pasta, const std::function<bool(std::string_view, bool)>& cada) {
+std::optional<int> enumerar(platform::Descritor pasta, const std::function<bool(std::string_view, bool)>& cada) {
   DIR* d = ::fdopendir(pasta.get());
   if (!d) return errno;
   pasta.soltar();  // the stream owns it now
@@ -74,7 +74,7 @@ std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& c
   if (const int* erro = std::get_if<int>(&pasta)) return *erro;
   std::vector<EntradaDePasta> entradas;
   const auto erro =
-      enumerar(std::move(std::get<plataforma::Descritor>(pasta)), [&](std::string_view nome, bool eh_pasta) {
+      enumerar(std::move(std::get<platform::Descritor>(pasta)), [&](std::string_view nome, bool eh_pasta) {
         std::string texto = texto_do_caminho(nome);
         std::string completo = caminho_da_entrada(caminho, texto);
         entradas.push_back({std::move(texto), std::move(completo), eh_pasta});
@@ -85,4 +85,4 @@ std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& c
   return entradas;
 }
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

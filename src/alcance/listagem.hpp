@@ -11,7 +11,7 @@
 #include "framework/json.hpp"
 #include "platform/descritor.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 struct EntradaDePasta {
   std::string name;
@@ -20,14 +20,14 @@ struct EntradaDePasta {
 
   bool operator==(const EntradaDePasta&) const = default;
 };
-fw::Json json(const EntradaDePasta& e);
+framework::Json json(const EntradaDePasta& e);
 
 // Calls `cada` with each entry's name (bytes) and whether it is a real
 // folder, in the order the system gives them, without "." and ".."; stops
 // early when `cada` answers false. `pasta` is the folder opened for reading
 // (O_RDONLY | O_DIRECTORY), which the enumeration takes. The errno when it
 // cannot be read.
-std::optional<int> enumerar(plataforma::Descritor pasta,
+std::optional<int> enumerar(platform::Descritor pasta,
                             const std::function<bool(std::string_view nome, bool pasta)>& cada);
 
 // The folder's path as the page sent it, "/" (unless it ends in one) and the
@@ -42,4 +42,4 @@ void ordenar(std::vector<EntradaDePasta>& entradas);
 // `caminho` as the page sent it; the errno when it cannot be listed.
 std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& caminho, const Aberto& aberto);
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

@@ -4,7 +4,7 @@
 
 #include "alcance/caminho.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 namespace {
 
@@ -119,4 +119,4 @@ PartesDeRede partes_de_rede(std::string_view caminho, const std::vector<Montagem
   return {Tipo::Local, {}};
 }
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app_lib::alcance {
+namespace alcance {
 
 struct Montagem {
   std::string ponto;  // mount point, escapes (\040 …) decoded
@@ -35,4 +35,4 @@ struct PartesDeRede {
 PartesDeRede partes_de_rede(std::string_view caminho, const std::vector<Montagem>& montagens,
                             std::string_view pasta_atual);
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

@@ -15,13 +15,13 @@
 #include "platform/log.hpp"
 #include "prefs/dados.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 RaizesPermitidas RAIZES_PERMITIDAS;
 
 namespace {
 
-using fw::Json;
+using framework::Json;
 
 std::optional<EntradaRaiz> ler_entrada(const Json& v) {
   if (!v.is_object()) return std::nullopt;
@@ -121,14 +121,14 @@ Json entradas(const std::vector<EntradaRaiz>& lista) {
 }
 
 void falha_ao_gravar(std::string_view caminho, std::string_view erro) {
-  plataforma::log_linha("[alcance] não foi possível gravar " + plataforma::escapar_controles(caminho) + ": " +
-                        plataforma::escapar_controles(erro));
+  platform::log_linha("[alcance] não foi possível gravar " + platform::escapar_controles(caminho) + ": " +
+                        platform::escapar_controles(erro));
 }
 
 }  // namespace
 
 std::optional<RaizesLidas> ler_raizes(std::string_view texto) {
-  const std::optional<Json> doc = ler_json_estrito(texto);
+  const std::optional<Json> doc = lib::ler_json_estrito(texto);
   if (!doc) return std::nullopt;
   if (doc->is_object() && doc->contains("versao")) {
     auto r = ler_forma_atual(*doc);
@@ -244,4 +244,4 @@ std::optional<std::string> gravar_raizes(RaizesPermitidas& r) {
   return std::nullopt;
 }
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

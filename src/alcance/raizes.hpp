@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app_lib::alcance {
+namespace alcance {
 
 inline constexpr std::size_t MAXIMO_DE_ARQUIVOS = 400;
 inline constexpr std::size_t MAXIMO_DE_PASTAS = 100;
@@ -77,4 +77,4 @@ std::optional<std::string> gravar_raizes(RaizesPermitidas& r = RAIZES_PERMITIDAS
 // Drops the bookmarks of paths no longer listed. Call with `trava` held.
 void conjunto_de_caminhos(RaizesPermitidas& r);
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

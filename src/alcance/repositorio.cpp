@@ -5,7 +5,7 @@
 #include "alcance/caminho.hpp"
 #include "alcance/cerca.hpp"
 
-namespace app_lib::escrita {
+namespace alcance {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::optional<std::string> raiz_do_repositorio(std::string_view caminho) {
   return std::nullopt;
 }
 
-}  // namespace app_lib::escrita
+}  // namespace alcance

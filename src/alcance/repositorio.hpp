@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace app_lib::escrita {
+namespace alcance {
 
 // How many folders are looked at, the file's own and its nearest ancestors.
 inline constexpr int PASTAS_OLHADAS = 64;
@@ -14,4 +14,4 @@ inline constexpr int PASTAS_OLHADAS = 64;
 // when there is none within reach. Never fails.
 std::optional<std::string> raiz_do_repositorio(std::string_view caminho);
 
-}  // namespace app_lib::escrita
+}  // namespace alcance

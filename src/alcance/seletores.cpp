@@ -4,10 +4,10 @@
 #include "alcance/raizes.hpp"
 #include "alcance/texto_do_caminho.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
-std::vector<std::string> escolher_arquivos(fw::App& app) {
-  fw::Escolha e;
+std::vector<std::string> escolher_arquivos(framework::App& app) {
+  framework::Escolha e;
   e.varios = true;
   std::vector<std::string> escolhidos;
   if (auto r = app.escolher(e)) {
@@ -17,8 +17,8 @@ std::vector<std::string> escolher_arquivos(fw::App& app) {
   return escolhidos;
 }
 
-std::optional<std::string> escolher_pasta(fw::App& app, const std::optional<std::string>& inicial) {
-  fw::Escolha e;
+std::optional<std::string> escolher_pasta(framework::App& app, const std::optional<std::string>& inicial) {
+  framework::Escolha e;
   e.pasta = true;
   // The folder the fence judged, not the text that was sent.
   if (inicial && rede_permitida(*inicial) && !dentro_das_raizes(*inicial)) e.pasta_inicial = normalizar(*inicial);
@@ -29,4 +29,4 @@ std::optional<std::string> escolher_pasta(fw::App& app, const std::optional<std:
   return escolhida;
 }
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

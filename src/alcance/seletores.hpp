@@ -8,15 +8,15 @@
 
 #include "framework/app.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 // Several files, no filter, no starting folder. The chosen paths as text, in
 // the dialog's order; empty when cancelled. Blocks: not on the main thread.
-std::vector<std::string> escolher_arquivos(fw::App& app);
+std::vector<std::string> escolher_arquivos(framework::App& app);
 
 // One folder, starting at `inicial` only when that passes the network rule
 // and the fence (a page must not learn through the dialog what lies
 // elsewhere). The chosen folder as text, or nothing when cancelled.
-std::optional<std::string> escolher_pasta(fw::App& app, const std::optional<std::string>& inicial);
+std::optional<std::string> escolher_pasta(framework::App& app, const std::optional<std::string>& inicial);
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

@@ -6,7 +6,7 @@
 #include "alcance/caminho.hpp"
 #include "alcance/unicode.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 namespace {
 
@@ -29,4 +29,4 @@ bool arquivo_sensivel(std::string_view caminho) {
   return false;
 }
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

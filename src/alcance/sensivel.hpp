@@ -4,9 +4,9 @@
 // marks export refuse their text.
 #include <string_view>
 
-namespace app_lib::alcance {
+namespace alcance {
 
 // Looks at the last name only, lower-cased; never at the disk.
 bool arquivo_sensivel(std::string_view caminho);
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

@@ -1,6 +1,6 @@
 #include "alcance/texto_do_caminho.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::string texto_do_caminho(std::string_view bytes) {
   return s;
 }
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

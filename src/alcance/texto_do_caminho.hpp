@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace app_lib::alcance {
+namespace alcance {
 
 inline constexpr std::string_view SUBSTITUICAO = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -16,4 +16,4 @@ bool utf8_valido(std::string_view bytes);
 // agree on the text of a name.
 std::string texto_do_caminho(std::string_view bytes);
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

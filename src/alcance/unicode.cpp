@@ -7,7 +7,7 @@
 
 #include "alcance/texto_do_caminho.hpp"
 
-namespace app_lib::alcance {
+namespace alcance {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::string_view sem_espacos_nas_pontas(std::string_view t) {
   return t;
 }
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

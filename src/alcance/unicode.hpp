@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace app_lib::alcance {
+namespace alcance {
 
 // The full Unicode lower-case mapping, one character at a time, with the one
 // context rule of the final sigma. Independent of the locale. Bytes that are
@@ -18,4 +18,4 @@ std::string composto(std::string_view texto);
 // Unicode white space at both ends removed.
 std::string_view sem_espacos_nas_pontas(std::string_view texto);
 
-}  // namespace app_lib::alcance
+}  // namespace alcance

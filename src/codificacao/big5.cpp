@@ -2,7 +2,7 @@
 #include "codificacao/indices.hpp"
 #include "codificacao/utf8.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 bool decodificar_big5(std::string_view bytes, std::string& saida) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -87,4 +87,4 @@ std::optional<char32_t> codificar_big5(std::string_view texto_utf8, std::string&
   return std::nullopt;
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

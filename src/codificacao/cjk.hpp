@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 bool decodificar_shift_jis(std::string_view bytes, std::string& saida);
 std::optional<char32_t> codificar_shift_jis(std::string_view texto_utf8, std::string& saida);
@@ -31,4 +31,4 @@ std::optional<char32_t> codificar_gb18030(std::string_view texto_utf8, bool gbk,
 bool decodificar_big5(std::string_view bytes, std::string& saida);
 std::optional<char32_t> codificar_big5(std::string_view texto_utf8, std::string& saida);
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 namespace {
 
@@ -80,4 +80,4 @@ bool de_um_byte(Codificacao codificacao) {
   return codificacao >= Codificacao::ibm866 && codificacao <= Codificacao::x_mac_cyrillic;
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

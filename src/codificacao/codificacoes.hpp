@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 // Every encoding the standard defines, each with its own decoder and (except
 // replacement) encoder. ISO-8859-8-I decodes and encodes exactly as ISO-8859-8
@@ -64,4 +64,4 @@ std::string_view nome_canonico(Codificacao codificacao);
 // (or none) through a 128-entry index.
 bool de_um_byte(Codificacao codificacao);
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -9,7 +9,7 @@
 #include "codificacao/utf16.hpp"
 #include "codificacao/utf8.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 namespace {
 
@@ -85,5 +85,5 @@ Codificado codificar(std::string_view texto_utf8, std::string_view nome_da_codif
   return codificar(texto_utf8, *codificacao, com_bom);
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao
 

@@ -6,7 +6,7 @@
 
 #include "codificacao/codificacoes.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 struct ErroDeCodificacao {
   enum class Tipo {
@@ -42,4 +42,4 @@ Codificado codificar(std::string_view texto_utf8, Codificacao codificacao, bool 
 // that is no label answers desconhecida.
 Codificado codificar(std::string_view texto_utf8, std::string_view nome_da_codificacao, bool com_bom = false);
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -6,7 +6,7 @@
 #include "codificacao/utf16.hpp"
 #include "codificacao/utf8.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 namespace {
 
@@ -82,4 +82,4 @@ TextoDecodificado decodificar_bytes(std::string bytes) {
   return com_codificacao(v, adivinhar_codificacao(v, erro), false);
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -7,7 +7,7 @@
 
 #include "codificacao/codificacoes.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 struct TextoDecodificado {
   std::string texto;        // UTF-8, without the byte-order mark
@@ -39,4 +39,4 @@ struct Decodificado {
 // a single U+FFFD.
 Decodificado decodificar(std::string_view bytes, Codificacao codificacao);
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

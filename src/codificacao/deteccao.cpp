@@ -11,7 +11,7 @@
 
 #include "codificacao/rotulos.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 namespace {
 
@@ -181,4 +181,4 @@ Codificacao adivinhar_codificacao(std::string_view bytes, std::size_t primeiro_e
   return candidata_para(nome ? std::string_view(nome) : std::string_view());
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -9,7 +9,7 @@
 
 #include "codificacao/codificacoes.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 // What a guess may answer: UTF-8, the Japanese, Korean and Chinese legacy
 // encodings, the Windows code pages, seven ISO 8859 parts, KOI8-U and IBM866.
@@ -37,4 +37,4 @@ std::string_view amostra_para_o_detector(std::string_view bytes, std::size_t pri
 // The guess for a buffer that is not valid UTF-8.
 Codificacao adivinhar_codificacao(std::string_view bytes, std::size_t primeiro_erro_utf8);
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

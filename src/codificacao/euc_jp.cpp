@@ -2,7 +2,7 @@
 #include "codificacao/indices.hpp"
 #include "codificacao/utf8.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 namespace {
 
@@ -101,4 +101,4 @@ std::optional<char32_t> codificar_euc_jp(std::string_view texto_utf8, std::strin
   return std::nullopt;
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -2,7 +2,7 @@
 #include "codificacao/indices.hpp"
 #include "codificacao/utf8.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 bool decodificar_euc_kr(std::string_view bytes, std::string& saida) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -58,4 +58,4 @@ std::optional<char32_t> codificar_euc_kr(std::string_view texto_utf8, std::strin
   return std::nullopt;
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

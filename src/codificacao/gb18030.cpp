@@ -6,7 +6,7 @@
 #include "codificacao/indices.hpp"
 #include "codificacao/utf8.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 namespace {
 
@@ -150,4 +150,4 @@ std::optional<char32_t> codificar_gb18030(std::string_view texto_utf8, bool gbk,
   return std::nullopt;
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace app_lib::codificacao::indices {
+namespace codificacao::indices {
 
 namespace {
 
@@ -169,4 +169,4 @@ std::uint32_t ponteiro_das_faixas_gb18030(char32_t ponto) {
   return it->ponteiro + (ponto - it->ponto);
 }
 
-}  // namespace app_lib::codificacao::indices
+}  // namespace codificacao::indices

@@ -15,7 +15,7 @@
 
 #include "codificacao/codificacoes.hpp"
 
-namespace app_lib::codificacao::indices {
+namespace codificacao::indices {
 
 // The generated data (indices_gerados.cpp). fluxo holds one token per 3
 // characters of the base64 alphabet; see ferramentas/gerar_indices.mjs.
@@ -94,4 +94,4 @@ std::span<const char32_t, 128> um_byte(Codificacao codificacao);
 std::optional<char32_t> ponto_das_faixas_gb18030(std::uint32_t ponteiro);
 std::uint32_t ponteiro_das_faixas_gb18030(char32_t ponto);
 
-}  // namespace app_lib::codificacao::indices
+}  // namespace codificacao::indices

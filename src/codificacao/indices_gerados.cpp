@@ -3,7 +3,7 @@
 // Do not edit. To regenerate: npm ci && node ferramentas/gerar_indices.mjs
 #include "codificacao/indices.hpp"
 
-namespace app_lib::codificacao::indices {
+namespace codificacao::indices {
 
 const FonteDeIndice FONTE_JIS0208{
     "DAAwABP8MP8ODD7P8awAAP8fP8BDCbwAAAC0P9AACoP8+P/jP8/DD9wAADCdwAADADE7dDAFwABDD8CAVCAQP8PP88P9eCIl"
@@ -1858,4 +1858,4 @@ const std::array<char16_t, 63> KATAKANA_ISO_2022_JP{
     0x30F3, 0x309B, 0x309C,
 };
 
-}  // namespace app_lib::codificacao::indices
+}  // namespace codificacao::indices

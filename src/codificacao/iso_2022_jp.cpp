@@ -4,7 +4,7 @@
 #include "codificacao/indices.hpp"
 #include "codificacao/utf8.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 namespace {
 
@@ -191,4 +191,4 @@ std::optional<char32_t> codificar_iso_2022_jp(std::string_view texto_utf8, std::
   return std::nullopt;
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

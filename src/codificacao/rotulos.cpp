@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 namespace {
 
@@ -157,4 +157,4 @@ std::optional<Codificacao> procurar_rotulo(std::string_view rotulo) {
   return it->codificacao;
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -5,7 +5,7 @@
 
 #include "codificacao/codificacoes.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 // The encoding a label names: ASCII white space (TAB, LF, FF, CR, SPACE) around
 // the label is ignored and ASCII letters compare without case; anything else
@@ -14,4 +14,4 @@ namespace app_lib::codificacao {
 // Codificacao::replacement; "iso-8859-1" and "ascii" answer windows-1252.
 std::optional<Codificacao> procurar_rotulo(std::string_view rotulo);
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -4,7 +4,7 @@
 #include "codificacao/indices.hpp"
 #include "codificacao/utf8.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 bool decodificar_shift_jis(std::string_view bytes, std::string& saida) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -92,4 +92,4 @@ std::optional<char32_t> codificar_shift_jis(std::string_view texto_utf8, std::st
   return std::nullopt;
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -11,7 +11,7 @@
 #include "codificacao/indices.hpp"
 #include "codificacao/utf8.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 namespace {
 
@@ -147,4 +147,4 @@ std::optional<char32_t> codificar_um_byte(std::string_view texto_utf8, Codificac
   return std::nullopt;
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

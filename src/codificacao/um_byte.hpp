@@ -7,7 +7,7 @@
 
 #include "codificacao/codificacoes.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 // Decodes with the encoding's index, appending UTF-8 to `saida`; a byte that
 // the index leaves empty becomes U+FFFD. Answers whether any did.
@@ -19,4 +19,4 @@ bool decodificar_um_byte(std::string_view bytes, Codificacao codificacao, std::s
 std::optional<char32_t> codificar_um_byte(std::string_view texto_utf8, Codificacao codificacao,
                                           std::string& saida);
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -5,7 +5,7 @@
 
 #include "codificacao/utf8.hpp"
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 namespace {
 
@@ -97,4 +97,4 @@ void codificar_utf16(std::string_view texto_utf8, bool big_endian, std::string& 
   }
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 // The standard's UTF-16 decoder without byte-order-mark handling, appending
 // UTF-8 to `saida`. An unpaired surrogate becomes U+FFFD (a lead surrogate
@@ -17,4 +17,4 @@ bool decodificar_utf16(std::string_view bytes, bool big_endian, std::string& sai
 // is read as U+FFFD.
 void codificar_utf16(std::string_view texto_utf8, bool big_endian, std::string& saida);
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 namespace {
 
@@ -123,4 +123,4 @@ char32_t LeitorUtf8::proximo() {
   }
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

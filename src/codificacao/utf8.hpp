@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace app_lib::codificacao {
+namespace codificacao {
 
 // Whether `bytes` is entirely well-formed UTF-8: no overlong forms, no
 // surrogates, nothing above U+10FFFF, no truncated sequence at the end.
@@ -74,4 +74,4 @@ inline std::size_t copiar_ascii(std::string_view bytes, std::size_t i, std::stri
   return i + n;
 }
 
-}  // namespace app_lib::codificacao
+}  // namespace codificacao

@@ -1,6 +1,6 @@
 #include "editor/normalizar_id.hpp"
 
-namespace app_lib::editor {
+namespace editor {
 
 std::string normalizar_id(std::string_view id) {
   if (!id.starts_with('{')) return std::string(id);
@@ -14,4 +14,4 @@ std::string normalizar_id(std::string_view id) {
   return s;
 }
 
-}  // namespace app_lib::editor
+}  // namespace editor

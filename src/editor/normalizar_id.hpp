@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-namespace app_lib::editor {
+namespace editor {
 
 // An id that begins with "{" loses all leading "{", then a trailing "_is1"
 // when at least four characters remain, then all trailing "}", and comes
 // back as "{" + rest + "}". Any other id is answered unchanged.
 std::string normalizar_id(std::string_view id);
 
-}  // namespace app_lib::editor
+}  // namespace editor

@@ -4,9 +4,9 @@
 
 #include "lib/despacho.hpp"
 
-namespace app_lib::escrita {
+namespace escrita {
 
 // kl_set_dirty, kl_close_ack, kl_close_confirmed, kl_quit_confirmed.
-const std::vector<Comando>& comandos();
+const std::vector<lib::Comando>& comandos();
 
-}  // namespace app_lib::escrita
+}  // namespace escrita

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace app_lib::escrita {
+namespace escrita {
 namespace {
 
 constexpr std::array<std::string_view, 19> TIPOS{
@@ -88,20 +88,20 @@ std::string entre_aspas(const std::string& s) {
 std::string numero(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  return fw::Json(v).dump();
+  return framework::Json(v).dump();
 }
 
 }  // namespace
 
 std::string_view tipo(const ErroEscrita& e) { return TIPOS[e.index()]; }
 
-fw::Json json(const ErroEscrita& e) {
-  fw::Json o = fw::Json::object();
+framework::Json json(const ErroEscrita& e) {
+  framework::Json o = framework::Json::object();
   o["tipo"] = std::string(tipo(e));
   for (auto& [nome, valor] : campos(e)) {
     const std::string chave(nome);
     if (auto* s = std::get_if<std::string>(&valor)) o[chave] = *s;
-    else if (auto* d = std::get_if<double>(&valor)) o[chave] = std::isfinite(*d) ? fw::Json(*d) : fw::Json(nullptr);
+    else if (auto* d = std::get_if<double>(&valor)) o[chave] = std::isfinite(*d) ? framework::Json(*d) : framework::Json(nullptr);
     else o[chave] = std::get<std::uint64_t>(valor);
   }
   return o;
@@ -124,4 +124,4 @@ std::string depuracao(const ErroEscrita& e) {
   return r + " }";
 }
 
-}  // namespace app_lib::escrita
+}  // namespace escrita

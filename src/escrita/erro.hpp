@@ -7,7 +7,7 @@
 
 #include "framework/json.hpp"
 
-namespace app_lib::escrita {
+namespace escrita {
 
 struct EdicaoIndisponivel {};
 struct EdicaoDesligada {};
@@ -59,10 +59,10 @@ inline constexpr std::string_view PASTA_DE_RASCUNHOS_INDISPONIVEL = "pasta de ra
 std::string_view tipo(const ErroEscrita& e);
 
 // The object the page receives: `tipo` and the case's fields.
-fw::Json json(const ErroEscrita& e);
+framework::Json json(const ErroEscrita& e);
 
 // The case's name and fields as a failure's text, e.g.
 // `JaEmEdicao { label: "main" }`.
 std::string depuracao(const ErroEscrita& e);
 
-}  // namespace app_lib::escrita
+}  // namespace escrita

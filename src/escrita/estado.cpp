@@ -5,7 +5,7 @@
 
 #include "alcance/cerca.hpp"
 
-namespace app_lib::escrita {
+namespace escrita {
 
 EstadoEscrita::EstadoEscrita()
     : dormir([](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }),
@@ -20,16 +20,16 @@ std::vector<AbaSuja> abas_sujas_abertas(const AbasSujas& sujas, const std::vecto
   return r;
 }
 
-std::vector<AbaSuja> lista_de_abas_sujas(fw::App& app, EstadoEscrita& e) {
+std::vector<AbaSuja> lista_de_abas_sujas(framework::App& app, EstadoEscrita& e) {
   const auto abertas = app.rotulos();
   std::lock_guard lk(e.abas_sujas.trava);
   return abas_sujas_abertas(e.abas_sujas.dados, abertas);
 }
 
-fw::Json json_das_abas(const std::vector<AbaSuja>& abas) {
-  fw::Json r = fw::Json::array();
+framework::Json json_das_abas(const std::vector<AbaSuja>& abas) {
+  framework::Json r = framework::Json::array();
   for (const auto& a : abas) {
-    fw::Json o = fw::Json::object();
+    framework::Json o = framework::Json::object();
     o["label"] = a.label;
     o["path"] = a.path;
     r.push_back(std::move(o));
@@ -91,4 +91,4 @@ void esquecer_janela(EstadoEscrita& e, const std::string& rotulo) {
   e.rascunhos_da_janela.dados.erase(rotulo);
 }
 
-}  // namespace app_lib::escrita
+}  // namespace escrita

@@ -15,7 +15,7 @@
 
 #include "framework/app.hpp"
 
-namespace app_lib::escrita {
+namespace escrita {
 
 template <class T>
 struct ComTrava {
@@ -94,10 +94,10 @@ struct AbaSuja {
 std::vector<AbaSuja> abas_sujas_abertas(const AbasSujas& sujas, const std::vector<std::string>& abertas);
 
 // The same, from the state and the open windows. Main thread.
-std::vector<AbaSuja> lista_de_abas_sujas(fw::App& app, EstadoEscrita& e);
+std::vector<AbaSuja> lista_de_abas_sujas(framework::App& app, EstadoEscrita& e);
 
 // [{label, path}, …] in list order.
-fw::Json json_das_abas(const std::vector<AbaSuja>& abas);
+framework::Json json_das_abas(const std::vector<AbaSuja>& abas);
 
 // kl_set_dirty's work: records or clears one unsaved tab of a window; clearing
 // also drops that window's pending draft of the file.
@@ -110,4 +110,4 @@ bool fechamento_liberado(EstadoEscrita& e, const std::string& rotulo);
 // close, pending request and pending drafts, one lock at a time.
 void esquecer_janela(EstadoEscrita& e, const std::string& rotulo);
 
-}  // namespace app_lib::escrita
+}  // namespace escrita

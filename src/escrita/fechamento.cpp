@@ -10,7 +10,7 @@
 #include "platform/idioma.hpp"
 #include "platform/log.hpp"
 
-namespace app_lib::escrita {
+namespace escrita {
 
 std::string_view texto_do_tipo(TipoDePedido t) { return t == TipoDePedido::sair ? "Sair" : "Fechar"; }
 
@@ -27,8 +27,8 @@ void retirar_pedido(EstadoEscrita& e, const std::string& rotulo) {
   e.pedidos.dados.erase(rotulo);
 }
 
-fw::Pergunta pergunta_sem_resposta(bool portugues) {
-  fw::Pergunta p;
+framework::Pergunta pergunta_sem_resposta(bool portugues) {
+  framework::Pergunta p;
   if (portugues) {
     p.titulo = "Alterações não salvas";
     p.texto = "O documento tem alterações não salvas e o app não respondeu.";
@@ -64,7 +64,7 @@ std::optional<std::size_t> guardar_pendentes(EstadoEscrita& e, const std::option
     if (como_descartados) rascunho.descartado = true;
     GravacaoDeRascunho g = e.rascunhos.gravar(*pasta, caminho, rascunho);
     if (g.erro) {
-      plataforma::log_linha("[escrita] rascunho não gravado (" + plataforma::escapar_controles(caminho) +
+      platform::log_linha("[escrita] rascunho não gravado (" + platform::escapar_controles(caminho) +
                             "): " + *g.erro);
     } else if (g.gravado) {
       ++gravados;
@@ -73,7 +73,7 @@ std::optional<std::size_t> guardar_pendentes(EstadoEscrita& e, const std::option
   return gravados;
 }
 
-void vigiar_fechamento(fw::App& app, const std::string& rotulo, std::uint64_t numero) {
+void vigiar_fechamento(framework::App& app, const std::string& rotulo, std::uint64_t numero) {
   if (EstadoEscrita* e = app.estado<EstadoEscrita>(); e && e->dormir) e->dormir(ESPERA_DA_JANELA);
   else std::this_thread::sleep_for(ESPERA_DA_JANELA);
 
@@ -89,12 +89,12 @@ void vigiar_fechamento(fw::App& app, const std::string& rotulo, std::uint64_t nu
     e->pedidos.dados.erase(it);
   }
   const std::string tipo_texto(texto_do_tipo(tipo));
-  plataforma::log_linha("[escrita] " + rotulo + " não respondeu em " + std::to_string(ESPERA_DA_JANELA.count()) +
+  platform::log_linha("[escrita] " + rotulo + " não respondeu em " + std::to_string(ESPERA_DA_JANELA.count()) +
                         " s (" + tipo_texto + "): diálogo nativo");
 
-  const fw::Pergunta p = pergunta_sem_resposta(plataforma::idioma_eh_portugues());
-  if (!perguntar_nativo(app, p.titulo, p.texto, p.confirmar, p.cancelar)) {
-    plataforma::log_linha("[escrita] " + rotulo + ": o usuário cancelou o " + tipo_texto + " sem resposta da janela");
+  const framework::Pergunta p = pergunta_sem_resposta(platform::idioma_eh_portugues());
+  if (!lib::perguntar_nativo(app, p.titulo, p.texto, p.confirmar, p.cancelar)) {
+    platform::log_linha("[escrita] " + rotulo + ": o usuário cancelou o " + tipo_texto + " sem resposta da janela");
     return;
   }
 
@@ -102,24 +102,24 @@ void vigiar_fechamento(fw::App& app, const std::string& rotulo, std::uint64_t nu
   // kept as they were.
   const bool sair = tipo == TipoDePedido::sair;
   if (auto n = guardar_pendentes(*e, sair ? std::nullopt : std::optional<std::string>(rotulo), false))
-    plataforma::log_linha("[escrita] " + rotulo + ": " + std::to_string(*n) + " rascunho(s) gravado(s) antes do " +
+    platform::log_linha("[escrita] " + rotulo + ": " + std::to_string(*n) + " rascunho(s) gravado(s) antes do " +
                           tipo_texto + " sem resposta");
 
   if (sair) confirmar_saida(app);
   else confirmar_fechamento(app, rotulo);
 }
 
-void iniciar_vigia(fw::App& app, EstadoEscrita& e, const std::string& rotulo, std::uint64_t numero) {
+void iniciar_vigia(framework::App& app, EstadoEscrita& e, const std::string& rotulo, std::uint64_t numero) {
   auto corpo = [&app, rotulo, numero] { vigiar_fechamento(app, rotulo, numero); };
   try {
     if (e.iniciar_thread) e.iniciar_thread(std::move(corpo));
     else std::thread(std::move(corpo)).detach();
   } catch (const std::system_error& erro) {
-    plataforma::log_linha("[escrita] vigia de " + rotulo + " não começou: " + erro.what());
+    platform::log_linha("[escrita] vigia de " + rotulo + " não começou: " + erro.what());
   }
 }
 
-void confirmar_fechamento(fw::App& app, const std::string& rotulo) {
+void confirmar_fechamento(framework::App& app, const std::string& rotulo) {
   if (EstadoEscrita* e = app.estado<EstadoEscrita>()) {
     {
       std::lock_guard lk(e->fechamento_liberado.trava);
@@ -130,35 +130,35 @@ void confirmar_fechamento(fw::App& app, const std::string& rotulo) {
   bool existia = true;
   // Windows live on the main thread; destroying raises no close request, so
   // no second handshake starts.
-  const bool rodou = fw::tarefas::no_principal_e_esperar([&] {
-    fw::Janela* j = app.janela(rotulo);
+  const bool rodou = framework::tarefas::no_principal_e_esperar([&] {
+    framework::Janela* j = app.janela(rotulo);
     if (!j) {
       existia = false;
       return;
     }
     j->destruir();
   });
-  if (rodou && !existia) plataforma::log_linha("[escrita] fechar " + rotulo + ": a janela não existe mais");
+  if (rodou && !existia) platform::log_linha("[escrita] fechar " + rotulo + ": a janela não existe mais");
 }
 
-void confirmar_saida(fw::App& app) {
+void confirmar_saida(framework::App& app) {
   if (EstadoEscrita* e = app.estado<EstadoEscrita>()) {
     e->saida_confirmada.exchange(true);
     // Watchdogs still asleep must find nothing to ask about.
     std::lock_guard lk(e->pedidos.trava);
     e->pedidos.dados.clear();
   }
-  plataforma::log_linha("[escrita] saída confirmada com abas sujas");
+  platform::log_linha("[escrita] saída confirmada com abas sujas");
   app.sair(0);
 }
 
-void descartar_todos(fw::App& app) {
+void descartar_todos(framework::App& app) {
   if (EstadoEscrita* e = app.estado<EstadoEscrita>()) {
     if (auto n = guardar_pendentes(*e, std::nullopt, true))
-      plataforma::log_linha("[escrita] Descartar todos: " + std::to_string(*n) +
+      platform::log_linha("[escrita] Descartar todos: " + std::to_string(*n) +
                             " rascunho(s) descartado(s) guardado(s)");
   }
   confirmar_saida(app);
 }
 
-}  // namespace app_lib::escrita
+}  // namespace escrita

@@ -11,7 +11,7 @@
 #include "escrita/estado.hpp"
 #include "framework/app.hpp"
 
-namespace app_lib::escrita {
+namespace escrita {
 
 inline constexpr std::chrono::seconds ESPERA_DA_JANELA{3};
 
@@ -29,24 +29,24 @@ void retirar_pedido(EstadoEscrita& e, const std::string& rotulo);
 // is still the window's pending one, asks the user natively and closes the
 // window or quits on confirmation. Blocks its thread for the wait and the
 // question.
-void vigiar_fechamento(fw::App& app, const std::string& rotulo, std::uint64_t numero);
+void vigiar_fechamento(framework::App& app, const std::string& rotulo, std::uint64_t numero);
 
 // Starts `vigiar_fechamento` on a thread of its own.
-void iniciar_vigia(fw::App& app, EstadoEscrita& e, const std::string& rotulo, std::uint64_t numero);
+void iniciar_vigia(framework::App& app, EstadoEscrita& e, const std::string& rotulo, std::uint64_t numero);
 
 // The question a watchdog asks.
-fw::Pergunta pergunta_sem_resposta(bool portugues);
+framework::Pergunta pergunta_sem_resposta(bool portugues);
 
 // Closes a window whose close the user confirmed, without a new close request.
 // Any thread.
-void confirmar_fechamento(fw::App& app, const std::string& rotulo);
+void confirmar_fechamento(framework::App& app, const std::string& rotulo);
 
 // Lets every later exit request through and asks to exit. Any thread.
-void confirmar_saida(fw::App& app);
+void confirmar_saida(framework::App& app);
 
 // kl_quit_confirmed's work: keeps every window's pending drafts as discarded
 // drafts, then confirms the quit.
-void descartar_todos(fw::App& app);
+void descartar_todos(framework::App& app);
 
 // Writes copies of the pending drafts (of one window, or of all) as draft
 // files, logging each failure; answers how many were written, or none when
@@ -54,4 +54,4 @@ void descartar_todos(fw::App& app);
 std::optional<std::size_t> guardar_pendentes(EstadoEscrita& e, const std::optional<std::string>& so_da_janela,
                                              bool como_descartados);
 
-}  // namespace app_lib::escrita
+}  // namespace escrita

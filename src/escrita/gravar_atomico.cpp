@@ -17,7 +17,7 @@
 #include "alcance/texto_do_caminho.hpp"
 #include "platform/log.hpp"
 
-namespace app_lib::escrita {
+namespace escrita {
 
 namespace {
 
@@ -233,14 +233,14 @@ void remover_temporarios_abandonados(const std::string& pasta) {
     if (st.st_mtim.tv_sec >= limite) continue;
     const std::string nome_completo = juntar(pasta, e->d_name);
     if (::unlinkat(fd, e->d_name, 0) == 0) {
-      plataforma::log_linha("[escrita] temporário abandonado removido: " +
-                            plataforma::escapar_controles(nome_completo));
+      platform::log_linha("[escrita] temporário abandonado removido: " +
+                            platform::escapar_controles(nome_completo));
     } else {
-      plataforma::log_linha("[escrita] temporário abandonado não removido (" + texto_do_sistema(errno) +
-                            "): " + plataforma::escapar_controles(nome_completo));
+      platform::log_linha("[escrita] temporário abandonado não removido (" + texto_do_sistema(errno) +
+                            "): " + platform::escapar_controles(nome_completo));
     }
   }
   ::closedir(d);
 }
 
-}  // namespace app_lib::escrita
+}  // namespace escrita

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace app_lib::escrita {
+namespace escrita {
 
 struct ErroDeGravacao {
   std::optional<int> codigo;  // errno, when the system refused a step
@@ -68,4 +68,4 @@ std::string texto_do_sistema(int codigo);
 // quotes escaped, bytes that are not UTF-8 as U+FFFD.
 std::string caminho_entre_aspas(std::string_view caminho);
 
-}  // namespace app_lib::escrita
+}  // namespace escrita

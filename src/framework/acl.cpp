@@ -5,7 +5,7 @@
 
 #include "platform/utf8.hpp"
 
-namespace fw::acl {
+namespace framework::acl {
 
 namespace {
 
@@ -29,7 +29,7 @@ bool chave_concedida(std::string_view nome) {
 
 Decisao recusar(std::string_view nome) {
   std::string erro = "Command ";
-  erro += plataforma::prefixo_limitado(nome);
+  erro += platform::prefixo_limitado(nome);
   erro += " not allowed by ACL";
   return {false, std::move(erro)};
 }
@@ -70,4 +70,4 @@ Decisao decidir(std::string_view nome, std::string_view rotulo, bool pagina_loca
   return recusar(nome);
 }
 
-}  // namespace fw::acl
+}  // namespace framework::acl

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace fw::acl {
+namespace framework::acl {
 
 struct Decisao {
   bool admitida = false;
@@ -18,4 +18,4 @@ Decisao decidir(std::string_view nome, std::string_view rotulo, bool pagina_loca
 // Whole-label match where '*' stands for any run of characters, empty too.
 bool padrao_casa(std::string_view padrao, std::string_view rotulo);
 
-}  // namespace fw::acl
+}  // namespace framework::acl

@@ -1,6 +1,6 @@
 #include "framework/app.hpp"
 
-namespace fw {
+namespace framework {
 
 bool nome_de_evento_valido(std::string_view nome) {
   if (nome.empty()) return false;
@@ -12,4 +12,4 @@ bool nome_de_evento_valido(std::string_view nome) {
   return true;
 }
 
-}  // namespace fw
+}  // namespace framework

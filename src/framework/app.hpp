@@ -15,7 +15,7 @@
 
 #include "framework/json.hpp"
 
-namespace fw {
+namespace framework {
 
 // A rectangle in logical pixels: the position of a window's content area on
 // the desktop and its size.
@@ -230,4 +230,4 @@ class App {
 // The names the framework accepts for events: letters, digits and - / : _
 bool nome_de_evento_valido(std::string_view nome);
 
-}  // namespace fw
+}  // namespace framework

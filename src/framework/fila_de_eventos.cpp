@@ -1,6 +1,6 @@
 #include "framework/fila_de_eventos.hpp"
 
-namespace fw {
+namespace framework {
 
 std::vector<std::string> FilaDeEventos::esvaziar() {
   std::vector<std::string> r(std::make_move_iterator(fila_.begin()), std::make_move_iterator(fila_.end()));
@@ -46,4 +46,4 @@ std::vector<std::string> FilaDeEventos::carga_terminada() {
   return esvaziar();
 }
 
-}  // namespace fw
+}  // namespace framework

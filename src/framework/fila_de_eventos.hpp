@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace fw {
+namespace framework {
 
 class FilaDeEventos {
  public:
@@ -36,4 +36,4 @@ class FilaDeEventos {
   bool anterior_pronta_ = false;  // the document shown during a provisional load
 };
 
-}  // namespace fw
+}  // namespace framework

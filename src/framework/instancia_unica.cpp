@@ -19,7 +19,7 @@
 
 #include "platform/log.hpp"
 
-namespace fw {
+namespace framework {
 namespace {
 
 using Relogio = std::chrono::steady_clock;
@@ -192,13 +192,13 @@ void InstanciaUnica::ouvir(std::function<void(Encaminhamento)> receber, std::chr
   receber_ = std::make_shared<const std::function<void(Encaminhamento)>>(std::move(receber));
   despertar_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (despertar_ < 0) {
-    plataforma::log_linha("[instância] " + erro_do_sistema("eventfd") + "; outras aberturas não serão ouvidas");
+    platform::log_linha("[instância] " + erro_do_sistema("eventfd") + "; outras aberturas não serão ouvidas");
     return;
   }
   try {
     ouvinte_ = std::thread([this, prazo] { escutar(prazo); });
   } catch (const std::system_error& e) {
-    plataforma::log_linha(std::string("[instância] sem thread para ouvir outras aberturas: ") + e.what());
+    platform::log_linha(std::string("[instância] sem thread para ouvir outras aberturas: ") + e.what());
   }
 }
 
@@ -247,7 +247,7 @@ Leitura ler_o_que_chegou(Cliente& c) {
     ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
       if (c.dados.size() + static_cast<std::size_t>(n) > InstanciaUnica::MAIOR_MENSAGEM) {
-        plataforma::log_linha("[instância] mensagem de outra abertura passou de " +
+        platform::log_linha("[instância] mensagem de outra abertura passou de " +
                               std::to_string(InstanciaUnica::MAIOR_MENSAGEM >> 20) + " MiB: recusada");
         return Leitura::Encerrada;
       }
@@ -277,7 +277,7 @@ void InstanciaUnica::escutar(std::chrono::milliseconds prazo) {
       if (espera < 0 || resta < espera) espera = static_cast<int>(resta);
     }
     if (::poll(fds.data(), fds.size(), espera) < 0 && errno != EINTR) {
-      plataforma::log_linha("[instância] " + erro_do_sistema("poll") + "; outras aberturas não serão ouvidas");
+      platform::log_linha("[instância] " + erro_do_sistema("poll") + "; outras aberturas não serão ouvidas");
       break;
     }
     if (fds[0].revents) break;
@@ -309,7 +309,7 @@ void InstanciaUnica::escutar(std::chrono::milliseconds prazo) {
         std::size_t fora = 0;
         Encaminhamento e = decodificar_encaminhamento(c.dados, fora);
         if (fora)
-          plataforma::log_linha("[instância] outra abertura mandou " + std::to_string(fora) +
+          platform::log_linha("[instância] outra abertura mandou " + std::to_string(fora) +
                                 " argumento(s) além dos " + std::to_string(MAIS_ARGUMENTOS) + " atendidos");
         entregar_no_principal(receber_, std::move(e));
       }
@@ -323,4 +323,4 @@ void InstanciaUnica::escutar(std::chrono::milliseconds prazo) {
   for (const auto& c : clientes) ::close(c.fd);
 }
 
-}  // namespace fw
+}  // namespace framework

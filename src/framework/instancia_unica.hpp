@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace fw {
+namespace framework {
 
 struct Encaminhamento {
   std::vector<std::string> argumentos;  // the program path first
@@ -75,4 +75,4 @@ std::string codificar_encaminhamento(const Encaminhamento& e);
 // `fora` gets the count of those left out.
 Encaminhamento decodificar_encaminhamento(std::string_view bytes, std::size_t& fora);
 
-}  // namespace fw
+}  // namespace framework

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace fw {
+namespace framework {
 
 using Json = nlohmann::ordered_json;
 
@@ -15,4 +15,4 @@ inline std::string json_texto(const Json& v) {
   return v.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace fw
+}  // namespace framework

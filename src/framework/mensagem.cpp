@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace fw {
+namespace framework {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::variant<Json, ArgumentosIlegiveis> ler_argumentos(std::string_view texto) {
   return valor;
 }
 
-}  // namespace fw
+}  // namespace framework

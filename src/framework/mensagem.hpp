@@ -7,7 +7,7 @@
 #include "framework/app.hpp"
 #include "framework/json.hpp"
 
-namespace fw {
+namespace framework {
 
 // How deep the arguments of one call may nest, the argument object itself
 // being level 1. Parsing never recurses, but copying, comparing and writing a
@@ -20,4 +20,4 @@ inline constexpr int PROFUNDIDADE_MAXIMA = 512;
 // never built, so nothing of it is copied or freed level by level.
 std::variant<Json, ArgumentosIlegiveis> ler_argumentos(std::string_view texto);
 
-}  // namespace fw
+}  // namespace framework

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace fw {
+namespace framework {
 
 const EntradaDeRecurso* TabelaDeRecursos::achar(std::string_view chave) const {
   const EntradaDeRecurso* fim = entradas + n;
@@ -146,4 +146,4 @@ std::string tipo_de_conteudo(std::string_view corpo, std::string_view caminho) {
   return "text/html";
 }
 
-}  // namespace fw
+}  // namespace framework

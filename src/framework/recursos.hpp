@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace fw {
+namespace framework {
 
 struct EntradaDeRecurso {
   const char* chave;  // "/index.html"
@@ -49,4 +49,4 @@ std::optional<Servido> servir(const TabelaDeRecursos& tabela, std::string_view c
 // Content type from the bytes' signature, else from the requested path.
 std::string tipo_de_conteudo(std::string_view corpo, std::string_view caminho);
 
-}  // namespace fw
+}  // namespace framework

@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-namespace fw {
+namespace framework {
 
 Pool::Pool(std::string nome, std::size_t minimo, std::size_t maximo, std::chrono::milliseconds ocioso)
     : nome_(std::move(nome)), minimo_(minimo), maximo_(std::max<std::size_t>(maximo, 1)), ocioso_(ocioso) {}
@@ -130,4 +130,4 @@ void marcar_fim_do_loop() { fim_do_loop = true; }
 bool loop_terminou() { return fim_do_loop; }
 
 }  // namespace tarefas
-}  // namespace fw
+}  // namespace framework

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-namespace fw {
+namespace framework {
 
 class Pool {
  public:
@@ -60,4 +60,4 @@ void marcar_fim_do_loop();
 bool loop_terminou();
 
 }  // namespace tarefas
-}  // namespace fw
+}  // namespace framework

@@ -6,10 +6,10 @@
 #include "lib/json_estrito.hpp"
 #include "prefs/dados.hpp"
 
-namespace app_lib::geometria {
+namespace geometria {
 namespace {
 
-using fw::Json;
+using framework::Json;
 
 std::optional<double> numero(const Json& o, const char* chave) {
   auto it = o.find(chave);
@@ -49,7 +49,7 @@ std::optional<Geometria> ler_entrada(const Json& o) {
 }  // namespace
 
 std::optional<Mapa> ler_mapa(std::string_view texto) {
-  const std::optional<Json> doc = ler_json_estrito(texto);
+  const std::optional<Json> doc = lib::ler_json_estrito(texto);
   if (!doc || !doc->is_object()) return std::nullopt;
   Mapa mapa;
   for (const auto& [rotulo, valor] : doc->items()) {
@@ -85,4 +85,4 @@ std::optional<std::string> gravar_estado(const Mapa& mapa) {
   return std::nullopt;
 }
 
-}  // namespace app_lib::geometria
+}  // namespace geometria

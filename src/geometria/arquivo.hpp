@@ -8,7 +8,7 @@
 
 #include "geometria/tipos.hpp"
 
-namespace app_lib::geometria {
+namespace geometria {
 
 inline constexpr std::string_view ARQUIVO_DE_ESTADO = "window-state.json";
 
@@ -32,4 +32,4 @@ Mapa carregar_estado();
 // ever ignore it, and nothing is logged.
 std::optional<std::string> gravar_estado(const Mapa& mapa);
 
-}  // namespace app_lib::geometria
+}  // namespace geometria

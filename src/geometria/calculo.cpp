@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace app_lib::geometria {
+namespace geometria {
 namespace {
 
 Retangulo fisico(const Retangulo& r, double f) { return {r.x * f, r.y * f, r.largura * f, r.altura * f}; }
@@ -41,19 +41,19 @@ std::optional<std::size_t> maior_sobreposicao(const Retangulo& r, const std::vec
   return melhor;
 }
 
-std::vector<Retangulo> areas_uteis(const std::vector<fw::Monitor>& monitores) {
+std::vector<Retangulo> areas_uteis(const std::vector<framework::Monitor>& monitores) {
   std::vector<Retangulo> r;
   for (const auto& m : monitores) r.push_back(fisico(m.trabalho, m.fator));
   return r;
 }
 
-std::vector<Retangulo> limites_fisicos(const std::vector<fw::Monitor>& monitores) {
+std::vector<Retangulo> limites_fisicos(const std::vector<framework::Monitor>& monitores) {
   std::vector<Retangulo> r;
   for (const auto& m : monitores) r.push_back(fisico(m.area, m.fator));
   return r;
 }
 
-std::vector<AreaDeTrabalho> areas_de_trabalho(const std::vector<fw::Monitor>& monitores) {
+std::vector<AreaDeTrabalho> areas_de_trabalho(const std::vector<framework::Monitor>& monitores) {
   std::vector<AreaDeTrabalho> r;
   for (const auto& m : monitores) r.push_back({fisico(m.trabalho, m.fator), m.fator});
   return r;
@@ -192,4 +192,4 @@ double coordenada_inteira(double v) {
                     static_cast<double>(std::numeric_limits<std::int32_t>::max()));
 }
 
-}  // namespace app_lib::geometria
+}  // namespace geometria

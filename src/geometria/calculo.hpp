@@ -7,7 +7,7 @@
 
 #include "geometria/tipos.hpp"
 
-namespace app_lib::geometria {
+namespace geometria {
 
 // The size a restored or saved window falls back to when its rectangle covers
 // nearly all of a work area (logical pixels), and the smallest content size a
@@ -26,9 +26,9 @@ struct AreaDeTrabalho {
 std::optional<std::size_t> maior_sobreposicao(const Retangulo& r, const std::vector<Retangulo>& lista);
 
 // Each monitor's work area and whole area in physical pixels, in list order.
-std::vector<Retangulo> areas_uteis(const std::vector<fw::Monitor>& monitores);
-std::vector<Retangulo> limites_fisicos(const std::vector<fw::Monitor>& monitores);
-std::vector<AreaDeTrabalho> areas_de_trabalho(const std::vector<fw::Monitor>& monitores);
+std::vector<Retangulo> areas_uteis(const std::vector<framework::Monitor>& monitores);
+std::vector<Retangulo> limites_fisicos(const std::vector<framework::Monitor>& monitores);
+std::vector<AreaDeTrabalho> areas_de_trabalho(const std::vector<framework::Monitor>& monitores);
 
 // A maximised or full-screen window whose normal rectangle is nearly the
 // whole work area would un-maximise into the same size: when `r` is at least
@@ -82,4 +82,4 @@ Alvo alvo_da_restauracao(const Retangulo& atual, double fator_atual, const std::
 // to the signed 32-bit range; not a number gives 0.
 double coordenada_inteira(double v);
 
-}  // namespace app_lib::geometria
+}  // namespace geometria

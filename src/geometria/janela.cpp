@@ -6,7 +6,7 @@
 #include "geometria/rastro.hpp"
 #include "platform/log.hpp"
 
-namespace app_lib::geometria {
+namespace geometria {
 namespace {
 
 Retangulo fisico(const Retangulo& r, double f) { return {r.x * f, r.y * f, r.largura * f, r.altura * f}; }
@@ -15,14 +15,14 @@ std::string sim_nao(bool v) { return v ? "sim" : "não"; }
 
 }  // namespace
 
-std::optional<std::pair<Retangulo, double>> atual(const fw::Janela& j) {
+std::optional<std::pair<Retangulo, double>> atual(const framework::Janela& j) {
   auto c = j.conteudo();
   if (!c) return std::nullopt;
   const double f = j.fator();
   return std::make_pair(fisico(*c, f), f);
 }
 
-std::optional<Medida> medir(const fw::Janela& j) {
+std::optional<Medida> medir(const framework::Janela& j) {
   auto a = atual(j);
   if (!a) return std::nullopt;
   Medida m;
@@ -37,24 +37,24 @@ std::optional<Medida> medir(const fw::Janela& j) {
   return m;
 }
 
-void anotar(const fw::Janela& j) {
+void anotar(const framework::Janela& j) {
   auto m = medir(j);
   if (!m) return;
   rastros().anotar(j.rotulo(), *m);
 }
 
-std::optional<Geometria> registrar(const fw::Janela& j, const std::optional<Geometria>& salva) {
+std::optional<Geometria> registrar(const framework::Janela& j, const std::optional<Geometria>& salva) {
   auto m = medir(j);
   if (!m) return std::nullopt;
   auto rastro = rastros().copia(j.rotulo());
   auto g = escolher_geometria(*m, rastro, salva);
-  plataforma::log_linha("[geometria] " + j.rotulo() + " gravada: medida " + texto(*m) + ", rastro " +
+  platform::log_linha("[geometria] " + j.rotulo() + " gravada: medida " + texto(*m) + ", rastro " +
                         (rastro ? texto(*rastro) : std::string("nenhum")) + " -> " +
                         (g ? texto(*g) : std::string("nenhuma")));
   return g;
 }
 
-Exibicao restaurar(fw::App& app, fw::Janela& j) {
+Exibicao restaurar(framework::App& app, framework::Janela& j) {
   auto a = atual(j);
   if (!a) return Exibicao::Normal;
   const Mapa mapa = carregar_estado();
@@ -73,7 +73,7 @@ Exibicao restaurar(fw::App& app, fw::Janela& j) {
   novo.maximizada = alvo.maximizar;
   rastros().redefinir(j.rotulo(), novo);
 
-  plataforma::log_linha("[geometria] " + j.rotulo() + " restaurada: salva " +
+  platform::log_linha("[geometria] " + j.rotulo() + " restaurada: salva " +
                         (salva ? texto(*salva) : std::string("nenhuma")) + " -> normal " + texto(alvo.retangulo) +
                         ", maximizar " + sim_nao(alvo.maximizar) + ", tela cheia " + sim_nao(alvo.tela_cheia));
 
@@ -84,7 +84,7 @@ Exibicao restaurar(fw::App& app, fw::Janela& j) {
   return Exibicao::Normal;
 }
 
-void aplicar_exibicao(fw::Janela& j, Exibicao e) {
+void aplicar_exibicao(framework::Janela& j, Exibicao e) {
   switch (e) {
     case Exibicao::Normal:
       break;
@@ -97,7 +97,7 @@ void aplicar_exibicao(fw::Janela& j, Exibicao e) {
   }
 }
 
-std::optional<std::pair<Retangulo, double>> encaixar(fw::App& app, const fw::Janela& j, const Retangulo& r,
+std::optional<std::pair<Retangulo, double>> encaixar(framework::App& app, const framework::Janela& j, const Retangulo& r,
                                                      double f, double minimo_largura, double minimo_altura,
                                                      bool com_regra_90) {
   // The framework measures and places the content area itself; the window
@@ -109,12 +109,12 @@ std::optional<std::pair<Retangulo, double>> encaixar(fw::App& app, const fw::Jan
                               areas_de_trabalho(app.monitores()), reserva);
   if (!e) return std::nullopt;
   if (!(e->externo_antes == e->externo_depois))
-    plataforma::log_linha("[geometria] " + j.rotulo() + " encaixada na área útil: " + texto(e->externo_antes) +
+    platform::log_linha("[geometria] " + j.rotulo() + " encaixada na área útil: " + texto(e->externo_antes) +
                           " -> " + texto(e->externo_depois));
   return std::make_pair(e->retangulo, e->fator);
 }
 
-void aplicar(fw::Janela& j, const Retangulo& atual, const Retangulo& alvo, double f) {
+void aplicar(framework::Janela& j, const Retangulo& atual, const Retangulo& alvo, double f) {
   const bool posicao = std::abs(alvo.x - atual.x) > 0.5 || std::abs(alvo.y - atual.y) > 0.5;
   const bool tamanho = std::abs(alvo.largura - atual.largura) > 0.5 || std::abs(alvo.altura - atual.altura) > 0.5;
   if (!posicao && !tamanho) return;
@@ -134,4 +134,4 @@ void aplicar(fw::Janela& j, const Retangulo& atual, const Retangulo& alvo, doubl
   j.posicionar(logico);
 }
 
-}  // namespace app_lib::geometria
+}  // namespace geometria

@@ -1,6 +1,6 @@
 #include "geometria/rastro.hpp"
 
-namespace app_lib::geometria {
+namespace geometria {
 
 Rastros::Rastros(Relogio relogio) : relogio_(std::move(relogio)) {}
 
@@ -44,4 +44,4 @@ Rastros& rastros() {
   return r;
 }
 
-}  // namespace app_lib::geometria
+}  // namespace geometria

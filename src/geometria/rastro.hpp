@@ -10,7 +10,7 @@
 
 #include "geometria/tipos.hpp"
 
-namespace app_lib::geometria {
+namespace geometria {
 
 // How long a rectangle must hold before the next change to count as firm.
 inline constexpr std::chrono::milliseconds TEMPO_FIRME{800};
@@ -43,4 +43,4 @@ class Rastros {
 // The process's traces, on the monotonic clock.
 Rastros& rastros();
 
-}  // namespace app_lib::geometria
+}  // namespace geometria

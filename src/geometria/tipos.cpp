@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace app_lib::geometria {
+namespace geometria {
 namespace {
 
 std::string sim_nao(bool v) { return v ? "sim" : "não"; }
@@ -43,4 +43,4 @@ std::string texto(const Rastro& r) {
          ", ultimo: " + (r.ultimo ? texto(r.ultimo->first) : std::string("nenhum")) + "}";
 }
 
-}  // namespace app_lib::geometria
+}  // namespace geometria

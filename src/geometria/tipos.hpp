@@ -11,9 +11,9 @@
 
 #include "framework/app.hpp"
 
-namespace app_lib::geometria {
+namespace geometria {
 
-using fw::Retangulo;
+using framework::Retangulo;
 using Instante = std::chrono::steady_clock::time_point;
 
 // The saved record of one window, also the object stored per label in
@@ -63,4 +63,4 @@ std::string texto(const Medida& m);
 std::string texto(const Rastro& r);
 std::string texto(double v);
 
-}  // namespace app_lib::geometria
+}  // namespace geometria

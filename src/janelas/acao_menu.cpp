@@ -9,14 +9,14 @@
 #include "platform/idioma.hpp"
 #include "platform/log.hpp"
 
-namespace app_lib::janelas {
+namespace janelas {
 namespace {
 
 void lancar_thread(std::function<void()> f) {
   try {
     std::thread(std::move(f)).detach();
   } catch (const std::system_error& e) {
-    plataforma::log_linha(std::string("[menu] sem janela e sem conseguir abrir uma: ") + e.what());
+    platform::log_linha(std::string("[menu] sem janela e sem conseguir abrir uma: ") + e.what());
   }
 }
 
@@ -26,14 +26,14 @@ bool cria_janela(const std::string& id) { return id == "new-window" || id == "op
 
 }  // namespace
 
-void mostrar_sobre(fw::App& app) {
-  const auto sobre = configuracao::texto_sobre(plataforma::idioma_eh_portugues());
+void mostrar_sobre(framework::App& app) {
+  const auto sobre = configuracao::texto_sobre(platform::idioma_eh_portugues());
   app.informar(sobre.titulo, sobre.corpo);
 }
 
-void acao_menu(fw::App& app, const std::string& id) { acao_menu(app, id, lancar_thread); }
+void acao_menu(framework::App& app, const std::string& id) { acao_menu(app, id, lancar_thread); }
 
-void acao_menu(fw::App& app, const std::string& id, const Lancador& lancar) {
+void acao_menu(framework::App& app, const std::string& id, const Lancador& lancar) {
   if (id == "quit") {
     // The exit request runs the quit handshake when tabs are unsaved.
     app.sair(0);
@@ -49,7 +49,7 @@ void acao_menu(fw::App& app, const std::string& id, const Lancador& lancar) {
     return;
   }
   if (auto alvo = janela_para_reusar(app)) {
-    app.emitir_para(*alvo, "kl://menu", fw::Json(id));
+    app.emitir_para(*alvo, "kl://menu", framework::Json(id));
     return;
   }
   if (!cria_janela(id)) return;
@@ -57,8 +57,8 @@ void acao_menu(fw::App& app, const std::string& id, const Lancador& lancar) {
   if (id != "new-window") acao = id;
   lancar([&app, acao] {
     Criada c = criar_janela(app, {}, {}, acao);
-    if (!c.rotulo) plataforma::log_linha("[menu] sem janela e sem conseguir abrir uma: " + c.erro);
+    if (!c.rotulo) platform::log_linha("[menu] sem janela e sem conseguir abrir uma: " + c.erro);
   });
 }
 
-}  // namespace app_lib::janelas
+}  // namespace janelas

@@ -6,16 +6,16 @@
 
 #include "framework/app.hpp"
 
-namespace app_lib::janelas {
+namespace janelas {
 
 // Starts work on a short-lived thread of its own.
 using Lancador = std::function<void(std::function<void()>)>;
 
 // The menu handler. Main thread.
-void acao_menu(fw::App& app, const std::string& id);
-void acao_menu(fw::App& app, const std::string& id, const Lancador& lancar);
+void acao_menu(framework::App& app, const std::string& id);
+void acao_menu(framework::App& app, const std::string& id, const Lancador& lancar);
 
 // Shows the About box in the UI language; returns before it is shown.
-void mostrar_sobre(fw::App& app);
+void mostrar_sobre(framework::App& app);
 
-}  // namespace app_lib::janelas
+}  // namespace janelas

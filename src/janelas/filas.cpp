@@ -1,6 +1,6 @@
 #include "janelas/filas.hpp"
 
-namespace app_lib::janelas {
+namespace janelas {
 
 std::atomic<bool> FILA_DE_LANCAMENTO_ENTREGUE{false};
 
@@ -41,4 +41,4 @@ std::vector<Recusa> tirar(PendingRefusals& f, const std::string& rotulo) {
 
 std::optional<std::string> tirar(PendingAction& f, const std::string& rotulo) { return tirar_de(f, rotulo); }
 
-}  // namespace app_lib::janelas
+}  // namespace janelas

@@ -10,7 +10,7 @@
 
 #include "janelas/recusa.hpp"
 
-namespace app_lib::janelas {
+namespace janelas {
 
 struct PendingFiles {
   std::mutex trava;
@@ -41,4 +41,4 @@ std::vector<std::string> tirar(PendingFiles& f, const std::string& rotulo);
 std::vector<Recusa> tirar(PendingRefusals& f, const std::string& rotulo);
 std::optional<std::string> tirar(PendingAction& f, const std::string& rotulo);
 
-}  // namespace app_lib::janelas
+}  // namespace janelas

@@ -12,11 +12,11 @@
 #include "platform/log.hpp"
 #include "platform/utf8.hpp"
 
-namespace app_lib::janelas {
+namespace janelas {
 namespace {
 
 template <class T>
-T& estado(fw::App& app) {
+T& estado(framework::App& app) {
   T* t = app.estado<T>();
   // Registered at start, before any window exists: absence is a programming
   // fault, not a condition to handle.
@@ -28,14 +28,14 @@ std::string juntar(const std::vector<std::string>& itens) {
   std::string r;
   for (const auto& i : itens) {
     if (!r.empty()) r += ", ";
-    r += plataforma::escapar_controles(i);
+    r += platform::escapar_controles(i);
   }
   return r;
 }
 
-fw::ConfigJanela config_de_documento(const std::string& rotulo) {
+framework::ConfigJanela config_de_documento(const std::string& rotulo) {
   const auto& p = configuracao::JANELA_PRINCIPAL;
-  fw::ConfigJanela c;
+  framework::ConfigJanela c;
   c.rotulo = rotulo;
   c.endereco = "index.html";
   c.titulo = std::string(p.titulo);
@@ -52,16 +52,16 @@ fw::ConfigJanela config_de_documento(const std::string& rotulo) {
 // Runs on the main thread and waits; false when the loop has ended.
 template <class F>
 bool no_principal(F&& f) {
-  return fw::tarefas::no_principal_e_esperar(std::forward<F>(f));
+  return framework::tarefas::no_principal_e_esperar(std::forward<F>(f));
 }
 
 }  // namespace
 
-std::optional<std::string> janela_para_reusar(fw::App& app) {
+std::optional<std::string> janela_para_reusar(framework::App& app) {
   const auto rotulos = app.rotulos();
   for (const auto& r : rotulos) {
     if (r == "prefs") continue;
-    fw::Janela* j = app.janela(r);
+    framework::Janela* j = app.janela(r);
     if (j && j->focada()) return r;
   }
   if (std::find(rotulos.begin(), rotulos.end(), "main") != rotulos.end()) return std::string("main");
@@ -77,9 +77,9 @@ std::string proximo_rotulo(const std::vector<std::string>& abertos) {
   }
 }
 
-void desligar_atalhos_do_webview(fw::Janela&) {}
+void desligar_atalhos_do_webview(framework::Janela&) {}
 
-Criada criar_janela(fw::App& app, const std::vector<std::string>& caminhos, const std::vector<Recusa>& recusas,
+Criada criar_janela(framework::App& app, const std::vector<std::string>& caminhos, const std::vector<Recusa>& recusas,
                     const std::optional<std::string>& acao) {
   auto& arquivos = estado<PendingFiles>(app);
   auto& recusadas = estado<PendingRefusals>(app);
@@ -111,7 +111,7 @@ Criada criar_janela(fw::App& app, const std::vector<std::string>& caminhos, cons
       r.erro = *erro;
       return;
     }
-    fw::Janela* j = app.janela(rotulo);
+    framework::Janela* j = app.janela(rotulo);
     if (j) {
       desligar_atalhos_do_webview(*j);
       auto exibicao = geometria::restaurar(app, *j);
@@ -125,16 +125,16 @@ Criada criar_janela(fw::App& app, const std::vector<std::string>& caminhos, cons
   return r;
 }
 
-void abrir_com(fw::App& app, const std::vector<std::string>& caminhos, const std::vector<Recusa>& recusas,
+void abrir_com(framework::App& app, const std::vector<std::string>& caminhos, const std::vector<Recusa>& recusas,
                bool no_fim) {
   if (caminhos.empty() && recusas.empty()) return;
   if (!recusas.empty()) {
     std::vector<std::string> ps;
     for (const auto& r : recusas) ps.push_back(r.path);
-    plataforma::log_linha("[open-with] " + std::to_string(recusas.size()) + " recusado(s): " + juntar(ps));
+    platform::log_linha("[open-with] " + std::to_string(recusas.size()) + " recusado(s): " + juntar(ps));
   }
   if (!caminhos.empty()) {
-    plataforma::log_linha("[open-with] " + std::to_string(caminhos.size()) + " caminho(s): " + juntar(caminhos));
+    platform::log_linha("[open-with] " + std::to_string(caminhos.size()) + " caminho(s): " + juntar(caminhos));
     alcance::registrar_aberturas(caminhos);
   }
 
@@ -164,15 +164,15 @@ void abrir_com(fw::App& app, const std::vector<std::string>& caminhos, const std
     return;
   }
   Criada c = criar_janela(app, caminhos, recusas, std::nullopt);
-  if (!c.rotulo) plataforma::log_linha("[open-with] sem janela e sem conseguir abrir uma: " + c.erro);
+  if (!c.rotulo) platform::log_linha("[open-with] sem janela e sem conseguir abrir uma: " + c.erro);
 }
 
-void segunda_instancia(fw::App& app, std::vector<std::string> caminhos, std::vector<Recusa> recusas) {
+void segunda_instancia(framework::App& app, std::vector<std::string> caminhos, std::vector<Recusa> recusas) {
   std::optional<std::string> alvo;
   no_principal([&] {
     alvo = janela_para_reusar(app);
     if (!alvo) return;
-    if (fw::Janela* j = app.janela(*alvo)) {
+    if (framework::Janela* j = app.janela(*alvo)) {
       j->desminimizar();
       j->mostrar();
       j->focar();
@@ -180,21 +180,21 @@ void segunda_instancia(fw::App& app, std::vector<std::string> caminhos, std::vec
   });
   if (!alvo && caminhos.empty() && recusas.empty()) {
     Criada c = criar_janela(app, {}, {}, std::nullopt);
-    if (!c.rotulo) plataforma::log_linha("[instância] não deu para abrir uma janela: " + c.erro);
+    if (!c.rotulo) platform::log_linha("[instância] não deu para abrir uma janela: " + c.erro);
     return;
   }
   abrir_com(app, caminhos, recusas, true);
 }
 
-void ao_segunda_instancia(fw::App& app, std::vector<std::string> argumentos, std::string pasta) {
+void ao_segunda_instancia(framework::App& app, std::vector<std::string> argumentos, std::string pasta) {
   try {
     // Classifying asks the disk once per argument: not on the window's thread.
     std::thread([&app, argumentos = std::move(argumentos), pasta = std::move(pasta)] {
-      Lote lote = classificar_argumentos(argumentos, pasta);
+      lib::Lote lote = lib::classificar_argumentos(argumentos, pasta);
       segunda_instancia(app, std::move(lote.caminhos), std::move(lote.recusas));
     }).detach();
   } catch (const std::system_error& e) {
-    plataforma::log_linha(std::string("[instância] não deu para atender a segunda abertura: ") + e.what());
+    platform::log_linha(std::string("[instância] não deu para atender a segunda abertura: ") + e.what());
   }
 }
 
@@ -202,70 +202,70 @@ void ao_segunda_instancia(fw::App& app, std::vector<std::string> argumentos, std
 
 namespace {
 
-Resultado kl_send_to_window(const fw::Chamada& c, const Argumentos& a) {
+lib::Resultado kl_send_to_window(const framework::Chamada& c, const lib::Argumentos& a) {
   std::string rotulo = a.texto("label");
   std::vector<std::string> caminhos = a.lista_de_textos("paths");
-  fw::Janela* j = c.app->janela(rotulo);
-  if (!j) return falha("A janela " + plataforma::prefixo_limitado(rotulo) + " não existe mais.");
+  framework::Janela* j = c.app->janela(rotulo);
+  if (!j) return lib::falha("A janela " + platform::prefixo_limitado(rotulo) + " não existe mais.");
   auto& arquivos = estado<PendingFiles>(*c.app);
   {
     std::lock_guard lk(arquivos.trava);
     auto& lista = arquivos.por_rotulo[rotulo];
     lista.insert(lista.end(), caminhos.begin(), caminhos.end());
   }
-  if (auto erro = c.app->emitir_para(rotulo, "kl://files-pending", nullptr)) return falha(*erro);
+  if (auto erro = c.app->emitir_para(rotulo, "kl://files-pending", nullptr)) return lib::falha(*erro);
   j->focar();
-  return sucesso();
+  return lib::sucesso();
 }
 
-Resultado kl_take_pending_files(const fw::Chamada& c, const Argumentos&) {
-  fw::Json r = fw::Json::array();
+lib::Resultado kl_take_pending_files(const framework::Chamada& c, const lib::Argumentos&) {
+  framework::Json r = framework::Json::array();
   for (auto& p : tirar(estado<PendingFiles>(*c.app), c.rotulo)) r.push_back(std::move(p));
-  return sucesso(std::move(r));
+  return lib::sucesso(std::move(r));
 }
 
-Resultado kl_take_pending_action(const fw::Chamada& c, const Argumentos&) {
+lib::Resultado kl_take_pending_action(const framework::Chamada& c, const lib::Argumentos&) {
   auto acao = tirar(estado<PendingAction>(*c.app), c.rotulo);
-  return sucesso(acao ? fw::Json(*acao) : fw::Json(nullptr));
+  return lib::sucesso(acao ? framework::Json(*acao) : framework::Json(nullptr));
 }
 
-Resultado kl_take_open_refusals(const fw::Chamada& c, const Argumentos&) {
-  fw::Json r = fw::Json::array();
+lib::Resultado kl_take_open_refusals(const framework::Chamada& c, const lib::Argumentos&) {
+  framework::Json r = framework::Json::array();
   for (auto& rec : tirar(estado<PendingRefusals>(*c.app), c.rotulo)) {
-    fw::Json o = fw::Json::object();
+    framework::Json o = framework::Json::object();
     o["path"] = std::move(rec.path);
     o["reason"] = std::move(rec.reason);
     r.push_back(std::move(o));
   }
-  return sucesso(std::move(r));
+  return lib::sucesso(std::move(r));
 }
 
-Resultado kl_new_window(const fw::Chamada& c, const Argumentos& a) {
+lib::Resultado kl_new_window(const framework::Chamada& c, const lib::Argumentos& a) {
   std::vector<std::string> caminhos = a.lista_de_textos("paths");
   Criada criada = criar_janela(*c.app, caminhos, {}, std::nullopt);
-  if (!criada.rotulo) return falha(criada.erro);
-  return sucesso(*criada.rotulo);
+  if (!criada.rotulo) return lib::falha(criada.erro);
+  return lib::sucesso(*criada.rotulo);
 }
 
-Resultado kl_close_window(const fw::Chamada& c, const Argumentos&) {
-  fw::Janela* j = c.app->janela(c.rotulo);
-  if (!j) return falha("A janela " + c.rotulo + " não existe mais.");
+lib::Resultado kl_close_window(const framework::Chamada& c, const lib::Argumentos&) {
+  framework::Janela* j = c.app->janela(c.rotulo);
+  if (!j) return lib::falha("A janela " + c.rotulo + " não existe mais.");
   j->fechar();
-  return sucesso();
+  return lib::sucesso();
 }
 
 }  // namespace
 
-const std::vector<Comando>& comandos() {
-  static const std::vector<Comando> v = {
-      {"kl_send_to_window", Forma::S, TipoDeErro::Texto, kl_send_to_window},
-      {"kl_take_pending_files", Forma::S, TipoDeErro::Texto, kl_take_pending_files},
-      {"kl_take_pending_action", Forma::S, TipoDeErro::Texto, kl_take_pending_action},
-      {"kl_take_open_refusals", Forma::S, TipoDeErro::Texto, kl_take_open_refusals},
-      {"kl_new_window", Forma::A, TipoDeErro::Texto, kl_new_window},
-      {"kl_close_window", Forma::S, TipoDeErro::Texto, kl_close_window},
+const std::vector<lib::Comando>& comandos() {
+  static const std::vector<lib::Comando> v = {
+      {"kl_send_to_window", lib::Forma::S, lib::TipoDeErro::Texto, kl_send_to_window},
+      {"kl_take_pending_files", lib::Forma::S, lib::TipoDeErro::Texto, kl_take_pending_files},
+      {"kl_take_pending_action", lib::Forma::S, lib::TipoDeErro::Texto, kl_take_pending_action},
+      {"kl_take_open_refusals", lib::Forma::S, lib::TipoDeErro::Texto, kl_take_open_refusals},
+      {"kl_new_window", lib::Forma::A, lib::TipoDeErro::Texto, kl_new_window},
+      {"kl_close_window", lib::Forma::S, lib::TipoDeErro::Texto, kl_close_window},
   };
   return v;
 }
 
-}  // namespace app_lib::janelas
+}  // namespace janelas

@@ -9,12 +9,12 @@
 #include "janelas/recusa.hpp"
 #include "lib/despacho.hpp"
 
-namespace app_lib::janelas {
+namespace janelas {
 
 // The window that receives files and menu actions: the focused one other than
 // "prefs", else "main", else another document window; none when only "prefs"
 // (or nothing) is open. Main thread.
-std::optional<std::string> janela_para_reusar(fw::App& app);
+std::optional<std::string> janela_para_reusar(framework::App& app);
 
 // The label a new document window takes: "w" and the smallest number from 2
 // that no open window holds.
@@ -26,22 +26,22 @@ struct Criada {
   std::optional<std::string> rotulo;
   std::string erro;
 };
-Criada criar_janela(fw::App& app, const std::vector<std::string>& caminhos, const std::vector<Recusa>& recusas,
+Criada criar_janela(framework::App& app, const std::vector<std::string>& caminhos, const std::vector<Recusa>& recusas,
                     const std::optional<std::string>& acao);
 
 // WebKitGTK binds no browser shortcuts of its own (no reload, no history
 // keys), so nothing needs turning off; kept so every window goes through the
 // same steps.
-void desligar_atalhos_do_webview(fw::Janela& janela);
+void desligar_atalhos_do_webview(framework::Janela& janela);
 
 // Hands one batch of launch paths to the right window's queues. Any thread.
-void abrir_com(fw::App& app, const std::vector<std::string>& caminhos, const std::vector<Recusa>& recusas,
+void abrir_com(framework::App& app, const std::vector<std::string>& caminhos, const std::vector<Recusa>& recusas,
                bool no_fim);
 
 // A later start of the program handed over its arguments and working folder.
-void ao_segunda_instancia(fw::App& app, std::vector<std::string> argumentos, std::string pasta);
-void segunda_instancia(fw::App& app, std::vector<std::string> caminhos, std::vector<Recusa> recusas);
+void ao_segunda_instancia(framework::App& app, std::vector<std::string> argumentos, std::string pasta);
+void segunda_instancia(framework::App& app, std::vector<std::string> caminhos, std::vector<Recusa> recusas);
 
-const std::vector<Comando>& comandos();
+const std::vector<lib::Comando>& comandos();
 
-}  // namespace app_lib::janelas
+}  // namespace janelas

@@ -2,7 +2,7 @@
 // A path that was named to the program but could not be opened.
 #include <string>
 
-namespace app_lib::janelas {
+namespace janelas {
 
 struct Recusa {
   std::string path;
@@ -11,4 +11,4 @@ struct Recusa {
   bool operator==(const Recusa&) const = default;
 };
 
-}  // namespace app_lib::janelas
+}  // namespace janelas

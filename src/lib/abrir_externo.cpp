@@ -3,7 +3,7 @@
 #include "platform/log.hpp"
 #include "platform/utf8.hpp"
 
-namespace app_lib {
+namespace lib {
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr std::size_t CARACTERES_NO_LOG = 200;
 // Length of the UTF-8 sequence at `t[i]` and its scalar value; a byte that
 // begins no valid sequence counts as one unit with no value (never blank).
 std::size_t proximo_escalar(std::string_view t, std::size_t i, char32_t& cp) {
-  const std::size_t n = plataforma::ler_escalar_utf8(t.substr(i), cp);
+  const std::size_t n = platform::ler_escalar_utf8(t.substr(i), cp);
   if (n) return n;
   cp = 0xFFFFFFFF;
   return 1;
@@ -89,7 +89,7 @@ std::optional<std::string> AberturaExterna::abrir(std::string_view url, const Ab
 
   // The address comes from a page: its inner control characters must not
   // break or forge log lines.
-  auto para_log = [&] { return plataforma::escapar_controles(encurtar_para_log(endereco)); };
+  auto para_log = [&] { return platform::escapar_controles(encurtar_para_log(endereco)); };
 
   if (endereco.size() > MAIOR_ENDERECO) {
     registrar_("[saida] recusada por tamanho (" + std::to_string(endereco.size()) +
@@ -105,8 +105,8 @@ std::optional<std::string> AberturaExterna::abrir(std::string_view url, const Ab
 }
 
 AberturaExterna& abertura_do_processo() {
-  static AberturaExterna abertura(std::chrono::steady_clock::now, plataforma::log_linha);
+  static AberturaExterna abertura(std::chrono::steady_clock::now, platform::log_linha);
   return abertura;
 }
 
-}  // namespace app_lib
+}  // namespace lib

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace app_lib {
+namespace lib {
 
 class AberturaExterna {
  public:
@@ -48,4 +48,4 @@ std::string_view aparar_espacos(std::string_view texto);
 // values), else its first 200 followed by "… ({n} bytes no total)".
 std::string encurtar_para_log(std::string_view endereco);
 
-}  // namespace app_lib
+}  // namespace lib

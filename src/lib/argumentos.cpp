@@ -4,7 +4,7 @@
 
 #include "platform/utf8.hpp"
 
-namespace app_lib {
+namespace lib {
 
 namespace {
 
@@ -19,40 +19,40 @@ std::string entre_crases(std::string_view texto) {
 
 }  // namespace
 
-std::string descrever_valor_json(const fw::Json& valor) {
+std::string descrever_valor_json(const framework::Json& valor) {
   switch (valor.type()) {
-    case fw::Json::value_t::null:
+    case framework::Json::value_t::null:
       return "null";
-    case fw::Json::value_t::boolean:
+    case framework::Json::value_t::boolean:
       return "boolean " + entre_crases(valor.get<bool>() ? "true" : "false");
-    case fw::Json::value_t::number_integer:
-    case fw::Json::value_t::number_unsigned:
-      return "integer " + entre_crases(fw::json_texto(valor));
-    case fw::Json::value_t::number_float:
-      return "floating point " + entre_crases(fw::json_texto(valor));
-    case fw::Json::value_t::string: {
+    case framework::Json::value_t::number_integer:
+    case framework::Json::value_t::number_unsigned:
+      return "integer " + entre_crases(framework::json_texto(valor));
+    case framework::Json::value_t::number_float:
+      return "floating point " + entre_crases(framework::json_texto(valor));
+    case framework::Json::value_t::string: {
       // Quoted and escaped as JSON, so a control character in the value
       // cannot reach the page or a log unescaped. Of a huge value only the
       // start is quoted; the mark stays outside the quotes, which hold only
       // what the page sent.
       const std::string& t = valor.get_ref<const std::string&>();
-      const std::size_t n = plataforma::bytes_do_prefixo(t);
-      if (n == t.size()) return "string " + fw::json_texto(valor);
-      return "string " + fw::json_texto(fw::Json(t.substr(0, n))) + "…";
+      const std::size_t n = platform::bytes_do_prefixo(t);
+      if (n == t.size()) return "string " + framework::json_texto(valor);
+      return "string " + framework::json_texto(framework::Json(t.substr(0, n))) + "…";
     }
-    case fw::Json::value_t::array:
+    case framework::Json::value_t::array:
       return "sequence";
-    case fw::Json::value_t::object:
+    case framework::Json::value_t::object:
       return "map";
-    case fw::Json::value_t::binary:
+    case framework::Json::value_t::binary:
       return "byte array";
-    case fw::Json::value_t::discarded:
+    case framework::Json::value_t::discarded:
       break;
   }
   return "unknown value";
 }
 
-Argumentos::Argumentos(std::string_view comando, const fw::Json* payload)
+Argumentos::Argumentos(std::string_view comando, const framework::Json* payload)
     : comando_(comando), payload_(payload) {}
 
 std::string texto_de_erro_de_argumento(std::string_view comando, std::string_view chave, std::string_view motivo) {
@@ -69,14 +69,14 @@ void Argumentos::falhar(std::string_view chave, std::string_view motivo) const {
   throw ErroDeArgumento(texto_de_erro_de_argumento(comando_, chave, motivo));
 }
 
-void Argumentos::tipo_invalido(std::string_view chave, const fw::Json& achado,
+void Argumentos::tipo_invalido(std::string_view chave, const framework::Json& achado,
                                std::string_view esperado) const {
   std::string motivo = "invalid type: " + descrever_valor_json(achado) + ", expected ";
   motivo += esperado;
   falhar(chave, motivo);
 }
 
-const fw::Json* Argumentos::buscar(std::string_view chave, bool obrigatorio) const {
+const framework::Json* Argumentos::buscar(std::string_view chave, bool obrigatorio) const {
   if (payload_ == nullptr) {
     std::string motivo = "command " + comando_ + " expected a value for key ";
     motivo += chave;
@@ -94,19 +94,19 @@ const fw::Json* Argumentos::buscar(std::string_view chave, bool obrigatorio) con
 }
 
 std::string Argumentos::texto(std::string_view chave) const {
-  const fw::Json& v = *buscar(chave, true);
+  const framework::Json& v = *buscar(chave, true);
   if (!v.is_string()) tipo_invalido(chave, v, "a string");
   return v.get<std::string>();
 }
 
 bool Argumentos::booleano(std::string_view chave) const {
-  const fw::Json& v = *buscar(chave, true);
+  const framework::Json& v = *buscar(chave, true);
   if (!v.is_boolean()) tipo_invalido(chave, v, "a boolean");
   return v.get<bool>();
 }
 
 double Argumentos::numero(std::string_view chave) const {
-  const fw::Json& v = *buscar(chave, true);
+  const framework::Json& v = *buscar(chave, true);
   if (!v.is_number()) tipo_invalido(chave, v, "f64");
   return v.get<double>();
 }
@@ -116,7 +116,7 @@ namespace {
 // Reads an integral JSON number into [0, maximo]. A float is a type mismatch
 // even when its value is whole: the page must send an integer.
 template <typename T>
-std::optional<T> inteiro_no_intervalo(const fw::Json& v, bool& eh_inteiro) {
+std::optional<T> inteiro_no_intervalo(const framework::Json& v, bool& eh_inteiro) {
   eh_inteiro = v.is_number_integer();
   if (!eh_inteiro) return std::nullopt;
   if (v.is_number_unsigned()) {
@@ -132,7 +132,7 @@ std::optional<T> inteiro_no_intervalo(const fw::Json& v, bool& eh_inteiro) {
 }  // namespace
 
 std::uint64_t Argumentos::contagem(std::string_view chave) const {
-  const fw::Json& v = *buscar(chave, true);
+  const framework::Json& v = *buscar(chave, true);
   bool eh_inteiro = false;
   auto n = inteiro_no_intervalo<std::uint64_t>(v, eh_inteiro);
   if (!eh_inteiro) tipo_invalido(chave, v, "u64");
@@ -141,7 +141,7 @@ std::uint64_t Argumentos::contagem(std::string_view chave) const {
 }
 
 std::uint32_t Argumentos::numero_de_linha(std::string_view chave) const {
-  const fw::Json& v = *buscar(chave, true);
+  const framework::Json& v = *buscar(chave, true);
   bool eh_inteiro = false;
   auto n = inteiro_no_intervalo<std::uint32_t>(v, eh_inteiro);
   if (!eh_inteiro) tipo_invalido(chave, v, "u32");
@@ -150,7 +150,7 @@ std::uint32_t Argumentos::numero_de_linha(std::string_view chave) const {
 }
 
 std::vector<std::string> Argumentos::lista_de_textos(std::string_view chave) const {
-  const fw::Json& v = *buscar(chave, true);
+  const framework::Json& v = *buscar(chave, true);
   if (!v.is_array()) tipo_invalido(chave, v, "a sequence");
   std::vector<std::string> lista;
   lista.reserve(v.size());
@@ -162,16 +162,16 @@ std::vector<std::string> Argumentos::lista_de_textos(std::string_view chave) con
 }
 
 std::optional<std::string> Argumentos::texto_opcional(std::string_view chave) const {
-  const fw::Json* v = buscar(chave, false);
+  const framework::Json* v = buscar(chave, false);
   if (v == nullptr || v->is_null()) return std::nullopt;
   if (!v->is_string()) tipo_invalido(chave, *v, "a string");
   return v->get<std::string>();
 }
 
-const fw::Json& Argumentos::registro(std::string_view chave) const {
-  const fw::Json& v = *buscar(chave, true);
+const framework::Json& Argumentos::registro(std::string_view chave) const {
+  const framework::Json& v = *buscar(chave, true);
   if (!v.is_object()) tipo_invalido(chave, v, "a map");
   return v;
 }
 
-}  // namespace app_lib
+}  // namespace lib

@@ -12,7 +12,7 @@
 
 #include "framework/json.hpp"
 
-namespace app_lib {
+namespace lib {
 
 struct ErroDeArgumento : std::exception {
   explicit ErroDeArgumento(std::string texto_completo) : texto(std::move(texto_completo)) {}
@@ -29,7 +29,7 @@ class Argumentos {
  public:
   // `payload` is not copied and must outlive this object. nullptr means the
   // call arrived as raw bytes, which carries no named values at all.
-  Argumentos(std::string_view comando, const fw::Json* payload);
+  Argumentos(std::string_view comando, const framework::Json* payload);
 
   std::string texto(std::string_view chave) const;
   bool booleano(std::string_view chave) const;
@@ -40,22 +40,22 @@ class Argumentos {
   // A missing key and null both give nullopt.
   std::optional<std::string> texto_opcional(std::string_view chave) const;
   // A present JSON object; its fields are decoded by the command that owns it.
-  const fw::Json& registro(std::string_view chave) const;
+  const framework::Json& registro(std::string_view chave) const;
 
  private:
   // The value under `chave`, or nullptr when it is missing and `obrigatorio`
   // is false.
-  const fw::Json* buscar(std::string_view chave, bool obrigatorio) const;
+  const framework::Json* buscar(std::string_view chave, bool obrigatorio) const;
   [[noreturn]] void falhar(std::string_view chave, std::string_view motivo) const;
-  [[noreturn]] void tipo_invalido(std::string_view chave, const fw::Json& achado,
+  [[noreturn]] void tipo_invalido(std::string_view chave, const framework::Json& achado,
                                   std::string_view esperado) const;
 
   std::string comando_;
-  const fw::Json* payload_;
+  const framework::Json* payload_;
 };
 
 // How a strict JSON reader names a value it did not expect, e.g.
 // "integer `3`", "string \"x\"", "map".
-std::string descrever_valor_json(const fw::Json& valor);
+std::string descrever_valor_json(const framework::Json& valor);
 
-}  // namespace app_lib
+}  // namespace lib

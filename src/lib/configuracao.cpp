@@ -4,7 +4,7 @@
 
 #include "framework/json.hpp"
 
-namespace app_lib::configuracao {
+namespace configuracao {
 
 namespace {
 
@@ -154,7 +154,7 @@ Versao versao_do_pacote() {
 namespace {
 
 std::string linha_de_copyright(std::string_view documento) {
-  const fw::Json doc = fw::Json::parse(documento, nullptr, /*allow_exceptions=*/false);
+  const framework::Json doc = framework::Json::parse(documento, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) return {};
   auto bundle = doc.find("bundle");
   if (bundle == doc.end() || !bundle->is_object()) return {};
@@ -183,4 +183,4 @@ TextoSobre texto_sobre(bool portugues, std::string_view documento) {
   return sobre;
 }
 
-}  // namespace app_lib::configuracao
+}  // namespace configuracao

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-namespace app_lib::configuracao {
+namespace configuracao {
 
 inline constexpr std::string_view VERSAO = "1.68.0";
 inline constexpr std::string_view IDENTIFICADOR = "app.kelvaro.viewer";
@@ -71,4 +71,4 @@ struct TextoSobre {
 // when it cannot be read the line is empty and the box still opens.
 TextoSobre texto_sobre(bool portugues, std::string_view documento = DOCUMENTO);
 
-}  // namespace app_lib::configuracao
+}  // namespace configuracao

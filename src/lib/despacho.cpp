@@ -9,7 +9,7 @@
 #include "janelas/janelas.hpp"
 #include "lib/ponte.hpp"
 
-namespace app_lib {
+namespace lib {
 namespace {
 
 // Names are 6 to 27 bytes long; anything else is not taken without looking.
@@ -29,14 +29,14 @@ const std::vector<Comando>& tabela() {
   return t;
 }
 
-void executar(const Comando& cmd, const fw::Chamada& chamada) {
-  const fw::Json* payload = chamada.args ? &*chamada.args : nullptr;
+void executar(const Comando& cmd, const framework::Chamada& chamada) {
+  const framework::Json* payload = chamada.args ? &*chamada.args : nullptr;
   Argumentos args(cmd.nome, payload);
   Resultado r;
   try {
     r = cmd.corpo(chamada, args);
   } catch (const ErroDeArgumento& e) {
-    chamada.resposta->erro(fw::Json(e.texto));
+    chamada.resposta->erro(framework::Json(e.texto));
     return;
   } catch (...) {
     // A body that dies answers like a blocking part that ended without a
@@ -50,12 +50,12 @@ void executar(const Comando& cmd, const fw::Chamada& chamada) {
 
 }  // namespace
 
-fw::Json erro_de_interrupcao(TipoDeErro tipo) {
+framework::Json erro_de_interrupcao(TipoDeErro tipo) {
   switch (tipo) {
     case TipoDeErro::Texto:
-      return fw::Json(std::string(LEITURA_INTERROMPIDA));
+      return framework::Json(std::string(LEITURA_INTERROMPIDA));
     case TipoDeErro::Leitura: {
-      fw::Json e = fw::Json::object();
+      framework::Json e = framework::Json::object();
       e["codigo"] = "io";
       e["mensagem"] = std::string(LEITURA_INTERROMPIDA);
       e["pasta"] = nullptr;
@@ -64,13 +64,13 @@ fw::Json erro_de_interrupcao(TipoDeErro tipo) {
     case TipoDeErro::Escrita:
     case TipoDeErro::Marcas:
     case TipoDeErro::Editor: {
-      fw::Json e = fw::Json::object();
+      framework::Json e = framework::Json::object();
       e["tipo"] = "io";
       e["msg"] = std::string(LEITURA_INTERROMPIDA);
       return e;
     }
   }
-  return fw::Json(std::string(LEITURA_INTERROMPIDA));
+  return framework::Json(std::string(LEITURA_INTERROMPIDA));
 }
 
 const Comando* selecionar(std::string_view nome) {
@@ -80,13 +80,13 @@ const Comando* selecionar(std::string_view nome) {
   return nullptr;
 }
 
-bool despachar_comando(fw::Chamada& chamada) {
+bool despachar_comando(framework::Chamada& chamada) {
   const Comando* cmd = selecionar(chamada.nome);
   if (!cmd) return false;
   if (chamada.ilegiveis) {
     // Nothing of the arguments can be decoded, so no key the command declares
     // could be: refused here, in every form, before any task starts.
-    chamada.resposta->erro(fw::Json(
+    chamada.resposta->erro(framework::Json(
         texto_de_erro_de_argumento(cmd->nome, chamada.ilegiveis->chave, chamada.ilegiveis->motivo)));
     return true;
   }
@@ -97,13 +97,13 @@ bool despachar_comando(fw::Chamada& chamada) {
       executar(*cmd, chamada);
       break;
     case Forma::A:
-      fw::tarefas::assincrona([cmd, c = std::move(chamada)] { executar(*cmd, c); });
+      framework::tarefas::assincrona([cmd, c = std::move(chamada)] { executar(*cmd, c); });
       break;
     case Forma::AB:
-      fw::tarefas::bloqueante([cmd, c = std::move(chamada)] { executar(*cmd, c); });
+      framework::tarefas::bloqueante([cmd, c = std::move(chamada)] { executar(*cmd, c); });
       break;
   }
   return true;
 }
 
-}  // namespace app_lib
+}  // namespace lib

@@ -8,15 +8,15 @@
 #include "framework/json.hpp"
 #include "lib/argumentos.hpp"
 
-namespace app_lib {
+namespace lib {
 
 // What a command ends with: its answer, or its error value.
 struct Resultado {
   bool ok = true;
-  fw::Json valor;
+  framework::Json valor;
 };
-inline Resultado sucesso(fw::Json v = nullptr) { return {true, std::move(v)}; }
-inline Resultado falha(fw::Json v) { return {false, std::move(v)}; }
+inline Resultado sucesso(framework::Json v = nullptr) { return {true, std::move(v)}; }
+inline Resultado falha(framework::Json v) { return {false, std::move(v)}; }
 
 // S: runs on the thread that delivered the call and answers before it
 // returns. A: a task on the worker pool. AB: a task whose work runs on the
@@ -27,7 +27,7 @@ enum class Forma { S, A, AB };
 // that dies is reported.
 enum class TipoDeErro { Texto, Leitura, Escrita, Marcas, Editor };
 
-using CorpoDeComando = std::function<Resultado(const fw::Chamada&, const Argumentos&)>;
+using CorpoDeComando = std::function<Resultado(const framework::Chamada&, const Argumentos&)>;
 
 struct Comando {
   std::string_view nome;
@@ -40,13 +40,13 @@ inline constexpr std::string_view LEITURA_INTERROMPIDA = "A leitura não chegou 
 
 // The error value of a blocking part that ended without a result, in the
 // command's own error kind.
-fw::Json erro_de_interrupcao(TipoDeErro tipo);
+framework::Json erro_de_interrupcao(TipoDeErro tipo);
 
 // Answers whether it took the call: false, without answering, when no command
 // has that name. A call that was taken may have been moved from.
-bool despachar_comando(fw::Chamada& chamada);
+bool despachar_comando(framework::Chamada& chamada);
 
 // The command of that name, or null. Compares in place: no copy, no hashing.
 const Comando* selecionar(std::string_view nome);
 
-}  // namespace app_lib
+}  // namespace lib

@@ -16,7 +16,7 @@
 #include "platform/log.hpp"
 #include "prefs/prefs.hpp"
 
-namespace app_lib {
+namespace lib {
 namespace {
 
 std::mutex trava_dos_argumentos;
@@ -42,17 +42,17 @@ std::vector<std::string> argumentos_do_processo() {
 
 // ----- run events ------------------------------------------------------------
 
-void ao_ficar_pronto(fw::App& app) {
+void ao_ficar_pronto(framework::App& app) {
   prefs::Prefs p;
   if (prefs::Estado* e = app.estado<prefs::Estado>()) p = prefs::ler(*e);
   if (!p.abrir_minimizado_no_login) return;
   const auto args = argumentos_do_processo();
   if (args.size() < 2 || std::find(args.begin() + 1, args.end(), ARGUMENTO_DE_LOGIN) == args.end()) return;
   for (const auto& r : app.rotulos())
-    if (fw::Janela* j = app.janela(r)) j->minimizar();
+    if (framework::Janela* j = app.janela(r)) j->minimizar();
 }
 
-void ao_pedido_de_saida(fw::App& app, const fw::EventoDoApp& ev) {
+void ao_pedido_de_saida(framework::App& app, const framework::EventoDoApp& ev) {
   escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>();
   if (!e) return;
   const auto abas = escrita::lista_de_abas_sujas(app, *e);
@@ -60,19 +60,19 @@ void ao_pedido_de_saida(fw::App& app, const fw::EventoDoApp& ev) {
 
   std::string alvo = janelas::janela_para_reusar(app).value_or(abas.front().label);
   if (auto erro = app.emitir_para(alvo, "kl://quit-requested", escrita::json_das_abas(abas)))
-    plataforma::log_linha("[escrita] kl://quit-requested para " + alvo + " falhou: " + *erro);
+    platform::log_linha("[escrita] kl://quit-requested para " + alvo + " falhou: " + *erro);
   const auto numero = escrita::registrar_pedido(*e, alvo, escrita::TipoDePedido::sair);
   escrita::iniciar_vigia(app, *e, alvo, numero);
-  plataforma::log_linha("[escrita] sair: " + std::to_string(abas.size()) + " aba(s) suja(s), perguntando a " + alvo);
+  platform::log_linha("[escrita] sair: " + std::to_string(abas.size()) + " aba(s) suja(s), perguntando a " + alvo);
   // The framework ignores this for a restart, which goes ahead regardless.
   if (ev.impedir) *ev.impedir = true;
 }
 
-void ao_sair(fw::App& app) {
+void ao_sair(framework::App& app) {
   geometria::Mapa mapa = geometria::carregar_estado();
   bool algum = false;
   for (const auto& r : app.rotulos()) {
-    fw::Janela* j = app.janela(r);
+    framework::Janela* j = app.janela(r);
     if (!j) continue;
     std::optional<geometria::Geometria> salva;
     if (auto it = mapa.find(r); it != mapa.end()) salva = it->second;
@@ -87,7 +87,7 @@ void ao_sair(fw::App& app) {
 
 // ----- window events ---------------------------------------------------------
 
-void salvar_geometria(fw::Janela& j) {
+void salvar_geometria(framework::Janela& j) {
   geometria::Mapa mapa = geometria::carregar_estado();
   std::optional<geometria::Geometria> salva;
   if (auto it = mapa.find(j.rotulo()); it != mapa.end()) salva = it->second;
@@ -97,30 +97,30 @@ void salvar_geometria(fw::Janela& j) {
   geometria::gravar_estado(mapa);
 }
 
-void ao_pedido_de_fechar(fw::App& app, fw::Janela& janela, const fw::EventoDeJanela& ev) {
+void ao_pedido_de_fechar(framework::App& app, framework::Janela& janela, const framework::EventoDeJanela& ev) {
   const std::string rotulo = janela.rotulo();
-  if (fw::Janela* j = app.janela(rotulo)) salvar_geometria(*j);
+  if (framework::Janela* j = app.janela(rotulo)) salvar_geometria(*j);
 
   escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>();
   if (!e) return;
   if (!escrita::tem_abas_sujas(*e, rotulo) || escrita::fechamento_liberado(*e, rotulo)) return;
 
   if (auto erro = app.emitir_para(rotulo, "kl://close-requested", nullptr))
-    plataforma::log_linha("[escrita] kl://close-requested para " + rotulo + " falhou: " + *erro);
+    platform::log_linha("[escrita] kl://close-requested para " + rotulo + " falhou: " + *erro);
   const auto numero = escrita::registrar_pedido(*e, rotulo, escrita::TipoDePedido::fechar);
-  plataforma::log_linha("[escrita] fechar " + rotulo + ": aba suja, perguntando à janela");
+  platform::log_linha("[escrita] fechar " + rotulo + ": aba suja, perguntando à janela");
   escrita::iniciar_vigia(app, *e, rotulo, numero);
   if (ev.impedir) *ev.impedir = true;
 }
 
-void ao_soltar(const fw::EventoDeJanela& ev) {
+void ao_soltar(const framework::EventoDeJanela& ev) {
   std::vector<std::string> textos;
   textos.reserve(ev.caminhos.size());
   for (const auto& c : ev.caminhos) textos.push_back(alcance::texto_do_caminho(c));
   alcance::registrar_aberturas(textos);
 }
 
-void ao_destruir(fw::App& app, const std::string rotulo) {
+void ao_destruir(framework::App& app, const std::string rotulo) {
   if (rotulo != "prefs") {
     const auto abertas = app.rotulos();
     // The destroyed window may still be listed.
@@ -128,7 +128,7 @@ void ao_destruir(fw::App& app, const std::string rotulo) {
       return r != "prefs" && r != rotulo;
     });
     if (!resta_documento)
-      if (fw::Janela* prefs = app.janela("prefs")) prefs->fechar();
+      if (framework::Janela* prefs = app.janela("prefs")) prefs->fechar();
   }
   if (escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>()) escrita::esquecer_janela(*e, rotulo);
 }
@@ -140,36 +140,36 @@ void definir_argumentos_do_processo(std::vector<std::string> argumentos) {
   argumentos_definidos = std::move(argumentos);
 }
 
-void ao_evento_do_app(fw::App& app, const fw::EventoDoApp& evento) {
+void ao_evento_do_app(framework::App& app, const framework::EventoDoApp& evento) {
   switch (evento.tipo) {
-    case fw::TipoEventoDoApp::Pronto:
+    case framework::TipoEventoDoApp::Pronto:
       ao_ficar_pronto(app);
       break;
-    case fw::TipoEventoDoApp::PedidoDeSaida:
+    case framework::TipoEventoDoApp::PedidoDeSaida:
       ao_pedido_de_saida(app, evento);
       break;
-    case fw::TipoEventoDoApp::Saida:
+    case framework::TipoEventoDoApp::Saida:
       ao_sair(app);
       break;
   }
 }
 
-void ao_evento_de_janela(fw::App& app, fw::Janela& janela, const fw::EventoDeJanela& evento) {
+void ao_evento_de_janela(framework::App& app, framework::Janela& janela, const framework::EventoDeJanela& evento) {
   switch (evento.tipo) {
-    case fw::TipoEventoDeJanela::Movida:
-    case fw::TipoEventoDeJanela::Redimensionada:
-      if (fw::Janela* j = app.janela(janela.rotulo())) geometria::anotar(*j);
+    case framework::TipoEventoDeJanela::Movida:
+    case framework::TipoEventoDeJanela::Redimensionada:
+      if (framework::Janela* j = app.janela(janela.rotulo())) geometria::anotar(*j);
       break;
-    case fw::TipoEventoDeJanela::PedidoDeFechar:
+    case framework::TipoEventoDeJanela::PedidoDeFechar:
       ao_pedido_de_fechar(app, janela, evento);
       break;
-    case fw::TipoEventoDeJanela::Soltura:
+    case framework::TipoEventoDeJanela::Soltura:
       ao_soltar(evento);
       break;
-    case fw::TipoEventoDeJanela::Destruida:
+    case framework::TipoEventoDeJanela::Destruida:
       ao_destruir(app, janela.rotulo());
       break;
   }
 }
 
-}  // namespace app_lib
+}  // namespace lib

@@ -8,19 +8,19 @@
 
 #include "framework/app.hpp"
 
-namespace app_lib {
+namespace lib {
 
 // The process's own arguments, the program path first, as the ready event
 // reads them. Until set, they are read from /proc/self/cmdline.
 void definir_argumentos_do_processo(std::vector<std::string> argumentos);
 
 // Main thread, once per run event.
-void ao_evento_do_app(fw::App& app, const fw::EventoDoApp& evento);
+void ao_evento_do_app(framework::App& app, const framework::EventoDoApp& evento);
 
 // Main thread, for every window event of every window.
-void ao_evento_de_janela(fw::App& app, fw::Janela& janela, const fw::EventoDeJanela& evento);
+void ao_evento_de_janela(framework::App& app, framework::Janela& janela, const framework::EventoDeJanela& evento);
 
 // The flag that marks a launch made by the start-at-login entry.
 inline constexpr std::string_view ARGUMENTO_DE_LOGIN = "--kl-login";
 
-}  // namespace app_lib
+}  // namespace lib

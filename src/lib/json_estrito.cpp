@@ -4,11 +4,11 @@
 #include <unordered_set>
 #include <vector>
 
-namespace app_lib {
+namespace lib {
 
 namespace {
 
-using Json = fw::Json;
+using Json = framework::Json;
 
 // None of our files nests more than a few levels; a document nested deeper
 // than this is damaged, and building it would let later copies and
@@ -103,7 +103,7 @@ class Montador {
 
 }  // namespace
 
-std::optional<fw::Json> ler_json_estrito(std::string_view texto) {
+std::optional<framework::Json> ler_json_estrito(std::string_view texto) {
   // The library skips a byte-order mark by itself; a file that carries one
   // was not written by us.
   if (texto.starts_with("\xEF\xBB\xBF")) return std::nullopt;
@@ -113,4 +113,4 @@ std::optional<fw::Json> ler_json_estrito(std::string_view texto) {
   return std::move(m.raiz);
 }
 
-}  // namespace app_lib
+}  // namespace lib

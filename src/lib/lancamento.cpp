@@ -6,7 +6,7 @@
 
 #include "alcance/texto_do_caminho.hpp"
 
-namespace app_lib {
+namespace lib {
 
 namespace {
 
@@ -54,4 +54,4 @@ Lote classificar_argumentos(const std::vector<std::string>& argumentos, const st
   return lote;
 }
 
-}  // namespace app_lib
+}  // namespace lib

@@ -7,7 +7,7 @@
 
 #include "janelas/recusa.hpp"
 
-namespace app_lib {
+namespace lib {
 
 struct Lote {
   std::vector<std::string> caminhos;        // in argument order
@@ -26,4 +26,4 @@ struct Lote {
 // nothing is refused: "badName" when its text holds U+FFFD, else "missing".
 Lote classificar_argumentos(const std::vector<std::string>& argumentos, const std::string& pasta);
 
-}  // namespace app_lib
+}  // namespace lib

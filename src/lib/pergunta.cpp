@@ -2,11 +2,11 @@
 
 #include "framework/tarefas.hpp"
 
-namespace app_lib {
+namespace lib {
 
-bool perguntar_nativo(fw::App& app, const std::string& titulo, const std::string& texto,
+bool perguntar_nativo(framework::App& app, const std::string& titulo, const std::string& texto,
                       const std::string& confirmar, const std::string& cancelar) {
-  fw::Pergunta p;
+  framework::Pergunta p;
   p.titulo = titulo;
   p.texto = texto;
   p.confirmar = confirmar;
@@ -15,11 +15,11 @@ bool perguntar_nativo(fw::App& app, const std::string& titulo, const std::string
   return app.perguntar(p);
 }
 
-std::optional<std::string> janela_focada(fw::App& app) {
+std::optional<std::string> janela_focada(framework::App& app) {
   std::optional<std::string> achada;
-  fw::tarefas::no_principal_e_esperar([&] {
+  framework::tarefas::no_principal_e_esperar([&] {
     for (const auto& r : app.rotulos()) {
-      fw::Janela* j = app.janela(r);
+      framework::Janela* j = app.janela(r);
       if (j && j->focada()) {
         achada = r;
         return;
@@ -29,4 +29,4 @@ std::optional<std::string> janela_focada(fw::App& app) {
   return achada;
 }
 
-}  // namespace app_lib
+}  // namespace lib

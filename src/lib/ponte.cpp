@@ -7,40 +7,40 @@
 #include "platform/log.hpp"
 #include "prefs/prefs.hpp"
 
-namespace app_lib::ponte {
+namespace lib::ponte {
 namespace {
 
-Resultado kl_log(const fw::Chamada&, const Argumentos& a) {
+Resultado kl_log(const framework::Chamada&, const Argumentos& a) {
   std::string nivel = a.texto("level");
   std::string mensagem = a.texto("message");
-  plataforma::log_linha(plataforma::linha_webview(nivel, mensagem));
+  platform::log_linha(platform::linha_webview(nivel, mensagem));
   return sucesso();
 }
 
-Resultado kl_version(const fw::Chamada&, const Argumentos&) {
-  return sucesso(fw::Json(std::string(configuracao::VERSAO)));
+Resultado kl_version(const framework::Chamada&, const Argumentos&) {
+  return sucesso(framework::Json(std::string(configuracao::VERSAO)));
 }
 
-Resultado kl_build_info(const fw::Chamada&, const Argumentos&) {
-  fw::Json info = fw::Json::object();
+Resultado kl_build_info(const framework::Chamada&, const Argumentos&) {
+  framework::Json info = framework::Json::object();
   info["canal"] = std::string(configuracao::CANAL);
   return sucesso(std::move(info));
 }
 
-Resultado kl_open_external(const fw::Chamada&, const Argumentos& a) {
+Resultado kl_open_external(const framework::Chamada&, const Argumentos& a) {
   std::string url = a.texto("url");
-  auto erro = abertura_do_processo().abrir(url, plataforma::abrir_no_navegador);
-  if (erro) return falha(fw::Json(*erro));
+  auto erro = abertura_do_processo().abrir(url, platform::abrir_no_navegador);
+  if (erro) return falha(framework::Json(*erro));
   return sucesso();
 }
 
-Resultado kl_lookup_dictionary(const fw::Chamada&, const Argumentos& a) {
+Resultado kl_lookup_dictionary(const framework::Chamada&, const Argumentos& a) {
   (void)a.texto("termo");
-  return falha(fw::Json("dicionário só existe no macOS"));
+  return falha(framework::Json("dicionário só existe no macOS"));
 }
 
-Resultado kl_show_window(const fw::Chamada& c, const Argumentos&) {
-  fw::Janela* j = c.app ? c.app->janela(c.rotulo) : nullptr;
+Resultado kl_show_window(const framework::Chamada& c, const Argumentos&) {
+  framework::Janela* j = c.app ? c.app->janela(c.rotulo) : nullptr;
   if (!j || j->visivel()) return sucesso();
   // Placed while still hidden, so it appears where it was left.
   auto exibicao = geometria::restaurar(*c.app, *j);
@@ -49,17 +49,17 @@ Resultado kl_show_window(const fw::Chamada& c, const Argumentos&) {
   return sucesso();
 }
 
-prefs::Estado& preferencias(const fw::Chamada& c) {
+prefs::Estado& preferencias(const framework::Chamada& c) {
   prefs::Estado* e = c.app ? c.app->estado<prefs::Estado>() : nullptr;
   if (!e) std::abort();  // registered at start, before any page exists
   return *e;
 }
 
-Resultado kl_get_quit_on_last_close(const fw::Chamada& c, const Argumentos&) {
+Resultado kl_get_quit_on_last_close(const framework::Chamada& c, const Argumentos&) {
   return sucesso(prefs::ler(preferencias(c)).quit_on_last_close);
 }
 
-Resultado kl_set_login_minimizado(const fw::Chamada& c, const Argumentos& a) {
+Resultado kl_set_login_minimizado(const framework::Chamada& c, const Argumentos& a) {
   bool valor = a.booleano("valor");
   // A failed write is logged by the preferences and fails the call, so the
   // page can put its switch back.
@@ -84,4 +84,4 @@ const std::vector<Comando>& comandos() {
   return v;
 }
 
-}  // namespace app_lib::ponte
+}  // namespace lib::ponte

@@ -5,8 +5,8 @@
 
 #include "lib/despacho.hpp"
 
-namespace app_lib::ponte {
+namespace lib::ponte {
 
 const std::vector<Comando>& comandos();
 
-}  // namespace app_lib::ponte
+}  // namespace lib::ponte

@@ -12,18 +12,18 @@
 #include "platform/log.hpp"
 #include "prefs/dados.hpp"
 
-namespace app_lib {
+namespace lib {
 
-void vigia_do_boot(fw::App& app) {
-  fw::Janela* j = app.janela("main");
+void vigia_do_boot(framework::App& app) {
+  framework::Janela* j = app.janela("main");
   if (!j || j->visivel()) return;
-  plataforma::log_linha("[boot] on_page_load da main não disparou em 4s — mostrando mesmo assim");
+  platform::log_linha("[boot] on_page_load da main não disparou em 4s — mostrando mesmo assim");
   auto exibicao = geometria::restaurar(app, *j);
   j->mostrar();
   geometria::aplicar_exibicao(*j, exibicao);
 }
 
-void ao_preparar(fw::App& app, const std::vector<std::string>& argumentos, const std::string& pasta) {
+void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos, const std::string& pasta) {
   definir_argumentos_do_processo(argumentos);
 
   // Leftovers of a write cut short by a crash, before any data file is read.
@@ -36,10 +36,10 @@ void ao_preparar(fw::App& app, const std::vector<std::string>& argumentos, const
   menu::instalar_menu(app);
 
   // 4. The page normally asks to be shown; if it never does, show it anyway.
-  fw::tarefas::depois(std::chrono::milliseconds(ESPERA_DO_BOOT_MS), [&app] { vigia_do_boot(app); });
+  framework::tarefas::depois(std::chrono::milliseconds(ESPERA_DO_BOOT_MS), [&app] { vigia_do_boot(app); });
 
   // 5. Browser keys of the main window's web view.
-  if (fw::Janela* main = app.janela("main")) janelas::desligar_atalhos_do_webview(*main);
+  if (framework::Janela* main = app.janela("main")) janelas::desligar_atalhos_do_webview(*main);
 
   // 6. The program's own command line, in front of anything already queued.
   Lote lote = classificar_argumentos(argumentos, pasta);
@@ -53,11 +53,11 @@ void ao_preparar(fw::App& app, const std::vector<std::string>& argumentos, const
     auto caminhos = janelas::tirar(*app.estado<janelas::PendingFiles>(), "main");
     auto recusas = janelas::tirar(*app.estado<janelas::PendingRefusals>(), "main");
     if (!caminhos.empty() || !recusas.empty()) {
-      plataforma::log_linha("[open-with] fila de lançamento sem a janela `main`: abrindo uma para ela");
+      platform::log_linha("[open-with] fila de lançamento sem a janela `main`: abrindo uma para ela");
       auto c = janelas::criar_janela(app, caminhos, recusas, std::nullopt);
-      if (!c.rotulo) plataforma::log_linha("[open-with] resgate da fila de lançamento falhou: " + c.erro);
+      if (!c.rotulo) platform::log_linha("[open-with] resgate da fila de lançamento falhou: " + c.erro);
     }
   }
 }
 
-}  // namespace app_lib
+}  // namespace lib

@@ -6,16 +6,16 @@
 
 #include "framework/app.hpp"
 
-namespace app_lib {
+namespace lib {
 
 // `argumentos`: this process's own, the program path first; `pasta`: its
 // working folder ("" when it cannot be read).
-void ao_preparar(fw::App& app, const std::vector<std::string>& argumentos, const std::string& pasta);
+void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos, const std::string& pasta);
 
 // Shows window "main" when its page has not asked to be shown in time.
 // Runs on the main thread; the caller schedules it.
-void vigia_do_boot(fw::App& app);
+void vigia_do_boot(framework::App& app);
 
 inline constexpr int ESPERA_DO_BOOT_MS = 4000;
 
-}  // namespace app_lib
+}  // namespace lib

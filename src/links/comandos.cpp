@@ -9,15 +9,15 @@
 #include "links/resolver.hpp"
 #include "links/revelar.hpp"
 
-namespace app_lib::links {
+namespace links {
 
 namespace {
 
 using alcance::ErroLeitura;
 
-Resultado recusa(const ErroLeitura& e) { return falha(alcance::json(e)); }
+lib::Resultado recusa(const ErroLeitura& e) { return lib::falha(alcance::json(e)); }
 
-Resultado kl_read_linked_file(const fw::Chamada&, const Argumentos& a) {
+lib::Resultado kl_read_linked_file(const framework::Chamada&, const lib::Argumentos& a) {
   const std::string base = a.texto("base");
   const std::string src = a.texto("src");
   auto alvo = abrir_link(base, src);
@@ -28,24 +28,24 @@ Resultado kl_read_linked_file(const fw::Chamada&, const Argumentos& a) {
   if (auto* erro = std::get_if<ErroLeitura>(&lido)) return recusa(*erro);
   // Only now: the tab opened for it must pass the fence on every re-read.
   alcance::autorizar_arquivo(aberto.canonico);
-  return sucesso(alcance::json(std::move(std::get<alcance::FilePayload>(lido))));
+  return lib::sucesso(alcance::json(std::move(std::get<alcance::FilePayload>(lido))));
 }
 
-Resultado kl_read_image(const fw::Chamada&, const Argumentos& a) {
+lib::Resultado kl_read_image(const framework::Chamada&, const lib::Argumentos& a) {
   const std::string base = a.texto("base");
   const std::string src = a.texto("src");
   auto r = ler_imagem(base, src);
   if (auto* erro = std::get_if<ErroLeitura>(&r)) return recusa(*erro);
-  return sucesso(fw::Json(std::move(std::get<std::string>(r))));
+  return lib::sucesso(framework::Json(std::move(std::get<std::string>(r))));
 }
 
-Resultado entregar(const std::string& caminho) {
+lib::Resultado entregar(const std::string& caminho) {
   if (auto r = tipo_entregavel(caminho)) return recusa(alcance::erro_de_cerca(std::move(*r)));
   if (auto r = entregar_ao_sistema(caminho)) return recusa(alcance::erro_de_io(std::move(*r)));
-  return sucesso();
+  return lib::sucesso();
 }
 
-Resultado kl_open_with_system(const fw::Chamada&, const Argumentos& a) {
+lib::Resultado kl_open_with_system(const framework::Chamada&, const lib::Argumentos& a) {
   const std::string base = a.texto("base");
   const std::string src = a.texto("src");
   auto resolvido = resolver_link(base, src);
@@ -53,7 +53,7 @@ Resultado kl_open_with_system(const fw::Chamada&, const Argumentos& a) {
   return entregar(std::get<std::string>(resolvido));
 }
 
-Resultado kl_open_current_with_system(const fw::Chamada&, const Argumentos& a) {
+lib::Resultado kl_open_current_with_system(const framework::Chamada&, const lib::Argumentos& a) {
   const std::string path = a.texto("path");
   // The canonical path handed over is the one the fence judged.
   alcance::NaCerca aberto = alcance::abrir_na_cerca(path);
@@ -63,23 +63,23 @@ Resultado kl_open_current_with_system(const fw::Chamada&, const Argumentos& a) {
   return entregar(std::get<alcance::Aberto>(aberto).canonico);
 }
 
-Resultado kl_reveal_path(const fw::Chamada&, const Argumentos& a) {
+lib::Resultado kl_reveal_path(const framework::Chamada&, const lib::Argumentos& a) {
   const std::string path = a.texto("path");
-  if (auto r = revelar_caminho(path)) return falha(fw::Json(std::move(*r)));
-  return sucesso();
+  if (auto r = revelar_caminho(path)) return lib::falha(framework::Json(std::move(*r)));
+  return lib::sucesso();
 }
 
 }  // namespace
 
-const std::vector<Comando>& comandos() {
-  static const std::vector<Comando> v = {
-      {"kl_read_linked_file", Forma::AB, TipoDeErro::Leitura, kl_read_linked_file},
-      {"kl_read_image", Forma::AB, TipoDeErro::Leitura, kl_read_image},
-      {"kl_open_with_system", Forma::AB, TipoDeErro::Leitura, kl_open_with_system},
-      {"kl_open_current_with_system", Forma::AB, TipoDeErro::Leitura, kl_open_current_with_system},
-      {"kl_reveal_path", Forma::S, TipoDeErro::Texto, kl_reveal_path},
+const std::vector<lib::Comando>& comandos() {
+  static const std::vector<lib::Comando> v = {
+      {"kl_read_linked_file", lib::Forma::AB, lib::TipoDeErro::Leitura, kl_read_linked_file},
+      {"kl_read_image", lib::Forma::AB, lib::TipoDeErro::Leitura, kl_read_image},
+      {"kl_open_with_system", lib::Forma::AB, lib::TipoDeErro::Leitura, kl_open_with_system},
+      {"kl_open_current_with_system", lib::Forma::AB, lib::TipoDeErro::Leitura, kl_open_current_with_system},
+      {"kl_reveal_path", lib::Forma::S, lib::TipoDeErro::Texto, kl_reveal_path},
   };
   return v;
 }
 
-}  // namespace app_lib::links
+}  // namespace links

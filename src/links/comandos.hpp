@@ -5,10 +5,10 @@
 
 #include "lib/despacho.hpp"
 
-namespace app_lib::links {
+namespace links {
 
 // kl_read_linked_file, kl_read_image, kl_open_with_system,
 // kl_open_current_with_system, kl_reveal_path.
-const std::vector<Comando>& comandos();
+const std::vector<lib::Comando>& comandos();
 
-}  // namespace app_lib::links
+}  // namespace links

@@ -9,7 +9,7 @@
 #include "alcance/texto_do_caminho.hpp"
 #include "platform/entregar.hpp"
 
-namespace app_lib::links {
+namespace links {
 
 const std::array<std::string_view, 81> LISTA_ENTREGAVEL{
     // documents
@@ -64,7 +64,7 @@ std::optional<std::string> caminho_entregavel(std::string_view caminho) {
 std::optional<std::string> entregar_ao_sistema(const std::string& caminho) {
   const auto simples = caminho_entregavel(caminho);
   if (!simples) return std::string(NAO_ENTREGAVEL);
-  return plataforma::entregador().abrir_com_app_padrao(*simples);
+  return platform::entregador().abrir_com_app_padrao(*simples);
 }
 
-}  // namespace app_lib::links
+}  // namespace links

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace app_lib::links {
+namespace links {
 
 extern const std::array<std::string_view, 81> LISTA_ENTREGAVEL;
 
@@ -29,4 +29,4 @@ std::optional<std::string> caminho_entregavel(std::string_view caminho);
 // Nothing once the app was started; else the refusal or the desktop's text.
 std::optional<std::string> entregar_ao_sistema(const std::string& caminho);
 
-}  // namespace app_lib::links
+}  // namespace links

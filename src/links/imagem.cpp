@@ -13,7 +13,7 @@
 #include "links/resolver.hpp"
 #include "platform/arquivo_regular.hpp"
 
-namespace app_lib::links {
+namespace links {
 
 namespace {
 
@@ -64,7 +64,7 @@ std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base
   if (!tipo) return io("Formato não suportado: ." + alcance::texto_do_caminho(extensao));
 
   // The bytes come from the file the link rule judged.
-  const plataforma::ArquivoAberto& arquivo = alvo.arquivo;
+  const platform::ArquivoAberto& arquivo = alvo.arquivo;
   if (arquivo.pasta() || !arquivo.legivel()) return io(std::string(alcance::NAO_APONTA_PARA_ARQUIVO));
   const auto tamanho = static_cast<std::uint64_t>(std::max<off_t>(arquivo.metadados().st_size, 0));
   if (tamanho > TETO_DE_IMAGEM)
@@ -72,7 +72,7 @@ std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base
 
   auto lido = arquivo.ler(TETO_DE_IMAGEM);
   if (const int* erro = std::get_if<int>(&lido)) return io(escrita::texto_do_sistema(*erro));
-  const auto& bytes = std::get<plataforma::ArquivoAberto::Lido>(lido);
+  const auto& bytes = std::get<platform::ArquivoAberto::Lido>(lido);
   if (bytes.passou_do_teto)
     return io("Imagem grande demais (" + alcance::megabytes(bytes.bytes.size()) + " MB). Limite: 10 MB.");
 
@@ -85,4 +85,4 @@ std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base
   return r;
 }
 
-}  // namespace app_lib::links
+}  // namespace links

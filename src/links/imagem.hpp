@@ -10,7 +10,7 @@
 
 #include "alcance/leitura.hpp"
 
-namespace app_lib::links {
+namespace links {
 
 // 10 MiB: a file of exactly this size is answered, one byte more is refused.
 inline constexpr std::uint64_t TETO_DE_IMAGEM = 10485760;
@@ -25,4 +25,4 @@ std::optional<std::string> extensao_da_imagem(std::string_view caminho);
 // "data:{media type};base64,{bytes}" of the image a document points at.
 std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base, std::string_view src);
 
-}  // namespace app_lib::links
+}  // namespace links

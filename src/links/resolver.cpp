@@ -9,7 +9,7 @@
 #include "alcance/cerca.hpp"
 #include "escrita/gravar_atomico.hpp"
 
-namespace app_lib::links {
+namespace links {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::variant<std::string, alcance::ErroLeitura> resolver_link(std::string_view b
   return std::move(std::get<alcance::Aberto>(alvo).canonico);
 }
 
-}  // namespace app_lib::links
+}  // namespace links

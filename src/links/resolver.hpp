@@ -9,7 +9,7 @@
 #include "alcance/cerca.hpp"
 #include "alcance/leitura.hpp"
 
-namespace app_lib::links {
+namespace links {
 
 inline constexpr std::string_view CAMINHO_VAZIO = "Caminho vazio.";
 inline constexpr std::string_view SO_CAMINHO_DE_ARQUIVO = "Só caminho de arquivo é aceito; URL, não.";
@@ -37,4 +37,4 @@ std::variant<alcance::Aberto, alcance::ErroLeitura> abrir_link(std::string_view 
 // The target's resolved path alone.
 std::variant<std::string, alcance::ErroLeitura> resolver_link(std::string_view base, std::string_view src);
 
-}  // namespace app_lib::links
+}  // namespace links

@@ -14,14 +14,14 @@
 #include "platform/log.hpp"
 #include "prefs/dados.hpp"
 
-namespace app_lib::links {
+namespace links {
 
 namespace {
 
 std::optional<std::string> mostrar(const std::string& caminho) {
   const auto simples = caminho_entregavel(caminho);
   if (!simples) return std::string(NAO_ENTREGAVEL);
-  return plataforma::entregador().revelar(*simples);
+  return platform::entregador().revelar(*simples);
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ std::optional<std::string> revelar_caminho(const std::string& caminho) {
   if (const auto backup = pasta_de_backup();
       backup && caminho.starts_with('/') && alcance::mesmo_caminho(caminho, *backup)) {
     if (g_mkdir_with_parents(backup->c_str(), 0700) == 0) return mostrar(*backup);
-    plataforma::log_linha("[escrita] pasta de cópias de segurança indisponível: " + escrita::texto_do_sistema(errno));
+    platform::log_linha("[escrita] pasta de cópias de segurança indisponível: " + escrita::texto_do_sistema(errno));
   }
 
   if (auto recusa = alcance::dentro_das_raizes(caminho)) return recusa;
@@ -48,4 +48,4 @@ std::optional<std::string> revelar_caminho(const std::string& caminho) {
   return mostrar(c.caminho);
 }
 
-}  // namespace app_lib::links
+}  // namespace links

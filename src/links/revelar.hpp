@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace app_lib::links {
+namespace links {
 
 // The backups folder: "backup" in the per-user data folder.
 std::optional<std::string> pasta_de_backup();
@@ -13,4 +13,4 @@ std::optional<std::string> pasta_de_backup();
 // the program's own, not the user's), created first when missing.
 std::optional<std::string> revelar_caminho(const std::string& caminho);
 
-}  // namespace app_lib::links
+}  // namespace links

@@ -8,11 +8,11 @@
 #include "platform/log.hpp"
 #include "prefs/prefs.hpp"
 
-namespace app_lib::menu {
+namespace menu {
 namespace {
 
-using Item = fw::ItemDeMenu;
-using Tipo = fw::ItemDeMenu::Tipo;
+using Item = framework::ItemDeMenu;
+using Tipo = framework::ItemDeMenu::Tipo;
 
 // The framework reads "_" as the mark of a mnemonic letter; file and editor
 // names are shown as they are.
@@ -98,7 +98,7 @@ std::string nome_do_recente(std::string_view caminho) {
   return alcance::texto_do_caminho(c.nomes.back());
 }
 
-std::vector<fw::ItemDeMenu> montar_menu(const std::vector<std::string>& recentes,
+std::vector<framework::ItemDeMenu> montar_menu(const std::vector<std::string>& recentes,
                                         const std::vector<std::string>& editores,
                                         const std::optional<std::string>& editor_escolhido, bool portugues) {
   const Textos t{portugues};
@@ -170,14 +170,14 @@ std::vector<fw::ItemDeMenu> montar_menu(const std::vector<std::string>& recentes
   return barra;
 }
 
-std::vector<fw::ItemDeMenu> montar_menu(fw::App& app, const std::vector<std::string>& recentes,
+std::vector<framework::ItemDeMenu> montar_menu(framework::App& app, const std::vector<std::string>& recentes,
                                         const std::vector<std::string>& editores) {
   std::optional<std::string> escolhido;
   if (prefs::Estado* p = app.estado<prefs::Estado>()) {
     prefs::Prefs copia = prefs::ler(*p);
     if (copia.editor) escolhido = copia.editor->nome;
   }
-  return montar_menu(recentes, editores, escolhido, plataforma::idioma_eh_portugues());
+  return montar_menu(recentes, editores, escolhido, platform::idioma_eh_portugues());
 }
 
 Lista& recentes() {
@@ -190,15 +190,15 @@ Lista& editores() {
   return l;
 }
 
-void instalar_menu(fw::App& app) {
+void instalar_menu(framework::App& app) {
   if (auto erro = app.definir_menu(montar_menu(app, {}, {}))) {
-    plataforma::log_linha("[menu] falhou ao montar: " + *erro);
+    platform::log_linha("[menu] falhou ao montar: " + *erro);
     return;
   }
-  app.ao_menu([](fw::App& a, const std::string& id) { janelas::acao_menu(a, id); });
+  app.ao_menu([](framework::App& a, const std::string& id) { janelas::acao_menu(a, id); });
 }
 
-void remontar_agora(fw::App& app) {
+void remontar_agora(framework::App& app) {
   std::vector<std::string> r, e;
   {
     std::lock_guard lk(recentes().trava);
@@ -209,13 +209,13 @@ void remontar_agora(fw::App& app) {
     e = editores().itens;
   }
   if (auto erro = app.definir_menu(montar_menu(app, r, e)))
-    plataforma::log_linha("[menu] falhou ao aplicar recentes: " + *erro);
+    platform::log_linha("[menu] falhou ao aplicar recentes: " + *erro);
 }
 
-std::optional<std::string> remontar(fw::App& app) {
-  if (fw::tarefas::loop_terminou()) return std::string("o programa está saindo");
-  fw::tarefas::no_principal([&app] { remontar_agora(app); });
+std::optional<std::string> remontar(framework::App& app) {
+  if (framework::tarefas::loop_terminou()) return std::string("o programa está saindo");
+  framework::tarefas::no_principal([&app] { remontar_agora(app); });
   return std::nullopt;
 }
 
-}  // namespace app_lib::menu
+}  // namespace menu

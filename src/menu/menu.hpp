@@ -10,20 +10,20 @@
 
 #include "framework/app.hpp"
 
-namespace app_lib::menu {
+namespace menu {
 
 // At most this many recent files and detected editors get an entry.
 inline constexpr std::size_t MAXIMO_DE_ENTRADAS = 8;
 
 // The bar for these lists, the chosen editor's name (none when no editor is
 // chosen) and language.
-std::vector<fw::ItemDeMenu> montar_menu(const std::vector<std::string>& recentes,
+std::vector<framework::ItemDeMenu> montar_menu(const std::vector<std::string>& recentes,
                                         const std::vector<std::string>& editores,
                                         const std::optional<std::string>& editor_escolhido, bool portugues);
 
 // The same, with the chosen editor from the host preferences and the UI
 // language asked now.
-std::vector<fw::ItemDeMenu> montar_menu(fw::App& app, const std::vector<std::string>& recentes,
+std::vector<framework::ItemDeMenu> montar_menu(framework::App& app, const std::vector<std::string>& recentes,
                                         const std::vector<std::string>& editores);
 
 // What a recent entry shows: the path's last name, or the whole path when it
@@ -43,13 +43,13 @@ Lista& editores();
 // At start-up: the bar with empty lists, set on the application, with the
 // menu handler registered; a failure is logged and start-up goes on without
 // a menu bar. Main thread.
-void instalar_menu(fw::App& app);
+void instalar_menu(framework::App& app);
 
 // Queues a rebuild from the two lists on the main thread and answers at once:
 // the error text when it cannot be queued.
-std::optional<std::string> remontar(fw::App& app);
+std::optional<std::string> remontar(framework::App& app);
 
 // The rebuild itself. Main thread.
-void remontar_agora(fw::App& app);
+void remontar_agora(framework::App& app);
 
-}  // namespace app_lib::menu
+}  // namespace menu

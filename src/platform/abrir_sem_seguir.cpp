@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstdio>
 
-namespace plataforma {
+namespace platform {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::variant<Descritor, int> abrir_pasta_abaixo_nome_a_nome(int raiz, std::strin
   }
 }
 
-}  // namespace plataforma
+}  // namespace platform

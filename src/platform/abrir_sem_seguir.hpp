@@ -12,7 +12,7 @@
 
 #include "platform/descritor.hpp"
 
-namespace plataforma {
+namespace platform {
 
 // The file system's root, where a walk starts.
 std::variant<Descritor, int> abrir_raiz_do_sistema();
@@ -43,4 +43,4 @@ std::variant<Descritor, int> abrir_pasta_abaixo(int raiz, std::string_view relat
 // The same, one name at a time: what runs where openat2 is missing.
 std::variant<Descritor, int> abrir_pasta_abaixo_nome_a_nome(int raiz, std::string_view relativo);
 
-}  // namespace plataforma
+}  // namespace platform

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace plataforma {
+namespace platform {
 
 namespace {
 
@@ -118,4 +118,4 @@ double milissegundos_desde_1970(const struct timespec& t) {
   return static_cast<double>((d / UNIDADES_POR_SEGUNDO) * 1000 + (d % UNIDADES_POR_SEGUNDO) / 10000);
 }
 
-}  // namespace plataforma
+}  // namespace platform

@@ -12,7 +12,7 @@
 
 #include "platform/descritor.hpp"
 
-namespace plataforma {
+namespace platform {
 
 class ArquivoAberto {
  public:
@@ -60,4 +60,4 @@ std::int64_t filetime(const struct timespec& t);
 // the file payload and of kl_stat, so an unchanged file compares equal.
 double milissegundos_desde_1970(const struct timespec& t);
 
-}  // namespace plataforma
+}  // namespace platform

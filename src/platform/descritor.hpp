@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace plataforma {
+namespace platform {
 
 class Descritor {
  public:
@@ -34,4 +34,4 @@ class Descritor {
   int fd_ = -1;
 };
 
-}  // namespace plataforma
+}  // namespace platform

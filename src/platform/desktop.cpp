@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-namespace plataforma {
+namespace platform {
 
 std::optional<std::string> abrir_no_navegador(const std::string& endereco) {
   GError* erro = nullptr;
@@ -12,4 +12,4 @@ std::optional<std::string> abrir_no_navegador(const std::string& endereco) {
   return texto;
 }
 
-}  // namespace plataforma
+}  // namespace platform

@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-namespace plataforma {
+namespace platform {
 
 // Gives an http(s) address to the system's default handler; the error text
 // when it cannot be started. The address goes as one argument, never through
 // a shell.
 std::optional<std::string> abrir_no_navegador(const std::string& endereco);
 
-}  // namespace plataforma
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include "platform/gerenciador_de_arquivos.hpp"
 #include "platform/log.hpp"
 
-namespace plataforma {
+namespace platform {
 
 namespace {
 
@@ -90,4 +90,4 @@ Entregador& entregador() {
 
 void trocar_entregador(Entregador* e) { trocado.store(e); }
 
-}  // namespace plataforma
+}  // namespace platform

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace plataforma {
+namespace platform {
 
 class Entregador {
  public:
@@ -31,4 +31,4 @@ Entregador& entregador();
 // For tests: nullptr restores the system's. The object must outlive its use.
 void trocar_entregador(Entregador* e);
 
-}  // namespace plataforma
+}  // namespace platform

@@ -7,7 +7,7 @@
 
 #include "platform/log.hpp"
 
-namespace plataforma {
+namespace platform {
 
 namespace {
 
@@ -78,4 +78,4 @@ void pedir_ao_gerenciador(const std::string& uri, std::function<void(const std::
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, ao_obter_barramento, new Pedido{uri, std::move(sem_gerenciador)});
 }
 
-}  // namespace plataforma
+}  // namespace platform

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace plataforma {
+namespace platform {
 
 // Sends the request and returns at once: nothing here waits for the bus or
 // for the file manager, which may take seconds or never answer at all.
@@ -19,4 +19,4 @@ namespace plataforma {
 // loop for the page's commands).
 void pedir_ao_gerenciador(const std::string& uri, std::function<void(const std::string& motivo)> sem_gerenciador);
 
-}  // namespace plataforma
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace plataforma {
+namespace platform {
 
 bool primeiro_idioma_eh_portugues(const std::vector<std::string>& nomes) {
   for (const std::string& nome : nomes) {
@@ -24,4 +24,4 @@ bool idioma_eh_portugues() {
   return primeiro_idioma_eh_portugues(nomes);
 }
 
-}  // namespace plataforma
+}  // namespace platform

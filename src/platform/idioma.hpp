@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace plataforma {
+namespace platform {
 
 // True when the user's first preferred UI language is a Portuguese one.
 // Asks the system on every call, so a changed setting shows at once.
@@ -14,4 +14,4 @@ bool idioma_eh_portugues();
 // preference ("pt_BR.UTF-8", "pt", "C", …).
 bool primeiro_idioma_eh_portugues(const std::vector<std::string>& nomes);
 
-}  // namespace plataforma
+}  // namespace platform

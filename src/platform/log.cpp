@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace plataforma {
+namespace platform {
 
 namespace {
 
@@ -65,7 +65,7 @@ std::string escapar_controles(std::string_view texto) {
   std::size_t i = 0;
   while (i < texto.size()) {
     char32_t cp = 0;
-    const std::size_t n = plataforma::ler_escalar_utf8(texto.substr(i), cp);
+    const std::size_t n = platform::ler_escalar_utf8(texto.substr(i), cp);
     if (n == 0) {
       hex_byte(s, static_cast<unsigned char>(texto[i]));
       ++i;
@@ -97,4 +97,4 @@ std::string linha_webview(std::string_view nivel, std::string_view mensagem) {
   return linha;
 }
 
-}  // namespace plataforma
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace plataforma {
+namespace platform {
 
 // Writes `linha` and a line end with a single locked write, so lines from
 // different threads never interleave. A failed write is ignored.
@@ -20,4 +20,4 @@ std::string escapar_controles(std::string_view texto);
 // escaped.
 std::string linha_webview(std::string_view nivel, std::string_view mensagem);
 
-}  // namespace plataforma
+}  // namespace platform

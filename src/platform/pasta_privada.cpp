@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace plataforma {
+namespace platform {
 
 bool preparar_pasta_privada(const std::string& caminho, uid_t dono) {
   // A folder created here is 0700 from its first moment; only one that
@@ -23,4 +23,4 @@ bool preparar_pasta_privada(const std::string& caminho, uid_t dono) {
   return true;
 }
 
-}  // namespace plataforma
+}  // namespace platform

@@ -4,7 +4,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace plataforma {
+namespace platform {
 
 // Creates `caminho` with mode 0700 (missing parents too, 0700 as the XDG
 // rules ask). An existing folder owned by `dono` gets mode 0700 if it had
@@ -14,4 +14,4 @@ namespace plataforma {
 // Answers false when the folder does not exist afterwards.
 bool preparar_pasta_privada(const std::string& caminho, uid_t dono);
 
-}  // namespace plataforma
+}  // namespace platform

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace plataforma {
+namespace platform {
 
 int renomear_sem_substituir(const std::string& de, const std::string& para) {
   if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -27,4 +27,4 @@ int renomear_por_link_sem_substituir(const std::string& de, const std::string& p
   return 0;
 }
 
-}  // namespace plataforma
+}  // namespace platform

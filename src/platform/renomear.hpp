@@ -2,7 +2,7 @@
 // Renaming a file to a name that must not exist yet.
 #include <string>
 
-namespace plataforma {
+namespace platform {
 
 // Renames `de` to `para` in one step, failing with EEXIST instead of
 // replacing a file already called `para`. A link is moved as the link itself.
@@ -14,4 +14,4 @@ int renomear_sem_substituir(const std::string& de, const std::string& para);
 // network ones, many FUSE). Briefly both names exist.
 int renomear_por_link_sem_substituir(const std::string& de, const std::string& para);
 
-}  // namespace plataforma
+}  // namespace platform

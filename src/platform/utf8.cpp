@@ -1,6 +1,6 @@
 #include "platform/utf8.hpp"
 
-namespace plataforma {
+namespace platform {
 
 std::size_t ler_escalar_utf8(std::string_view t, char32_t& cp) {
   if (t.empty()) return 0;
@@ -46,4 +46,4 @@ std::string prefixo_limitado(std::string_view texto, std::size_t maximo) {
   return std::string(texto.substr(0, n)) + "…";
 }
 
-}  // namespace plataforma
+}  // namespace platform

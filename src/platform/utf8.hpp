@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace plataforma {
+namespace platform {
 
 // Length of the valid UTF-8 sequence at the start of `t`, with its scalar
 // value in `cp`; 0 when the first byte begins no valid sequence (overlong
@@ -25,4 +25,4 @@ std::string prefixo_limitado(std::string_view texto, std::size_t maximo = CARACT
 // nothing is cut), for quoting forms that put the mark elsewhere.
 std::size_t bytes_do_prefixo(std::string_view texto, std::size_t maximo = CARACTERES_CITADOS);
 
-}  // namespace plataforma
+}  // namespace platform

@@ -16,7 +16,7 @@
 #include "platform/log.hpp"
 #include "platform/renomear.hpp"
 
-namespace app_lib::prefs {
+namespace prefs {
 
 namespace {
 
@@ -118,15 +118,15 @@ std::optional<std::string> guardar_de_lado(const std::string& caminho, std::stri
   int erro = EEXIST;
   for (int n = 0; n <= SUFIXOS && erro == EEXIST; ++n) {
     const std::string novo = base + (n == 0 ? std::string() : "-" + std::to_string(n)) + ".json";
-    erro = plataforma::renomear_sem_substituir(caminho, novo);
+    erro = platform::renomear_sem_substituir(caminho, novo);
     if (erro == 0) {
-      plataforma::log_linha(prefixo + "ilegível guardado de lado: " + plataforma::escapar_controles(novo));
+      platform::log_linha(prefixo + "ilegível guardado de lado: " + platform::escapar_controles(novo));
       return novo;
     }
   }
-  plataforma::log_linha(prefixo + "ilegível e não renomeado (" + escrita::texto_do_sistema(erro) +
-                        "): " + plataforma::escapar_controles(caminho));
+  platform::log_linha(prefixo + "ilegível e não renomeado (" + escrita::texto_do_sistema(erro) +
+                        "): " + platform::escapar_controles(caminho));
   return std::nullopt;
 }
 
-}  // namespace app_lib::prefs
+}  // namespace prefs

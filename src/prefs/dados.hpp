@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace app_lib::prefs {
+namespace prefs {
 
 // The folder, created 0700 with any missing parents; nothing when it cannot
 // be found or created. The environment is read on every call (GLib's own
@@ -48,4 +48,4 @@ auto ler_dados(std::string_view nome, std::string_view etiqueta, Ler ler) -> dec
   return lido;
 }
 
-}  // namespace app_lib::prefs
+}  // namespace prefs

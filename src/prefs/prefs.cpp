@@ -4,7 +4,7 @@
 #include "platform/log.hpp"
 #include "prefs/dados.hpp"
 
-namespace app_lib::prefs {
+namespace prefs {
 
 namespace {
 
@@ -16,12 +16,12 @@ std::optional<std::string> escrever(const Prefs& p) {
   const auto caminho = caminho_de_dados(ARQUIVO);
   if (!caminho) {
     const std::string erro = "não foi possível encontrar nem criar a pasta de dados";
-    plataforma::log_linha("[prefs] não foi possível gravar prefs.json: " + erro);
+    platform::log_linha("[prefs] não foi possível gravar prefs.json: " + erro);
     return erro;
   }
   if (auto erro = escrita::gravar_atomico(*caminho, texto_do_arquivo(p))) {
-    plataforma::log_linha("[prefs] não foi possível gravar " + plataforma::escapar_controles(*caminho) + ": " +
-                          plataforma::escapar_controles(erro->texto));
+    platform::log_linha("[prefs] não foi possível gravar " + platform::escapar_controles(*caminho) + ": " +
+                          platform::escapar_controles(erro->texto));
     return erro->texto;
   }
   return std::nullopt;
@@ -56,4 +56,4 @@ std::optional<std::string> alterar(Estado& e, const std::function<void(Prefs&)>&
   return std::nullopt;
 }
 
-}  // namespace app_lib::prefs
+}  // namespace prefs

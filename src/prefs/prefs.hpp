@@ -8,7 +8,7 @@
 
 #include "prefs/registro.hpp"
 
-namespace app_lib::prefs {
+namespace prefs {
 
 // The managed state. `trava` guards `guardado` and is held only to load,
 // copy or replace it. `trava_de_mudanca` is held across a whole change (read,
@@ -33,4 +33,4 @@ std::optional<std::string> gravar(Estado& e, const Prefs& p);
 // Read, change and write as one step; the same outcome as `gravar`.
 std::optional<std::string> alterar(Estado& e, const std::function<void(Prefs&)>& mudar);
 
-}  // namespace app_lib::prefs
+}  // namespace prefs

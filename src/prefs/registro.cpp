@@ -7,11 +7,11 @@
 #include "framework/json.hpp"
 #include "lib/json_estrito.hpp"
 
-namespace app_lib::prefs {
+namespace prefs {
 
 namespace {
 
-using fw::Json;
+using framework::Json;
 
 // The record's keys in field order, which is also the order of the array form.
 constexpr std::size_t POSICAO_DO_EDITOR = 8;
@@ -119,7 +119,7 @@ std::optional<FamiliaEditor> familia_pelo_nome(std::string_view nome) {
 }
 
 std::optional<Prefs> ler_texto(std::string_view texto) {
-  const std::optional<Json> doc = ler_json_estrito(texto);
+  const std::optional<Json> doc = lib::ler_json_estrito(texto);
   if (!doc) return std::nullopt;
   Prefs p;
   if (doc->is_object()) {
@@ -164,4 +164,4 @@ std::string texto_do_arquivo(const Prefs& p) {
   return o.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace app_lib::prefs
+}  // namespace prefs

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace app_lib::prefs {
+namespace prefs {
 
 enum class FamiliaEditor {
   VsCode,
@@ -69,4 +69,4 @@ std::optional<Prefs> ler_texto(std::string_view texto);
 // no line break at the end.
 std::string texto_do_arquivo(const Prefs& p);
 
-}  // namespace app_lib::prefs
+}  // namespace prefs

@@ -21,14 +21,14 @@
 #include "lib/preparar.hpp"
 #include "prefs/prefs.hpp"
 
-namespace app_lib {
+namespace ui {
 namespace {
 
 constexpr std::size_t PILHA_DA_CONFIGURACAO = 8u * 1024 * 1024;
 
 struct Construcao {
   bool automacao = false;
-  fw::gtk::Configuracao config;
+  framework::gtk::Configuracao config;
   std::string erro;
   bool ok = false;
 };
@@ -39,7 +39,7 @@ void* construir_contexto(void* p) {
   auto* c = static_cast<Construcao*>(p);
   try {
     using namespace configuracao;
-    fw::gtk::Configuracao cfg;
+    framework::gtk::Configuracao cfg;
     cfg.identificador = std::string(IDENTIFICADOR);
     cfg.nome = "kelvaro";
     cfg.versao = std::string(VERSAO);
@@ -55,8 +55,8 @@ void* construir_contexto(void* p) {
     j.redimensionavel = JANELA_PRINCIPAL.redimensionavel;
     j.tela_cheia = JANELA_PRINCIPAL.tela_cheia;
     j.visivel = JANELA_PRINCIPAL.visivel;
-    cfg.paginas = &fw::recursos::paginas();
-    cfg.icones = &fw::recursos::icones_da_janela();
+    cfg.paginas = &framework::recursos::paginas();
+    cfg.icones = &framework::recursos::icones_da_janela();
     cfg.automacao = c->automacao;
     if (!ler_versao(VERSAO)) throw std::runtime_error("versão inválida");
     c->config = std::move(cfg);
@@ -100,20 +100,20 @@ int iniciar_app(int argc, char** argv) {
   c.config.argumentos = argumentos;
   c.config.pasta_de_trabalho = pasta;
 
-  fw::gtk::Ganchos ganchos;
-  ganchos.despachar = despachar_comando;
-  ganchos.registrar = [](fw::App& app) {
+  framework::gtk::Ganchos ganchos;
+  ganchos.despachar = lib::despachar_comando;
+  ganchos.registrar = [](framework::App& app) {
     app.registrar(std::make_shared<janelas::PendingFiles>());
     app.registrar(std::make_shared<janelas::PendingRefusals>());
     app.registrar(std::make_shared<janelas::PendingAction>());
     app.registrar(std::make_shared<prefs::Estado>());
     app.registrar(std::make_shared<escrita::EstadoEscrita>());
   };
-  ganchos.evento_do_app = ao_evento_do_app;
-  ganchos.evento_de_janela = ao_evento_de_janela;
-  ganchos.preparar = [argumentos, pasta](fw::App& app) { ao_preparar(app, argumentos, pasta); };
+  ganchos.evento_do_app = lib::ao_evento_do_app;
+  ganchos.evento_de_janela = lib::ao_evento_de_janela;
+  ganchos.preparar = [argumentos, pasta](framework::App& app) { lib::ao_preparar(app, argumentos, pasta); };
   ganchos.segunda_instancia = janelas::ao_segunda_instancia;
-  return fw::gtk::rodar(std::move(c.config), std::move(ganchos));
+  return framework::gtk::rodar(std::move(c.config), std::move(ganchos));
 }
 
-}  // namespace app_lib
+}  // namespace ui

@@ -1,8 +1,8 @@
 #pragma once
 
-namespace app_lib {
+namespace ui {
 
 // Builds the application and runs its event loop; answers the exit code.
 int iniciar_app(int argc, char** argv);
 
-}  // namespace app_lib
+}  // namespace ui

@@ -18,7 +18,7 @@
 #include "codificacao/rotulos.hpp"
 #include "codificacao/utf8.hpp"
 
-using namespace app_lib::codificacao;
+using namespace codificacao;
 
 namespace {
 

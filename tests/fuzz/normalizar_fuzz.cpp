@@ -11,9 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
   const std::string_view entrada(reinterpret_cast<const char*>(dados), n);
-  const std::string saida = app_lib::alcance::normalizar_lexico(entrada);
+  const std::string saida = alcance::normalizar_lexico(entrada);
 
-  if (app_lib::alcance::normalizar_lexico(saida) != saida) std::abort();
+  if (alcance::normalizar_lexico(saida) != saida) std::abort();
   if (entrada.starts_with('/') != saida.starts_with('/')) std::abort();
   if (saida.size() > entrada.size()) std::abort();
   if (saida.size() > 1 && saida.back() == '/') std::abort();

@@ -6,7 +6,7 @@
 
 namespace {
 
-using app_lib::AberturaExterna;
+using lib::AberturaExterna;
 using namespace std::chrono_literals;
 
 const std::string SO_WEB = "Só http e https são abertos no navegador.";
@@ -119,16 +119,16 @@ TEST_F(AbrirExterno, ControlCharactersInsideTheAddressAreEscapedInTheLog) {
 
 TEST(EncurtarParaLog, CountsCharactersNotBytes) {
   const std::string ascii_300 = "http://" + std::string(293, 'x');
-  EXPECT_EQ(app_lib::encurtar_para_log(ascii_300), ascii_300.substr(0, 200) + "… (300 bytes no total)");
+  EXPECT_EQ(lib::encurtar_para_log(ascii_300), ascii_300.substr(0, 200) + "… (300 bytes no total)");
 
   const std::string ascii_200 = ascii_300.substr(0, 200);
-  EXPECT_EQ(app_lib::encurtar_para_log(ascii_200), ascii_200);
+  EXPECT_EQ(lib::encurtar_para_log(ascii_200), ascii_200);
 
   std::string acentos_200, acentos_201;
   for (int i = 0; i < 200; ++i) acentos_200 += "ã";
   acentos_201 = acentos_200 + "🙂";
-  EXPECT_EQ(app_lib::encurtar_para_log(acentos_200), acentos_200);
-  EXPECT_EQ(app_lib::encurtar_para_log(acentos_201), acentos_200 + "… (404 bytes no total)");
+  EXPECT_EQ(lib::encurtar_para_log(acentos_200), acentos_200);
+  EXPECT_EQ(lib::encurtar_para_log(acentos_201), acentos_200 + "… (404 bytes no total)");
 }
 
 TEST(AparaEspacos, EveryWhiteSpaceCharacterAndNothingElse) {
@@ -146,7 +146,7 @@ TEST(AparaEspacos, EveryWhiteSpaceCharacterAndNothingElse) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.entrada);
-    EXPECT_EQ(app_lib::aparar_espacos(c.entrada), c.saida);
+    EXPECT_EQ(lib::aparar_espacos(c.entrada), c.saida);
   }
 }
 

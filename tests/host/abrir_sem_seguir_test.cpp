@@ -11,7 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using plataforma::Descritor;
+using platform::Descritor;
 
 // Both ways of opening a folder below another: a link anywhere on the way
 // fails, wherever it points.
@@ -26,7 +26,7 @@ TEST(AbrirSemSeguir, AFolderBelowAnotherIsReachedOnlyThroughRealFolders) {
   ASSERT_TRUE(raiz);
 
   using Abrir = std::variant<Descritor, int> (*)(int, std::string_view);
-  for (Abrir abrir : {&plataforma::abrir_pasta_abaixo, &plataforma::abrir_pasta_abaixo_nome_a_nome}) {
+  for (Abrir abrir : {&platform::abrir_pasta_abaixo, &platform::abrir_pasta_abaixo_nome_a_nome}) {
     struct Caso {
       const char* relativo;
       std::optional<std::string> aberta;  // the folder opened, or a failure
@@ -44,7 +44,7 @@ TEST(AbrirSemSeguir, AFolderBelowAnotherIsReachedOnlyThroughRealFolders) {
         continue;
       }
       ASSERT_TRUE(std::holds_alternative<Descritor>(r)) << std::get<int>(r);
-      EXPECT_EQ(plataforma::nome_no_sistema(std::get<Descritor>(r).get()), c.aberta);
+      EXPECT_EQ(platform::nome_no_sistema(std::get<Descritor>(r).get()), c.aberta);
     }
   }
 }
@@ -55,16 +55,16 @@ TEST(AbrirSemSeguir, ANameIsOneStepAndALinkIsOpenedAsItself) {
   Descritor pasta(::open(t.caminho().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   const std::string_view nomes[] = {"", ".", "..", "a/b", std::string_view("elo\0x", 5)};
   for (std::string_view nome : nomes) {
-    auto r = plataforma::abrir_nome(pasta.get(), nome);
+    auto r = platform::abrir_nome(pasta.get(), nome);
     ASSERT_TRUE(std::holds_alternative<int>(r)) << nome;
     EXPECT_EQ(std::get<int>(r), EINVAL);
   }
-  auto elo = plataforma::abrir_nome(pasta.get(), "elo");
+  auto elo = platform::abrir_nome(pasta.get(), "elo");
   ASSERT_TRUE(std::holds_alternative<Descritor>(elo));
   struct stat st {};
   ASSERT_EQ(::fstat(std::get<Descritor>(elo).get(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(std::get<std::string>(plataforma::ler_link(std::get<Descritor>(elo).get(), st)), t / "alvo");
+  EXPECT_EQ(std::get<std::string>(platform::ler_link(std::get<Descritor>(elo).get(), st)), t / "alvo");
 }
 
 }  // namespace

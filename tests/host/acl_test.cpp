@@ -4,8 +4,8 @@
 
 namespace {
 
-using fw::acl::decidir;
-using fw::acl::padrao_casa;
+using framework::acl::decidir;
+using framework::acl::padrao_casa;
 
 std::string recusa(std::string_view nome) {
   return "Command " + std::string(nome) + " not allowed by ACL";

@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace app_lib::alcance;
+using namespace alcance;
 using temporario::ler;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -277,19 +277,19 @@ TEST_F(ComRaizes, UnreadableFileLoadsNothingAndIsSetAside) {
 
 TEST_F(ComRaizes, FailedSaveIsLoggedAndTheListsStay) {
   fs::create_directory(t / "p");
-  auto chamadas = app_lib::escrita::chamadas_reais();
+  auto chamadas = escrita::chamadas_reais();
   chamadas.sincronizar = [](int) {
     errno = EIO;
     return -1;
   };
-  app_lib::escrita::trocar_chamadas(&chamadas);
+  escrita::trocar_chamadas(&chamadas);
   std::string log;
   {
     temporario::ErroPadrao capturado;
     registrar_aberturas({t / "p"}, raizes);
     log = capturado.texto();
   }
-  app_lib::escrita::trocar_chamadas(nullptr);
+  escrita::trocar_chamadas(nullptr);
   EXPECT_EQ(log, "[alcance] não foi possível gravar " + arquivo + ": Input/output error (os error 5)\n");
   EXPECT_THAT(pastas(), ElementsAre(t / "p"));
   EXPECT_FALSE(fs::exists(arquivo));

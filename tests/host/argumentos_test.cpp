@@ -7,9 +7,9 @@
 
 namespace {
 
-using app_lib::Argumentos;
-using app_lib::ErroDeArgumento;
-using fw::Json;
+using lib::Argumentos;
+using lib::ErroDeArgumento;
+using framework::Json;
 
 // Runs `ler` and returns the failure text, or "" when decoding succeeded.
 std::string falha(const char* comando, const Json* payload,

@@ -13,7 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fw::Json;
+using framework::Json;
 using V = std::vector<std::string>;
 
 constexpr const char* FORA = "Fora do que você abriu: o Kelvaro só lê arquivos e pastas que você mesmo apontou.";
@@ -29,7 +29,7 @@ struct Busca : chamador::Comandos {
     permitir({a, b});
   }
   void TearDown() override {
-    app_lib::alcance::trocar_relogio_da_busca({});
+    alcance::trocar_relogio_da_busca({});
     Comandos::TearDown();
   }
   void criar(const std::string& caminho) { temporario::escrever(caminho, ""); }
@@ -148,7 +148,7 @@ TEST_F(Busca, StopsAtTheEntryLimit) {
     const std::string n = muitos + "/f" + std::to_string(i);
     ::close(::open(n.c_str(), O_CREAT | O_WRONLY, 0600));
   }
-  app_lib::alcance::trocar_relogio_da_busca([] { return std::chrono::steady_clock::time_point{}; });
+  alcance::trocar_relogio_da_busca([] { return std::chrono::steady_clock::time_point{}; });
   auto r = buscar({muitos}, "f", Json::array(), 5);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.valor["total"], 19999);
@@ -169,7 +169,7 @@ TEST_F(Busca, StopsWhenTheTimeRunsOut) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.passo);
     auto olhadas = std::make_shared<std::atomic<int>>(0);
-    app_lib::alcance::trocar_relogio_da_busca([olhadas, passo = c.passo] {
+    alcance::trocar_relogio_da_busca([olhadas, passo = c.passo] {
       return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(passo * (*olhadas)++);
     });
     auto r = buscar({a, b}, "f");
@@ -190,10 +190,10 @@ TEST_F(Busca, ArgumentsAreCheckedFirst) {
 TEST_F(Busca, ASharedFolderMountedInsideIsNotEntered) {
   criar(a + "/remoto/segredo.txt");
   criar(a + "/local/achado.txt");
-  app_lib::alcance::trocar_fonte_de_montagens(
+  alcance::trocar_fonte_de_montagens(
       [this] { return "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:50 / " + a + "/remoto rw - fuse.sshfs host:/ rw\n"; });
   auto r = buscar({a}, ".txt");
-  app_lib::alcance::trocar_fonte_de_montagens({});
+  alcance::trocar_fonte_de_montagens({});
   EXPECT_EQ(nomes(r.valor), (V{"achado.txt"}));
 }
 

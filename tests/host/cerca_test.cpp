@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using chamador::erro_leitura;
-using fw::Json;
+using framework::Json;
 
 constexpr const char* FORA = "Fora do que você abriu: o Kelvaro só lê arquivos e pastas que você mesmo apontou.";
 constexpr std::string_view SEGREDO = "SEGREDO: nada disto pode chegar à página.\n";
@@ -114,7 +114,7 @@ TEST_F(Fugas, APathHoldingNulIsRefusedByEveryCommand) {
     EXPECT_EQ(r.valor, c.resposta);
   }
   EXPECT_TRUE(desktop.abertos.empty());
-  EXPECT_EQ(app_lib::alcance::dentro_das_raizes(arquivo), std::string(FORA));
+  EXPECT_EQ(alcance::dentro_das_raizes(arquivo), std::string(FORA));
 }
 
 // ---------------------------------------------------------------------------
@@ -204,7 +204,7 @@ TEST_F(Fugas, LinksThatExpandBeyondPathMaxCannotLeadOut) {
                    Json{{"roots", {raiz + "/l1/l2/saida"}}, {"term", "s"}, {"blocked", Json::array()}, {"cap", 5}})
                 .valor,
             FORA);
-  EXPECT_EQ(app_lib::alcance::normalizar(por_fora), fora + "/segredo.txt");
+  EXPECT_EQ(alcance::normalizar(por_fora), fora + "/segredo.txt");
 
   // The same depth is no obstacle to what really lies inside.
   auto dentro = chamar("kl_read_file", Json{{"path", raiz + "/l1/l2/volta"}});

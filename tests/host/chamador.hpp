@@ -16,7 +16,7 @@
 namespace chamador {
 
 inline void esvaziar_raizes() {
-  auto& r = app_lib::alcance::RAIZES_PERMITIDAS;
+  auto& r = alcance::RAIZES_PERMITIDAS;
   std::lock_guard lk(r.trava);
   r.arquivos.clear();
   r.pastas.clear();
@@ -25,12 +25,12 @@ inline void esvaziar_raizes() {
 
 struct Resposta {
   bool ok = false;
-  fw::Json valor;
+  framework::Json valor;
 };
 
 // The reading error as the page receives it.
-inline fw::Json erro_leitura(const std::string& codigo, const std::string& mensagem) {
-  fw::Json e = fw::Json::object();
+inline framework::Json erro_leitura(const std::string& codigo, const std::string& mensagem) {
+  framework::Json e = framework::Json::object();
   e["codigo"] = codigo;
   e["mensagem"] = mensagem;
   e["pasta"] = nullptr;
@@ -40,15 +40,15 @@ inline fw::Json erro_leitura(const std::string& codigo, const std::string& mensa
 class Comandos : public ::testing::Test {
  protected:
   void SetUp() override {
-    fw::tarefas::marcar_thread_principal();
+    framework::tarefas::marcar_thread_principal();
     esvaziar_raizes();
   }
   void TearDown() override { esvaziar_raizes(); }
 
-  Resposta chamar(const std::string& nome, fw::Json args, const std::string& rotulo = "main") {
+  Resposta chamar(const std::string& nome, framework::Json args, const std::string& rotulo = "main") {
     auto r = std::make_shared<falsos::RespostaFalsa>();
-    fw::Chamada c{nome, std::move(args), rotulo, &app, r};
-    EXPECT_TRUE(app_lib::despachar_comando(c)) << nome << " is not a command";
+    framework::Chamada c{nome, std::move(args), rotulo, &app, r};
+    EXPECT_TRUE(lib::despachar_comando(c)) << nome << " is not a command";
     auto res = r->esperar();
     if (!res) {
       ADD_FAILURE() << nome << " never answered";
@@ -58,7 +58,7 @@ class Comandos : public ::testing::Test {
   }
 
   // Lists paths as allowed roots, the way a dialog or a drop does.
-  void permitir(std::vector<std::string> caminhos) { app_lib::alcance::registrar_aberturas(caminhos); }
+  void permitir(std::vector<std::string> caminhos) { alcance::registrar_aberturas(caminhos); }
 
   temporario::Dados dados;
   temporario::Pasta pasta;

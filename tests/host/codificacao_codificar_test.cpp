@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace app_lib::codificacao;
+using namespace codificacao;
 using namespace std::string_literals;
 using Tipo = ErroDeCodificacao::Tipo;
 

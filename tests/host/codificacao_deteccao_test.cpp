@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace app_lib::codificacao;
+using namespace codificacao;
 
 bool candidata(Codificacao c) {
   const auto lista = candidatas_do_palpite();

@@ -11,8 +11,8 @@
 
 namespace {
 
-using namespace app_lib::codificacao;
-using namespace app_lib::codificacao::indices;
+using namespace codificacao;
+using namespace codificacao::indices;
 
 std::size_t preenchidas(std::span<const char32_t> pontos) {
   return static_cast<std::size_t>(std::count_if(pontos.begin(), pontos.end(), [](char32_t c) { return c != 0; }));

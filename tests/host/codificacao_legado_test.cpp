@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace app_lib::codificacao;
+using namespace codificacao;
 using namespace std::string_literals;
 
 const std::string R = "\xEF\xBF\xBD";  // U+FFFD

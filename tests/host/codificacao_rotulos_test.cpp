@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace app_lib::codificacao;
+using namespace codificacao;
 
 TEST(Rotulos, EveryCanonicalNameFindsItsEncoding) {
   for (const Codificacao c : todas_as_codificacoes()) {

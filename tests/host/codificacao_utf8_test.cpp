@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace app_lib::codificacao;
+using namespace codificacao;
 using namespace std::string_literals;
 
 const std::string FFFD = "\xEF\xBF\xBD";

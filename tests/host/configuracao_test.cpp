@@ -9,8 +9,8 @@
 
 namespace {
 
-namespace cfg = app_lib::configuracao;
-using fw::Json;
+namespace cfg = configuracao;
+using framework::Json;
 
 Json documento() { return Json::parse(cfg::DOCUMENTO); }
 

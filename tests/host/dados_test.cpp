@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using app_lib::prefs::guardar_de_lado;
+using prefs::guardar_de_lado;
 using temporario::ler;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -56,8 +56,8 @@ struct Modulo {
 };
 
 std::vector<Modulo> modulos() {
-  auto prefs = std::make_shared<app_lib::prefs::Estado>();
-  auto raizes = std::make_shared<app_lib::alcance::RaizesPermitidas>();
+  auto prefs = std::make_shared<prefs::Estado>();
+  auto raizes = std::make_shared<alcance::RaizesPermitidas>();
   return {
       {"prefs.json", "prefs",
        [prefs] {
@@ -65,23 +65,23 @@ std::vector<Modulo> modulos() {
            std::lock_guard lk(prefs->trava);
            prefs->guardado.reset();  // as in a new run
          }
-         return app_lib::prefs::ler(*prefs) == app_lib::prefs::Prefs{};
+         return prefs::ler(*prefs) == prefs::Prefs{};
        },
        [prefs] {
-         EXPECT_EQ(app_lib::prefs::alterar(*prefs, [](auto& p) { p.abrir_projeto = true; }), std::nullopt);
+         EXPECT_EQ(prefs::alterar(*prefs, [](auto& p) { p.abrir_projeto = true; }), std::nullopt);
        }},
       {"roots-allow.json", "alcance",
        [raizes] {
-         app_lib::alcance::carregar_raizes(*raizes);
+         alcance::carregar_raizes(*raizes);
          std::lock_guard lk(raizes->trava);
          return raizes->arquivos.empty() && raizes->pastas.empty();
        },
-       [raizes] { app_lib::alcance::autorizar_arquivo("/novo.txt", *raizes); }},
-      {"window-state.json", "geometria", [] { return app_lib::geometria::carregar_estado().empty(); },
+       [raizes] { alcance::autorizar_arquivo("/novo.txt", *raizes); }},
+      {"window-state.json", "geometria", [] { return geometria::carregar_estado().empty(); },
        [] {
-         app_lib::geometria::Mapa m;
-         m["main"] = app_lib::geometria::Geometria{1, 2, 800, 600, false, false, 1};
-         EXPECT_EQ(app_lib::geometria::gravar_estado(m), std::nullopt);
+         geometria::Mapa m;
+         m["main"] = geometria::Geometria{1, 2, 800, 600, false, false, 1};
+         EXPECT_EQ(geometria::gravar_estado(m), std::nullopt);
        }},
   };
 }
@@ -202,7 +202,7 @@ TEST(GuardarDeLado, NeverReplacesAnExistingFile) {
 
 // Both ways of renaming: the one-step rename and the hard-link fallback.
 TEST(RenomearSemSubstituir, MovesToAFreeNameOnlyAndALinkAsItself) {
-  for (auto renomear : {plataforma::renomear_sem_substituir, plataforma::renomear_por_link_sem_substituir}) {
+  for (auto renomear : {platform::renomear_sem_substituir, platform::renomear_por_link_sem_substituir}) {
     temporario::Pasta p;
     temporario::escrever(p / "a", "A");
     temporario::escrever(p / "b", "B");
@@ -266,20 +266,20 @@ TEST(DadosPorLink, ReadAndWrittenThroughTheLinkWhichStays) {
   temporario::escrever(alvo, R"({"editar_habilitado": true})");
   fs::create_symlink("../../sincronizada/prefs.json", arquivo);
 
-  app_lib::prefs::Estado estado;
-  EXPECT_TRUE(app_lib::prefs::ler(estado).editar_habilitado);
-  ASSERT_EQ(app_lib::prefs::alterar(estado, [](auto& p) { p.quit_on_last_close = true; }), std::nullopt);
+  prefs::Estado estado;
+  EXPECT_TRUE(prefs::ler(estado).editar_habilitado);
+  ASSERT_EQ(prefs::alterar(estado, [](auto& p) { p.quit_on_last_close = true; }), std::nullopt);
   EXPECT_TRUE(eh_link(arquivo));
   EXPECT_EQ(fs::read_symlink(arquivo), "../../sincronizada/prefs.json");
-  EXPECT_EQ(ler(alvo), app_lib::prefs::texto_do_arquivo(app_lib::prefs::ler(estado)));
+  EXPECT_EQ(ler(alvo), prefs::texto_do_arquivo(prefs::ler(estado)));
   EXPECT_THAT(nomes(dados.pasta()), ElementsAre("prefs.json"));
   EXPECT_THAT(nomes(dados.raiz() / "sincronizada"), ElementsAre("prefs.json"));
 
   temporario::escrever(alvo, "{ruim");
-  app_lib::prefs::Estado outra_execucao;
+  prefs::Estado outra_execucao;
   {
     temporario::ErroPadrao silencio;
-    EXPECT_EQ(app_lib::prefs::ler(outra_execucao), app_lib::prefs::Prefs{});
+    EXPECT_EQ(prefs::ler(outra_execucao), prefs::Prefs{});
   }
   const auto lista = nomes(dados.pasta());
   ASSERT_EQ(lista.size(), 1u);

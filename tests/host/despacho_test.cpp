@@ -7,8 +7,8 @@
 
 namespace {
 
-using app_lib::despachar_comando;
-using fw::Json;
+using lib::despachar_comando;
+using framework::Json;
 
 struct Chamador {
   falsos::AppFalso app;
@@ -17,7 +17,7 @@ struct Chamador {
   std::tuple<bool, bool, Json> chamar(const std::string& nome, std::optional<Json> args = Json::object(),
                                       const std::string& rotulo = "main") {
     auto r = std::make_shared<falsos::RespostaFalsa>();
-    fw::Chamada c;
+    framework::Chamada c;
     c.nome = nome;
     c.args = std::move(args);
     c.rotulo = rotulo;
@@ -38,8 +38,8 @@ TEST(Despacho, SelectsOnlyExactNames) {
     SCOPED_TRACE(nome);
     EXPECT_FALSE(std::get<0>(c.chamar(nome)));
   }
-  EXPECT_EQ(app_lib::selecionar("kl_version")->nome, "kl_version");
-  EXPECT_EQ(app_lib::selecionar("kl_versio"), nullptr);
+  EXPECT_EQ(lib::selecionar("kl_version")->nome, "kl_version");
+  EXPECT_EQ(lib::selecionar("kl_versio"), nullptr);
 }
 
 TEST(Despacho, AnswersAndDecodingFailures) {
@@ -76,13 +76,13 @@ TEST(Despacho, AnswersAndDecodingFailures) {
 }
 
 // A call as the bridge makes it from the argument text the page sent.
-fw::Chamada chamada_de_texto(falsos::AppFalso& app, const std::string& nome, const std::string& texto,
+framework::Chamada chamada_de_texto(falsos::AppFalso& app, const std::string& nome, const std::string& texto,
                              std::shared_ptr<falsos::RespostaFalsa> r) {
-  fw::Chamada c;
+  framework::Chamada c;
   c.nome = nome;
-  auto lidos = fw::ler_argumentos(texto);
+  auto lidos = framework::ler_argumentos(texto);
   if (auto* v = std::get_if<Json>(&lidos)) c.args = std::move(*v);
-  else c.ilegiveis = std::get<fw::ArgumentosIlegiveis>(lidos);
+  else c.ilegiveis = std::get<framework::ArgumentosIlegiveis>(lidos);
   c.rotulo = "main";
   c.app = &app;
   c.resposta = std::move(r);
@@ -117,7 +117,7 @@ TEST(Despacho, UnreadableArgumentsGetTheCommandsArgumentErrorInEveryForm) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(std::string(caso.nome) + " " + caso.texto.substr(0, 40));
     auto r = std::make_shared<falsos::RespostaFalsa>();
-    fw::Chamada c = chamada_de_texto(app, caso.nome, caso.texto, r);
+    framework::Chamada c = chamada_de_texto(app, caso.nome, caso.texto, r);
     ASSERT_TRUE(despachar_comando(c));
     auto res = r->esperar();
     ASSERT_TRUE(res);
@@ -127,7 +127,7 @@ TEST(Despacho, UnreadableArgumentsGetTheCommandsArgumentErrorInEveryForm) {
   }
   // Unknown names stay unknown, whatever their arguments.
   auto r = std::make_shared<falsos::RespostaFalsa>();
-  fw::Chamada c = chamada_de_texto(app, "kl_nada", "{\"x\":" + fundo + "}", r);
+  framework::Chamada c = chamada_de_texto(app, "kl_nada", "{\"x\":" + fundo + "}", r);
   EXPECT_FALSE(despachar_comando(c));
 }
 
@@ -155,9 +155,9 @@ TEST(Despacho, ShowWindowShowsOnlyAHiddenWindow) {
 }
 
 TEST(Despacho, InterruptedBlockingPartKeepsTheCommandsErrorKind) {
-  using app_lib::TipoDeErro;
-  EXPECT_EQ(app_lib::erro_de_interrupcao(TipoDeErro::Texto), "A leitura não chegou ao fim.");
-  Json leitura = app_lib::erro_de_interrupcao(TipoDeErro::Leitura);
+  using lib::TipoDeErro;
+  EXPECT_EQ(lib::erro_de_interrupcao(TipoDeErro::Texto), "A leitura não chegou ao fim.");
+  Json leitura = lib::erro_de_interrupcao(TipoDeErro::Leitura);
   EXPECT_EQ(leitura["codigo"], "io");
   EXPECT_EQ(leitura["mensagem"], "A leitura não chegou ao fim.");
   EXPECT_TRUE(leitura.contains("pasta"));

@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using chamador::erro_leitura;
-using fw::Json;
+using framework::Json;
 using V = std::vector<std::string>;
 
 constexpr const char* SEM_EXTENSAO = "O Kelvaro não abre arquivo sem extensão no app do sistema.";
@@ -96,13 +96,13 @@ TEST_F(Entrega, TheDesktopsFailureIsPassedOn) {
 }
 
 TEST(EntregaCaminho, OnlyAbsolutePathsGoToAnotherProgram) {
-  using app_lib::links::caminho_entregavel;
+  using links::caminho_entregavel;
   EXPECT_EQ(caminho_entregavel("/a/b c.pdf"), "/a/b c.pdf");
   EXPECT_EQ(caminho_entregavel("/a/\xFF.pdf"), "/a/\xFF.pdf");  // bytes as they are: the same file
   EXPECT_EQ(caminho_entregavel("-rf.pdf"), std::nullopt);
   EXPECT_EQ(caminho_entregavel("a/b.pdf"), std::nullopt);
   EXPECT_EQ(caminho_entregavel(""), std::nullopt);
-  EXPECT_EQ(app_lib::links::LISTA_ENTREGAVEL.size(), 81u);
+  EXPECT_EQ(links::LISTA_ENTREGAVEL.size(), 81u);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 
 namespace falsos {
 
-struct EntregadorFalso : plataforma::Entregador {
-  EntregadorFalso() { plataforma::trocar_entregador(this); }
-  ~EntregadorFalso() override { plataforma::trocar_entregador(nullptr); }
+struct EntregadorFalso : platform::Entregador {
+  EntregadorFalso() { platform::trocar_entregador(this); }
+  ~EntregadorFalso() override { platform::trocar_entregador(nullptr); }
 
   std::optional<std::string> abrir_com_app_padrao(const std::string& caminho) override {
     std::lock_guard lk(trava);

@@ -18,23 +18,23 @@
 
 namespace {
 
-using namespace app_lib::escrita;
+using namespace escrita;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ms = std::chrono::milliseconds;
 
-app_lib::Resultado chamar(fw::App& app, std::string_view nome, const std::string& rotulo,
-                          fw::Json args = fw::Json::object()) {
+lib::Resultado chamar(framework::App& app, std::string_view nome, const std::string& rotulo,
+                          framework::Json args = framework::Json::object()) {
   for (const auto& c : comandos()) {
     if (c.nome != nome) continue;
-    fw::Chamada ch;
+    framework::Chamada ch;
     ch.nome = std::string(nome);
     ch.args = args;
     ch.rotulo = rotulo;
     ch.app = &app;
-    app_lib::Argumentos a(nome, &*ch.args);
+    lib::Argumentos a(nome, &*ch.args);
     return c.corpo(ch, a);
   }
   ADD_FAILURE() << "no command " << nome;
@@ -59,9 +59,9 @@ TEST(EscritaAbasSujas, LabelsThenPathsInByteOrderOnlyForOpenWindows) {
 }
 
 TEST(EscritaAbasSujas, TheQuitPayloadIsAnArrayOfLabelAndPath) {
-  EXPECT_EQ(fw::json_texto(json_das_abas({{"main", "a.txt"}, {"w2", "c.txt"}})),
+  EXPECT_EQ(framework::json_texto(json_das_abas({{"main", "a.txt"}, {"w2", "c.txt"}})),
             R"([{"label":"main","path":"a.txt"},{"label":"w2","path":"c.txt"}])");
-  EXPECT_EQ(fw::json_texto(json_das_abas({})), "[]");
+  EXPECT_EQ(framework::json_texto(json_das_abas({})), "[]");
 }
 
 TEST(EscritaAbasSujas, SetDirtyKeepsALabelOnlyWhileItHasPaths) {
@@ -169,13 +169,13 @@ TEST(EscritaErro, EveryCaseAsThePageReceivesIt) {
        R"(RascunhosCheios { motivo: "a \"pasta\" \\ cheia\n\u{1}" })"},
   };
   for (const auto& c : casos) {
-    EXPECT_EQ(fw::json_texto(json(c.erro)), c.json);
+    EXPECT_EQ(framework::json_texto(json(c.erro)), c.json);
     EXPECT_EQ(depuracao(c.erro), c.depuracao);
   }
 }
 
 TEST(EscritaErro, ANonFiniteTimeIsNull) {
-  EXPECT_EQ(fw::json_texto(json(Conflito{std::numeric_limits<double>::quiet_NaN(), 1, "h"})),
+  EXPECT_EQ(framework::json_texto(json(Conflito{std::numeric_limits<double>::quiet_NaN(), 1, "h"})),
             R"({"tipo":"conflito","modified":null,"size":1,"hash":"h"})");
 }
 
@@ -209,7 +209,7 @@ struct EscritaHandshake : ::testing::Test {
   temporario::ErroPadrao log;
 
   void SetUp() override {
-    fw::tarefas::marcar_thread_principal();
+    framework::tarefas::marcar_thread_principal();
     app.registrar(e);
     e->dormir = [this](ms d) { agenda.dormir(d); };
     e->iniciar_thread = [this](std::function<void()> f) { vigias.push_back(std::move(f)); };
@@ -248,7 +248,7 @@ TEST_F(EscritaHandshake, NotAcknowledgedTheNativeQuestionClosesTheWindow) {
   pedir("main", TipoDePedido::fechar);
   rodar_vigia(0);
   ASSERT_EQ(app.perguntas.size(), 1u);
-  const fw::Pergunta esperada = pergunta_sem_resposta(plataforma::idioma_eh_portugues());
+  const framework::Pergunta esperada = pergunta_sem_resposta(platform::idioma_eh_portugues());
   EXPECT_EQ(app.perguntas[0].titulo, esperada.titulo);
   EXPECT_EQ(app.perguntas[0].texto, esperada.texto);
   EXPECT_EQ(app.perguntas[0].confirmar, esperada.confirmar);
@@ -415,7 +415,7 @@ TEST_F(EscritaHandshake, WithoutADraftsStoreNoDraftLineIsWritten) {
 // ----- without a writing state -----------------------------------------------
 
 TEST(EscritaSemEstado, CommandsStillAnswerAndConfirmationsStillAct) {
-  fw::tarefas::marcar_thread_principal();
+  framework::tarefas::marcar_thread_principal();
   temporario::ErroPadrao log;
   falsos::AppFalso app;
   app.abrir("main");

@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace app_lib::escrita;
+using namespace escrita;
 using V = std::vector<std::string>;
 
 TEST(EscritaNegada, ComponentKeys) {
@@ -136,9 +136,9 @@ TEST(EscritaNegadaSemHome, HomeFromThePasswordDatabase) {
   temporario::Variavel sem("HOME", std::nullopt);
   const passwd* pw = ::getpwuid(::getuid());
   ASSERT_NE(pw, nullptr);
-  EXPECT_EQ(pasta_pessoal(), app_lib::alcance::normalizar(pw->pw_dir));
+  EXPECT_EQ(pasta_pessoal(), alcance::normalizar(pw->pw_dir));
   temporario::Variavel relativo("HOME", std::string("relativo/casa"));
-  EXPECT_EQ(pasta_pessoal(), app_lib::alcance::normalizar(pw->pw_dir));
+  EXPECT_EQ(pasta_pessoal(), alcance::normalizar(pw->pw_dir));
 }
 
 TEST(EscritaNegadaSemHome, PayloadCarriesTheHardLinkVerdict) {
@@ -150,10 +150,10 @@ TEST(EscritaNegadaSemHome, PayloadCarriesTheHardLinkVerdict) {
   fs::create_directories(pasta / "aberta");
   fs::create_hard_link(home + "/.zshrc", pasta / "aberta/zshrc.txt");
   chamador::esvaziar_raizes();
-  app_lib::alcance::registrar_aberturas({pasta / "aberta"});
-  auto r = app_lib::alcance::ler_arquivo_de_texto(pasta / "aberta/zshrc.txt");
-  ASSERT_TRUE(std::holds_alternative<app_lib::alcance::FilePayload>(r));
-  EXPECT_TRUE(std::get<app_lib::alcance::FilePayload>(r).escrita_negada);
+  alcance::registrar_aberturas({pasta / "aberta"});
+  auto r = alcance::ler_arquivo_de_texto(pasta / "aberta/zshrc.txt");
+  ASSERT_TRUE(std::holds_alternative<alcance::FilePayload>(r));
+  EXPECT_TRUE(std::get<alcance::FilePayload>(r).escrita_negada);
   chamador::esvaziar_raizes();
 }
 

@@ -19,24 +19,24 @@
 namespace {
 
 using namespace std::chrono_literals;
-using app_lib::escrita::AbaSuja;
-using app_lib::escrita::EstadoEscrita;
-using app_lib::geometria::Geometria;
-using app_lib::geometria::Instante;
-using app_lib::geometria::rastros;
-using fw::Retangulo;
+using escrita::AbaSuja;
+using escrita::EstadoEscrita;
+using geometria::Geometria;
+using geometria::Instante;
+using geometria::rastros;
+using framework::Retangulo;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-fw::EventoDeJanela janela_ev(fw::TipoEventoDeJanela t) {
-  fw::EventoDeJanela e{};
+framework::EventoDeJanela janela_ev(framework::TipoEventoDeJanela t) {
+  framework::EventoDeJanela e{};
   e.tipo = t;
   return e;
 }
 
-fw::EventoDoApp app_ev(fw::TipoEventoDoApp t) {
-  fw::EventoDoApp e{};
+framework::EventoDoApp app_ev(framework::TipoEventoDoApp t) {
+  framework::EventoDoApp e{};
   e.tipo = t;
   return e;
 }
@@ -50,7 +50,7 @@ struct Eventos : ::testing::Test {
   Instante agora{};
 
   void SetUp() override {
-    fw::tarefas::marcar_thread_principal();
+    framework::tarefas::marcar_thread_principal();
     app.registrar(e);
     e->iniciar_thread = [this](std::function<void()> f) { vigias.push_back(std::move(f)); };
     rastros().esvaziar();
@@ -61,30 +61,30 @@ struct Eventos : ::testing::Test {
   falsos::JanelaFalsa& abrir(const std::string& rotulo, Retangulo r = {100, 100, 800, 600}) {
     auto& j = app.abrir(rotulo);
     j.medida = r;
-    fw::Monitor m;
+    framework::Monitor m;
     m.area = {0, 0, 1920, 1080};
     m.trabalho = {0, 0, 1920, 1040};
     j.monitor_ = m;
     return j;
   }
   void sujar(const std::string& rotulo, const std::string& caminho) {
-    app_lib::escrita::marcar_suja(*e, rotulo, caminho, true);
+    escrita::marcar_suja(*e, rotulo, caminho, true);
   }
   bool fechar(falsos::JanelaFalsa& j) {
     bool impedir = false;
-    app_lib::ao_evento_de_janela(app, j, {fw::TipoEventoDeJanela::PedidoDeFechar, {}, &impedir});
+    lib::ao_evento_de_janela(app, j, {framework::TipoEventoDeJanela::PedidoDeFechar, {}, &impedir});
     return impedir;
   }
   bool pedir_saida(std::optional<int> codigo = 0) {
     bool impedir = false;
-    app_lib::ao_evento_do_app(app, {fw::TipoEventoDoApp::PedidoDeSaida, codigo, &impedir});
+    lib::ao_evento_do_app(app, {framework::TipoEventoDoApp::PedidoDeSaida, codigo, &impedir});
     return impedir;
   }
   void mover(falsos::JanelaFalsa& j, std::chrono::milliseconds t, Retangulo r, bool max = false) {
     agora = Instante{} + t;
     j.medida = r;
     j.maximizada_ = max;
-    app_lib::ao_evento_de_janela(app, j, janela_ev(fw::TipoEventoDeJanela::Redimensionada));
+    lib::ao_evento_de_janela(app, j, janela_ev(framework::TipoEventoDeJanela::Redimensionada));
   }
   std::vector<falsos::AppFalso::Evento> eventos(const std::string& nome) {
     std::vector<falsos::AppFalso::Evento> r;
@@ -140,7 +140,7 @@ TEST_F(Eventos, MovesOfAMinimisedOrFullScreenWindowAreNotTraced) {
 
   falsos::JanelaFalsa solta("fora");
   solta.medida = Retangulo{0, 0, 800, 600};
-  app_lib::ao_evento_de_janela(app, solta, janela_ev(fw::TipoEventoDeJanela::Movida));
+  lib::ao_evento_de_janela(app, solta, janela_ev(framework::TipoEventoDeJanela::Movida));
   EXPECT_FALSE(rastros().copia("fora"));
 }
 
@@ -150,7 +150,7 @@ TEST_F(Eventos, ClosingWithoutUnsavedTabsSavesTheGeometryAndCloses) {
   auto& j = abrir("main", {10, 20, 900, 700});
   EXPECT_FALSE(fechar(j));
   EXPECT_TRUE(app.eventos.empty());
-  auto mapa = app_lib::geometria::carregar_estado();
+  auto mapa = geometria::carregar_estado();
   EXPECT_EQ(mapa.at("main"), (Geometria{10, 20, 900, 700, false, false, 1}));
 }
 
@@ -159,13 +159,13 @@ TEST_F(Eventos, ClosingWithUnsavedTabsAsksThePageAndKeepsTheWindow) {
   abrir("w2");
   sujar("main", "/a.txt");
   EXPECT_TRUE(fechar(j));
-  EXPECT_TRUE(app_lib::geometria::carregar_estado().count("main"));
+  EXPECT_TRUE(geometria::carregar_estado().count("main"));
   ASSERT_EQ(app.eventos.size(), 1u);
   EXPECT_EQ(app.eventos[0].alvo, "main");
   EXPECT_EQ(app.eventos[0].nome, "kl://close-requested");
   EXPECT_TRUE(app.eventos[0].payload.is_null());
   ASSERT_EQ(e->pedidos.dados.count("main"), 1u);
-  EXPECT_EQ(e->pedidos.dados.at("main").tipo, app_lib::escrita::TipoDePedido::fechar);
+  EXPECT_EQ(e->pedidos.dados.at("main").tipo, escrita::TipoDePedido::fechar);
   EXPECT_EQ(vigias.size(), 1u);
   EXPECT_THAT(log.texto(), HasSubstr("[escrita] fechar main: aba suja, perguntando à janela\n"));
 
@@ -207,11 +207,11 @@ TEST(EventosSemEstado, CloseAndExitRequestsPass) {
   auto& j = app.abrir("main");
   j.medida = Retangulo{0, 0, 800, 600};
   bool impedir = false;
-  app_lib::ao_evento_de_janela(app, j, {fw::TipoEventoDeJanela::PedidoDeFechar, {}, &impedir});
+  lib::ao_evento_de_janela(app, j, {framework::TipoEventoDeJanela::PedidoDeFechar, {}, &impedir});
   EXPECT_FALSE(impedir);
-  app_lib::ao_evento_do_app(app, {fw::TipoEventoDoApp::PedidoDeSaida, 0, &impedir});
+  lib::ao_evento_do_app(app, {framework::TipoEventoDoApp::PedidoDeSaida, 0, &impedir});
   EXPECT_FALSE(impedir);
-  app_lib::ao_evento_de_janela(app, j, janela_ev(fw::TipoEventoDeJanela::Destruida));
+  lib::ao_evento_de_janela(app, j, janela_ev(framework::TipoEventoDeJanela::Destruida));
   EXPECT_TRUE(app.eventos.empty());
 }
 
@@ -238,7 +238,7 @@ TEST_F(Eventos, TheLastDocumentWindowTakesThePreferencesWindowWithIt) {
     falsos::JanelaFalsa* alvo = &fora;
     for (auto* j : js)
       if (j->rotulo() == c.destruida) alvo = j;
-    app_lib::ao_evento_de_janela(a, *alvo, janela_ev(fw::TipoEventoDeJanela::Destruida));
+    lib::ao_evento_de_janela(a, *alvo, janela_ev(framework::TipoEventoDeJanela::Destruida));
     for (auto* j : js) {
       const int esperado = j->rotulo() == "prefs" && c.prefs_fecha ? 1 : 0;
       EXPECT_EQ(j->fechamentos, esperado) << c.nome << ": " << j->rotulo();
@@ -252,17 +252,17 @@ TEST_F(Eventos, ADestroyedWindowIsForgottenByTheWritingState) {
   sujar("main", "/a.txt");
   sujar("w2", "/b.txt");
   e->edicoes.dados["/a.txt"] = "main";
-  app_lib::escrita::registrar_pedido(*e, "main", app_lib::escrita::TipoDePedido::fechar);
+  escrita::registrar_pedido(*e, "main", escrita::TipoDePedido::fechar);
 
   main.destruida = true;
-  app_lib::ao_evento_de_janela(app, main, janela_ev(fw::TipoEventoDeJanela::Destruida));
+  lib::ao_evento_de_janela(app, main, janela_ev(framework::TipoEventoDeJanela::Destruida));
   EXPECT_TRUE(e->edicoes.dados.empty());
-  EXPECT_FALSE(app_lib::escrita::tem_abas_sujas(*e, "main"));
+  EXPECT_FALSE(escrita::tem_abas_sujas(*e, "main"));
   EXPECT_TRUE(e->pedidos.dados.empty());
 
   EXPECT_TRUE(pedir_saida());
   EXPECT_EQ(eventos("kl://quit-requested").at(0).payload,
-            app_lib::escrita::json_das_abas({AbaSuja{"w2", "/b.txt"}}));
+            escrita::json_das_abas({AbaSuja{"w2", "/b.txt"}}));
 }
 
 // ----- drops -----------------------------------------------------------------
@@ -275,8 +275,8 @@ TEST_F(Eventos, DroppedPathsBecomeAllowedRoots) {
   const std::string sumido = dados.raiz() / "sumido.txt";
 
   auto& j = abrir("main");
-  app_lib::ao_evento_de_janela(app, j, {fw::TipoEventoDeJanela::Soltura, {arquivo, pasta, sumido}});
-  auto& r = app_lib::alcance::RAIZES_PERMITIDAS;
+  lib::ao_evento_de_janela(app, j, {framework::TipoEventoDeJanela::Soltura, {arquivo, pasta, sumido}});
+  auto& r = alcance::RAIZES_PERMITIDAS;
   std::lock_guard lk(r.trava);
   auto tem = [](const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
@@ -301,9 +301,9 @@ TEST_F(Eventos, AnExitWithUnsavedTabsAsksTheFocusedDocumentWindow) {
   auto evs = eventos("kl://quit-requested");
   ASSERT_EQ(evs.size(), 1u);
   EXPECT_EQ(evs[0].alvo, "w2");
-  EXPECT_EQ(fw::json_texto(evs[0].payload),
+  EXPECT_EQ(framework::json_texto(evs[0].payload),
             R"([{"label":"main","path":"a.txt"},{"label":"main","path":"b.txt"},{"label":"w2","path":"c.txt"}])");
-  EXPECT_EQ(e->pedidos.dados.at("w2").tipo, app_lib::escrita::TipoDePedido::sair);
+  EXPECT_EQ(e->pedidos.dados.at("w2").tipo, escrita::TipoDePedido::sair);
   EXPECT_EQ(vigias.size(), 1u);
   EXPECT_THAT(log.texto(), HasSubstr("[escrita] sair: 3 aba(s) suja(s), perguntando a w2\n"));
 }
@@ -343,7 +343,7 @@ TEST_F(Eventos, ExitRequestsThatProceed) {
 TEST_F(Eventos, ARestartStillAsksThoughItCannotBePrevented) {
   abrir("main");
   sujar("main", "/a.txt");
-  pedir_saida(fw::CODIGO_REINICIO);
+  pedir_saida(framework::CODIGO_REINICIO);
   EXPECT_EQ(eventos("kl://quit-requested").size(), 1u);
   EXPECT_EQ(vigias.size(), 1u);
   EXPECT_THAT(log.texto(), HasSubstr("[escrita] sair: 1 aba(s) suja(s), perguntando a main\n"));
@@ -362,17 +362,17 @@ TEST_F(Eventos, ASecondExitRequestAsksAgain) {
 // ----- exit ------------------------------------------------------------------
 
 TEST_F(Eventos, AtExitEveryMeasurableWindowIsSavedAndOtherEntriesKept) {
-  app_lib::geometria::Mapa antes;
+  geometria::Mapa antes;
   antes["main"] = Geometria{1, 1, 500, 500, false, false, 1};
   antes["w2"] = Geometria{2, 2, 600, 600, false, false, 1};
   antes["w5"] = Geometria{3, 3, 700, 700, true, false, 1};
-  ASSERT_EQ(app_lib::geometria::gravar_estado(antes), std::nullopt);
+  ASSERT_EQ(geometria::gravar_estado(antes), std::nullopt);
 
   abrir("main", {40, 50, 1000, 700});
   abrir("w2").medida.reset();
-  app_lib::ao_evento_do_app(app, app_ev(fw::TipoEventoDoApp::Saida));
+  lib::ao_evento_do_app(app, app_ev(framework::TipoEventoDoApp::Saida));
 
-  auto depois = app_lib::geometria::carregar_estado();
+  auto depois = geometria::carregar_estado();
   EXPECT_EQ(depois.at("main"), (Geometria{40, 50, 1000, 700, false, false, 1}));
   EXPECT_EQ(depois.at("w2"), antes.at("w2"));
   EXPECT_EQ(depois.at("w5"), antes.at("w5"));
@@ -380,7 +380,7 @@ TEST_F(Eventos, AtExitEveryMeasurableWindowIsSavedAndOtherEntriesKept) {
 
 TEST_F(Eventos, AtExitNothingMeasurableWritesNothing) {
   abrir("main").medida.reset();
-  app_lib::ao_evento_do_app(app, app_ev(fw::TipoEventoDoApp::Saida));
+  lib::ao_evento_do_app(app, app_ev(framework::TipoEventoDoApp::Saida));
   EXPECT_FALSE(temporario::ler(dados.arquivo("window-state.json")));
 }
 
@@ -403,19 +403,19 @@ TEST_F(Eventos, ALoginLaunchIsMinimisedWhenThePreferenceSaysSo) {
   };
   for (const auto& c : casos) {
     falsos::AppFalso a;
-    auto p = std::make_shared<app_lib::prefs::Estado>();
-    app_lib::prefs::Prefs prefs;
+    auto p = std::make_shared<prefs::Estado>();
+    prefs::Prefs prefs;
     prefs.abrir_minimizado_no_login = c.preferencia;
     p->guardado = prefs;
     a.registrar(p);
     auto& main = a.abrir("main");
     auto& w2 = a.abrir("prefs");
-    app_lib::definir_argumentos_do_processo(c.argumentos);
-    app_lib::ao_evento_do_app(a, app_ev(fw::TipoEventoDoApp::Pronto));
+    lib::definir_argumentos_do_processo(c.argumentos);
+    lib::ao_evento_do_app(a, app_ev(framework::TipoEventoDoApp::Pronto));
     EXPECT_EQ(main.minimizada_, c.minimiza);
     EXPECT_EQ(w2.minimizada_, c.minimiza);
   }
-  app_lib::definir_argumentos_do_processo({});
+  lib::definir_argumentos_do_processo({});
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace falsos {
 
-struct JanelaFalsa : fw::Janela {
+struct JanelaFalsa : framework::Janela {
   explicit JanelaFalsa(std::string r) : r_(std::move(r)) {}
   const std::string& rotulo() const override { return r_; }
   bool visivel() const override { return visivel_; }
@@ -30,10 +30,10 @@ struct JanelaFalsa : fw::Janela {
   bool maximizada() const override { return maximizada_; }
   void tela_cheia(bool s) override { cheia_ = s; }
   bool em_tela_cheia() const override { return cheia_; }
-  std::optional<fw::Retangulo> conteudo() const override { return medida; }
-  void posicionar(const fw::Retangulo& r) override { medida = r; posicoes.push_back(r); }
+  std::optional<framework::Retangulo> conteudo() const override { return medida; }
+  void posicionar(const framework::Retangulo& r) override { medida = r; posicoes.push_back(r); }
   double fator() const override { return fator_; }
-  std::optional<fw::Monitor> monitor() const override { return monitor_; }
+  std::optional<framework::Monitor> monitor() const override { return monitor_; }
   void executar_edicao(std::string_view c) override { edicoes.emplace_back(c); }
   void fechar() override { ++fechamentos; }
   void destruir() override { destruida = true; }
@@ -41,39 +41,39 @@ struct JanelaFalsa : fw::Janela {
   std::string r_;
   bool visivel_ = false, minimizada_ = false, maximizada_ = false, cheia_ = false, foco = false;
   bool destruida = false;
-  std::optional<fw::Retangulo> medida;
-  std::vector<fw::Retangulo> posicoes;
+  std::optional<framework::Retangulo> medida;
+  std::vector<framework::Retangulo> posicoes;
   double fator_ = 1;
-  std::optional<fw::Monitor> monitor_;
+  std::optional<framework::Monitor> monitor_;
   std::vector<std::string> edicoes;
   int mostrada = 0, focada_vezes = 0, fechamentos = 0;
 };
 
-struct AppFalso : fw::App {
+struct AppFalso : framework::App {
   std::vector<std::string> rotulos() const override {
     std::vector<std::string> r;
     for (const auto& j : janelas)
       if (!j->destruida) r.push_back(j->r_);
     return r;
   }
-  fw::Janela* janela(std::string_view rotulo) override {
+  framework::Janela* janela(std::string_view rotulo) override {
     for (auto& j : janelas)
       if (!j->destruida && j->r_ == rotulo) return j.get();
     return nullptr;
   }
-  std::optional<std::string> emitir(std::string_view e, const fw::Json& p) override {
+  std::optional<std::string> emitir(std::string_view e, const framework::Json& p) override {
     std::lock_guard lk(trava);
     eventos.push_back({"*", std::string(e), p});
     return std::nullopt;
   }
-  std::optional<std::string> emitir_para(std::string_view r, std::string_view e, const fw::Json& p) override {
+  std::optional<std::string> emitir_para(std::string_view r, std::string_view e, const framework::Json& p) override {
     std::lock_guard lk(trava);
     if (falhar_eventos) return "evento recusado";
     eventos.push_back({std::string(r), std::string(e), p});
     return std::nullopt;
   }
   void sair(int codigo) override { saidas.push_back(codigo); }
-  std::optional<std::string> criar_janela(const fw::ConfigJanela& c) override {
+  std::optional<std::string> criar_janela(const framework::ConfigJanela& c) override {
     if (falhar_criacao) return "falha ao criar";
     auto& j = abrir(c.rotulo);
     j.visivel_ = c.visivel;
@@ -81,24 +81,24 @@ struct AppFalso : fw::App {
     return std::nullopt;
   }
 
-  std::vector<fw::Monitor> monitores() const override { return monitores_; }
-  bool perguntar(const fw::Pergunta& p) override {
+  std::vector<framework::Monitor> monitores() const override { return monitores_; }
+  bool perguntar(const framework::Pergunta& p) override {
     std::lock_guard lk(trava);
     perguntas.push_back(p);
     return resposta_da_pergunta;
   }
-  std::optional<std::vector<std::string>> escolher(const fw::Escolha& e) override {
+  std::optional<std::vector<std::string>> escolher(const framework::Escolha& e) override {
     std::lock_guard lk(trava);
     escolhas.push_back(e);
     return resposta_da_escolha;
   }
   void informar(const std::string& t, const std::string& x) override { informacoes.push_back({t, x}); }
-  std::optional<std::string> definir_menu(const std::vector<fw::ItemDeMenu>& m) override {
+  std::optional<std::string> definir_menu(const std::vector<framework::ItemDeMenu>& m) override {
     if (falhar_menu) return "menu recusado";
     menu = m;
     return std::nullopt;
   }
-  void ao_menu(std::function<void(fw::App&, const std::string&)> t) override { tratador_de_menu = std::move(t); }
+  void ao_menu(std::function<void(framework::App&, const std::string&)> t) override { tratador_de_menu = std::move(t); }
 
   JanelaFalsa& abrir(const std::string& rotulo) {
     janelas.push_back(std::make_unique<JanelaFalsa>(rotulo));
@@ -107,7 +107,7 @@ struct AppFalso : fw::App {
 
   struct Evento {
     std::string alvo, nome;
-    fw::Json payload;
+    framework::Json payload;
   };
   std::mutex trava;
   std::vector<std::unique_ptr<JanelaFalsa>> janelas;
@@ -117,34 +117,34 @@ struct AppFalso : fw::App {
   bool falhar_criacao = false;
   bool falhar_menu = false;
   bool resposta_da_pergunta = false;
-  std::vector<fw::Monitor> monitores_;
-  std::vector<fw::Pergunta> perguntas;
-  std::vector<fw::Escolha> escolhas;
+  std::vector<framework::Monitor> monitores_;
+  std::vector<framework::Pergunta> perguntas;
+  std::vector<framework::Escolha> escolhas;
   std::optional<std::vector<std::string>> resposta_da_escolha;
   std::vector<std::pair<std::string, std::string>> informacoes;
-  std::vector<fw::ItemDeMenu> menu;
-  std::function<void(fw::App&, const std::string&)> tratador_de_menu;
-  std::vector<fw::ConfigJanela> configs;
+  std::vector<framework::ItemDeMenu> menu;
+  std::function<void(framework::App&, const std::string&)> tratador_de_menu;
+  std::vector<framework::ConfigJanela> configs;
 };
 
 // Collects the one answer of a call; waits for calls answered from a pool.
-struct RespostaFalsa : fw::Resposta {
-  void ok(fw::Json v) override { guardar(true, std::move(v)); }
-  void erro(fw::Json v) override { guardar(false, std::move(v)); }
-  void guardar(bool ok, fw::Json v) {
+struct RespostaFalsa : framework::Resposta {
+  void ok(framework::Json v) override { guardar(true, std::move(v)); }
+  void erro(framework::Json v) override { guardar(false, std::move(v)); }
+  void guardar(bool ok, framework::Json v) {
     std::lock_guard lk(m);
     ++vezes;
     resultado = std::make_pair(ok, std::move(v));
     cv.notify_all();
   }
-  std::optional<std::pair<bool, fw::Json>> esperar(std::chrono::milliseconds limite = std::chrono::seconds(5)) {
+  std::optional<std::pair<bool, framework::Json>> esperar(std::chrono::milliseconds limite = std::chrono::seconds(5)) {
     std::unique_lock lk(m);
     cv.wait_for(lk, limite, [&] { return resultado.has_value(); });
     return resultado;
   }
   std::mutex m;
   std::condition_variable cv;
-  std::optional<std::pair<bool, fw::Json>> resultado;
+  std::optional<std::pair<bool, framework::Json>> resultado;
   int vezes = 0;
 };
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-using fw::FilaDeEventos;
+using framework::FilaDeEventos;
 using Lista = std::vector<std::string>;
 
 TEST(FilaDeEventos, EventsWaitForTheListenersOfTheDocumentThatWillHearThem) {

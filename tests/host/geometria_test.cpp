@@ -13,9 +13,9 @@
 
 namespace {
 
-using namespace app_lib::geometria;
+using namespace geometria;
 using namespace std::chrono_literals;
-using fw::Retangulo;
+using framework::Retangulo;
 
 ::testing::AssertionResult Igual(const Retangulo& a, const Retangulo& b) {
   const double e = 1e-9;
@@ -46,7 +46,7 @@ TEST(GeometriaSobreposicao, PicksTheLargestPositiveOverlapLaterWinsTies) {
 }
 
 TEST(GeometriaSobreposicao, WorkAreasAreInPhysicalPixels) {
-  fw::Monitor m;
+  framework::Monitor m;
   m.area = {0, 0, 1280, 800};
   m.trabalho = {0, 32, 1280, 768};
   m.fator = 2;
@@ -457,7 +457,7 @@ struct GeometriaJanela : ::testing::Test {
   falsos::JanelaFalsa* j = nullptr;
   void SetUp() override {
     rastros().esvaziar();
-    fw::Monitor m;
+    framework::Monitor m;
     m.area = {0, 0, 1920, 1080};
     m.trabalho = {0, 40, 1920, 1040};
     app.monitores_ = {m};

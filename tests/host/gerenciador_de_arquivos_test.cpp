@@ -129,7 +129,7 @@ class GerenciadorDeArquivos : public testing::Test {
   // may still arrive while the bus goes down.
   std::shared_ptr<std::vector<std::string>> sem_gerenciador = std::make_shared<std::vector<std::string>>();
   void pedir(const std::string& uri) {
-    plataforma::pedir_ao_gerenciador(uri, [r = sem_gerenciador](const std::string& motivo) { r->push_back(motivo); });
+    platform::pedir_ao_gerenciador(uri, [r = sem_gerenciador](const std::string& motivo) { r->push_back(motivo); });
   }
 
   static inline GTestDBus* barramento = nullptr;

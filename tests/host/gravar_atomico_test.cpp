@@ -13,8 +13,8 @@
 
 namespace {
 
-using app_lib::escrita::ChamadasDoSistema;
-using app_lib::escrita::gravar_atomico;
+using escrita::ChamadasDoSistema;
+using escrita::gravar_atomico;
 using temporario::ler;
 using testing::MatchesRegex;
 
@@ -27,8 +27,8 @@ mode_t modo_de(const std::string& caminho) {
 // Replaces the system calls for one test; the real ones come back after.
 class Falhas {
  public:
-  Falhas() : chamadas_(app_lib::escrita::chamadas_reais()) { app_lib::escrita::trocar_chamadas(&chamadas_); }
-  ~Falhas() { app_lib::escrita::trocar_chamadas(nullptr); }
+  Falhas() : chamadas_(escrita::chamadas_reais()) { escrita::trocar_chamadas(&chamadas_); }
+  ~Falhas() { escrita::trocar_chamadas(nullptr); }
   ChamadasDoSistema& chamadas() { return chamadas_; }
 
  private:
@@ -292,7 +292,7 @@ TEST(TemporariosAbandonados, OnlyOldRegularFilesOfOurPatternInTheFolderItselfGo)
   std::string log;
   {
     temporario::ErroPadrao capturado;
-    app_lib::escrita::remover_temporarios_abandonados(p.caminho());
+    escrita::remover_temporarios_abandonados(p.caminho());
     log = capturado.texto();
   }
   for (const auto& a : arquivos) EXPECT_EQ(std::filesystem::exists(p / a.nome), !a.some) << a.nome;
@@ -306,11 +306,11 @@ TEST(TemporariosAbandonados, OnlyOldRegularFilesOfOurPatternInTheFolderItselfGo)
                                                     "[escrita] temporário abandonado removido: " + (p / ".tmpAbC123")));
 
   // A folder that cannot be listed is no failure.
-  app_lib::escrita::remover_temporarios_abandonados(p / "nao-existe");
+  escrita::remover_temporarios_abandonados(p / "nao-existe");
 }
 
 TEST(GravarAtomico, PathsInErrorTextsAreQuotedAsText) {
-  using app_lib::escrita::caminho_entre_aspas;
+  using escrita::caminho_entre_aspas;
   EXPECT_EQ(caminho_entre_aspas("/a b/c"), "\"/a b/c\"");
   EXPECT_EQ(caminho_entre_aspas("/a\\b\"c"), "\"/a\\\\b\\\"c\"");
   EXPECT_EQ(caminho_entre_aspas("/x\xff"), "\"/x\uFFFD\"");

@@ -6,7 +6,7 @@
 
 namespace {
 
-using plataforma::primeiro_idioma_eh_portugues;
+using platform::primeiro_idioma_eh_portugues;
 
 TEST(Idioma, OnlyTheFirstNonEmptyNameCounts) {
   struct Caso {
@@ -43,9 +43,9 @@ TEST(Idioma, FollowsTheEnvironmentEachCall) {
   const char* antigo = std::getenv("LANGUAGE");
   const std::string guardado = antigo ? antigo : "";
   setenv("LANGUAGE", "pt_BR:en", 1);
-  EXPECT_TRUE(plataforma::idioma_eh_portugues());
+  EXPECT_TRUE(platform::idioma_eh_portugues());
   setenv("LANGUAGE", "en_US:pt_BR", 1);
-  EXPECT_FALSE(plataforma::idioma_eh_portugues());
+  EXPECT_FALSE(platform::idioma_eh_portugues());
   if (antigo) setenv("LANGUAGE", guardado.c_str(), 1);
   else unsetenv("LANGUAGE");
 }

@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using chamador::erro_leitura;
-using fw::Json;
+using framework::Json;
 
 struct Imagem : chamador::Comandos {
   std::string docs, doc;
@@ -87,7 +87,7 @@ TEST_F(Imagem, AddsNothingToTheAllowedRoots) {
 }
 
 TEST(ImagemExtensao, LastDotNotFirst) {
-  using app_lib::links::extensao_da_imagem;
+  using links::extensao_da_imagem;
   EXPECT_EQ(extensao_da_imagem("/a/b.PNG"), "PNG");
   EXPECT_EQ(extensao_da_imagem("/a/b.tar.gz"), "gz");
   EXPECT_EQ(extensao_da_imagem("/a/.png"), std::nullopt);

@@ -15,8 +15,8 @@
 
 namespace {
 
-using fw::Encaminhamento;
-using fw::InstanciaUnica;
+using framework::Encaminhamento;
+using framework::InstanciaUnica;
 using namespace std::chrono_literals;
 
 constexpr const char* NOME = "kl-teste";
@@ -106,7 +106,7 @@ TEST(Encaminhamento, WireForm) {
   };
   for (const auto& c : casos) {
     std::size_t fora = 99;
-    const Encaminhamento e = fw::decodificar_encaminhamento(fw::codificar_encaminhamento(c), fora);
+    const Encaminhamento e = framework::decodificar_encaminhamento(framework::codificar_encaminhamento(c), fora);
     EXPECT_EQ(e.pasta, c.pasta);
     EXPECT_EQ(e.argumentos, c.argumentos);
     EXPECT_EQ(fora, 0u);
@@ -117,7 +117,7 @@ TEST(Encaminhamento, ArgumentsBeyondTheCeilingAreLeftOut) {
   Encaminhamento muitos{{"/usr/bin/kelvaro"}, "/w"};
   for (std::size_t i = 0; i < InstanciaUnica::MAIS_ARGUMENTOS + 3; ++i) muitos.argumentos.push_back(std::to_string(i));
   std::size_t fora = 0;
-  const Encaminhamento e = fw::decodificar_encaminhamento(fw::codificar_encaminhamento(muitos), fora);
+  const Encaminhamento e = framework::decodificar_encaminhamento(framework::codificar_encaminhamento(muitos), fora);
   ASSERT_EQ(e.argumentos.size(), 1 + InstanciaUnica::MAIS_ARGUMENTOS);
   EXPECT_EQ(e.argumentos.back(), std::to_string(InstanciaUnica::MAIS_ARGUMENTOS - 1));
   EXPECT_EQ(fora, 3u);
@@ -153,7 +153,7 @@ TEST_F(Escuta, AConnectionOutOfTimeIsDroppedWithoutReceipt) {
   EXPECT_EQ(lento.resposta(), "");
 
   Cliente depois(pasta.caminho());
-  ASSERT_TRUE(depois.mandar(fw::codificar_encaminhamento({{"k", "c.txt"}, "/"})));
+  ASSERT_TRUE(depois.mandar(framework::codificar_encaminhamento({{"k", "c.txt"}, "/"})));
   EXPECT_EQ(depois.resposta(), "k");
   ASSERT_TRUE(rodar_ate([&] { return !recebidos.empty(); }));
   EXPECT_EQ(recebidos.size(), 1u);
@@ -175,7 +175,7 @@ TEST_F(Escuta, CeilingsOfOneMessage) {
   Encaminhamento muitos{{"k"}, "/w"};
   for (std::size_t i = 0; i < InstanciaUnica::MAIS_ARGUMENTOS + 5; ++i) muitos.argumentos.push_back("f");
   Cliente cheio(pasta.caminho());
-  ASSERT_TRUE(cheio.mandar(fw::codificar_encaminhamento(muitos)));
+  ASSERT_TRUE(cheio.mandar(framework::codificar_encaminhamento(muitos)));
   EXPECT_EQ(cheio.resposta(), "k");
 
   ASSERT_TRUE(rodar_ate([&] { return !recebidos.empty(); }));

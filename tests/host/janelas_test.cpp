@@ -11,11 +11,11 @@
 
 namespace {
 
-using app_lib::janelas::PendingAction;
-using app_lib::janelas::PendingFiles;
-using app_lib::janelas::PendingRefusals;
-using app_lib::janelas::Recusa;
-using fw::Json;
+using janelas::PendingAction;
+using janelas::PendingFiles;
+using janelas::PendingRefusals;
+using janelas::Recusa;
+using framework::Json;
 
 struct Janelas : ::testing::Test {
   temporario::Dados dados;
@@ -27,22 +27,22 @@ struct Janelas : ::testing::Test {
   void SetUp() override {
     TearDown();  // roots another test left behind
     // The test thread plays the main loop: window work runs inline.
-    fw::tarefas::marcar_thread_principal();
+    framework::tarefas::marcar_thread_principal();
     app.registrar(arquivos);
     app.registrar(recusas);
     app.registrar(acoes);
-    app_lib::janelas::FILA_DE_LANCAMENTO_ENTREGUE = true;
+    janelas::FILA_DE_LANCAMENTO_ENTREGUE = true;
   }
   void TearDown() override {
-    std::lock_guard lk(app_lib::alcance::RAIZES_PERMITIDAS.trava);
-    app_lib::alcance::RAIZES_PERMITIDAS.arquivos.clear();
-    app_lib::alcance::RAIZES_PERMITIDAS.pastas.clear();
+    std::lock_guard lk(alcance::RAIZES_PERMITIDAS.trava);
+    alcance::RAIZES_PERMITIDAS.arquivos.clear();
+    alcance::RAIZES_PERMITIDAS.pastas.clear();
   }
 
   std::tuple<bool, Json> chamar(const std::string& nome, Json args, const std::string& rotulo = "main") {
     auto r = std::make_shared<falsos::RespostaFalsa>();
-    fw::Chamada c{nome, std::move(args), rotulo, &app, r};
-    EXPECT_TRUE(app_lib::despachar_comando(c));
+    framework::Chamada c{nome, std::move(args), rotulo, &app, r};
+    EXPECT_TRUE(lib::despachar_comando(c));
     auto res = r->esperar();
     return {res->first, res->second};
   }
@@ -56,30 +56,30 @@ struct Janelas : ::testing::Test {
 
 TEST(Rotulos, LowestFreeNumberFromTwo) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(app_lib::janelas::proximo_rotulo(V{"main", "w2", "w4"}), "w3");
-  EXPECT_EQ(app_lib::janelas::proximo_rotulo(V{"prefs"}), "w2");
-  EXPECT_EQ(app_lib::janelas::proximo_rotulo(V{"main", "w2"}), "w3");
-  EXPECT_EQ(app_lib::janelas::proximo_rotulo(V{"w3", "w10"}), "w2");
+  EXPECT_EQ(janelas::proximo_rotulo(V{"main", "w2", "w4"}), "w3");
+  EXPECT_EQ(janelas::proximo_rotulo(V{"prefs"}), "w2");
+  EXPECT_EQ(janelas::proximo_rotulo(V{"main", "w2"}), "w3");
+  EXPECT_EQ(janelas::proximo_rotulo(V{"w3", "w10"}), "w2");
 }
 
 TEST_F(Janelas, WindowChoice) {
-  EXPECT_EQ(app_lib::janelas::janela_para_reusar(app), std::nullopt);
+  EXPECT_EQ(janelas::janela_para_reusar(app), std::nullopt);
   auto& prefs = app.abrir("prefs");
   prefs.foco = true;
-  EXPECT_EQ(app_lib::janelas::janela_para_reusar(app), std::nullopt);
+  EXPECT_EQ(janelas::janela_para_reusar(app), std::nullopt);
   app.abrir("w3");
-  EXPECT_EQ(app_lib::janelas::janela_para_reusar(app), "w3");
+  EXPECT_EQ(janelas::janela_para_reusar(app), "w3");
   app.abrir("main");
-  EXPECT_EQ(app_lib::janelas::janela_para_reusar(app), "main");
+  EXPECT_EQ(janelas::janela_para_reusar(app), "main");
   app.abrir("w2").foco = true;
-  EXPECT_EQ(app_lib::janelas::janela_para_reusar(app), "w2");
+  EXPECT_EQ(janelas::janela_para_reusar(app), "w2");
 }
 
 TEST_F(Janelas, NewWindowFilesItsQueuesBeforeItIsBuilt) {
   app.abrir("main");
   acoes->por_rotulo["w2"] = "manual";           // left by an earlier w2, never taken
   arquivos->por_rotulo["w2"] = {"/velho.txt"};  // replaced by the new call
-  auto c = app_lib::janelas::criar_janela(app, {}, {{"/x", "missing"}}, std::nullopt);
+  auto c = janelas::criar_janela(app, {}, {{"/x", "missing"}}, std::nullopt);
   EXPECT_EQ(c.rotulo, "w2");
   EXPECT_EQ(arquivos->por_rotulo.count("w2"), 0u);
   EXPECT_EQ(recusas->por_rotulo["w2"], (std::vector<Recusa>{{"/x", "missing"}}));
@@ -91,7 +91,7 @@ TEST_F(Janelas, NewWindowFilesItsQueuesBeforeItIsBuilt) {
   EXPECT_EQ(app.configs.back().largura, 1100);
 
   app.falhar_criacao = true;
-  auto f = app_lib::janelas::criar_janela(app, {"/a"}, {}, std::string("open"));
+  auto f = janelas::criar_janela(app, {"/a"}, {}, std::string("open"));
   EXPECT_FALSE(f.rotulo);
   EXPECT_EQ(f.erro, "falha ao criar");
   EXPECT_EQ(arquivos->por_rotulo.count("w3"), 0u);
@@ -102,42 +102,42 @@ TEST_F(Janelas, BatchPlacementAndTheEventToTheTarget) {
   app.abrir("main");
   const std::string a = arquivo("a"), b = arquivo("b"), x = arquivo("x"), y = arquivo("y");
   arquivos->por_rotulo["main"] = {a, b};
-  app_lib::janelas::abrir_com(app, {x, y}, {}, false);
+  janelas::abrir_com(app, {x, y}, {}, false);
   EXPECT_EQ(fila("main"), (std::vector<std::string>{x, y, a, b}));
   arquivos->por_rotulo["main"] = {a, b};
-  app_lib::janelas::abrir_com(app, {x, y}, {}, true);
+  janelas::abrir_com(app, {x, y}, {}, true);
   EXPECT_EQ(fila("main"), (std::vector<std::string>{a, b, x, y}));
   ASSERT_EQ(app.eventos.size(), 2u);
   EXPECT_EQ(app.eventos[0].alvo, "main");
   EXPECT_EQ(app.eventos[0].nome, "kl://files-pending");
   EXPECT_EQ(app.eventos[0].payload, nullptr);
   // The accepted paths became allowed roots.
-  EXPECT_EQ(app_lib::alcance::RAIZES_PERMITIDAS.arquivos.size(), 2u);
+  EXPECT_EQ(alcance::RAIZES_PERMITIDAS.arquivos.size(), 2u);
 }
 
 TEST_F(Janelas, RefusalOnlyBatchQueuesAndNotifiesButAllowsNothing) {
   app.abrir("main");
-  app_lib::janelas::abrir_com(app, {}, {{"/nada.md", "missing"}}, true);
+  janelas::abrir_com(app, {}, {{"/nada.md", "missing"}}, true);
   EXPECT_EQ(recusas->por_rotulo["main"].size(), 1u);
   EXPECT_EQ(arquivos->por_rotulo.count("main"), 1u);  // an empty entry
   EXPECT_EQ(app.eventos.size(), 1u);
-  EXPECT_TRUE(app_lib::alcance::RAIZES_PERMITIDAS.arquivos.empty());
+  EXPECT_TRUE(alcance::RAIZES_PERMITIDAS.arquivos.empty());
 
-  app_lib::janelas::abrir_com(app, {}, {}, true);
+  janelas::abrir_com(app, {}, {}, true);
   EXPECT_EQ(app.eventos.size(), 1u);
 }
 
 TEST_F(Janelas, NoWindowDuringStartUpWaitsUnderMainAfterwardsGetsAWindow) {
   const std::string a = arquivo("a");
-  app_lib::janelas::FILA_DE_LANCAMENTO_ENTREGUE = false;
-  app_lib::janelas::abrir_com(app, {a}, {}, true);
+  janelas::FILA_DE_LANCAMENTO_ENTREGUE = false;
+  janelas::abrir_com(app, {a}, {}, true);
   EXPECT_EQ(fila("main"), std::vector<std::string>{a});
   EXPECT_TRUE(app.eventos.empty());
   EXPECT_TRUE(app.rotulos().empty());
 
-  app_lib::janelas::FILA_DE_LANCAMENTO_ENTREGUE = true;
+  janelas::FILA_DE_LANCAMENTO_ENTREGUE = true;
   app.abrir("prefs");
-  app_lib::janelas::abrir_com(app, {a}, {}, true);
+  janelas::abrir_com(app, {a}, {}, true);
   EXPECT_EQ(app.rotulos(), (std::vector<std::string>{"prefs", "w2"}));
   EXPECT_EQ(fila("w2"), std::vector<std::string>{a});
 }
@@ -145,20 +145,20 @@ TEST_F(Janelas, NoWindowDuringStartUpWaitsUnderMainAfterwardsGetsAWindow) {
 TEST_F(Janelas, SecondLaunch) {
   // Without arguments and with only "prefs": a new empty window.
   app.abrir("prefs");
-  app_lib::janelas::segunda_instancia(app, {}, {});
+  janelas::segunda_instancia(app, {}, {});
   EXPECT_EQ(app.rotulos(), (std::vector<std::string>{"prefs", "w2"}));
 
   // A minimised document window is brought back and nothing is queued.
   auto& w2 = *static_cast<falsos::JanelaFalsa*>(app.janela("w2"));
   w2.minimizada_ = true;
   int focos = w2.focada_vezes;
-  app_lib::janelas::segunda_instancia(app, {}, {});
+  janelas::segunda_instancia(app, {}, {});
   EXPECT_FALSE(w2.minimizada_);
   EXPECT_EQ(w2.focada_vezes, focos + 1);
   EXPECT_TRUE(app.eventos.empty());
 
   // A missing path reaches the window as a refusal.
-  app_lib::janelas::segunda_instancia(app, {}, {{"/sumiu.txt", "missing"}});
+  janelas::segunda_instancia(app, {}, {{"/sumiu.txt", "missing"}});
   EXPECT_EQ(recusas->por_rotulo["w2"].size(), 1u);
 }
 

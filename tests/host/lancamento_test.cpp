@@ -9,8 +9,8 @@
 
 namespace {
 
-using app_lib::classificar_argumentos;
-using app_lib::janelas::Recusa;
+using lib::classificar_argumentos;
+using janelas::Recusa;
 
 class Lancamento : public testing::Test {
  protected:

@@ -14,9 +14,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using app_lib::alcance::ContagemDeFins;
+using alcance::ContagemDeFins;
 using chamador::erro_leitura;
-using fw::Json;
+using framework::Json;
 
 constexpr const char* FORA = "Fora do que você abriu: o Kelvaro só lê arquivos e pastas que você mesmo apontou.";
 
@@ -55,9 +55,9 @@ TEST(Leitura, LineEndingsAreCountedOnTheDecodedText) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.texto)));
-    const auto contagem = app_lib::alcance::contar_fins_de_linha(c.texto);
+    const auto contagem = alcance::contar_fins_de_linha(c.texto);
     EXPECT_EQ(contagem, c.contagem);
-    EXPECT_EQ(app_lib::alcance::fim_de_linha(contagem), c.eol);
+    EXPECT_EQ(alcance::fim_de_linha(contagem), c.eol);
   }
 }
 
@@ -72,9 +72,9 @@ TEST(Leitura, TimeRuleIsWholeMillisecondsSince1970) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::to_string(c.t.tv_sec) + "." + std::to_string(c.t.tv_nsec));
-    EXPECT_EQ(plataforma::milissegundos_desde_1970(c.t), c.ms);
+    EXPECT_EQ(platform::milissegundos_desde_1970(c.t), c.ms);
   }
-  EXPECT_EQ(plataforma::filetime({0, 0}), 116444736000000000);
+  EXPECT_EQ(platform::filetime({0, 0}), 116444736000000000);
 }
 
 TEST(Leitura, NameOfAPath) {
@@ -87,7 +87,7 @@ TEST(Leitura, NameOfAPath) {
       {"/a/./", "a"},
       {"/a/\xff.txt", "\xEF\xBF\xBD.txt"},
   };
-  for (const auto& [caminho, nome] : casos) EXPECT_EQ(app_lib::alcance::nome_do_caminho(caminho), nome) << caminho;
+  for (const auto& [caminho, nome] : casos) EXPECT_EQ(alcance::nome_do_caminho(caminho), nome) << caminho;
 }
 
 TEST(Leitura, ErrorTextsByKindOfFailure) {
@@ -103,13 +103,13 @@ TEST(Leitura, ErrorTextsByKindOfFailure) {
       {EIO, "Não deu para ler nome.txt."},
   };
   for (const auto& [erro, texto] : casos)
-    EXPECT_EQ(app_lib::alcance::mensagem_de_erro_de_leitura(erro, "/pasta/nome.txt"), texto) << erro;
+    EXPECT_EQ(alcance::mensagem_de_erro_de_leitura(erro, "/pasta/nome.txt"), texto) << erro;
 }
 
 TEST(Leitura, MegabytesWithOneDecimalAndAPoint) {
   const std::pair<std::uint64_t, const char*> casos[] = {
       {26214401, "25.0"}, {10485761, "10.0"}, {0, "0.0"}, {1572864, "1.5"}, {104857600, "100.0"}};
-  for (const auto& [bytes, texto] : casos) EXPECT_EQ(app_lib::alcance::megabytes(bytes), texto);
+  for (const auto& [bytes, texto] : casos) EXPECT_EQ(alcance::megabytes(bytes), texto);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,9 +10,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using app_lib::links::resolver_link;
+using links::resolver_link;
 using chamador::erro_leitura;
-using fw::Json;
+using framework::Json;
 
 constexpr const char* FORA_DA_PASTA = "Fora da pasta do arquivo aberto.";
 constexpr const char* REDE = "Caminho de rede que você não abriu: o Kelvaro não o segue.";
@@ -33,12 +33,12 @@ struct Links : chamador::Comandos {
     permitir({work});
   }
   void TearDown() override {
-    app_lib::alcance::trocar_fonte_de_montagens({});
+    alcance::trocar_fonte_de_montagens({});
     Comandos::TearDown();
   }
   Json resolver(const std::string& src, const std::string& base = "") {
     auto r = resolver_link(base.empty() ? doc : base, src);
-    if (auto* e = std::get_if<app_lib::alcance::ErroLeitura>(&r)) return app_lib::alcance::json(*e);
+    if (auto* e = std::get_if<alcance::ErroLeitura>(&r)) return alcance::json(*e);
     return std::get<std::string>(r);
   }
 };
@@ -89,7 +89,7 @@ TEST_F(Links, ASharedMountNobodyOpenedIsNeverTouched) {
   fs::create_directories(montado);
   temporario::escrever(montado + "/a.md", "a");
   fs::create_directory_symlink(montado, docs + "/atalho-remoto");
-  app_lib::alcance::trocar_fonte_de_montagens(
+  alcance::trocar_fonte_de_montagens(
       [montado] { return "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:50 / " + montado + " rw - nfs4 srv:/x rw\n"; });
   EXPECT_EQ(resolver(montado + "/a.md"), erro_leitura("cerca", REDE));
   EXPECT_EQ(resolver("atalho-remoto/a.md"), erro_leitura("cerca", REDE));
@@ -107,7 +107,7 @@ TEST_F(Links, LinkedReadAllowsTheFileForLater) {
 
   // Readable on its own once the allowed folder is gone from the lists.
   {
-    auto& raizes = app_lib::alcance::RAIZES_PERMITIDAS;
+    auto& raizes = alcance::RAIZES_PERMITIDAS;
     std::lock_guard lk(raizes.trava);
     raizes.pastas.clear();
   }
@@ -129,7 +129,7 @@ TEST_F(Links, LinkedReadRefusalsAddNothing) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.valor, erro) << args;
   }
-  auto& raizes = app_lib::alcance::RAIZES_PERMITIDAS;
+  auto& raizes = alcance::RAIZES_PERMITIDAS;
   std::lock_guard lk(raizes.trava);
   EXPECT_TRUE(raizes.arquivos.empty());
 }

@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using chamador::erro_leitura;
-using fw::Json;
+using framework::Json;
 
 struct LerPasta : chamador::Comandos {
   std::string raiz;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using plataforma::escapar_controles;
+using platform::escapar_controles;
 
 TEST(EscaparControles, ControlsAndBrokenUtf8BecomeVisible) {
   struct Caso {
@@ -46,7 +46,7 @@ TEST(EscaparControles, ControlsAndBrokenUtf8BecomeVisible) {
 }
 
 TEST(PrefixoLimitado, QuotesAtMostTwoHundredCharactersCutBetweenThem) {
-  using plataforma::prefixo_limitado;
+  using platform::prefixo_limitado;
   const std::string a200(200, 'a');
   std::string e200;
   for (int i = 0; i < 200; ++i) e200 += "é";
@@ -73,9 +73,9 @@ TEST(PrefixoLimitado, QuotesAtMostTwoHundredCharactersCutBetweenThem) {
 }
 
 TEST(LinhaWebview, EscapesBothTexts) {
-  EXPECT_EQ(plataforma::linha_webview("error", "boot-errors: x"), "[webview:error] boot-errors: x");
-  EXPECT_EQ(plataforma::linha_webview("", "m"), "[webview:] m");
-  EXPECT_EQ(plataforma::linha_webview("info\n[saida] x", "a\r\nb"), "[webview:info\\n[saida] x] a\\r\\nb");
+  EXPECT_EQ(platform::linha_webview("error", "boot-errors: x"), "[webview:error] boot-errors: x");
+  EXPECT_EQ(platform::linha_webview("", "m"), "[webview:] m");
+  EXPECT_EQ(platform::linha_webview("info\n[saida] x", "a\r\nb"), "[webview:info\\n[saida] x] a\\r\\nb");
 }
 
 // Points the standard error stream at a temporary file for the test's life.
@@ -108,8 +108,8 @@ class ErroPadraoEmArquivo {
 
 TEST(LogLinha, WritesTheLineAndALineEnd) {
   ErroPadraoEmArquivo saida;
-  plataforma::log_linha("[boot] um");
-  plataforma::log_linha("");
+  platform::log_linha("[boot] um");
+  platform::log_linha("");
   EXPECT_EQ(saida.conteudo(), "[boot] um\n\n");
 }
 
@@ -121,7 +121,7 @@ TEST(LogLinha, LinesFromManyThreadsStayWhole) {
     fios.emplace_back([f] {
       // Long lines: a torn write would show up as a mixed line.
       const std::string linha = "[teste] " + std::string(5000, static_cast<char>('a' + f));
-      for (int i = 0; i < LINHAS; ++i) plataforma::log_linha(linha);
+      for (int i = 0; i < LINHAS; ++i) platform::log_linha(linha);
     });
   }
   for (auto& t : fios) t.join();
@@ -140,7 +140,7 @@ TEST(LogLinha, LinesFromManyThreadsStayWhole) {
 TEST(LogLinha, ClosedStreamIsIgnored) {
   const int antigo = dup(STDERR_FILENO);
   close(STDERR_FILENO);
-  plataforma::log_linha("ninguém lê");
+  platform::log_linha("ninguém lê");
   dup2(antigo, STDERR_FILENO);
   close(antigo);
   SUCCEED();

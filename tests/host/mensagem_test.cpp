@@ -6,9 +6,9 @@
 
 namespace {
 
-using fw::ArgumentosIlegiveis;
-using fw::Json;
-using fw::PROFUNDIDADE_MAXIMA;
+using framework::ArgumentosIlegiveis;
+using framework::Json;
+using framework::PROFUNDIDADE_MAXIMA;
 
 std::string arrays(int n, const std::string& dentro = "1") {
   return std::string(n, '[') + dentro + std::string(n, ']');
@@ -51,7 +51,7 @@ TEST(Mensagem, NestingIsCountedFromTheArgumentObjectAndRefusedBeyondTheLimit) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    auto r = fw::ler_argumentos(c.texto);
+    auto r = framework::ler_argumentos(c.texto);
     if (c.aceito) {
       ASSERT_TRUE(std::holds_alternative<Json>(r));
       // Read whole: nothing of a value within the limit is dropped.
@@ -81,13 +81,13 @@ TEST(Mensagem, TextThatIsNotJsonNamesTheKeyBeingReadAndNoInput) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
-    auto r = fw::ler_argumentos(c.texto);
+    auto r = framework::ler_argumentos(c.texto);
     ASSERT_TRUE(std::holds_alternative<ArgumentosIlegiveis>(r));
     EXPECT_EQ(std::get<ArgumentosIlegiveis>(r).chave, c.chave);
     EXPECT_EQ(std::get<ArgumentosIlegiveis>(r).motivo, c.motivo);
   }
   // Valid escapes, a pair included, are read as usual.
-  auto ok = fw::ler_argumentos(R"({"m":"\ud83d\ude00 \u00e9"})");
+  auto ok = framework::ler_argumentos(R"({"m":"\ud83d\ude00 \u00e9"})");
   ASSERT_TRUE(std::holds_alternative<Json>(ok));
   EXPECT_EQ(std::get<Json>(ok)["m"], "\xF0\x9F\x98\x80 \xC3\xA9");
 }

@@ -17,9 +17,9 @@
 
 namespace {
 
-using app_lib::menu::montar_menu;
-using fw::ItemDeMenu;
-using Tipo = fw::ItemDeMenu::Tipo;
+using menu::montar_menu;
+using framework::ItemDeMenu;
+using Tipo = framework::ItemDeMenu::Tipo;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -213,7 +213,7 @@ TEST(Menu, EntryTexts) {
       {"relativo", "relativo"},
       {"/x/nome\xFF.txt", "nome\xEF\xBF\xBD.txt"},
   };
-  for (const auto& c : casos) EXPECT_EQ(app_lib::menu::nome_do_recente(c.caminho), c.texto) << c.caminho;
+  for (const auto& c : casos) EXPECT_EQ(menu::nome_do_recente(c.caminho), c.texto) << c.caminho;
 
   // Two files of one name in different folders: same text, different ids.
   const auto barra = montar_menu({"/a/x.txt", "/b/x.txt"}, {}, std::nullopt, true);
@@ -237,26 +237,26 @@ TEST(Menu, TheChosenEditorNamesItsItem) {
 
 TEST(Menu, BuiltFromThePreferencesAndTheLanguage) {
   falsos::AppFalso app;
-  auto p = std::make_shared<app_lib::prefs::Estado>();
-  app_lib::prefs::Prefs prefs;
+  auto p = std::make_shared<prefs::Estado>();
+  prefs::Prefs prefs;
   prefs.editor.emplace();
   prefs.editor->nome = "Kate";
   p->guardado = prefs;
   app.registrar(p);
-  const bool pt = plataforma::idioma_eh_portugues();
+  const bool pt = platform::idioma_eh_portugues();
   EXPECT_EQ(achar(montar_menu(app, {}, {}), "open-in-editor")->texto, pt ? "Abrir no Kate" : "Open in Kate");
 }
 
 TEST(Menu, InstallingSetsTheBarAndTheHandler) {
   falsos::AppFalso app;
-  app_lib::menu::instalar_menu(app);
+  menu::instalar_menu(app);
   EXPECT_EQ(app.menu.size(), 5u);
   EXPECT_TRUE(app.tratador_de_menu);
 
   temporario::ErroPadrao log;
   falsos::AppFalso recusa;
   recusa.falhar_menu = true;
-  app_lib::menu::instalar_menu(recusa);
+  menu::instalar_menu(recusa);
   EXPECT_FALSE(recusa.tratador_de_menu);
   EXPECT_THAT(log.texto(), HasSubstr("[menu] falhou ao montar: menu recusado\n"));
 }
@@ -264,28 +264,28 @@ TEST(Menu, InstallingSetsTheBarAndTheHandler) {
 TEST(Menu, ARebuildReadsTheCurrentLists) {
   falsos::AppFalso app;
   {
-    std::lock_guard lk(app_lib::menu::recentes().trava);
-    app_lib::menu::recentes().itens = {"/a/um.txt", "/a/dois.txt"};
+    std::lock_guard lk(menu::recentes().trava);
+    menu::recentes().itens = {"/a/um.txt", "/a/dois.txt"};
   }
   {
-    std::lock_guard lk(app_lib::menu::editores().trava);
-    app_lib::menu::editores().itens = {"Kate"};
+    std::lock_guard lk(menu::editores().trava);
+    menu::editores().itens = {"Kate"};
   }
-  app_lib::menu::remontar_agora(app);
+  menu::remontar_agora(app);
   EXPECT_EQ(achar(app.menu, "recent-1")->texto, "dois.txt");
   EXPECT_EQ(achar(app.menu, "open-with-0")->texto, "Kate");
   EXPECT_TRUE(achar(app.menu, "recent-clear")->habilitado);
 
   temporario::ErroPadrao log;
   app.falhar_menu = true;
-  app_lib::menu::remontar_agora(app);
+  menu::remontar_agora(app);
   EXPECT_EQ(achar(app.menu, "recent-1")->texto, "dois.txt");
   EXPECT_THAT(log.texto(), HasSubstr("[menu] falhou ao aplicar recentes: menu recusado\n"));
 
-  std::lock_guard lk1(app_lib::menu::recentes().trava);
-  app_lib::menu::recentes().itens.clear();
-  std::lock_guard lk2(app_lib::menu::editores().trava);
-  app_lib::menu::editores().itens.clear();
+  std::lock_guard lk1(menu::recentes().trava);
+  menu::recentes().itens.clear();
+  std::lock_guard lk2(menu::editores().trava);
+  menu::editores().itens.clear();
 }
 
 // ----- menu actions ----------------------------------------------------------
@@ -293,21 +293,21 @@ TEST(Menu, ARebuildReadsTheCurrentLists) {
 struct MenuAcoes : ::testing::Test {
   falsos::AppFalso app;
   std::vector<std::function<void()>> threads;
-  app_lib::janelas::Lancador lancar = [this](std::function<void()> f) { threads.push_back(std::move(f)); };
+  janelas::Lancador lancar = [this](std::function<void()> f) { threads.push_back(std::move(f)); };
 
   void SetUp() override {
-    fw::tarefas::marcar_thread_principal();
-    app.registrar(std::make_shared<app_lib::janelas::PendingFiles>());
-    app.registrar(std::make_shared<app_lib::janelas::PendingRefusals>());
-    app.registrar(std::make_shared<app_lib::janelas::PendingAction>());
+    framework::tarefas::marcar_thread_principal();
+    app.registrar(std::make_shared<janelas::PendingFiles>());
+    app.registrar(std::make_shared<janelas::PendingRefusals>());
+    app.registrar(std::make_shared<janelas::PendingAction>());
   }
-  void acao(const std::string& id) { app_lib::janelas::acao_menu(app, id, lancar); }
+  void acao(const std::string& id) { janelas::acao_menu(app, id, lancar); }
   void rodar_threads() {
     for (auto& t : threads) t();
     threads.clear();
   }
   std::optional<std::string> pendente(const std::string& rotulo) {
-    auto* p = app.estado<app_lib::janelas::PendingAction>();
+    auto* p = app.estado<janelas::PendingAction>();
     auto it = p->por_rotulo.find(rotulo);
     if (it == p->por_rotulo.end()) return std::nullopt;
     return it->second;
@@ -324,7 +324,7 @@ TEST_F(MenuAcoes, QuitAsksTheFrameworkToExitWithZero) {
 TEST_F(MenuAcoes, AboutShowsTheBoxInTheUiLanguage) {
   acao("about");
   ASSERT_EQ(app.informacoes.size(), 1u);
-  const auto sobre = app_lib::configuracao::texto_sobre(plataforma::idioma_eh_portugues());
+  const auto sobre = configuracao::texto_sobre(platform::idioma_eh_portugues());
   EXPECT_EQ(app.informacoes[0].first, sobre.titulo);
   EXPECT_EQ(app.informacoes[0].second, sobre.corpo);
   EXPECT_TRUE(app.eventos.empty());
@@ -349,9 +349,9 @@ TEST_F(MenuAcoes, OtherIdsGoToTheChosenWindowOnly) {
   ASSERT_EQ(app.eventos.size(), 2u);
   EXPECT_EQ(app.eventos[0].alvo, "main");
   EXPECT_EQ(app.eventos[0].nome, "kl://menu");
-  EXPECT_EQ(app.eventos[0].payload, fw::Json("find"));
+  EXPECT_EQ(app.eventos[0].payload, framework::Json("find"));
   EXPECT_EQ(app.eventos[1].alvo, "w2");
-  EXPECT_EQ(app.eventos[1].payload, fw::Json("close-tab"));
+  EXPECT_EQ(app.eventos[1].payload, framework::Json("close-tab"));
 
   app.falhar_eventos = true;
   acao("reload");  // dropped without a word
@@ -376,7 +376,7 @@ TEST_F(MenuAcoes, WithoutADocumentWindowThreeIdsMakeOne) {
     // Back to "prefs" alone for the next case.
     app.janela(rotulo)->destruir();
     app.configs.clear();
-    app.estado<app_lib::janelas::PendingAction>()->por_rotulo.clear();
+    app.estado<janelas::PendingAction>()->por_rotulo.clear();
   }
   acao("find");
   acao("recent-0");

@@ -4,9 +4,9 @@
 
 namespace {
 
-using app_lib::alcance::ler_mountinfo;
-using app_lib::alcance::partes_de_rede;
-using app_lib::alcance::PartesDeRede;
+using alcance::ler_mountinfo;
+using alcance::partes_de_rede;
+using alcance::PartesDeRede;
 using Tipo = PartesDeRede::Tipo;
 
 // Lines as a Debian machine shows them, with one mount point holding a blank
@@ -86,12 +86,12 @@ TEST(Mountinfo, NetworkTypes) {
   for (const char* t : {"nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "ceph", "glusterfs", "afs", "autofs", "fuse.sshfs",
                         "fuse.rclone", "fuse.gvfsd-fuse", "fuse.s3fs", "davfs"}) {
     SCOPED_TRACE(t);
-    EXPECT_TRUE(app_lib::alcance::tipo_de_rede(t));
+    EXPECT_TRUE(alcance::tipo_de_rede(t));
   }
   for (const char* t : {"ext4", "btrfs", "xfs", "tmpfs", "vfat", "fuse", "fuse.portal", "fuseblk", "overlay", "proc",
                         "nfsd", "fuse.sshfsx", "sshfs"}) {
     SCOPED_TRACE(t);
-    EXPECT_FALSE(app_lib::alcance::tipo_de_rede(t));
+    EXPECT_FALSE(alcance::tipo_de_rede(t));
   }
 }
 

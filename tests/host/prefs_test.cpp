@@ -15,9 +15,9 @@
 
 namespace {
 
-using app_lib::prefs::EditorEscolhido;
-using app_lib::prefs::FamiliaEditor;
-using app_lib::prefs::Prefs;
+using prefs::EditorEscolhido;
+using prefs::FamiliaEditor;
+using prefs::Prefs;
 using temporario::ler;
 
 EditorEscolhido kate() {
@@ -93,7 +93,7 @@ TEST(PrefsLeitura, AcceptedForms) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
-    EXPECT_EQ(app_lib::prefs::ler_texto(c.texto), c.esperado);
+    EXPECT_EQ(prefs::ler_texto(c.texto), c.esperado);
   }
 }
 
@@ -131,12 +131,12 @@ TEST(PrefsLeitura, UnreadableTexts) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c);
-    EXPECT_EQ(app_lib::prefs::ler_texto(c), std::nullopt);
+    EXPECT_EQ(prefs::ler_texto(c), std::nullopt);
   }
 }
 
 TEST(PrefsEscrita, ExactBytes) {
-  EXPECT_EQ(app_lib::prefs::texto_do_arquivo(Prefs{}),
+  EXPECT_EQ(prefs::texto_do_arquivo(Prefs{}),
             "{\n"
             "  \"quit_on_last_close\": false,\n"
             "  \"manter_no_dock\": true,\n"
@@ -156,7 +156,7 @@ TEST(PrefsEscrita, ExactBytes) {
   p.abrir_no_login = true;
   p.editor = EditorEscolhido{"{x}", "Ed \"Q\" \\ é\u2028", FamiliaEditor::GnomeTextEditor,
                              std::string("/b\x08\t\n\x0c\r\x01\x1f\x7f/", 11), false, "s:"};
-  EXPECT_EQ(app_lib::prefs::texto_do_arquivo(p),
+  EXPECT_EQ(prefs::texto_do_arquivo(p),
             "{\n"
             "  \"quit_on_last_close\": false,\n"
             "  \"manter_no_dock\": true,\n"
@@ -181,13 +181,13 @@ TEST(PrefsEscrita, ExactBytes) {
 }
 
 TEST(PrefsEscrita, EveryFamilyRoundTrips) {
-  for (std::size_t i = 0; i < app_lib::prefs::NOMES_DE_FAMILIA.size(); ++i) {
+  for (std::size_t i = 0; i < prefs::NOMES_DE_FAMILIA.size(); ++i) {
     Prefs p;
     p.editor = kate();
     p.editor->familia = static_cast<FamiliaEditor>(i);
     p.editor->url_scheme = "u";
-    SCOPED_TRACE(app_lib::prefs::NOMES_DE_FAMILIA[i]);
-    EXPECT_EQ(app_lib::prefs::ler_texto(app_lib::prefs::texto_do_arquivo(p)), p);
+    SCOPED_TRACE(prefs::NOMES_DE_FAMILIA[i]);
+    EXPECT_EQ(prefs::ler_texto(prefs::texto_do_arquivo(p)), p);
   }
 }
 
@@ -195,11 +195,11 @@ class PrefsArquivo : public testing::Test {
  protected:
   temporario::Dados dados;
   std::string arquivo = dados.arquivo("prefs.json");
-  app_lib::prefs::Estado estado;
+  prefs::Estado estado;
 };
 
 TEST_F(PrefsArquivo, NoFileGivesDefaultsAndCreatesThePrivateFolder) {
-  EXPECT_EQ(app_lib::prefs::ler(estado), Prefs{});
+  EXPECT_EQ(prefs::ler(estado), Prefs{});
   struct stat st {};
   ASSERT_EQ(::stat(dados.pasta().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -212,7 +212,7 @@ TEST_F(PrefsArquivo, UnreadableFileGivesDefaultsAndIsSetAside) {
   temporario::escrever(arquivo, R"({"manter_no_dock": false, "manter_no_dock": true})");
   {
     temporario::ErroPadrao silencio;
-    EXPECT_EQ(app_lib::prefs::ler(estado), Prefs{});
+    EXPECT_EQ(prefs::ler(estado), Prefs{});
   }
   EXPECT_FALSE(std::filesystem::exists(arquivo));
   std::vector<std::string> guardados;
@@ -224,18 +224,18 @@ TEST_F(PrefsArquivo, UnreadableFileGivesDefaultsAndIsSetAside) {
 
 TEST_F(PrefsArquivo, FileIsReadOnceAndTheNextChangeOverwritesHandEdits) {
   temporario::escrever(arquivo, R"({"abrir_projeto": true, "chave_velha": [1, 2]})");
-  EXPECT_TRUE(app_lib::prefs::ler(estado).abrir_projeto);
+  EXPECT_TRUE(prefs::ler(estado).abrir_projeto);
 
   temporario::escrever(arquivo, R"({"abrir_projeto": false, "editar_habilitado": true})");
-  const Prefs p = app_lib::prefs::ler(estado);
+  const Prefs p = prefs::ler(estado);
   EXPECT_TRUE(p.abrir_projeto);
   EXPECT_FALSE(p.editar_habilitado);
 
-  ASSERT_EQ(app_lib::prefs::alterar(estado, [](Prefs& q) { q.quit_on_last_close = true; }), std::nullopt);
+  ASSERT_EQ(prefs::alterar(estado, [](Prefs& q) { q.quit_on_last_close = true; }), std::nullopt);
   Prefs esperado;
   esperado.abrir_projeto = true;
   esperado.quit_on_last_close = true;
-  EXPECT_EQ(ler(arquivo), app_lib::prefs::texto_do_arquivo(esperado));
+  EXPECT_EQ(ler(arquivo), prefs::texto_do_arquivo(esperado));
   EXPECT_EQ(ler(arquivo)->find("chave_velha"), std::string::npos);
 }
 
@@ -243,15 +243,15 @@ TEST_F(PrefsArquivo, WriteBeforeAnyReadMakesTheReadUnnecessary) {
   temporario::escrever(arquivo, R"({"manter_na_barra": false})");
   Prefs p;
   p.abrir_no_login = true;
-  ASSERT_EQ(app_lib::prefs::gravar(estado, p), std::nullopt);
-  EXPECT_EQ(app_lib::prefs::ler(estado), p);
-  EXPECT_EQ(ler(arquivo), app_lib::prefs::texto_do_arquivo(p));
+  ASSERT_EQ(prefs::gravar(estado, p), std::nullopt);
+  EXPECT_EQ(prefs::ler(estado), p);
+  EXPECT_EQ(ler(arquivo), prefs::texto_do_arquivo(p));
 }
 
 TEST_F(PrefsArquivo, EditorIdAndMissingUrlSchemeAreStoredNormalisedOnTheNextWrite) {
   temporario::escrever(arquivo,
                        R"({"editor": {"id":"{{X}}_is1","nome":"n","familia":"kate","caminho":"c","abre_na_linha":true}})");
-  ASSERT_EQ(app_lib::prefs::alterar(estado, [](Prefs&) {}), std::nullopt);
+  ASSERT_EQ(prefs::alterar(estado, [](Prefs&) {}), std::nullopt);
   const std::string texto = *ler(arquivo);
   EXPECT_THAT(texto, testing::HasSubstr("\"id\": \"{X}\""));
   EXPECT_THAT(texto, testing::HasSubstr("\"url_scheme\": null\n"));
@@ -261,26 +261,26 @@ TEST_F(PrefsArquivo, EditorIdAndMissingUrlSchemeAreStoredNormalisedOnTheNextWrit
 // values, and the command can tell the page.
 TEST_F(PrefsArquivo, FailedWriteKeepsOldValuesEverywhere) {
   temporario::escrever(arquivo, R"({"verificar_atualizacoes": false})");
-  ASSERT_FALSE(app_lib::prefs::ler(estado).verificar_atualizacoes);
+  ASSERT_FALSE(prefs::ler(estado).verificar_atualizacoes);
 
-  auto chamadas = app_lib::escrita::chamadas_reais();
+  auto chamadas = escrita::chamadas_reais();
   chamadas.renomear = [](const char*, const char*) {
     errno = EACCES;
     return -1;
   };
-  app_lib::escrita::trocar_chamadas(&chamadas);
+  escrita::trocar_chamadas(&chamadas);
   std::optional<std::string> erro;
   std::string log;
   {
     temporario::ErroPadrao capturado;
-    erro = app_lib::prefs::alterar(estado, [](Prefs& p) { p.verificar_atualizacoes = true; });
+    erro = prefs::alterar(estado, [](Prefs& p) { p.verificar_atualizacoes = true; });
     log = capturado.texto();
   }
-  app_lib::escrita::trocar_chamadas(nullptr);
+  escrita::trocar_chamadas(nullptr);
 
   EXPECT_EQ(erro, "Permission denied (os error 13)");
   EXPECT_EQ(log, "[prefs] não foi possível gravar " + arquivo + ": Permission denied (os error 13)\n");
-  EXPECT_FALSE(app_lib::prefs::ler(estado).verificar_atualizacoes);
+  EXPECT_FALSE(prefs::ler(estado).verificar_atualizacoes);
   EXPECT_EQ(ler(arquivo), R"({"verificar_atualizacoes": false})");
   EXPECT_THAT(temporario::temporarios(dados.pasta()), testing::IsEmpty());
 }
@@ -290,7 +290,7 @@ TEST_F(PrefsArquivo, ConcurrentChangesAreSerialised) {
   constexpr int VEZES = 25;
   auto alternar = [this](bool Prefs::*campo) {
     for (int i = 0; i < VEZES; ++i)
-      EXPECT_EQ(app_lib::prefs::alterar(estado, [campo](Prefs& p) { p.*campo = !(p.*campo); }), std::nullopt);
+      EXPECT_EQ(prefs::alterar(estado, [campo](Prefs& p) { p.*campo = !(p.*campo); }), std::nullopt);
   };
   std::thread a(alternar, &Prefs::abrir_no_login);
   std::thread b(alternar, &Prefs::manter_no_dock);
@@ -299,18 +299,18 @@ TEST_F(PrefsArquivo, ConcurrentChangesAreSerialised) {
   Prefs esperado;
   esperado.abrir_no_login = true;   // false toggled an odd number of times
   esperado.manter_no_dock = false;  // true toggled an odd number of times
-  EXPECT_EQ(app_lib::prefs::ler(estado), esperado);
-  EXPECT_EQ(ler(arquivo), app_lib::prefs::texto_do_arquivo(esperado));
+  EXPECT_EQ(prefs::ler(estado), esperado);
+  EXPECT_EQ(ler(arquivo), prefs::texto_do_arquivo(esperado));
 
-  app_lib::prefs::Estado proxima_execucao;
-  EXPECT_EQ(app_lib::prefs::ler(proxima_execucao), esperado);
+  prefs::Estado proxima_execucao;
+  EXPECT_EQ(prefs::ler(proxima_execucao), esperado);
 }
 
 TEST(PrefsPastaDeDados, WhereTheFolderGoes) {
   temporario::Pasta p;
   {
     temporario::Variavel xdg("XDG_DATA_HOME", p / "a/b");
-    EXPECT_EQ(app_lib::prefs::caminho_de_dados("x.json"), p / "a/b/app.kelvaro.viewer/x.json");
+    EXPECT_EQ(prefs::caminho_de_dados("x.json"), p / "a/b/app.kelvaro.viewer/x.json");
     struct stat st {};
     ASSERT_EQ(::stat((p / "a/b/app.kelvaro.viewer").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -320,22 +320,22 @@ TEST(PrefsPastaDeDados, WhereTheFolderGoes) {
     temporario::Variavel home("HOME", p / "casa");
     for (const char* xdg : {"relativo/dados", ""}) {
       temporario::Variavel v("XDG_DATA_HOME", std::string(xdg));
-      EXPECT_EQ(app_lib::prefs::caminho_de_dados("x.json"), p / "casa/.local/share/app.kelvaro.viewer/x.json");
+      EXPECT_EQ(prefs::caminho_de_dados("x.json"), p / "casa/.local/share/app.kelvaro.viewer/x.json");
     }
   }
   {
     temporario::escrever(p / "arquivo", "não é pasta");
     temporario::Variavel xdg("XDG_DATA_HOME", p / "arquivo");
-    EXPECT_EQ(app_lib::prefs::caminho_de_dados("x.json"), std::nullopt);
+    EXPECT_EQ(prefs::caminho_de_dados("x.json"), std::nullopt);
   }
 }
 
 TEST(PrefsPastaDeDados, OnlyRegularFilesAreRead) {
   temporario::Pasta p;
   ASSERT_EQ(::mkfifo((p / "fifo").c_str(), 0600), 0);
-  EXPECT_EQ(app_lib::prefs::ler_arquivo_de_dados(p / "fifo"), std::nullopt);
-  EXPECT_EQ(app_lib::prefs::ler_arquivo_de_dados(p.caminho()), std::nullopt);
-  EXPECT_EQ(app_lib::prefs::ler_arquivo_de_dados(p / "nada"), std::nullopt);
+  EXPECT_EQ(prefs::ler_arquivo_de_dados(p / "fifo"), std::nullopt);
+  EXPECT_EQ(prefs::ler_arquivo_de_dados(p.caminho()), std::nullopt);
+  EXPECT_EQ(prefs::ler_arquivo_de_dados(p / "nada"), std::nullopt);
 }
 
 TEST(NormalizarId, Table) {
@@ -360,7 +360,7 @@ TEST(NormalizarId, Table) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.id);
-    EXPECT_EQ(app_lib::editor::normalizar_id(c.id), c.esperado);
+    EXPECT_EQ(editor::normalizar_id(c.id), c.esperado);
   }
 }
 

@@ -18,12 +18,12 @@ TEST(Recursos, RequestAddressToPath) {
       {"kl://localhost/vendor/", "vendor"},
       {"kl://localhost/a%2", "a%2"},
   };
-  for (const auto& c : casos) EXPECT_EQ(fw::caminho_do_pedido(c.endereco, "kl://localhost"), c.caminho) << c.endereco;
+  for (const auto& c : casos) EXPECT_EQ(framework::caminho_do_pedido(c.endereco, "kl://localhost"), c.caminho) << c.endereco;
 }
 
 TEST(Recursos, ServesThePageFilesWithFallbacks) {
-  const auto& t = fw::recursos::paginas();
-  auto shell = fw::servir(t, "");
+  const auto& t = framework::recursos::paginas();
+  auto shell = framework::servir(t, "");
   ASSERT_TRUE(shell);
   EXPECT_EQ(shell->chave, "/index.html");
   EXPECT_EQ(shell->tipo, "text/html");
@@ -50,7 +50,7 @@ TEST(Recursos, ServesThePageFilesWithFallbacks) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caminho);
-    auto s = fw::servir(t, c.caminho);
+    auto s = framework::servir(t, c.caminho);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->chave, c.chave);
     EXPECT_EQ(s->tipo, c.tipo);
@@ -58,17 +58,17 @@ TEST(Recursos, ServesThePageFilesWithFallbacks) {
 }
 
 TEST(Recursos, ContentTypeBySignatureThenExtension) {
-  EXPECT_EQ(fw::tipo_de_conteudo("\x89PNG\r\n\x1a\nxxxx", "a.txt"), "image/png");
+  EXPECT_EQ(framework::tipo_de_conteudo("\x89PNG\r\n\x1a\nxxxx", "a.txt"), "image/png");
   // An SVG is text: its extension decides, whatever it begins with.
-  EXPECT_EQ(fw::tipo_de_conteudo("\x89PNG\r\n\x1a\n", "a.svg"), "image/svg+xml");
-  EXPECT_EQ(fw::tipo_de_conteudo("x", "docs/manual.en.md"), "text/html");
-  EXPECT_EQ(fw::tipo_de_conteudo("x", "a.MJS"), "text/javascript");
-  EXPECT_EQ(fw::tipo_de_conteudo("x", "LICENSE"), "application/octet-stream");
-  EXPECT_EQ(fw::tipo_de_conteudo("x", "dir.d/LICENSE"), "application/octet-stream");
+  EXPECT_EQ(framework::tipo_de_conteudo("\x89PNG\r\n\x1a\n", "a.svg"), "image/svg+xml");
+  EXPECT_EQ(framework::tipo_de_conteudo("x", "docs/manual.en.md"), "text/html");
+  EXPECT_EQ(framework::tipo_de_conteudo("x", "a.MJS"), "text/javascript");
+  EXPECT_EQ(framework::tipo_de_conteudo("x", "LICENSE"), "application/octet-stream");
+  EXPECT_EQ(framework::tipo_de_conteudo("x", "dir.d/LICENSE"), "application/octet-stream");
 }
 
 TEST(Recursos, EveryEntryDecompressesToItsSize) {
-  const auto& t = fw::recursos::paginas();
+  const auto& t = framework::recursos::paginas();
   ASSERT_GT(t.n, 20u);
   for (std::size_t i = 0; i < t.n; ++i) {
     auto b = t.ler(t.entradas[i].chave);

@@ -9,7 +9,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using app_lib::escrita::raiz_do_repositorio;
+using alcance::raiz_do_repositorio;
 
 struct Repositorio : ::testing::Test {
   temporario::Pasta pasta;

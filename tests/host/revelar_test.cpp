@@ -10,7 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fw::Json;
+using framework::Json;
 using V = std::vector<std::string>;
 
 constexpr const char* FORA = "Fora do que você abriu: o Kelvaro só lê arquivos e pastas que você mesmo apontou.";

@@ -10,17 +10,17 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fw::Json;
+using framework::Json;
 using V = std::vector<std::string>;
 
 struct Seletores : chamador::Comandos {
   V arquivos_permitidos() {
-    auto& r = app_lib::alcance::RAIZES_PERMITIDAS;
+    auto& r = alcance::RAIZES_PERMITIDAS;
     std::lock_guard lk(r.trava);
     return r.arquivos;
   }
   V pastas_permitidas() {
-    auto& r = app_lib::alcance::RAIZES_PERMITIDAS;
+    auto& r = alcance::RAIZES_PERMITIDAS;
     std::lock_guard lk(r.trava);
     return r.pastas;
   }

@@ -45,7 +45,7 @@ TEST(Sensivel, ByTheLastNameOnly) {
       {"/h/a.b", false},  // below four bytes, only id_
   };
   for (const auto& [caminho, esperado] : casos)
-    EXPECT_EQ(app_lib::alcance::arquivo_sensivel(caminho), esperado) << caminho;
+    EXPECT_EQ(alcance::arquivo_sensivel(caminho), esperado) << caminho;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace app_lib::alcance;
+using namespace alcance;
 
 TEST(Unicode, FullLowerCaseWithTheFinalSigma) {
   const std::pair<const char*, const char*> casos[] = {

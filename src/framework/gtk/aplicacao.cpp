@@ -12,7 +12,7 @@
 #include "platform/pasta_privada.hpp"
 #include "platform/utf8.hpp"
 
-namespace fw::gtk {
+namespace framework::gtk {
 
 std::vector<std::string> AplicacaoGtk::rotulos() const {
   std::vector<std::string> r;
@@ -34,7 +34,7 @@ JanelaGtk* AplicacaoGtk::por_view(WebKitWebView* v) {
 }
 
 std::optional<std::string> AplicacaoGtk::emitir(std::string_view evento, const Json& payload) {
-  if (!nome_de_evento_valido(evento)) return "nome de evento inválido: " + plataforma::prefixo_limitado(evento);
+  if (!nome_de_evento_valido(evento)) return "nome de evento inválido: " + platform::prefixo_limitado(evento);
   Json reg = Json::object();
   reg["event"] = std::string(evento);
   reg["payload"] = payload;
@@ -49,10 +49,10 @@ std::optional<std::string> AplicacaoGtk::emitir(std::string_view evento, const J
 
 std::optional<std::string> AplicacaoGtk::emitir_para(std::string_view rotulo, std::string_view evento,
                                                      const Json& payload) {
-  if (!nome_de_evento_valido(evento)) return "nome de evento inválido: " + plataforma::prefixo_limitado(evento);
+  if (!nome_de_evento_valido(evento)) return "nome de evento inválido: " + platform::prefixo_limitado(evento);
   {
     std::lock_guard lk(trava_rotulos_);
-    if (!rotulos_vivos_.count(rotulo)) return "janela não encontrada: " + plataforma::prefixo_limitado(rotulo);
+    if (!rotulos_vivos_.count(rotulo)) return "janela não encontrada: " + platform::prefixo_limitado(rotulo);
   }
   Json reg = Json::object();
   reg["event"] = std::string(evento);
@@ -256,7 +256,7 @@ int AplicacaoGtk::rodar() {
   // WebKit creates its data folder with any missing parents, ours among
   // them, open to everyone: ours comes first, private.
   gchar* pasta = g_build_filename(g_get_user_data_dir(), config_.identificador.c_str(), nullptr);
-  if (!plataforma::preparar_pasta_privada(pasta, ::geteuid()))
+  if (!platform::preparar_pasta_privada(pasta, ::geteuid()))
     std::fprintf(stderr, "[janela] a pasta de dados %s não pôde ser criada\n", pasta);
   g_free(pasta);
   gchar* dados = g_build_filename(g_get_user_data_dir(), config_.identificador.c_str(), "webview", nullptr);
@@ -308,4 +308,4 @@ int rodar(Configuracao config, Ganchos ganchos) {
   return app->rodar();
 }
 
-}  // namespace fw::gtk
+}  // namespace framework::gtk

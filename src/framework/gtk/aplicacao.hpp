@@ -7,9 +7,9 @@
 #include "framework/app.hpp"
 #include "framework/recursos.hpp"
 
-namespace fw::gtk {
+namespace framework::gtk {
 
-using fw::ConfigJanela;
+using framework::ConfigJanela;
 
 struct Configuracao {
   std::string identificador;  // names the web view's data folder
@@ -47,4 +47,4 @@ int rodar(Configuracao config, Ganchos ganchos);
 // message reply, which would stall the main thread while copying them.
 inline constexpr std::size_t LIMITE_RESPOSTA_DIRETA = 64 * 1024;
 
-}  // namespace fw::gtk
+}  // namespace framework::gtk

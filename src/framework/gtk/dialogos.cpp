@@ -6,7 +6,7 @@
 
 #include "framework/tarefas.hpp"
 
-namespace fw::gtk {
+namespace framework::gtk {
 
 // ---------------------------------------------------------------------------
 // Dialogs
@@ -110,4 +110,4 @@ void AplicacaoGtk::informar(const std::string& titulo, const std::string& texto)
   gtk_widget_show(d);
 }
 
-}  // namespace fw::gtk
+}  // namespace framework::gtk

@@ -3,7 +3,7 @@
 
 #include <libsoup/soup.h>
 
-namespace fw::gtk {
+namespace framework::gtk {
 
 void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
   auto* app = static_cast<AplicacaoGtk*>(dados);
@@ -56,4 +56,4 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
   responder(std::move(servido->corpo), servido->tipo, html ? &app->config_.politica : nullptr);
 }
 
-}  // namespace fw::gtk
+}  // namespace framework::gtk

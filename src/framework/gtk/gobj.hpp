@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace fw::gtk {
+namespace framework::gtk {
 
 template <class T>
 class Ref {
@@ -35,4 +35,4 @@ struct ErroG {
   const char* texto() const { return e ? e->message : ""; }
 };
 
-}  // namespace fw::gtk
+}  // namespace framework::gtk

@@ -1,6 +1,6 @@
 #pragma once
 // The GTK/WebKit side of the framework, shared by its source files: the
-// application and window classes behind fw::App and fw::Janela.
+// application and window classes behind framework::App and framework::Janela.
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -17,7 +17,7 @@
 #include "framework/gtk/aplicacao.hpp"
 #include "framework/gtk/gobj.hpp"
 
-namespace fw::gtk {
+namespace framework::gtk {
 
 inline constexpr const char* ESQUEMA = "kl";
 inline constexpr const char* ORIGEM = "kl://localhost";
@@ -202,4 +202,4 @@ class JanelaGtk final : public Janela {
 };
 
 
-}  // namespace fw::gtk
+}  // namespace framework::gtk

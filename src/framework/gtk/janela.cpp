@@ -7,7 +7,7 @@
 
 #include "framework/tarefas.hpp"
 
-namespace fw::gtk {
+namespace framework::gtk {
 
 // ---------------------------------------------------------------------------
 
@@ -314,4 +314,4 @@ void JanelaGtk::ao_sair_do_arrasto(GtkWidget*, GdkDragContext*, guint, gpointer 
   });
 }
 
-}  // namespace fw::gtk
+}  // namespace framework::gtk

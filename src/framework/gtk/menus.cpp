@@ -1,7 +1,7 @@
 // Menu bars built from the menu model, and what their items do.
 #include "framework/gtk/interno.hpp"
 
-namespace fw::gtk {
+namespace framework::gtk {
 
 // ---------------------------------------------------------------------------
 // Menus
@@ -113,4 +113,4 @@ void AplicacaoGtk::item_escolhido(const ItemDeMenu& item) {
   if (tratador_menu_) tratador_menu_(*this, item.id);
 }
 
-}  // namespace fw::gtk
+}  // namespace framework::gtk

@@ -9,7 +9,7 @@
 #include "framework/tarefas.hpp"
 #include "platform/utf8.hpp"
 
-namespace fw::gtk {
+namespace framework::gtk {
 
 std::string aleatorio_hex(std::size_t bytes) {
   std::string r;
@@ -180,7 +180,7 @@ void JanelaGtk::tratar_mensagem(JSCValue* valor, WebKitScriptMessageReply* reply
     return;
   }
   bool tomada = app_.ganchos().despachar && app_.ganchos().despachar(c);
-  if (!tomada) c.resposta->erro(Json("Command " + plataforma::prefixo_limitado(c.nome) + " not found"));
+  if (!tomada) c.resposta->erro(Json("Command " + platform::prefixo_limitado(c.nome) + " not found"));
 }
 
 void JanelaGtk::operacao_de_evento(Chamada& c) {
@@ -220,8 +220,8 @@ void JanelaGtk::operacao_de_evento(Chamada& c) {
     if (e) c.resposta->erro(Json(*e));
     else c.resposta->ok(Json(nullptr));
   } else {
-    c.resposta->erro(Json("Command " + plataforma::prefixo_limitado(c.nome) + " not found"));
+    c.resposta->erro(Json("Command " + platform::prefixo_limitado(c.nome) + " not found"));
   }
 }
 
-}  // namespace fw::gtk
+}  // namespace framework::gtk
