@@ -180,6 +180,8 @@ InstanciaUnica::~InstanciaUnica() {
     }
     ouvinte_.join();
   }
+  // Deliveries still waiting in the main loop find nobody to hand to.
+  receber_.reset();
   if (despertar_ >= 0) ::close(despertar_);
   if (escuta_ >= 0) {
     ::close(escuta_);
@@ -211,20 +213,20 @@ struct Cliente {
 };
 
 struct Entrega {
-  std::shared_ptr<const std::function<void(Encaminhamento)>> receber;
+  std::weak_ptr<const std::function<void(Encaminhamento)>> receber;
   Encaminhamento e;
 };
 
 // Through the default main context even when no loop runs yet: the callee
 // may touch GTK, which only that loop's thread may do.
-void entregar_no_principal(std::shared_ptr<const std::function<void(Encaminhamento)>> receber, Encaminhamento e) {
+void entregar_no_principal(std::weak_ptr<const std::function<void(Encaminhamento)>> receber, Encaminhamento e) {
   GSource* fonte = g_idle_source_new();
   g_source_set_priority(fonte, G_PRIORITY_DEFAULT);
   g_source_set_callback(
       fonte,
       +[](gpointer dados) -> gboolean {
         auto* entrega = static_cast<Entrega*>(dados);
-        if (*entrega->receber) (*entrega->receber)(std::move(entrega->e));
+        if (auto receber = entrega->receber.lock(); receber && *receber) (*receber)(std::move(entrega->e));
         return G_SOURCE_REMOVE;
       },
       new Entrega{std::move(receber), std::move(e)}, +[](gpointer dados) { delete static_cast<Entrega*>(dados); });
@@ -304,7 +306,9 @@ void InstanciaUnica::escutar(std::chrono::milliseconds prazo) {
       Leitura l = Leitura::Aberta;
       if (fds[i + 2].revents) l = ler_o_que_chegou(c);
       if (l == Leitura::Aberta && c.prazo > depois) continue;
-      if (l == Leitura::Completa) {
+      // A connection closed before it sent anything is no start: a probe, or
+      // a start that gave up.
+      if (l == Leitura::Completa && !c.dados.empty()) {
         ::send(c.fd, &RECIBO, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         std::size_t fora = 0;
         Encaminhamento e = decodificar_encaminhamento(c.dados, fora);

@@ -105,7 +105,8 @@ class SecondLaunchTest(unittest.TestCase):
             t0 = time.monotonic()
             second = self.start("c.txt")
             self.assertEqual(second.wait(timeout=5), 0)
-            self.assertLess(time.monotonic() - t0, 1.0)
+            # Served one after another, three idle clients held a start for 6 s.
+            self.assertLess(time.monotonic() - t0, 3.0)
             wait_for(lambda: "open-with drenado: 1" in self.text(0), what="the running window draining c.txt")
             self.assertIn("[open-with] 1 caminho(s): " + os.path.join(self.work, "c.txt"), self.text(0))
         finally:

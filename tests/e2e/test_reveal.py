@@ -59,7 +59,9 @@ class SilentFileManagerTest(unittest.TestCase):
             }, e => done({ error: String(e) }));
             """, self.paths)
         self.assertEqual(res.get("version"), "1.68.0", res)
-        self.assertLess(res["ms"], 100, res)
+        # A blocked main thread held each reveal 5 s; a free one answers in a
+        # few milliseconds, so a loose bound keeps a busy machine from failing.
+        self.assertLess(res["ms"], 1000, res)
         self.assertEqual(res["reveals"], [["ok", None]] * 3)
         # All three reached the file manager, which still holds them unanswered.
         expected = sorted("ShowItems file://" + p + "\n" for p in self.paths)

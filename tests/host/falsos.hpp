@@ -137,7 +137,9 @@ struct RespostaFalsa : framework::Resposta {
     resultado = std::make_pair(ok, std::move(v));
     cv.notify_all();
   }
-  std::optional<std::pair<bool, framework::Json>> esperar(std::chrono::milliseconds limite = std::chrono::seconds(5)) {
+  // A guard against a command that never answers, not a timing check: a
+  // sanitizer build on a busy machine can take seconds over a 25 MiB read.
+  std::optional<std::pair<bool, framework::Json>> esperar(std::chrono::milliseconds limite = std::chrono::seconds(60)) {
     std::unique_lock lk(m);
     cv.wait_for(lk, limite, [&] { return resultado.has_value(); });
     return resultado;

@@ -144,6 +144,16 @@ TEST_F(Escuta, IdleConnectionsHoldUpNeitherALaterStartNorTheWindow) {
   ASSERT_EQ(recebidos.size(), 1u);
   EXPECT_EQ(recebidos[0].argumentos, meu.argumentos);
   EXPECT_EQ(recebidos[0].pasta, meu.pasta);
+
+  // Idle ones that hang up sent no start: nothing is handed on for them. The
+  // listener sees those hang-ups before it reads a client that connects later.
+  ociosos.clear();
+  Cliente depois(pasta.caminho());
+  ASSERT_TRUE(depois.mandar(framework::codificar_encaminhamento({{"k", "c.txt"}, "/"})));
+  EXPECT_EQ(depois.resposta(), "k");
+  ASSERT_TRUE(rodar_ate([&] { return recebidos.size() >= 2; }));
+  ASSERT_EQ(recebidos.size(), 2u);
+  EXPECT_EQ(recebidos[1].argumentos, (std::vector<std::string>{"k", "c.txt"}));
 }
 
 TEST_F(Escuta, AConnectionOutOfTimeIsDroppedWithoutReceipt) {
