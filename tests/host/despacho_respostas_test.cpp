@@ -15,35 +15,23 @@
 #include <set>
 #include <sstream>
 
-#include "alcance/comandos.hpp"
 #include "chamador.hpp"
+#include "despacho/erros.hpp"
 #include "entregador_falso.hpp"
-#include "escrita/comandos.hpp"
 #include "escrita/estado.hpp"
 #include "framework/mensagem.hpp"
 #include "janelas/filas.hpp"
-#include "janelas/janelas.hpp"
-#include "lib/ponte.hpp"
-#include "links/comandos.hpp"
+#include "lib/despacho.hpp"
 #include "prefs/prefs.hpp"
 
 namespace {
 
 using framework::Json;
 
-const std::vector<lib::Comando>& registrados() {
-  static const std::vector<lib::Comando> v = [] {
-    std::vector<lib::Comando> t;
-    for (auto* lista : {&lib::ponte::comandos(), &janelas::comandos(), &escrita::comandos(), &alcance::comandos(),
-                        &links::comandos()})
-      t.insert(t.end(), lista->begin(), lista->end());
-    return t;
-  }();
-  return v;
-}
+const std::vector<despacho::Comando>& registrados() { return lib::despachante().comandos(); }
 
 // The error a command answers when its blocking part ends without a result.
-Json erro_de_interrupcao_de(const lib::Comando& c) { return lib::erro_de_interrupcao(c.erro); }
+Json erro_de_interrupcao_de(const despacho::Comando& c) { return despacho::json(despacho::erro_de_interrupcao(c.erro)); }
 
 std::string gravado() { return (std::filesystem::path(__FILE__).parent_path() / "despacho_respostas.txt").string(); }
 
@@ -226,7 +214,7 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
   }
   // Every command, whatever its form: arguments that cannot be read, a bytes
   // payload, and the error of a blocking part that died.
-  for (const lib::Comando& c : registrados()) {
+  for (const despacho::Comando& c : registrados()) {
     const std::string nome(c.nome);
     EXPECT_TRUE(cobertos.count(nome)) << nome << " has no recorded cases";
     linhas.push_back(linha({c.nome.data(), "{\"x\":" + deep + "}"}));
