@@ -15,27 +15,27 @@ namespace alcance {
 
 namespace {
 
-lib::Resultado kl_read_file(const framework::Chamada&, const lib::Argumentos& a) {
+despacho::Resultado kl_read_file(const framework::Chamada&, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
   auto r = ler_arquivo_de_texto(path);
-  if (auto* erro = std::get_if<ErroLeitura>(&r)) return lib::falha(json(*erro));
-  return lib::sucesso(json(std::move(std::get<FilePayload>(r))));
+  if (auto* erro = std::get_if<ErroLeitura>(&r)) return despacho::falha(*erro);
+  return despacho::sucesso(json(std::move(std::get<FilePayload>(r))));
 }
 
-lib::Resultado kl_stat(const framework::Chamada&, const lib::Argumentos& a) {
+despacho::Resultado kl_stat(const framework::Chamada&, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
   NaCerca aberto = abrir_na_cerca(path);
-  if (auto* recusa = std::get_if<Recusado>(&aberto)) return lib::falha(framework::Json(std::move(recusa->texto)));
+  if (auto* recusa = std::get_if<Recusado>(&aberto)) return despacho::falha(std::move(recusa->texto));
   if (const auto* falta = std::get_if<Inalcancavel>(&aberto))
-    return lib::falha(framework::Json(mensagem_de_erro_de_leitura(falta->erro, path)));
+    return despacho::falha(mensagem_de_erro_de_leitura(falta->erro, path));
   const struct stat& st = std::get<Aberto>(aberto).arquivo.metadados();
   framework::Json j = framework::Json::object();
   j["size"] = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
   j["modified"] = platform::milissegundos_desde_1970(st.st_mtim);
-  return lib::sucesso(std::move(j));
+  return despacho::sucesso(std::move(j));
 }
 
-lib::Resultado kl_are_dirs(const framework::Chamada&, const lib::Argumentos& a) {
+despacho::Resultado kl_are_dirs(const framework::Chamada&, const despacho::Argumentos& a) {
   const std::vector<std::string> paths = a.lista_de_textos("paths");
   framework::Json r = framework::Json::array();
   for (const std::string& p : paths) {
@@ -43,65 +43,65 @@ lib::Resultado kl_are_dirs(const framework::Chamada&, const lib::Argumentos& a) 
     const auto* achado = std::get_if<Aberto>(&aberto);
     r.push_back(achado && achado->arquivo.pasta());
   }
-  return lib::sucesso(std::move(r));
+  return despacho::sucesso(std::move(r));
 }
 
-lib::Resultado kl_read_dir(const framework::Chamada&, const lib::Argumentos& a) {
+despacho::Resultado kl_read_dir(const framework::Chamada&, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
   NaCerca aberto = abrir_na_cerca(path);
-  if (auto* recusa = std::get_if<Recusado>(&aberto)) return lib::falha(json(erro_de_cerca(std::move(recusa->texto))));
+  if (auto* recusa = std::get_if<Recusado>(&aberto)) return despacho::falha(erro_de_cerca(std::move(recusa->texto)));
   if (const auto* falta = std::get_if<Inalcancavel>(&aberto))
-    return lib::falha(json(erro_de_io(mensagem_de_erro_de_leitura(falta->erro, path))));
+    return despacho::falha(erro_de_io(mensagem_de_erro_de_leitura(falta->erro, path)));
   const Aberto& pasta = std::get<Aberto>(aberto);
   // A file where a folder was asked for: the name exists, it is just not
   // something to list.
-  if (!pasta.arquivo.pasta()) return lib::falha(json(erro_de_io(mensagem_de_erro_de_leitura(EINVAL, path))));
+  if (!pasta.arquivo.pasta()) return despacho::falha(erro_de_io(mensagem_de_erro_de_leitura(EINVAL, path)));
   auto r = listar_pasta(path, pasta);
-  if (const int* erro = std::get_if<int>(&r)) return lib::falha(json(erro_de_io(mensagem_de_erro_de_leitura(*erro, path))));
+  if (const int* erro = std::get_if<int>(&r)) return despacho::falha(erro_de_io(mensagem_de_erro_de_leitura(*erro, path)));
   framework::Json lista = framework::Json::array();
   for (const EntradaDePasta& e : std::get<std::vector<EntradaDePasta>>(r)) lista.push_back(json(e));
-  return lib::sucesso(std::move(lista));
+  return despacho::sucesso(std::move(lista));
 }
 
-lib::Resultado kl_search_names(const framework::Chamada&, const lib::Argumentos& a) {
+despacho::Resultado kl_search_names(const framework::Chamada&, const despacho::Argumentos& a) {
   const std::vector<std::string> roots = a.lista_de_textos("roots");
   const std::string term = a.texto("term");
   const std::vector<std::string> blocked = a.lista_de_textos("blocked");
   const std::uint64_t cap = a.contagem("cap");
   auto r = buscar_nomes(roots, term, blocked, cap, relogio_da_busca());
-  if (auto* recusa = std::get_if<std::string>(&r)) return lib::falha(framework::Json(std::move(*recusa)));
-  return lib::sucesso(json(std::get<ResultadoBusca>(r)));
+  if (auto* recusa = std::get_if<std::string>(&r)) return despacho::falha(std::move(*recusa));
+  return despacho::sucesso(json(std::get<ResultadoBusca>(r)));
 }
 
-lib::Resultado kl_pick_files(const framework::Chamada& c, const lib::Argumentos& a) {
+despacho::Resultado kl_pick_files(const framework::Chamada& c, const despacho::Argumentos& a) {
   // The page's never-read extensions: every file can be chosen here, and
   // the page refuses those itself when it reads them.
   (void)a.lista_de_textos("blocked");
   framework::Json lista = framework::Json::array();
   if (c.app)
     for (std::string& p : escolher_arquivos(*c.app)) lista.push_back(std::move(p));
-  return lib::sucesso(std::move(lista));
+  return despacho::sucesso(std::move(lista));
 }
 
-lib::Resultado kl_pick_folder(const framework::Chamada& c, const lib::Argumentos& a) {
+despacho::Resultado kl_pick_folder(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::optional<std::string> inicial = a.texto_opcional("inicial");
-  if (!c.app) return lib::sucesso();
+  if (!c.app) return despacho::sucesso();
   auto escolhida = escolher_pasta(*c.app, inicial);
-  if (!escolhida) return lib::sucesso();
-  return lib::sucesso(framework::Json(std::move(*escolhida)));
+  if (!escolhida) return despacho::sucesso();
+  return despacho::sucesso(framework::Json(std::move(*escolhida)));
 }
 
 }  // namespace
 
-const std::vector<lib::Comando>& comandos() {
-  static const std::vector<lib::Comando> v = {
-      {"kl_read_file", lib::Forma::AB, lib::TipoDeErro::Leitura, kl_read_file},
-      {"kl_stat", lib::Forma::AB, lib::TipoDeErro::Texto, kl_stat},
-      {"kl_are_dirs", lib::Forma::AB, lib::TipoDeErro::Texto, kl_are_dirs},
-      {"kl_read_dir", lib::Forma::AB, lib::TipoDeErro::Leitura, kl_read_dir},
-      {"kl_search_names", lib::Forma::AB, lib::TipoDeErro::Texto, kl_search_names},
-      {"kl_pick_files", lib::Forma::AB, lib::TipoDeErro::Texto, kl_pick_files},
-      {"kl_pick_folder", lib::Forma::AB, lib::TipoDeErro::Texto, kl_pick_folder},
+const std::vector<despacho::Comando>& comandos() {
+  static const std::vector<despacho::Comando> v = {
+      {"kl_read_file", despacho::Forma::Bloqueante, despacho::TipoDeErro::Leitura, kl_read_file},
+      {"kl_stat", despacho::Forma::Bloqueante, despacho::TipoDeErro::Texto, kl_stat},
+      {"kl_are_dirs", despacho::Forma::Bloqueante, despacho::TipoDeErro::Texto, kl_are_dirs},
+      {"kl_read_dir", despacho::Forma::Bloqueante, despacho::TipoDeErro::Leitura, kl_read_dir},
+      {"kl_search_names", despacho::Forma::Bloqueante, despacho::TipoDeErro::Texto, kl_search_names},
+      {"kl_pick_files", despacho::Forma::Bloqueante, despacho::TipoDeErro::Texto, kl_pick_files},
+      {"kl_pick_folder", despacho::Forma::Bloqueante, despacho::TipoDeErro::Texto, kl_pick_folder},
   };
   return v;
 }

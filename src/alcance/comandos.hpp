@@ -2,12 +2,12 @@
 // The page commands of the reading scope.
 #include <vector>
 
-#include "lib/despacho.hpp"
+#include "despacho/comando.hpp"
 
 namespace alcance {
 
 // kl_read_file, kl_stat, kl_are_dirs, kl_read_dir, kl_search_names,
 // kl_pick_files, kl_pick_folder.
-const std::vector<lib::Comando>& comandos();
+const std::vector<despacho::Comando>& comandos();
 
 }  // namespace alcance

@@ -62,14 +62,6 @@ bool sem_marca(std::string_view b) {
 ErroLeitura erro_de_cerca(std::string mensagem) { return {"cerca", std::move(mensagem)}; }
 ErroLeitura erro_de_io(std::string mensagem) { return {"io", std::move(mensagem)}; }
 
-framework::Json json(const ErroLeitura& e) {
-  framework::Json j = framework::Json::object();
-  j["codigo"] = e.codigo;
-  j["mensagem"] = e.mensagem;
-  j["pasta"] = nullptr;
-  return j;
-}
-
 ContagemDeFins contar_fins_de_linha(std::string_view t) {
   const auto todos_lf = static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n'));
   std::size_t crlf = 0, cr = 0;

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "alcance/cerca.hpp"
+#include "despacho/erros.hpp"
 #include "framework/json.hpp"
 
 namespace alcance {
@@ -18,18 +19,10 @@ inline constexpr std::uint64_t TETO_DE_TEXTO = 26214400;
 
 inline constexpr std::string_view NAO_APONTA_PARA_ARQUIVO = "O caminho não aponta para um arquivo.";
 
-// The reading error: the page reads `codigo` ("cerca" outside the fence or a
-// refused link, "io" for everything else) and shows `mensagem`. Its `pasta`
-// is always null.
-struct ErroLeitura {
-  std::string codigo;
-  std::string mensagem;
-
-  bool operator==(const ErroLeitura&) const = default;
-};
+// The reading error (its form for the page is the dispatcher's).
+using ErroLeitura = despacho::ErroDeLeitura;
 ErroLeitura erro_de_cerca(std::string mensagem);
 ErroLeitura erro_de_io(std::string mensagem);
-framework::Json json(const ErroLeitura& e);
 
 struct ContagemDeFins {
   std::uint32_t lf = 0, crlf = 0, cr = 0;

@@ -2,11 +2,11 @@
 // The page commands of the writing state and of the close and quit handshake.
 #include <vector>
 
-#include "lib/despacho.hpp"
+#include "despacho/comando.hpp"
 
 namespace escrita {
 
 // kl_set_dirty, kl_close_ack, kl_close_confirmed, kl_quit_confirmed.
-const std::vector<lib::Comando>& comandos();
+const std::vector<despacho::Comando>& comandos();
 
 }  // namespace escrita

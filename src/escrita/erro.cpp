@@ -23,8 +23,8 @@ constexpr std::array<std::string_view, 19> NOMES{
 
 static_assert(std::variant_size_v<ErroEscrita> == TIPOS.size());
 
-using Valor = std::variant<std::string, double, std::uint64_t>;
-using Campos = std::vector<std::pair<std::string_view, Valor>>;
+using Valor = despacho::ErroMarcado::Valor;
+using Campos = decltype(despacho::ErroMarcado::campos);
 
 Campos campos(const ErroEscrita& e) {
   Campos c;
@@ -95,17 +95,9 @@ std::string numero(double v) {
 
 std::string_view tipo(const ErroEscrita& e) { return TIPOS[e.index()]; }
 
-framework::Json json(const ErroEscrita& e) {
-  framework::Json o = framework::Json::object();
-  o["tipo"] = std::string(tipo(e));
-  for (auto& [nome, valor] : campos(e)) {
-    const std::string chave(nome);
-    if (auto* s = std::get_if<std::string>(&valor)) o[chave] = *s;
-    else if (auto* d = std::get_if<double>(&valor)) o[chave] = std::isfinite(*d) ? framework::Json(*d) : framework::Json(nullptr);
-    else o[chave] = std::get<std::uint64_t>(valor);
-  }
-  return o;
-}
+despacho::ErroMarcado marcado(const ErroEscrita& e) { return {std::string(tipo(e)), campos(e)}; }
+
+framework::Json json(const ErroEscrita& e) { return despacho::json(marcado(e)); }
 
 std::string depuracao(const ErroEscrita& e) {
   std::string r(NOMES[e.index()]);

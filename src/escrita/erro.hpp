@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "despacho/erros.hpp"
 #include "framework/json.hpp"
 
 namespace escrita {
@@ -57,6 +58,9 @@ inline constexpr std::string_view PASTA_DE_RASCUNHOS_INDISPONIVEL = "pasta de ra
 
 // The case's tag, e.g. "fora_da_cerca".
 std::string_view tipo(const ErroEscrita& e);
+
+// The case as the dispatcher's tagged error: `tipo` and the case's fields.
+despacho::ErroMarcado marcado(const ErroEscrita& e);
 
 // The object the page receives: `tipo` and the case's fields.
 framework::Json json(const ErroEscrita& e);

@@ -202,34 +202,34 @@ void ao_segunda_instancia(framework::App& app, std::vector<std::string> argument
 
 namespace {
 
-lib::Resultado kl_send_to_window(const framework::Chamada& c, const lib::Argumentos& a) {
+despacho::Resultado kl_send_to_window(const framework::Chamada& c, const despacho::Argumentos& a) {
   std::string rotulo = a.texto("label");
   std::vector<std::string> caminhos = a.lista_de_textos("paths");
   framework::Janela* j = c.app->janela(rotulo);
-  if (!j) return lib::falha("A janela " + platform::prefixo_limitado(rotulo) + " não existe mais.");
+  if (!j) return despacho::falha("A janela " + platform::prefixo_limitado(rotulo) + " não existe mais.");
   auto& arquivos = estado<PendingFiles>(*c.app);
   {
     std::lock_guard lk(arquivos.trava);
     auto& lista = arquivos.por_rotulo[rotulo];
     lista.insert(lista.end(), caminhos.begin(), caminhos.end());
   }
-  if (auto erro = c.app->emitir_para(rotulo, "kl://files-pending", nullptr)) return lib::falha(*erro);
+  if (auto erro = c.app->emitir_para(rotulo, "kl://files-pending", nullptr)) return despacho::falha(*erro);
   j->focar();
-  return lib::sucesso();
+  return despacho::sucesso();
 }
 
-lib::Resultado kl_take_pending_files(const framework::Chamada& c, const lib::Argumentos&) {
+despacho::Resultado kl_take_pending_files(const framework::Chamada& c, const despacho::Argumentos&) {
   framework::Json r = framework::Json::array();
   for (auto& p : tirar(estado<PendingFiles>(*c.app), c.rotulo)) r.push_back(std::move(p));
-  return lib::sucesso(std::move(r));
+  return despacho::sucesso(std::move(r));
 }
 
-lib::Resultado kl_take_pending_action(const framework::Chamada& c, const lib::Argumentos&) {
+despacho::Resultado kl_take_pending_action(const framework::Chamada& c, const despacho::Argumentos&) {
   auto acao = tirar(estado<PendingAction>(*c.app), c.rotulo);
-  return lib::sucesso(acao ? framework::Json(*acao) : framework::Json(nullptr));
+  return despacho::sucesso(acao ? framework::Json(*acao) : framework::Json(nullptr));
 }
 
-lib::Resultado kl_take_open_refusals(const framework::Chamada& c, const lib::Argumentos&) {
+despacho::Resultado kl_take_open_refusals(const framework::Chamada& c, const despacho::Argumentos&) {
   framework::Json r = framework::Json::array();
   for (auto& rec : tirar(estado<PendingRefusals>(*c.app), c.rotulo)) {
     framework::Json o = framework::Json::object();
@@ -237,33 +237,33 @@ lib::Resultado kl_take_open_refusals(const framework::Chamada& c, const lib::Arg
     o["reason"] = std::move(rec.reason);
     r.push_back(std::move(o));
   }
-  return lib::sucesso(std::move(r));
+  return despacho::sucesso(std::move(r));
 }
 
-lib::Resultado kl_new_window(const framework::Chamada& c, const lib::Argumentos& a) {
+despacho::Resultado kl_new_window(const framework::Chamada& c, const despacho::Argumentos& a) {
   std::vector<std::string> caminhos = a.lista_de_textos("paths");
   Criada criada = criar_janela(*c.app, caminhos, {}, std::nullopt);
-  if (!criada.rotulo) return lib::falha(criada.erro);
-  return lib::sucesso(*criada.rotulo);
+  if (!criada.rotulo) return despacho::falha(criada.erro);
+  return despacho::sucesso(*criada.rotulo);
 }
 
-lib::Resultado kl_close_window(const framework::Chamada& c, const lib::Argumentos&) {
+despacho::Resultado kl_close_window(const framework::Chamada& c, const despacho::Argumentos&) {
   framework::Janela* j = c.app->janela(c.rotulo);
-  if (!j) return lib::falha("A janela " + c.rotulo + " não existe mais.");
+  if (!j) return despacho::falha("A janela " + c.rotulo + " não existe mais.");
   j->fechar();
-  return lib::sucesso();
+  return despacho::sucesso();
 }
 
 }  // namespace
 
-const std::vector<lib::Comando>& comandos() {
-  static const std::vector<lib::Comando> v = {
-      {"kl_send_to_window", lib::Forma::S, lib::TipoDeErro::Texto, kl_send_to_window},
-      {"kl_take_pending_files", lib::Forma::S, lib::TipoDeErro::Texto, kl_take_pending_files},
-      {"kl_take_pending_action", lib::Forma::S, lib::TipoDeErro::Texto, kl_take_pending_action},
-      {"kl_take_open_refusals", lib::Forma::S, lib::TipoDeErro::Texto, kl_take_open_refusals},
-      {"kl_new_window", lib::Forma::A, lib::TipoDeErro::Texto, kl_new_window},
-      {"kl_close_window", lib::Forma::S, lib::TipoDeErro::Texto, kl_close_window},
+const std::vector<despacho::Comando>& comandos() {
+  static const std::vector<despacho::Comando> v = {
+      {"kl_send_to_window", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_send_to_window},
+      {"kl_take_pending_files", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_take_pending_files},
+      {"kl_take_pending_action", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_take_pending_action},
+      {"kl_take_open_refusals", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_take_open_refusals},
+      {"kl_new_window", despacho::Forma::Tarefa, despacho::TipoDeErro::Texto, kl_new_window},
+      {"kl_close_window", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_close_window},
   };
   return v;
 }

@@ -7,7 +7,7 @@
 
 #include "framework/app.hpp"
 #include "janelas/recusa.hpp"
-#include "lib/despacho.hpp"
+#include "despacho/comando.hpp"
 
 namespace janelas {
 
@@ -42,6 +42,6 @@ void abrir_com(framework::App& app, const std::vector<std::string>& caminhos, co
 void ao_segunda_instancia(framework::App& app, std::vector<std::string> argumentos, std::string pasta);
 void segunda_instancia(framework::App& app, std::vector<std::string> caminhos, std::vector<Recusa> recusas);
 
-const std::vector<lib::Comando>& comandos();
+const std::vector<despacho::Comando>& comandos();
 
 }  // namespace janelas

@@ -10,6 +10,14 @@
 namespace lib::ponte {
 namespace {
 
+using despacho::Argumentos;
+using despacho::Comando;
+using despacho::falha;
+using despacho::Forma;
+using despacho::Resultado;
+using despacho::sucesso;
+using despacho::TipoDeErro;
+
 Resultado kl_log(const framework::Chamada&, const Argumentos& a) {
   std::string nivel = a.texto("level");
   std::string mensagem = a.texto("message");
@@ -30,13 +38,13 @@ Resultado kl_build_info(const framework::Chamada&, const Argumentos&) {
 Resultado kl_open_external(const framework::Chamada&, const Argumentos& a) {
   std::string url = a.texto("url");
   auto erro = abertura_do_processo().abrir(url, platform::abrir_no_navegador);
-  if (erro) return falha(framework::Json(*erro));
+  if (erro) return falha(*erro);
   return sucesso();
 }
 
 Resultado kl_lookup_dictionary(const framework::Chamada&, const Argumentos& a) {
   (void)a.texto("termo");
-  return falha(framework::Json("dicionário só existe no macOS"));
+  return falha(std::string("dicionário só existe no macOS"));
 }
 
 Resultado kl_show_window(const framework::Chamada& c, const Argumentos&) {
@@ -72,14 +80,14 @@ Resultado kl_set_login_minimizado(const framework::Chamada& c, const Argumentos&
 
 const std::vector<Comando>& comandos() {
   static const std::vector<Comando> v = {
-      {"kl_log", Forma::S, TipoDeErro::Texto, kl_log},
-      {"kl_version", Forma::S, TipoDeErro::Texto, kl_version},
-      {"kl_build_info", Forma::S, TipoDeErro::Texto, kl_build_info},
-      {"kl_open_external", Forma::S, TipoDeErro::Texto, kl_open_external},
-      {"kl_lookup_dictionary", Forma::S, TipoDeErro::Texto, kl_lookup_dictionary},
-      {"kl_show_window", Forma::S, TipoDeErro::Texto, kl_show_window},
-      {"kl_get_quit_on_last_close", Forma::S, TipoDeErro::Texto, kl_get_quit_on_last_close},
-      {"kl_set_login_minimizado", Forma::S, TipoDeErro::Texto, kl_set_login_minimizado},
+      {"kl_log", Forma::Imediato, TipoDeErro::Texto, kl_log},
+      {"kl_version", Forma::Imediato, TipoDeErro::Texto, kl_version},
+      {"kl_build_info", Forma::Imediato, TipoDeErro::Texto, kl_build_info},
+      {"kl_open_external", Forma::Imediato, TipoDeErro::Texto, kl_open_external},
+      {"kl_lookup_dictionary", Forma::Imediato, TipoDeErro::Texto, kl_lookup_dictionary},
+      {"kl_show_window", Forma::Imediato, TipoDeErro::Texto, kl_show_window},
+      {"kl_get_quit_on_last_close", Forma::Imediato, TipoDeErro::Texto, kl_get_quit_on_last_close},
+      {"kl_set_login_minimizado", Forma::Imediato, TipoDeErro::Texto, kl_set_login_minimizado},
   };
   return v;
 }

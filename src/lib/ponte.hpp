@@ -3,10 +3,10 @@
 // version, links to the browser, showing a window.
 #include <vector>
 
-#include "lib/despacho.hpp"
+#include "despacho/comando.hpp"
 
 namespace lib::ponte {
 
-const std::vector<Comando>& comandos();
+const std::vector<despacho::Comando>& comandos();
 
 }  // namespace lib::ponte

@@ -1,6 +1,8 @@
 #include "lib/preparar.hpp"
 
+#include "alcance/comandos.hpp"
 #include "alcance/raizes.hpp"
+#include "escrita/comandos.hpp"
 #include "escrita/gravar_atomico.hpp"
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
@@ -9,6 +11,8 @@
 #include "janelas/filas.hpp"
 #include "janelas/janelas.hpp"
 #include "lib/lancamento.hpp"
+#include "lib/ponte.hpp"
+#include "links/comandos.hpp"
 #include "platform/log.hpp"
 #include "prefs/dados.hpp"
 
@@ -58,6 +62,14 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
       if (!c.rotulo) platform::log_linha("[open-with] resgate da fila de lançamento falhou: " + c.erro);
     }
   }
+}
+
+std::vector<despacho::Comando> comandos() {
+  std::vector<despacho::Comando> v;
+  for (const auto* lista : {&ponte::comandos(), &janelas::comandos(), &escrita::comandos(), &alcance::comandos(),
+                            &links::comandos()})
+    v.insert(v.end(), lista->begin(), lista->end());
+  return v;
 }
 
 }  // namespace lib

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "despacho/comando.hpp"
 #include "framework/app.hpp"
 
 namespace lib {
@@ -17,5 +18,8 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
 void vigia_do_boot(framework::App& app);
 
 inline constexpr int ESPERA_DO_BOOT_MS = 4000;
+
+// Every page command the host answers, each module's in turn.
+std::vector<despacho::Comando> comandos();
 
 }  // namespace lib

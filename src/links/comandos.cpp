@@ -15,9 +15,9 @@ namespace {
 
 using alcance::ErroLeitura;
 
-lib::Resultado recusa(const ErroLeitura& e) { return lib::falha(alcance::json(e)); }
+despacho::Resultado recusa(ErroLeitura e) { return despacho::falha(std::move(e)); }
 
-lib::Resultado kl_read_linked_file(const framework::Chamada&, const lib::Argumentos& a) {
+despacho::Resultado kl_read_linked_file(const framework::Chamada&, const despacho::Argumentos& a) {
   const std::string base = a.texto("base");
   const std::string src = a.texto("src");
   auto alvo = abrir_link(base, src);
@@ -28,24 +28,24 @@ lib::Resultado kl_read_linked_file(const framework::Chamada&, const lib::Argumen
   if (auto* erro = std::get_if<ErroLeitura>(&lido)) return recusa(*erro);
   // Only now: the tab opened for it must pass the fence on every re-read.
   alcance::autorizar_arquivo(aberto.canonico);
-  return lib::sucesso(alcance::json(std::move(std::get<alcance::FilePayload>(lido))));
+  return despacho::sucesso(alcance::json(std::move(std::get<alcance::FilePayload>(lido))));
 }
 
-lib::Resultado kl_read_image(const framework::Chamada&, const lib::Argumentos& a) {
+despacho::Resultado kl_read_image(const framework::Chamada&, const despacho::Argumentos& a) {
   const std::string base = a.texto("base");
   const std::string src = a.texto("src");
   auto r = ler_imagem(base, src);
   if (auto* erro = std::get_if<ErroLeitura>(&r)) return recusa(*erro);
-  return lib::sucesso(framework::Json(std::move(std::get<std::string>(r))));
+  return despacho::sucesso(framework::Json(std::move(std::get<std::string>(r))));
 }
 
-lib::Resultado entregar(const std::string& caminho) {
+despacho::Resultado entregar(const std::string& caminho) {
   if (auto r = tipo_entregavel(caminho)) return recusa(alcance::erro_de_cerca(std::move(*r)));
   if (auto r = entregar_ao_sistema(caminho)) return recusa(alcance::erro_de_io(std::move(*r)));
-  return lib::sucesso();
+  return despacho::sucesso();
 }
 
-lib::Resultado kl_open_with_system(const framework::Chamada&, const lib::Argumentos& a) {
+despacho::Resultado kl_open_with_system(const framework::Chamada&, const despacho::Argumentos& a) {
   const std::string base = a.texto("base");
   const std::string src = a.texto("src");
   auto resolvido = resolver_link(base, src);
@@ -53,7 +53,7 @@ lib::Resultado kl_open_with_system(const framework::Chamada&, const lib::Argumen
   return entregar(std::get<std::string>(resolvido));
 }
 
-lib::Resultado kl_open_current_with_system(const framework::Chamada&, const lib::Argumentos& a) {
+despacho::Resultado kl_open_current_with_system(const framework::Chamada&, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
   // The canonical path handed over is the one the fence judged.
   alcance::NaCerca aberto = alcance::abrir_na_cerca(path);
@@ -63,21 +63,21 @@ lib::Resultado kl_open_current_with_system(const framework::Chamada&, const lib:
   return entregar(std::get<alcance::Aberto>(aberto).canonico);
 }
 
-lib::Resultado kl_reveal_path(const framework::Chamada&, const lib::Argumentos& a) {
+despacho::Resultado kl_reveal_path(const framework::Chamada&, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
-  if (auto r = revelar_caminho(path)) return lib::falha(framework::Json(std::move(*r)));
-  return lib::sucesso();
+  if (auto r = revelar_caminho(path)) return despacho::falha(std::move(*r));
+  return despacho::sucesso();
 }
 
 }  // namespace
 
-const std::vector<lib::Comando>& comandos() {
-  static const std::vector<lib::Comando> v = {
-      {"kl_read_linked_file", lib::Forma::AB, lib::TipoDeErro::Leitura, kl_read_linked_file},
-      {"kl_read_image", lib::Forma::AB, lib::TipoDeErro::Leitura, kl_read_image},
-      {"kl_open_with_system", lib::Forma::AB, lib::TipoDeErro::Leitura, kl_open_with_system},
-      {"kl_open_current_with_system", lib::Forma::AB, lib::TipoDeErro::Leitura, kl_open_current_with_system},
-      {"kl_reveal_path", lib::Forma::S, lib::TipoDeErro::Texto, kl_reveal_path},
+const std::vector<despacho::Comando>& comandos() {
+  static const std::vector<despacho::Comando> v = {
+      {"kl_read_linked_file", despacho::Forma::Bloqueante, despacho::TipoDeErro::Leitura, kl_read_linked_file},
+      {"kl_read_image", despacho::Forma::Bloqueante, despacho::TipoDeErro::Leitura, kl_read_image},
+      {"kl_open_with_system", despacho::Forma::Bloqueante, despacho::TipoDeErro::Leitura, kl_open_with_system},
+      {"kl_open_current_with_system", despacho::Forma::Bloqueante, despacho::TipoDeErro::Leitura, kl_open_current_with_system},
+      {"kl_reveal_path", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_reveal_path},
   };
   return v;
 }

@@ -3,12 +3,12 @@
 // hand-off to the default app and the reveal in the file manager.
 #include <vector>
 
-#include "lib/despacho.hpp"
+#include "despacho/comando.hpp"
 
 namespace links {
 
 // kl_read_linked_file, kl_read_image, kl_open_with_system,
 // kl_open_current_with_system, kl_reveal_path.
-const std::vector<lib::Comando>& comandos();
+const std::vector<despacho::Comando>& comandos();
 
 }  // namespace links

@@ -1,4 +1,4 @@
-#include "lib/argumentos.hpp"
+#include "despacho/argumentos.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 namespace {
 
-using lib::Argumentos;
-using lib::ErroDeArgumento;
+using despacho::Argumentos;
+using despacho::ErroDeArgumento;
 using framework::Json;
 
 // Runs `ler` and returns the failure text, or "" when decoding succeeded.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "falsos.hpp"
 #include "framework/mensagem.hpp"
+#include "framework/tarefas.hpp"
 
 namespace {
 
@@ -38,8 +41,8 @@ TEST(Despacho, SelectsOnlyExactNames) {
     SCOPED_TRACE(nome);
     EXPECT_FALSE(std::get<0>(c.chamar(nome)));
   }
-  EXPECT_EQ(lib::selecionar("kl_version")->nome, "kl_version");
-  EXPECT_EQ(lib::selecionar("kl_versio"), nullptr);
+  EXPECT_EQ(lib::despachante().selecionar("kl_version")->nome, "kl_version");
+  EXPECT_EQ(lib::despachante().selecionar("kl_versio"), nullptr);
 }
 
 TEST(Despacho, AnswersAndDecodingFailures) {
@@ -155,12 +158,79 @@ TEST(Despacho, ShowWindowShowsOnlyAHiddenWindow) {
 }
 
 TEST(Despacho, InterruptedBlockingPartKeepsTheCommandsErrorKind) {
-  using lib::TipoDeErro;
-  EXPECT_EQ(lib::erro_de_interrupcao(TipoDeErro::Texto), "A leitura não chegou ao fim.");
-  Json leitura = lib::erro_de_interrupcao(TipoDeErro::Leitura);
+  using despacho::TipoDeErro;
+  EXPECT_EQ(despacho::json(despacho::erro_de_interrupcao(TipoDeErro::Texto)), "A leitura não chegou ao fim.");
+  Json leitura = despacho::json(despacho::erro_de_interrupcao(TipoDeErro::Leitura));
   EXPECT_EQ(leitura["codigo"], "io");
   EXPECT_EQ(leitura["mensagem"], "A leitura não chegou ao fim.");
   EXPECT_TRUE(leitura.contains("pasta"));
+}
+
+// A body that throws: on the blocking pool its blocking part died, which has
+// its fixed text; elsewhere the answer names the failure. Either way in the
+// command's own error form, answered once.
+TEST(Despacho, AnExceptionInABodyAnswersInTheCommandsErrorForm) {
+  using despacho::Forma;
+  using despacho::TipoDeErro;
+  framework::tarefas::marcar_thread_principal();
+  auto lanca = [](const framework::Chamada&, const despacho::Argumentos&) -> despacho::Resultado {
+    throw std::runtime_error("disco em chamas");
+  };
+  auto lanca_outra = [](const framework::Chamada&, const despacho::Argumentos&) -> despacho::Resultado { throw 42; };
+  auto longo = [](const framework::Chamada&, const despacho::Argumentos&) -> despacho::Resultado {
+    throw std::runtime_error(std::string(100'000, 'x'));
+  };
+  const despacho::Despachante d({
+      {"kl_imediato", Forma::Imediato, TipoDeErro::Texto, lanca},
+      {"kl_tarefa", Forma::Tarefa, TipoDeErro::Texto, lanca_outra},
+      {"kl_leitura", Forma::Imediato, TipoDeErro::Leitura, lanca},
+      {"kl_escrita", Forma::Tarefa, TipoDeErro::Escrita, lanca},
+      {"kl_bloqueante", Forma::Bloqueante, TipoDeErro::Texto, lanca},
+      {"kl_bloq_leitura", Forma::Bloqueante, TipoDeErro::Leitura, lanca_outra},
+      {"kl_bloq_escrita", Forma::Bloqueante, TipoDeErro::Escrita, lanca},
+      {"kl_longo", Forma::Imediato, TipoDeErro::Texto, longo},
+  });
+  const std::string interrompida = "A leitura não chegou ao fim.";
+  const struct {
+    const char* nome;
+    Json erro;
+  } casos[] = {
+      {"kl_imediato", "Falha interna em kl_imediato: disco em chamas"},
+      {"kl_tarefa", "Falha interna em kl_tarefa: exceção desconhecida"},
+      {"kl_leitura", Json{{"codigo", "io"}, {"mensagem", "Falha interna em kl_leitura: disco em chamas"}, {"pasta", nullptr}}},
+      {"kl_escrita", Json{{"tipo", "io"}, {"msg", "Falha interna em kl_escrita: disco em chamas"}}},
+      {"kl_bloqueante", interrompida},
+      {"kl_bloq_leitura", Json{{"codigo", "io"}, {"mensagem", interrompida}, {"pasta", nullptr}}},
+      {"kl_bloq_escrita", Json{{"tipo", "io"}, {"msg", interrompida}}},
+  };
+  falsos::AppFalso app;
+  auto chamar = [&](const char* nome) {
+    auto r = std::make_shared<falsos::RespostaFalsa>();
+    framework::Chamada c;
+    c.nome = nome;
+    c.args = Json::object();
+    c.rotulo = "main";
+    c.app = &app;
+    c.resposta = r;
+    EXPECT_TRUE(d.despachar(c));
+    auto res = r->esperar();
+    EXPECT_EQ(r->vezes, 1);
+    return res;
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    auto res = chamar(caso.nome);
+    ASSERT_TRUE(res);
+    EXPECT_FALSE(res->first);
+    EXPECT_EQ(framework::json_texto(res->second), framework::json_texto(caso.erro));
+  }
+  // Whatever the exception carries, only its start reaches the page.
+  auto res = chamar("kl_longo");
+  ASSERT_TRUE(res);
+  const std::string texto = res->second.get<std::string>();
+  EXPECT_TRUE(texto.starts_with("Falha interna em kl_longo: xxx"));
+  EXPECT_TRUE(texto.ends_with("…"));
+  EXPECT_LT(texto.size(), 1000u);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ms = std::chrono::milliseconds;
 
-lib::Resultado chamar(framework::App& app, std::string_view nome, const std::string& rotulo,
+despacho::Resultado chamar(framework::App& app, std::string_view nome, const std::string& rotulo,
                           framework::Json args = framework::Json::object()) {
   for (const auto& c : comandos()) {
     if (c.nome != nome) continue;
@@ -34,7 +34,7 @@ lib::Resultado chamar(framework::App& app, std::string_view nome, const std::str
     ch.args = args;
     ch.rotulo = rotulo;
     ch.app = &app;
-    lib::Argumentos a(nome, &*ch.args);
+    despacho::Argumentos a(nome, &*ch.args);
     return c.corpo(ch, a);
   }
   ADD_FAILURE() << "no command " << nome;
@@ -73,7 +73,7 @@ TEST(EscritaAbasSujas, SetDirtyKeepsALabelOnlyWhileItHasPaths) {
 
   auto suja = [&](const std::string& rotulo, const std::string& path, bool valor) {
     auto r = chamar(app, "kl_set_dirty", rotulo, {{"path", path}, {"valor", valor}});
-    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.ok());
     EXPECT_TRUE(r.valor.is_null());
   };
   suja("main", "/a.txt", true);
@@ -105,7 +105,7 @@ TEST(EscritaAbasSujas, SetDirtyKeepsALabelOnlyWhileItHasPaths) {
 TEST(EscritaAbasSujas, WithoutTheStateSetDirtyStillAnswersNull) {
   falsos::AppFalso app;
   auto r = chamar(app, "kl_set_dirty", "main", {{"path", "/a"}, {"valor", true}});
-  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(r.ok());
   EXPECT_TRUE(r.valor.is_null());
 }
 
@@ -227,7 +227,7 @@ struct EscritaHandshake : ::testing::Test {
 
 TEST_F(EscritaHandshake, AcknowledgedInTimeNoQuestionIsAsked) {
   pedir("main", TipoDePedido::fechar);
-  agenda.em(1000ms, [&] { EXPECT_TRUE(chamar(app, "kl_close_ack", "main").ok); });
+  agenda.em(1000ms, [&] { EXPECT_TRUE(chamar(app, "kl_close_ack", "main").ok()); });
   rodar_vigia(0);
   EXPECT_TRUE(app.perguntas.empty());
   EXPECT_TRUE(aberta("main"));
@@ -300,7 +300,7 @@ TEST_F(EscritaHandshake, AReplacedRequestsWatchdogStaysSilent) {
 
 TEST_F(EscritaHandshake, AQuitConfirmationSilencesEveryWatchdogStillAsleep) {
   pedir("w2", TipoDePedido::fechar);
-  agenda.em(1000ms, [&] { EXPECT_TRUE(chamar(app, "kl_quit_confirmed", "main").ok); });
+  agenda.em(1000ms, [&] { EXPECT_TRUE(chamar(app, "kl_quit_confirmed", "main").ok()); });
   rodar_vigia(0);
   EXPECT_TRUE(app.perguntas.empty());
   EXPECT_TRUE(aberta("w2"));
@@ -310,8 +310,8 @@ TEST_F(EscritaHandshake, AQuitConfirmationSilencesEveryWatchdogStillAsleep) {
 
 TEST_F(EscritaHandshake, ACloseConfirmedByThePageDestroysWithoutAnotherRequest) {
   pedir("main", TipoDePedido::fechar);
-  EXPECT_TRUE(chamar(app, "kl_close_ack", "main").ok);
-  EXPECT_TRUE(chamar(app, "kl_close_confirmed", "main").ok);
+  EXPECT_TRUE(chamar(app, "kl_close_ack", "main").ok());
+  EXPECT_TRUE(chamar(app, "kl_close_confirmed", "main").ok());
   EXPECT_FALSE(aberta("main"));
   EXPECT_EQ(app.janelas[0]->fechamentos, 0);
   EXPECT_TRUE(fechamento_liberado(*e, "main"));
@@ -382,7 +382,7 @@ TEST_F(EscritaComRascunhos, AForcedQuitKeepsEveryWindowsDrafts) {
 TEST_F(EscritaComRascunhos, DiscardAllKeepsEveryDraftAsDiscarded) {
   falham = {"/m/a.txt"};
   sensiveis = {"/w/c.txt"};
-  EXPECT_TRUE(chamar(app, "kl_quit_confirmed", "main").ok);
+  EXPECT_TRUE(chamar(app, "kl_quit_confirmed", "main").ok());
   ASSERT_EQ(gravados.size(), 1u);
   EXPECT_EQ(gravados[0].caminho, "/m/b.txt");
   EXPECT_TRUE(gravados[0].descartado);
@@ -419,10 +419,10 @@ TEST(EscritaSemEstado, CommandsStillAnswerAndConfirmationsStillAct) {
   temporario::ErroPadrao log;
   falsos::AppFalso app;
   app.abrir("main");
-  EXPECT_TRUE(chamar(app, "kl_close_ack", "main").ok);
-  EXPECT_TRUE(chamar(app, "kl_close_confirmed", "main").ok);
+  EXPECT_TRUE(chamar(app, "kl_close_ack", "main").ok());
+  EXPECT_TRUE(chamar(app, "kl_close_confirmed", "main").ok());
   EXPECT_EQ(app.janela("main"), nullptr);
-  EXPECT_TRUE(chamar(app, "kl_quit_confirmed", "main").ok);
+  EXPECT_TRUE(chamar(app, "kl_quit_confirmed", "main").ok());
   EXPECT_THAT(app.saidas, ElementsAre(0));
 }
 

@@ -38,7 +38,7 @@ struct Links : chamador::Comandos {
   }
   Json resolver(const std::string& src, const std::string& base = "") {
     auto r = resolver_link(base.empty() ? doc : base, src);
-    if (auto* e = std::get_if<alcance::ErroLeitura>(&r)) return alcance::json(*e);
+    if (auto* e = std::get_if<alcance::ErroLeitura>(&r)) return despacho::json(*e);
     return std::get<std::string>(r);
   }
 };

@@ -12,7 +12,7 @@
 
 #include "framework/json.hpp"
 
-namespace lib {
+namespace despacho {
 
 struct ErroDeArgumento : std::exception {
   explicit ErroDeArgumento(std::string texto_completo) : texto(std::move(texto_completo)) {}
@@ -58,4 +58,4 @@ class Argumentos {
 // "integer `3`", "string \"x\"", "map".
 std::string descrever_valor_json(const framework::Json& valor);
 
-}  // namespace lib
+}  // namespace despacho

@@ -1,10 +1,10 @@
-#include "lib/argumentos.hpp"
+#include "despacho/argumentos.hpp"
 
 #include <limits>
 
 #include "platform/utf8.hpp"
 
-namespace lib {
+namespace despacho {
 
 namespace {
 
@@ -174,4 +174,4 @@ const framework::Json& Argumentos::registro(std::string_view chave) const {
   return v;
 }
 
-}  // namespace lib
+}  // namespace despacho

@@ -1,0 +1,244 @@
+// What the page receives from every registered command, recorded once in
+// despacho_respostas.txt: the success answer and each error kind the command
+// can give (argument errors, fence refusals, reading and writing errors, plain
+// texts, the error of a blocking part that died). Any change to a text or a
+// JSON shape shows up here as a changed line.
+//
+// KELVARO_REGRAVAR=1 rewrites the file from the current answers; the diff is
+// then the change to review.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "chamador.hpp"
+#include "despacho/erros.hpp"
+#include "entregador_falso.hpp"
+#include "escrita/estado.hpp"
+#include "framework/mensagem.hpp"
+#include "janelas/filas.hpp"
+#include "lib/despacho.hpp"
+#include "prefs/prefs.hpp"
+
+namespace {
+
+using framework::Json;
+
+const std::vector<despacho::Comando>& registrados() { return lib::despachante().comandos(); }
+
+// The error a command answers when its blocking part ends without a result.
+Json erro_de_interrupcao_de(const despacho::Comando& c) { return despacho::json(despacho::erro_de_interrupcao(c.erro)); }
+
+std::string gravado() { return (std::filesystem::path(__FILE__).parent_path() / "despacho_respostas.txt").string(); }
+
+void substituir(std::string& s, const std::string& de, const std::string& por) {
+  for (std::size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + por.size())) s.replace(i, de.size(), por);
+}
+
+// Times of files written by the test change from run to run.
+void sem_horarios(Json& j) {
+  if (j.is_object()) {
+    for (auto& [chave, valor] : j.items()) {
+      if (chave == "modified" && valor.is_number()) valor = "{t}";
+      else sem_horarios(valor);
+    }
+  } else if (j.is_array()) {
+    for (auto& v : j) sem_horarios(v);
+  }
+}
+
+struct Caso {
+  const char* nome;
+  std::string args;  // {raiz} and {fora} stand for the test's folders
+  std::function<void()> antes = {};
+  std::string rotulo = "main";
+};
+
+class Respostas : public chamador::Comandos {
+ protected:
+  void SetUp() override {
+    Comandos::SetUp();
+    raiz = pasta / "raiz";
+    fora = pasta / "fora";
+    temporario::escrever(raiz + "/a.txt", "um\r\ndois\n");
+    temporario::escrever(raiz + "/doc.md", "# doc\n");
+    temporario::escrever(raiz + "/img.png", "\x89PNG\r\n\x1a\n");
+    temporario::escrever(raiz + "/run.sh", "#!/bin/sh\n");
+    temporario::escrever(raiz + "/sub/b.txt", "b\n");
+    temporario::escrever(fora + "/segredo.txt", "segredo\n");
+    permitir({raiz});
+    app.registrar(std::make_shared<prefs::Estado>());
+    app.registrar(std::make_shared<escrita::EstadoEscrita>());
+    app.registrar(std::make_shared<janelas::PendingFiles>());
+    app.registrar(std::make_shared<janelas::PendingRefusals>());
+    app.registrar(std::make_shared<janelas::PendingAction>());
+    app.abrir("main");
+    app.abrir("w2");
+  }
+
+  std::string linha(const Caso& caso) {
+    std::string args = caso.args;
+    substituir(args, "{raiz}", raiz);
+    substituir(args, "{fora}", fora);
+    if (caso.antes) caso.antes();
+    auto r = std::make_shared<falsos::RespostaFalsa>();
+    framework::Chamada c;
+    c.nome = caso.nome;
+    // No argument text at all stands for a call that sent raw bytes.
+    if (!args.empty()) {
+      auto lidos = framework::ler_argumentos(args);
+      if (auto* v = std::get_if<Json>(&lidos)) c.args = std::move(*v);
+      else c.ilegiveis = std::get<framework::ArgumentosIlegiveis>(lidos);
+    }
+    c.rotulo = caso.rotulo;
+    c.app = &app;
+    c.resposta = r;
+    std::string s = std::string(caso.nome) + " " + caso.args + " @" + caso.rotulo + " -> ";
+    if (!lib::despachar_comando(c)) return s + "not taken";
+    auto res = r->esperar();
+    if (!res) return s + "no answer";
+    Json valor = std::move(res->second);
+    sem_horarios(valor);
+    std::string texto = framework::json_texto(valor);
+    substituir(texto, pasta.caminho(), "{pasta}");
+    return s + (res->first ? "ok " : "erro ") + texto;
+  }
+
+  std::string raiz, fora;
+  falsos::EntregadorFalso desktop;
+};
+
+TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  const std::vector<Caso> casos = {
+      // The bridge's own commands.
+      {"kl_log", R"({"level":"info","message":"m"})"},
+      {"kl_log", R"({"level":3,"message":"m"})"},
+      {"kl_log", R"({"level":"info"})"},
+      {"kl_version", "{}"},
+      {"kl_build_info", "{}"},
+      {"kl_open_external", R"({"url":"mailto:a@b.c"})"},
+      {"kl_open_external", R"({"url":["x"]})"},
+      {"kl_lookup_dictionary", R"({"termo":"casa"})"},
+      {"kl_lookup_dictionary", R"({"termo":null})"},
+      {"kl_show_window", "{}"},
+      {"kl_get_quit_on_last_close", "{}"},
+      {"kl_set_login_minimizado", R"({"valor":true})"},
+      {"kl_set_login_minimizado", R"({"valor":"sim"})"},
+      // Windows.
+      {"kl_send_to_window", R"({"label":"w2","paths":["/x"]})"},
+      {"kl_send_to_window", R"({"label":"w9","paths":["/x"]})"},
+      {"kl_send_to_window", R"({"label":"w2","paths":"/x"})"},
+      {"kl_send_to_window", R"({"label":"w2","paths":["/x"]})", [this] { app.falhar_eventos = true; }},
+      {"kl_take_pending_files", "{}", [this] { app.falhar_eventos = false; }, "w2"},
+      {"kl_take_pending_files", "{}"},
+      {"kl_take_pending_action", "{}"},
+      {"kl_take_open_refusals", "{}"},
+      {"kl_new_window", R"({"paths":[]})"},
+      {"kl_new_window", R"({"paths":[1]})"},
+      {"kl_new_window", R"({"paths":[]})", [this] { app.falhar_criacao = true; }},
+      {"kl_close_window", "{}", {}, "w2"},
+      {"kl_close_window", "{}", {}, "w7"},
+      // Writing state and the close handshake.
+      {"kl_set_dirty", R"({"path":"/a.txt","valor":true})"},
+      {"kl_set_dirty", R"({"path":"/a.txt","valor":1})"},
+      {"kl_set_dirty", R"({"valor":true})"},
+      {"kl_close_ack", "{}"},
+      {"kl_close_confirmed", "{}", {}, "w2"},
+      {"kl_quit_confirmed", "{}"},
+      // Reading scope.
+      {"kl_read_file", R"({"path":"{raiz}/a.txt"})"},
+      {"kl_read_file", R"({"path":"{fora}/segredo.txt"})"},
+      {"kl_read_file", R"({"path":"{raiz}/falta.txt"})"},
+      {"kl_read_file", R"({"path":"{raiz}/sub"})"},
+      {"kl_read_file", R"({"path":7})"},
+      {"kl_stat", R"({"path":"{raiz}/a.txt"})"},
+      {"kl_stat", R"({"path":"{fora}/segredo.txt"})"},
+      {"kl_stat", R"({"path":"{raiz}/falta.txt"})"},
+      {"kl_stat", "{}"},
+      {"kl_are_dirs", R"({"paths":["{raiz}/sub","{raiz}/a.txt","{fora}","{raiz}/falta"]})"},
+      {"kl_are_dirs", R"({"paths":[true]})"},
+      {"kl_read_dir", R"({"path":"{raiz}/sub"})"},
+      {"kl_read_dir", R"({"path":"{fora}"})"},
+      {"kl_read_dir", R"({"path":"{raiz}/falta"})"},
+      {"kl_read_dir", R"({"path":"{raiz}/a.txt"})"},
+      {"kl_read_dir", R"({"path":null})"},
+      {"kl_search_names", R"({"roots":["{raiz}"],"term":"b","blocked":[],"cap":10})"},
+      {"kl_search_names", R"({"roots":["{fora}"],"term":"s","blocked":[],"cap":10})"},
+      {"kl_search_names", R"({"roots":["{raiz}"],"term":"b","blocked":[],"cap":-1})"},
+      {"kl_search_names", R"({"roots":["{raiz}"],"term":"b","blocked":[],"cap":1.5})"},
+      {"kl_pick_files", R"({"blocked":[]})",
+       [this] { app.resposta_da_escolha = std::vector<std::string>{raiz + "/a.txt"}; }},
+      {"kl_pick_files", R"({"blocked":[]})", [this] { app.resposta_da_escolha = std::nullopt; }},
+      {"kl_pick_files", "{}"},
+      {"kl_pick_folder", R"({"inicial":null})",
+       [this] { app.resposta_da_escolha = std::vector<std::string>{raiz + "/sub"}; }},
+      {"kl_pick_folder", R"({})", [this] { app.resposta_da_escolha = std::nullopt; }},
+      {"kl_pick_folder", R"({"inicial":3})"},
+      // Links.
+      {"kl_read_linked_file", R"({"base":"{raiz}/doc.md","src":"a.txt"})"},
+      {"kl_read_linked_file", R"({"base":"{raiz}/doc.md","src":"../fora/segredo.txt"})"},
+      {"kl_read_linked_file", R"({"base":"{raiz}/doc.md","src":"falta.txt"})"},
+      {"kl_read_linked_file", R"({"base":"{raiz}/doc.md"})"},
+      {"kl_read_image", R"({"base":"{raiz}/doc.md","src":"img.png"})"},
+      {"kl_read_image", R"({"base":"{raiz}/doc.md","src":"../fora/segredo.txt"})"},
+      {"kl_read_image", R"({"base":"{raiz}/doc.md","src":"falta.png"})"},
+      {"kl_read_image", R"({"base":1,"src":"img.png"})"},
+      {"kl_open_with_system", R"({"base":"{raiz}/doc.md","src":"a.txt"})"},
+      {"kl_open_with_system", R"({"base":"{raiz}/doc.md","src":"run.sh"})"},
+      {"kl_open_with_system", R"({"base":"{raiz}/doc.md","src":"../fora/segredo.txt"})"},
+      {"kl_open_with_system", R"({"base":"{raiz}/doc.md","src":"a.txt"})",
+       [this] { desktop.falha = "sem aplicativo"; }},
+      {"kl_open_with_system", R"({"src":"a.txt"})", [this] { desktop.falha = std::nullopt; }},
+      {"kl_open_current_with_system", R"({"path":"{raiz}/a.txt"})"},
+      {"kl_open_current_with_system", R"({"path":"{fora}/segredo.txt"})"},
+      {"kl_open_current_with_system", R"({"path":"{raiz}/falta.txt"})"},
+      {"kl_open_current_with_system", R"({"path":"{raiz}/run.sh"})"},
+      {"kl_open_current_with_system", R"({"path":"{raiz}/a.txt"})", [this] { desktop.falha = "sem aplicativo"; }},
+      {"kl_open_current_with_system", "[]", [this] { desktop.falha = std::nullopt; }},
+      {"kl_reveal_path", R"({"path":"{raiz}/a.txt"})"},
+      {"kl_reveal_path", R"({"path":"{fora}/segredo.txt"})"},
+      {"kl_reveal_path", R"({"path":"{raiz}/a.txt"})", [this] { desktop.falha = "sem gerenciador"; }},
+      {"kl_reveal_path", R"({"path":false})", [this] { desktop.falha = std::nullopt; }},
+  };
+
+  std::vector<std::string> linhas;
+  std::set<std::string> cobertos;
+  for (const Caso& caso : casos) {
+    linhas.push_back(linha(caso));
+    cobertos.insert(caso.nome);
+  }
+  // Every command, whatever its form: arguments that cannot be read, a bytes
+  // payload, and the error of a blocking part that died.
+  for (const despacho::Comando& c : registrados()) {
+    const std::string nome(c.nome);
+    EXPECT_TRUE(cobertos.count(nome)) << nome << " has no recorded cases";
+    linhas.push_back(linha({c.nome.data(), "{\"x\":" + deep + "}"}));
+    linhas.push_back(linha({c.nome.data(), ""}));
+    linhas.push_back(nome + " interrompido -> erro " + framework::json_texto(erro_de_interrupcao_de(c)));
+  }
+  // In the unreadable-arguments lines the argument text is long: only its
+  // start is kept.
+  for (std::string& l : linhas) substituir(l, deep, "[…]");
+
+  std::string atual;
+  for (const std::string& l : linhas) atual += l + "\n";
+  if (std::getenv("KELVARO_REGRAVAR")) {
+    std::ofstream(gravado(), std::ios::binary) << atual;
+    GTEST_SKIP() << "rewrote " << gravado();
+  }
+  std::ifstream f(gravado(), std::ios::binary);
+  ASSERT_TRUE(f) << "missing " << gravado();
+  std::stringstream esperado;
+  esperado << f.rdbuf();
+  std::vector<std::string> esperadas;
+  for (std::string l; std::getline(esperado, l);) esperadas.push_back(l);
+  ASSERT_EQ(linhas.size(), esperadas.size());
+  for (std::size_t i = 0; i < linhas.size(); ++i) EXPECT_EQ(linhas[i], esperadas[i]);
+}
+
+}  // namespace
