@@ -11,10 +11,8 @@ namespace {
 
 constexpr std::string_view PREFIXO_DE_PLUGIN = "plugin:";
 
-// All four keys carry the same grant: local pages, these window patterns.
-constexpr std::array<std::string_view, 3> JANELAS_CONCEDIDAS = {"main", "prefs", "w*"};
-
-// Kept sorted: looked up by binary search.
+// All four keys carry the same grant: local pages, the program's window
+// patterns. Kept sorted: looked up by binary search.
 constexpr std::array<std::string_view, 4> CHAVES_CONCEDIDAS = {
     "plugin:event|emit",
     "plugin:event|emit_to",
@@ -59,12 +57,13 @@ bool padrao_casa(std::string_view padrao, std::string_view rotulo) {
   return p == padrao.size();
 }
 
-Decisao decidir(std::string_view nome, std::string_view rotulo, bool pagina_local) {
+Decisao decidir(std::string_view nome, std::string_view rotulo, bool pagina_local,
+                std::span<const std::string> janelas_com_eventos) {
   // Nothing is granted to a page we did not serve, not even our own commands.
   if (!pagina_local) return recusar(nome);
   if (!nome.starts_with(PREFIXO_DE_PLUGIN)) return {true, {}};
   if (!chave_concedida(nome)) return recusar(nome);
-  for (std::string_view padrao : JANELAS_CONCEDIDAS) {
+  for (std::string_view padrao : janelas_com_eventos) {
     if (padrao_casa(padrao, rotulo)) return {true, {}};
   }
   return recusar(nome);

@@ -100,7 +100,7 @@ class Janela {
 };
 
 struct ConfigJanela {
-  std::string rotulo = "main";
+  std::string rotulo;
   std::string endereco = "index.html";  // relative to the page's origin
   std::string titulo;
   int largura = 800, altura = 600;

@@ -125,27 +125,27 @@ InstanciaUnica::InstanciaUnica(const std::string& pasta, const std::string& nome
     erro_ = "caminho do socket longo demais: " + caminho_;
     return;
   }
-  int ft = ::open(trava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (ft < 0) {
+  platform::Descritor ft(::open(trava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!ft) {
     erro_ = erro_do_sistema("trava");
     return;
   }
   // Starts that race each other take turns here: the first binds, the others
   // find its socket.
-  while (::flock(ft, LOCK_EX) != 0 && errno == EINTR) {
+  while (::flock(ft.get(), LOCK_EX) != 0 && errno == EINTR) {
   }
 
-  int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  platform::Descritor s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_un a = endereco(caminho_);
-  if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    ::flock(ft, LOCK_UN);
-    ::close(ft);
+  if (s && ::connect(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    ::flock(ft.get(), LOCK_UN);
+    ft = {};
     // A primary that stopped reading must not keep this start forever.
     timeval espera{ESPERA_DO_RECIBO_MS / 1000, 0};
-    ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &espera, sizeof espera);
-    bool ok = escrever_tudo(s, codificar_encaminhamento(meu)) && ::shutdown(s, SHUT_WR) == 0;
-    auto recibo = ok ? ler_ate_o_fim(s, ESPERA_DO_RECIBO_MS) : std::nullopt;
-    ::close(s);
+    ::setsockopt(s.get(), SOL_SOCKET, SO_SNDTIMEO, &espera, sizeof espera);
+    bool ok = escrever_tudo(s.get(), codificar_encaminhamento(meu)) && ::shutdown(s.get(), SHUT_WR) == 0;
+    auto recibo = ok ? ler_ate_o_fim(s.get(), ESPERA_DO_RECIBO_MS) : std::nullopt;
+    s = {};
     if (recibo && *recibo == std::string(1, RECIBO)) {
       papel_ = Papel::Encaminhada;
     } else {
@@ -153,38 +153,35 @@ InstanciaUnica::InstanciaUnica(const std::string& pasta, const std::string& nome
     }
     return;
   }
-  if (s >= 0) ::close(s);
+  s = {};
 
   // Nobody answers: whatever socket file is there is stale.
   ::unlink(caminho_.c_str());
-  escuta_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  escuta_ = platform::Descritor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   mode_t antiga = ::umask(077);
-  bool ligado = escuta_ >= 0 && ::bind(escuta_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                ::listen(escuta_, 64) == 0;
+  bool ligado = escuta_ && ::bind(escuta_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                ::listen(escuta_.get(), 64) == 0;
   ::umask(antiga);
   if (!ligado) {
     erro_ = erro_do_sistema("socket");
-    if (escuta_ >= 0) ::close(escuta_);
-    escuta_ = -1;
+    escuta_ = {};
   } else {
     papel_ = Papel::Primaria;
   }
-  ::flock(ft, LOCK_UN);
-  ::close(ft);
+  ::flock(ft.get(), LOCK_UN);
 }
 
 InstanciaUnica::~InstanciaUnica() {
   if (ouvinte_.joinable()) {
     const std::uint64_t um = 1;
-    while (::write(despertar_, &um, sizeof um) < 0 && errno == EINTR) {
+    while (::write(despertar_.get(), &um, sizeof um) < 0 && errno == EINTR) {
     }
     ouvinte_.join();
   }
   // Deliveries still waiting in the main loop find nobody to hand to.
   receber_.reset();
-  if (despertar_ >= 0) ::close(despertar_);
-  if (escuta_ >= 0) {
-    ::close(escuta_);
+  if (escuta_) {
+    escuta_ = {};
     ::unlink(caminho_.c_str());
   }
 }
@@ -192,8 +189,8 @@ InstanciaUnica::~InstanciaUnica() {
 void InstanciaUnica::ouvir(std::function<void(Encaminhamento)> receber, std::chrono::milliseconds prazo) {
   if (papel_ != Papel::Primaria || ouvinte_.joinable()) return;
   receber_ = std::make_shared<const std::function<void(Encaminhamento)>>(std::move(receber));
-  despertar_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (despertar_ < 0) {
+  despertar_ = platform::Descritor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!despertar_) {
     platform::log_linha("[instância] " + erro_do_sistema("eventfd") + "; outras aberturas não serão ouvidas");
     return;
   }
@@ -207,7 +204,7 @@ void InstanciaUnica::ouvir(std::function<void(Encaminhamento)> receber, std::chr
 namespace {
 
 struct Cliente {
-  int fd;
+  platform::Descritor fd;
   Relogio::time_point prazo;
   std::string dados;
 };
@@ -246,7 +243,7 @@ enum class Leitura { Aberta, Completa, Encerrada };
 Leitura ler_o_que_chegou(Cliente& c) {
   char buf[65536];
   for (;;) {
-    ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+    ssize_t n = ::recv(c.fd.get(), buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
       if (c.dados.size() + static_cast<std::size_t>(n) > InstanciaUnica::MAIOR_MENSAGEM) {
         platform::log_linha("[instância] mensagem de outra abertura passou de " +
@@ -269,11 +266,11 @@ void InstanciaUnica::escutar(std::chrono::milliseconds prazo) {
   std::vector<Cliente> clientes;
   std::vector<pollfd> fds;
   for (;;) {
-    fds.assign({{despertar_, POLLIN, 0}, {escuta_, POLLIN, 0}});
+    fds.assign({{despertar_.get(), POLLIN, 0}, {escuta_.get(), POLLIN, 0}});
     int espera = -1;
     const auto agora = Relogio::now();
     for (const auto& c : clientes) {
-      fds.push_back({c.fd, POLLIN, 0});
+      fds.push_back({c.fd.get(), POLLIN, 0});
       auto resta = std::chrono::ceil<std::chrono::milliseconds>(c.prazo - agora).count();
       resta = std::max<decltype(resta)>(resta, 0);
       if (espera < 0 || resta < espera) espera = static_cast<int>(resta);
@@ -289,14 +286,11 @@ void InstanciaUnica::escutar(std::chrono::milliseconds prazo) {
     const std::size_t vistos = clientes.size();
     if (fds[1].revents & POLLIN) {
       for (;;) {
-        int c = ::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (c < 0) break;
+        platform::Descritor c(::accept4(escuta_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!c) break;
         // Only this user's own starts may hand us paths.
-        if (!do_mesmo_usuario(c)) {
-          ::close(c);
-          continue;
-        }
-        clientes.push_back({c, Relogio::now() + prazo, {}});
+        if (!do_mesmo_usuario(c.get())) continue;
+        clientes.push_back({std::move(c), Relogio::now() + prazo, {}});
       }
     }
 
@@ -309,7 +303,7 @@ void InstanciaUnica::escutar(std::chrono::milliseconds prazo) {
       // A connection closed before it sent anything is no start: a probe, or
       // a start that gave up.
       if (l == Leitura::Completa && !c.dados.empty()) {
-        ::send(c.fd, &RECIBO, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::send(c.fd.get(), &RECIBO, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         std::size_t fora = 0;
         Encaminhamento e = decodificar_encaminhamento(c.dados, fora);
         if (fora)
@@ -319,12 +313,10 @@ void InstanciaUnica::escutar(std::chrono::milliseconds prazo) {
       }
       // Answered, refused or out of time: without a receipt the other start
       // goes on by itself.
-      ::close(c.fd);
-      c.fd = -1;
+      c.fd = {};
     }
-    std::erase_if(clientes, [](const Cliente& c) { return c.fd < 0; });
+    std::erase_if(clientes, [](const Cliente& c) { return !c.fd; });
   }
-  for (const auto& c : clientes) ::close(c.fd);
 }
 
 }  // namespace framework

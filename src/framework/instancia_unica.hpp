@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/descritor.hpp"
+
 namespace framework {
 
 struct Encaminhamento {
@@ -62,8 +64,8 @@ class InstanciaUnica {
   Papel papel_ = Papel::Erro;
   std::string erro_;
   std::string caminho_;
-  int escuta_ = -1;
-  int despertar_ = -1;
+  platform::Descritor escuta_;
+  platform::Descritor despertar_;
   std::thread ouvinte_;
   std::shared_ptr<const std::function<void(Encaminhamento)>> receber_;
 };

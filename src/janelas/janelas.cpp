@@ -7,6 +7,7 @@
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
 #include "janelas/filas.hpp"
+#include "janelas/rotulos.hpp"
 #include "lib/configuracao.hpp"
 #include "lib/lancamento.hpp"
 #include "platform/log.hpp"
@@ -58,21 +59,22 @@ bool no_principal(F&& f) {
 }  // namespace
 
 std::optional<std::string> janela_para_reusar(framework::App& app) {
-  const auto rotulos = app.rotulos();
-  for (const auto& r : rotulos) {
-    if (r == "prefs") continue;
+  const auto abertos = app.rotulos();
+  for (const auto& r : abertos) {
+    if (r == rotulos::PREFERENCIAS) continue;
     framework::Janela* j = app.janela(r);
     if (j && j->focada()) return r;
   }
-  if (std::find(rotulos.begin(), rotulos.end(), "main") != rotulos.end()) return std::string("main");
-  for (const auto& r : rotulos)
-    if (r != "prefs") return r;
+  if (std::find(abertos.begin(), abertos.end(), rotulos::PRINCIPAL) != abertos.end())
+    return std::string(rotulos::PRINCIPAL);
+  for (const auto& r : abertos)
+    if (r != rotulos::PREFERENCIAS) return r;
   return std::nullopt;
 }
 
 std::string proximo_rotulo(const std::vector<std::string>& abertos) {
   for (int n = 2;; ++n) {
-    std::string r = "w" + std::to_string(n);
+    std::string r = std::string(rotulos::PREFIXO_DE_DOCUMENTO) + std::to_string(n);
     if (std::find(abertos.begin(), abertos.end(), r) == abertos.end()) return r;
   }
 }
@@ -160,7 +162,7 @@ void abrir_com(framework::App& app, const std::vector<std::string>& caminhos, co
     return;
   }
   if (!FILA_DE_LANCAMENTO_ENTREGUE.load()) {
-    arquivar("main");
+    arquivar(std::string(rotulos::PRINCIPAL));
     return;
   }
   Criada c = criar_janela(app, caminhos, recusas, std::nullopt);

@@ -13,6 +13,7 @@
 #include "geometria/arquivo.hpp"
 #include "geometria/janela.hpp"
 #include "janelas/janelas.hpp"
+#include "janelas/rotulos.hpp"
 #include "platform/log.hpp"
 #include "prefs/prefs.hpp"
 
@@ -121,14 +122,14 @@ void ao_soltar(const framework::EventoDeJanela& ev) {
 }
 
 void ao_destruir(framework::App& app, const std::string rotulo) {
-  if (rotulo != "prefs") {
+  if (rotulo != janelas::rotulos::PREFERENCIAS) {
     const auto abertas = app.rotulos();
     // The destroyed window may still be listed.
     const bool resta_documento = std::any_of(abertas.begin(), abertas.end(), [&](const std::string& r) {
-      return r != "prefs" && r != rotulo;
+      return r != janelas::rotulos::PREFERENCIAS && r != rotulo;
     });
     if (!resta_documento)
-      if (framework::Janela* prefs = app.janela("prefs")) prefs->fechar();
+      if (framework::Janela* prefs = app.janela(janelas::rotulos::PREFERENCIAS)) prefs->fechar();
   }
   if (escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>()) escrita::esquecer_janela(*e, rotulo);
 }

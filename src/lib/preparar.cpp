@@ -10,6 +10,7 @@
 #include "menu/menu.hpp"
 #include "janelas/filas.hpp"
 #include "janelas/janelas.hpp"
+#include "janelas/rotulos.hpp"
 #include "lib/lancamento.hpp"
 #include "lib/ponte.hpp"
 #include "links/comandos.hpp"
@@ -19,7 +20,7 @@
 namespace lib {
 
 void vigia_do_boot(framework::App& app) {
-  framework::Janela* j = app.janela("main");
+  framework::Janela* j = app.janela(janelas::rotulos::PRINCIPAL);
   if (!j || j->visivel()) return;
   platform::log_linha("[boot] on_page_load da main não disparou em 4s — mostrando mesmo assim");
   auto exibicao = geometria::restaurar(app, *j);
@@ -43,7 +44,7 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
   framework::tarefas::depois(std::chrono::milliseconds(ESPERA_DO_BOOT_MS), [&app] { vigia_do_boot(app); });
 
   // 5. Browser keys of the main window's web view.
-  if (framework::Janela* main = app.janela("main")) janelas::desligar_atalhos_do_webview(*main);
+  if (framework::Janela* main = app.janela(janelas::rotulos::PRINCIPAL)) janelas::desligar_atalhos_do_webview(*main);
 
   // 6. The program's own command line, in front of anything already queued.
   Lote lote = classificar_argumentos(argumentos, pasta);
@@ -53,9 +54,9 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
   janelas::FILA_DE_LANCAMENTO_ENTREGUE.store(true);
 
   // 8. Rescue of the launch queue when "main" is gone.
-  if (!app.janela("main")) {
-    auto caminhos = janelas::tirar(*app.estado<janelas::PendingFiles>(), "main");
-    auto recusas = janelas::tirar(*app.estado<janelas::PendingRefusals>(), "main");
+  if (!app.janela(janelas::rotulos::PRINCIPAL)) {
+    auto caminhos = janelas::tirar(*app.estado<janelas::PendingFiles>(), std::string(janelas::rotulos::PRINCIPAL));
+    auto recusas = janelas::tirar(*app.estado<janelas::PendingRefusals>(), std::string(janelas::rotulos::PRINCIPAL));
     if (!caminhos.empty() || !recusas.empty()) {
       platform::log_linha("[open-with] fila de lançamento sem a janela `main`: abrindo uma para ela");
       auto c = janelas::criar_janela(app, caminhos, recusas, std::nullopt);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/glib.hpp"
 #include "platform/log.hpp"
 
 namespace platform {
@@ -20,12 +21,7 @@ struct Pedido {
   std::function<void(const std::string&)> sem_gerenciador;
 };
 
-struct LiberarErro {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using Erro = std::unique_ptr<GError, LiberarErro>;
-
-std::string texto_do_erro(const GError* e) { return e && e->message ? e->message : "erro desconhecido"; }
+std::string texto_do_erro(const glib::Erro& e) { return e.texto("erro desconhecido"); }
 
 // The call reached someone who did not answer: it may still be acted on.
 bool sem_resposta(const GError* e) {
@@ -37,37 +33,31 @@ bool sem_resposta(const GError* e) {
 
 void ao_responder(GObject* fonte, GAsyncResult* resultado, gpointer dados) {
   std::unique_ptr<Pedido> pedido(static_cast<Pedido*>(dados));
-  GError* bruto = nullptr;
-  GVariant* resposta = g_dbus_connection_call_finish(G_DBUS_CONNECTION(fonte), resultado, &bruto);
-  if (resposta) {
-    g_variant_unref(resposta);
-    return;
-  }
-  Erro erro(bruto);
+  glib::Erro erro;
+  glib::Variante resposta(g_dbus_connection_call_finish(G_DBUS_CONNECTION(fonte), resultado, &erro));
+  if (resposta) return;
   if (sem_resposta(erro.get())) {
-    log_linha("[desktop] o gerenciador de arquivos não respondeu: " + escapar_controles(texto_do_erro(erro.get())));
+    log_linha("[desktop] o gerenciador de arquivos não respondeu: " + escapar_controles(texto_do_erro(erro)));
     return;
   }
-  pedido->sem_gerenciador(texto_do_erro(erro.get()));
+  pedido->sem_gerenciador(texto_do_erro(erro));
 }
 
 void ao_obter_barramento(GObject*, GAsyncResult* resultado, gpointer dados) {
   std::unique_ptr<Pedido> pedido(static_cast<Pedido*>(dados));
-  GError* bruto = nullptr;
-  GDBusConnection* barramento = g_bus_get_finish(resultado, &bruto);
+  glib::Erro erro;
+  auto barramento = glib::Ref<GDBusConnection>::adotar(g_bus_get_finish(resultado, &erro));
   if (!barramento) {
-    Erro erro(bruto);
-    pedido->sem_gerenciador(texto_do_erro(erro.get()));
+    pedido->sem_gerenciador(texto_do_erro(erro));
     return;
   }
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&uris, "s", pedido->uri.c_str());
   // The call keeps its own reference to the connection until it completes.
-  g_dbus_connection_call(barramento, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  g_dbus_connection_call(barramento.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
                          G_DBUS_CALL_FLAGS_NONE, ESPERA_DO_GERENCIADOR_MS, nullptr, ao_responder, pedido.release());
-  g_object_unref(barramento);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "lib/configuracao.hpp"
 #include "janelas/filas.hpp"
 #include "janelas/janelas.hpp"
+#include "janelas/rotulos.hpp"
 #include "lib/despacho.hpp"
 #include "escrita/estado.hpp"
 #include "lib/eventos.hpp"
@@ -55,6 +56,9 @@ void* construir_contexto(void* p) {
     j.redimensionavel = JANELA_PRINCIPAL.redimensionavel;
     j.tela_cheia = JANELA_PRINCIPAL.tela_cheia;
     j.visivel = JANELA_PRINCIPAL.visivel;
+    for (std::string_view padrao : janelas::rotulos::COM_EVENTOS) cfg.janelas_com_eventos.emplace_back(padrao);
+    cfg.janelas_sem_menu = {std::string(janelas::rotulos::PREFERENCIAS)};
+    cfg.prefixo_das_outras_janelas = std::string(janelas::rotulos::PREFIXO_DE_DOCUMENTO);
     cfg.paginas = &framework::recursos::paginas();
     cfg.icones = &framework::recursos::icones_da_janela();
     cfg.automacao = c->automacao;

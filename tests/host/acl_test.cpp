@@ -2,10 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "janelas/rotulos.hpp"
+
 namespace {
 
-using framework::acl::decidir;
 using framework::acl::padrao_casa;
+
+// The grant as the program configures it.
+framework::acl::Decisao decidir(std::string_view nome, std::string_view rotulo, bool pagina_local) {
+  static const std::vector<std::string> concedidas(janelas::rotulos::COM_EVENTOS.begin(),
+                                                   janelas::rotulos::COM_EVENTOS.end());
+  return framework::acl::decidir(nome, rotulo, pagina_local, concedidas);
+}
 
 std::string recusa(std::string_view nome) {
   return "Command " + std::string(nome) + " not allowed by ACL";
@@ -71,6 +83,16 @@ TEST(Acl, NothingIsGrantedToPagesWeDidNotServe) {
     EXPECT_FALSE(d.admitida);
     EXPECT_EQ(d.erro, recusa(nome));
   }
+}
+
+TEST(Acl, EventOperationsFollowTheConfiguredLabels) {
+  const std::vector<std::string> outras = {"painel", "doc-*"};
+  for (const auto& [rotulo, admitida] : std::vector<std::pair<const char*, bool>>{
+           {"painel", true}, {"doc-", true}, {"doc-7", true}, {"main", false}, {"w2", false}}) {
+    SCOPED_TRACE(rotulo);
+    EXPECT_EQ(framework::acl::decidir("plugin:event|emit", rotulo, true, outras).admitida, admitida);
+  }
+  EXPECT_FALSE(framework::acl::decidir("plugin:event|emit", "main", true, {}).admitida);
 }
 
 TEST(Acl, PatternMatchesWholeLabel) {

@@ -12,6 +12,8 @@ namespace {
 namespace cfg = configuracao;
 using framework::Json;
 
+constexpr std::string_view VERSAO_DO_BUILD = KELVARO_VERSAO_DO_BUILD;
+
 Json documento() { return Json::parse(cfg::DOCUMENTO); }
 
 TEST(Configuracao, DocumentIsTwoSpaceJsonWithCrlfLineEnds) {
@@ -46,7 +48,7 @@ TEST(Configuracao, TopLevelMembersInOrder) {
 TEST(Configuracao, IdentityMatchesTheConstants) {
   const Json d = documento();
   EXPECT_EQ(d.at("productName"), cfg::NOME_DO_PRODUTO);
-  EXPECT_EQ(d.at("version"), cfg::VERSAO);
+  EXPECT_EQ(d.at("version"), VERSAO_DO_BUILD);
   EXPECT_EQ(d.at("identifier"), cfg::IDENTIFICADOR);
   EXPECT_EQ(d.at("build").at("frontendDist"), "../app");
   EXPECT_EQ(d.at("bundle").at("shortDescription"), cfg::DESCRICAO);
@@ -135,7 +137,7 @@ TEST(Configuracao, UpdaterSettings) {
 }
 
 TEST(Versao, ParsesPlainSemanticVersions) {
-  EXPECT_EQ(cfg::versao_do_pacote(), (cfg::Versao{1, 68, 0}));
+  EXPECT_EQ(cfg::versao_do_pacote(), cfg::ler_versao(VERSAO_DO_BUILD));
   EXPECT_EQ(cfg::ler_versao("0.0.0"), (cfg::Versao{0, 0, 0}));
   EXPECT_EQ(cfg::ler_versao("10.200.3000"), (cfg::Versao{10, 200, 3000}));
   for (const char* ruim : {"", "1", "1.68", "1.68.0.0", "1.68.0-beta", "1.68.0+b", "01.68.0", "1.068.0",
@@ -146,12 +148,14 @@ TEST(Versao, ParsesPlainSemanticVersions) {
 }
 
 TEST(TextoSobre, BothLanguages) {
+  const std::string versao(VERSAO_DO_BUILD);
   const auto pt = cfg::texto_sobre(true);
   EXPECT_EQ(pt.titulo, "Sobre o Kelvaro");
-  EXPECT_EQ(pt.corpo, "Kelvaro\nVersão 1.68.0\n\nVisualizador de arquivos de texto e código.\n\nCopyright © 2026 Kelvaro");
+  EXPECT_EQ(pt.corpo,
+            "Kelvaro\nVersão " + versao + "\n\nVisualizador de arquivos de texto e código.\n\nCopyright © 2026 Kelvaro");
   const auto en = cfg::texto_sobre(false);
   EXPECT_EQ(en.titulo, "About Kelvaro");
-  EXPECT_EQ(en.corpo, "Kelvaro\nVersion 1.68.0\n\nViewer for text and code files.\n\nCopyright © 2026 Kelvaro");
+  EXPECT_EQ(en.corpo, "Kelvaro\nVersion " + versao + "\n\nViewer for text and code files.\n\nCopyright © 2026 Kelvaro");
   EXPECT_EQ(documento().at("bundle").at("copyright"), "Copyright © 2026 Kelvaro");
 }
 
@@ -160,10 +164,11 @@ TEST(TextoSobre, UnreadableCopyrightGivesAnEmptyLine) {
                           R"({"bundle": {"copyright": 2026}})", R"({"bundle": {"copyright": null}})",
                           R"({"bundle": {"copyright": "x"})", "\xff"}) {
     SCOPED_TRACE(doc);
-    EXPECT_EQ(cfg::texto_sobre(false, doc).corpo, "Kelvaro\nVersion 1.68.0\n\nViewer for text and code files.\n\n");
+    EXPECT_EQ(cfg::texto_sobre(false, doc).corpo,
+              "Kelvaro\nVersion " + std::string(VERSAO_DO_BUILD) + "\n\nViewer for text and code files.\n\n");
   }
   EXPECT_EQ(cfg::texto_sobre(true, R"({"bundle": {"copyright": "© outro"}})").corpo,
-            "Kelvaro\nVersão 1.68.0\n\nVisualizador de arquivos de texto e código.\n\n© outro");
+            "Kelvaro\nVersão " + std::string(VERSAO_DO_BUILD) + "\n\nVisualizador de arquivos de texto e código.\n\n© outro");
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ TEST(Despacho, AnswersAndDecodingFailures) {
     Json valor;
   };
   const Caso casos[] = {
-      {"kl_version", Json::object(), true, "1.68.0"},
-      {"kl_version", Json::array(), true, "1.68.0"},
+      {"kl_version", Json::object(), true, KELVARO_VERSAO_DO_BUILD},
+      {"kl_version", Json::array(), true, KELVARO_VERSAO_DO_BUILD},
       {"kl_build_info", Json::object(), true, Json{{"canal", "site"}}},
       {"kl_log", Json{{"level", 3}, {"message", "m"}}, false,
        "invalid args `level` for command `kl_log`: invalid type: integer `3`, expected a string"},
@@ -141,7 +141,7 @@ TEST(Despacho, BytesPayloadFailsEveryNamedArgument) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(valor, "invalid args `level` for command `kl_log`: command kl_log expected a value for key level but "
                    "the IPC call used a bytes payload");
-  EXPECT_EQ(std::get<2>(c.chamar("kl_version", std::nullopt)), "1.68.0");
+  EXPECT_EQ(std::get<2>(c.chamar("kl_version", std::nullopt)), KELVARO_VERSAO_DO_BUILD);
 }
 
 TEST(Despacho, ShowWindowShowsOnlyAHiddenWindow) {

@@ -137,13 +137,17 @@ TEST(LogLinha, LinesFromManyThreadsStayWhole) {
   EXPECT_EQ(total, FIOS * LINHAS);
 }
 
-TEST(LogLinha, ClosedStreamIsIgnored) {
-  const int antigo = dup(STDERR_FILENO);
+TEST(LogLinha, ClosedStreamIsIgnoredAndTheNextLineStillArrives) {
+  ErroPadraoEmArquivo saida;
+  const int aberto = dup(STDERR_FILENO);
+  ASSERT_GE(aberto, 0);
   close(STDERR_FILENO);
-  platform::log_linha("ninguém lê");
-  dup2(antigo, STDERR_FILENO);
-  close(antigo);
-  SUCCEED();
+  platform::log_linha("ninguém lê");  // must return, not block or throw
+  ASSERT_EQ(dup2(aberto, STDERR_FILENO), STDERR_FILENO);
+  close(aberto);
+  // The failed line is dropped, not kept for later, and the log still works.
+  platform::log_linha("[boot] depois");
+  EXPECT_EQ(saida.conteudo(), "[boot] depois\n");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, usarIdioma, urlDoModulo } from './ambiente.mjs';
+import { readdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { JSDOM } from 'jsdom';
+import { APP, lerApp, montarPagina, usarIdioma, urlDoModulo } from './ambiente.mjs';
 
 // Each language gets a module instance of its own: the language, the number
 // locale and the platform are fixed when the module loads.
@@ -19,25 +22,40 @@ const { I18N } = PT;
 
 const placeholders = (texto) => [...texto.matchAll(/\{([A-Za-z]+)\}/g)].map((m) => m[1]).sort();
 
-// Keys per area, as the catalogs are organised.
-const AREAS = {
-  doc: 9, settings: 91, tabs: 8, thumb: 2, fmt: 22, print: 2, head: 9, tree: 9, updates: 21, ctx: 19,
-  treeFind: 9, drop: 4, formats: 4, outline: 4, find: 18, copy: 3, json: 1, fold: 11, preview: 4, picker: 1,
-  badge: 1, reload: 1, recents: 2, shortcuts: 39, marks: 75, edit: 77, editor: 24, manual: 3, big: 11, img: 3,
-  link: 7, window: 2, state: 4, err: 11, tokens: 9, css: 3,
-};
-
-test('both catalogs hold the same 523 keys, area by area', () => {
+test('both catalogs hold the same keys, each named area.word', () => {
   const pt = Object.keys(I18N.pt).sort();
   assert.deepEqual(pt, Object.keys(I18N.en).sort());
-  assert.equal(pt.length, 523);
-  const porArea = {};
-  for (const chave of pt) {
-    assert.match(chave, /^[a-z][A-Za-z]*(\.[a-z][A-Za-z0-9]*)+$/, chave);
-    const area = chave.split('.')[0];
-    porArea[area] = (porArea[area] || 0) + 1;
+  for (const chave of pt) assert.match(chave, /^[a-z][A-Za-z]*(\.[a-z][A-Za-z0-9]*)+$/, chave);
+});
+
+// The keys the page asks for: the shell's data-i18n attributes and the key
+// literals of the page's scripts (keys are chosen by name in the scripts, so
+// a literal of the key form whose area the catalog knows is a key in use).
+function chavesUsadasPelaPagina() {
+  const areas = new Set(Object.keys(I18N.en).map((chave) => chave.split('.')[0]));
+  const usadas = new Set();
+  const documento = new JSDOM(lerApp('index.html')).window.document;
+  for (const el of documento.querySelectorAll('[data-i18n]')) usadas.add(el.getAttribute('data-i18n'));
+  for (const el of documento.querySelectorAll('[data-i18n-html]')) usadas.add(el.getAttribute('data-i18n-html'));
+  for (const el of documento.querySelectorAll('[data-i18n-attr]')) {
+    for (const par of el.getAttribute('data-i18n-attr').split(';')) usadas.add(par.split(':')[1]);
   }
-  assert.deepEqual(porArea, AREAS);
+  const scripts = readdirSync(fileURLToPath(APP)).filter((nome) => nome.endsWith('.js') && nome !== 'i18n.js');
+  for (const nome of scripts) {
+    for (const m of lerApp(nome).matchAll(/['"`]([a-z][A-Za-z]*(?:\.[a-z][A-Za-z0-9]*)+)['"`]/g)) {
+      if (areas.has(m[1].split('.')[0])) usadas.add(m[1]);
+    }
+  }
+  return [...usadas].sort();
+}
+
+test('every key the page uses exists in both languages', () => {
+  const usadas = chavesUsadasPelaPagina();
+  assert.ok(usadas.length > 100, `only ${usadas.length} keys found: the search is broken`);
+  for (const chave of usadas) {
+    assert.ok(Object.hasOwn(I18N.pt, chave), `pt lacks ${chave}`);
+    assert.ok(Object.hasOwn(I18N.en, chave), `en lacks ${chave}`);
+  }
 });
 
 test('every placeholder of a text is in both languages, and no text is empty', () => {

@@ -17,19 +17,19 @@ namespace framework::gtk {
 std::vector<std::string> AplicacaoGtk::rotulos() const {
   std::vector<std::string> r;
   for (const auto& j : janelas_)
-    if (j->janela_) r.push_back(j->rotulo_);
+    if (j->aberta()) r.push_back(j->rotulo());
   return r;
 }
 
 Janela* AplicacaoGtk::janela(std::string_view rotulo) {
   for (const auto& j : janelas_)
-    if (j->janela_ && j->rotulo_ == rotulo) return j.get();
+    if (j->aberta() && j->rotulo() == rotulo) return j.get();
   return nullptr;
 }
 
 JanelaGtk* AplicacaoGtk::por_view(WebKitWebView* v) {
   for (const auto& j : janelas_)
-    if (j->janela_ && j->view_ == v) return j.get();
+    if (j->aberta() && j->view() == v) return j.get();
   return nullptr;
 }
 
@@ -42,7 +42,7 @@ std::optional<std::string> AplicacaoGtk::emitir(std::string_view evento, const J
   auto texto = std::make_shared<std::string>(json_texto(reg));
   tarefas::no_principal([this, texto] {
     for (const auto& j : janelas_)
-      if (j->janela_) j->entregar_evento(*texto);
+      if (j->aberta()) j->entregar_evento(*texto);
   });
   return std::nullopt;
 }
@@ -62,7 +62,7 @@ std::optional<std::string> AplicacaoGtk::emitir_para(std::string_view rotulo, st
   std::string alvo(rotulo);
   tarefas::no_principal([this, texto, alvo] {
     for (const auto& j : janelas_)
-      if (j->janela_ && j->rotulo_ == alvo) j->entregar_evento(*texto);
+      if (j->aberta() && j->rotulo() == alvo) j->entregar_evento(*texto);
   });
   return std::nullopt;
 }
@@ -105,7 +105,7 @@ JanelaGtk* AplicacaoGtk::construir_janela(const ConfigJanela& cj, WebKitWebView*
 void AplicacaoGtk::janela_destruida(JanelaGtk* j) {
   {
     std::lock_guard lk(trava_rotulos_);
-    rotulos_vivos_.erase(j->rotulo_);
+    rotulos_vivos_.erase(j->rotulo());
   }
   if (!saindo_ && ganchos_.evento_de_janela) {
     EventoDeJanela ev{TipoEventoDeJanela::Destruida, {}, nullptr};
@@ -143,7 +143,7 @@ namespace {
 
 void definir_icones(const TabelaDeRecursos* icones) {
   if (!icones) return;
-  GList* lista = nullptr;
+  std::vector<Ref<GdkPixbuf>> imagens;
   for (std::size_t i = 0; i < icones->n; ++i) {
     auto dados = icones->ler(icones->entradas[i].chave);
     if (!dados) continue;
@@ -153,11 +153,14 @@ void definir_icones(const TabelaDeRecursos* icones) {
                                       dados->size(), nullptr);
     ok = gdk_pixbuf_loader_close(carregador.get(), nullptr) && ok;
     GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(carregador.get()) : nullptr;
-    if (pb) lista = g_list_append(lista, g_object_ref(pb));
+    if (pb) imagens.push_back(Ref<GdkPixbuf>::compartilhar(pb));
   }
   // A missing icon is not worth a word: the windows simply have none.
-  if (lista) gtk_window_set_default_icon_list(lista);
-  g_list_free_full(lista, g_object_unref);
+  if (imagens.empty()) return;
+  // The list only borrows the images; GTK takes references of its own.
+  std::unique_ptr<GList, decltype(&g_list_free)> lista(nullptr, g_list_free);
+  for (const auto& imagem : imagens) lista.reset(g_list_append(lista.release(), imagem.get()));
+  gtk_window_set_default_icon_list(lista.get());
 }
 
 // The page picks its language from the web view's, which should be the
@@ -182,13 +185,14 @@ void definir_idiomas(WebKitWebContext* ctx) {
 WebKitWebView* ao_criar_view_de_automacao(WebKitAutomationSession*, gpointer dados) {
   auto* app = static_cast<AplicacaoGtk*>(dados);
   // The first view the driver asks for is the main window; later ones are
-  // further windows under the lowest free "wN".
+  // further windows under the configured prefix and the lowest free number.
   ConfigJanela cj = app->config().janela_principal;
   const bool primeira = app->janela(cj.rotulo) == nullptr;
   if (!primeira) {
+    const std::string& prefixo = app->config().prefixo_das_outras_janelas;
     int n = 2;
-    while (app->janela("w" + std::to_string(n))) ++n;
-    cj.rotulo = "w" + std::to_string(n);
+    while (app->janela(prefixo + std::to_string(n))) ++n;
+    cj.rotulo = prefixo + std::to_string(n);
     cj.visivel = true;
   }
   Ref<WebKitUserContentManager> ucm = Ref<WebKitUserContentManager>::adotar(webkit_user_content_manager_new());
@@ -202,11 +206,14 @@ WebKitWebView* ao_criar_view_de_automacao(WebKitAutomationSession*, gpointer dad
 
 void ao_iniciar_automacao(WebKitWebContext*, WebKitAutomationSession* sessao, gpointer dados) {
   auto* app = static_cast<AplicacaoGtk*>(dados);
-  WebKitApplicationInfo* info = webkit_application_info_new();
+  std::unique_ptr<WebKitApplicationInfo, decltype(&webkit_application_info_unref)> dono(
+      webkit_application_info_new(), webkit_application_info_unref);
+  WebKitApplicationInfo* info = dono.get();
   webkit_application_info_set_name(info, app->config().nome.c_str());
-  webkit_application_info_set_version(info, 1, 68, 0);
+  unsigned maior = 0, menor = 0, correcao = 0;
+  std::sscanf(app->config().versao.c_str(), "%u.%u.%u", &maior, &menor, &correcao);
+  webkit_application_info_set_version(info, maior, menor, correcao);
   webkit_automation_session_set_application_info(sessao, info);
-  webkit_application_info_unref(info);
   g_signal_connect(sessao, "create-web-view", G_CALLBACK(ao_criar_view_de_automacao), app);
 }
 
@@ -255,17 +262,14 @@ int AplicacaoGtk::rodar() {
 
   // WebKit creates its data folder with any missing parents, ours among
   // them, open to everyone: ours comes first, private.
-  gchar* pasta = g_build_filename(g_get_user_data_dir(), config_.identificador.c_str(), nullptr);
-  if (!platform::preparar_pasta_privada(pasta, ::geteuid()))
-    std::fprintf(stderr, "[janela] a pasta de dados %s não pôde ser criada\n", pasta);
-  g_free(pasta);
-  gchar* dados = g_build_filename(g_get_user_data_dir(), config_.identificador.c_str(), "webview", nullptr);
-  gchar* cache = g_build_filename(g_get_user_cache_dir(), config_.identificador.c_str(), "webview", nullptr);
+  Texto pasta(g_build_filename(g_get_user_data_dir(), config_.identificador.c_str(), nullptr));
+  if (!platform::preparar_pasta_privada(pasta.get(), ::geteuid()))
+    std::fprintf(stderr, "[janela] a pasta de dados %s não pôde ser criada\n", pasta.get());
+  Texto dados(g_build_filename(g_get_user_data_dir(), config_.identificador.c_str(), "webview", nullptr));
+  Texto cache(g_build_filename(g_get_user_cache_dir(), config_.identificador.c_str(), "webview", nullptr));
   Ref<WebKitWebsiteDataManager> gerente = Ref<WebKitWebsiteDataManager>::adotar(
-      WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dados,
-                                               "base-cache-directory", cache, nullptr)));
-  g_free(dados);
-  g_free(cache);
+      WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dados.get(),
+                                               "base-cache-directory", cache.get(), nullptr)));
   contexto_ = Ref<WebKitWebContext>::adotar(webkit_web_context_new_with_website_data_manager(gerente.get()));
   webkit_web_context_set_cache_model(contexto_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   definir_idiomas(contexto_.get());
@@ -297,8 +301,7 @@ int AplicacaoGtk::rodar() {
   gtk_main();
   tarefas::marcar_fim_do_loop();
   // Windows go before the context that serves them.
-  for (auto& j : janelas_)
-    if (j->janela_) gtk_widget_destroy(GTK_WIDGET(j->janela_));
+  for (auto& j : janelas_) j->destruir();
   return codigo_;
 }
 

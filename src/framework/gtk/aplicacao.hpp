@@ -14,9 +14,17 @@ using framework::ConfigJanela;
 struct Configuracao {
   std::string identificador;  // names the web view's data folder
   std::string nome;           // the program's name, also the automation browser name
-  std::string versao;
+  std::string versao;         // "major.minor.patch"
   std::string politica;       // Content-Security-Policy of every served HTML file
   ConfigJanela janela_principal;
+  // Label patterns ('*' for any run) of the windows whose pages may use the
+  // framework's event operations.
+  std::vector<std::string> janelas_com_eventos;
+  // Windows that get no menu bar.
+  std::vector<std::string> janelas_sem_menu;
+  // Further windows the automation driver asks for take this prefix and the
+  // lowest free number from 2.
+  std::string prefixo_das_outras_janelas;
   const TabelaDeRecursos* paginas = nullptr;
   const TabelaDeRecursos* icones = nullptr;  // PNG images of the window icon
   // Only one process per user: a later start hands its arguments and working

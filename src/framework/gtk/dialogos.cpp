@@ -3,10 +3,21 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 
 #include "framework/tarefas.hpp"
 
 namespace framework::gtk {
+
+namespace {
+
+struct LiberarListaDeTextos {
+  void operator()(GSList* l) const { g_slist_free_full(l, g_free); }
+};
+// A list of strings the caller owns, with the list.
+using ListaDeTextos = std::unique_ptr<GSList, LiberarListaDeTextos>;
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Dialogs
@@ -14,9 +25,10 @@ namespace framework::gtk {
 GtkWindow* AplicacaoGtk::janela_para_dialogo() {
   GtkWindow* qualquer = nullptr;
   for (const auto& j : janelas_) {
-    if (!j->janela_) continue;
-    if (gtk_window_is_active(j->janela_)) return j->janela_;
-    if (!qualquer && gtk_widget_get_visible(GTK_WIDGET(j->janela_))) qualquer = j->janela_;
+    GtkWindow* w = j->janela_gtk();
+    if (!w) continue;
+    if (j->focada()) return w;
+    if (!qualquer && j->visivel()) qualquer = w;
   }
   return qualquer;
 }
@@ -77,21 +89,19 @@ std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e)
     auto* guardada = new std::shared_ptr<std::promise<Resultado>>(resposta);
     g_signal_connect(d, "response",
                      G_CALLBACK(+[](GtkNativeDialog* dlg, gint r, gpointer u) {
-                       auto* pr = static_cast<std::shared_ptr<std::promise<Resultado>>*>(u);
+                       std::unique_ptr<std::shared_ptr<std::promise<Resultado>>> pr(
+                           static_cast<std::shared_ptr<std::promise<Resultado>>*>(u));
+                       // The chooser's own reference, from its creation.
+                       auto dono = Ref<GtkNativeDialog>::adotar(dlg);
                        Resultado res;
                        if (r == GTK_RESPONSE_ACCEPT) {
                          std::vector<std::string> caminhos;
-                         GSList* lista = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dlg));
-                         for (GSList* l = lista; l; l = l->next) {
+                         ListaDeTextos lista(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dlg)));
+                         for (GSList* l = lista.get(); l; l = l->next)
                            caminhos.emplace_back(static_cast<char*>(l->data));
-                           g_free(l->data);
-                         }
-                         g_slist_free(lista);
                          res = std::move(caminhos);
                        }
                        (*pr)->set_value(std::move(res));
-                       delete pr;
-                       g_object_unref(dlg);
                      }),
                      guardada);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(d));

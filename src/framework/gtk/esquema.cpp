@@ -3,7 +3,19 @@
 
 #include <libsoup/soup.h>
 
+#include <memory>
+
 namespace framework::gtk {
+
+namespace {
+
+void recusar(WebKitURISchemeRequest* req, const std::string& motivo) {
+  std::unique_ptr<GError, decltype(&g_error_free)> e(
+      g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, motivo.c_str()), g_error_free);
+  webkit_uri_scheme_request_finish_error(req, e.get());
+}
+
+}  // namespace
 
 void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
   auto* app = static_cast<AplicacaoGtk*>(dados);
@@ -11,11 +23,10 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
 
   auto responder = [req](std::string corpo, const std::string& tipo, const std::string* politica) {
     auto* guardado = new std::string(std::move(corpo));
-    GBytes* bytes = g_bytes_new_with_free_func(guardado->data(), guardado->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, guardado);
-    Ref<GInputStream> fluxo = Ref<GInputStream>::adotar(g_memory_input_stream_new_from_bytes(bytes));
-    gint64 tam = static_cast<gint64>(g_bytes_get_size(bytes));
-    g_bytes_unref(bytes);
+    Bytes bytes(g_bytes_new_with_free_func(guardado->data(), guardado->size(),
+                                           [](gpointer p) { delete static_cast<std::string*>(p); }, guardado));
+    Ref<GInputStream> fluxo = Ref<GInputStream>::adotar(g_memory_input_stream_new_from_bytes(bytes.get()));
+    gint64 tam = static_cast<gint64>(g_bytes_get_size(bytes.get()));
     Ref<WebKitURISchemeResponse> resp =
         Ref<WebKitURISchemeResponse>::adotar(webkit_uri_scheme_response_new(fluxo.get(), tam));
     webkit_uri_scheme_response_set_status(resp.get(), 200, nullptr);
@@ -35,9 +46,7 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
     std::optional<std::string> corpo;
     if (j) corpo = j->tirar_resposta(caminho.substr(PREFIXO_RESPOSTA.size()));
     if (!corpo) {
-      GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "resposta não encontrada");
-      webkit_uri_scheme_request_finish_error(req, e);
-      g_error_free(e);
+      recusar(req, "resposta não encontrada");
       return;
     }
     responder(std::move(*corpo), "application/json", nullptr);
@@ -46,10 +55,7 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
 
   auto servido = servir(*app->config_.paginas, caminho);
   if (!servido) {
-    std::string msg = "asset not found: " + caminho;
-    GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, msg.c_str());
-    webkit_uri_scheme_request_finish_error(req, e);
-    g_error_free(e);
+    recusar(req, "asset not found: " + caminho);
     return;
   }
   const bool html = servido->chave.size() >= 5 && servido->chave.compare(servido->chave.size() - 5, 5, ".html") == 0;

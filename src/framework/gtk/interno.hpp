@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -76,6 +77,10 @@ class AplicacaoGtk final : public App {
   void preparar_uma_vez();
 
   const Configuracao& config() const { return config_; }
+  bool tem_menu(std::string_view rotulo) const {
+    return std::find(config_.janelas_sem_menu.begin(), config_.janelas_sem_menu.end(), rotulo) ==
+           config_.janelas_sem_menu.end();
+  }
   Ganchos& ganchos() { return ganchos_; }
   WebKitWebContext* contexto() const { return contexto_.get(); }
   bool saindo() const { return saindo_; }
@@ -126,6 +131,9 @@ class JanelaGtk final : public Janela {
     if (janela_) gtk_window_maximize(janela_);
   }
   bool maximizada() const override { return janela_ && gtk_window_is_maximized(janela_); }
+  void desmaximizar() {
+    if (janela_) gtk_window_unmaximize(janela_);
+  }
   void tela_cheia(bool sim) override {
     if (!janela_) return;
     if (sim) gtk_window_fullscreen(janela_);
@@ -149,6 +157,11 @@ class JanelaGtk final : public Janela {
     if (janela_) gtk_widget_destroy(GTK_WIDGET(janela_));
   }
 
+  // False from the moment the toolkit window is destroyed, while this object
+  // still waits to be freed.
+  bool aberta() const { return janela_ != nullptr; }
+  // The toolkit window, to parent dialogs on; null once destroyed.
+  GtkWindow* janela_gtk() const { return janela_; }
   WebKitWebView* view() const { return view_; }
   void entregar_evento(std::string registro_json);
   void guardar_resposta(const std::string& id, std::string corpo) { grandes_[id] = std::move(corpo); }
@@ -197,8 +210,6 @@ class JanelaGtk final : public Janela {
   FilaDeEventos eventos_;
   std::map<std::string, std::string> grandes_;
   uint64_t ouvintes_ = 0;
-
-  friend class AplicacaoGtk;
 };
 
 

@@ -148,9 +148,8 @@ gboolean JanelaGtk::ao_decidir(WebKitWebView* view, WebKitPolicyDecision* decisa
     // can ask for about:srcdoc too. The guard beside the page knows whether
     // the page made a frame that is waiting for such a document; the
     // decision waits for its answer.
-    g_object_ref(decisao);
     webkit_web_view_evaluate_javascript(view, "tomarQuadro()", -1, MUNDO_DA_GUARDA, nullptr, nullptr,
-                                        ao_consultar_guarda, decisao);
+                                        ao_consultar_guarda, g_object_ref(decisao));
     return TRUE;
   }
   webkit_policy_decision_ignore(decisao);
@@ -158,12 +157,11 @@ gboolean JanelaGtk::ao_decidir(WebKitWebView* view, WebKitPolicyDecision* decisa
 }
 
 void JanelaGtk::ao_consultar_guarda(GObject* view, GAsyncResult* resultado, gpointer dados) {
-  auto* decisao = static_cast<WebKitPolicyDecision*>(dados);
+  auto decisao = Ref<WebKitPolicyDecision>::adotar(static_cast<WebKitPolicyDecision*>(dados));
   Ref<JSCValue> v = Ref<JSCValue>::adotar(
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), resultado, nullptr));
-  if (v && jsc_value_is_boolean(v.get()) && jsc_value_to_boolean(v.get())) webkit_policy_decision_use(decisao);
-  else webkit_policy_decision_ignore(decisao);
-  g_object_unref(decisao);
+  if (v && jsc_value_is_boolean(v.get()) && jsc_value_to_boolean(v.get())) webkit_policy_decision_use(decisao.get());
+  else webkit_policy_decision_ignore(decisao.get());
 }
 
 GtkWidget* JanelaGtk::ao_criar(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -252,25 +250,21 @@ std::optional<Monitor> JanelaGtk::monitor() const {
 // Drops
 
 std::string texto_de_caminho(const char* uri) {
-  gchar* nome = g_filename_from_uri(uri, nullptr, nullptr);
+  Texto nome(g_filename_from_uri(uri, nullptr, nullptr));
   if (!nome) return {};
-  gchar* valido = g_utf8_make_valid(nome, -1);
-  std::string r = valido;
-  g_free(valido);
-  g_free(nome);
-  return r;
+  Texto valido(g_utf8_make_valid(nome.get(), -1));
+  return valido.get();
 }
 
 void JanelaGtk::ao_receber_arrasto(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* dados, guint, guint,
                                    gpointer p) {
   auto* j = static_cast<JanelaGtk*>(p);
-  gchar** uris = dados ? gtk_selection_data_get_uris(dados) : nullptr;
+  Textos uris(dados ? gtk_selection_data_get_uris(dados) : nullptr);
   std::vector<std::string> caminhos;
-  for (gchar** u = uris; u && *u; ++u) {
+  for (gchar** u = uris.get(); u && *u; ++u) {
     std::string c = texto_de_caminho(*u);
     if (!c.empty()) caminhos.push_back(std::move(c));
   }
-  g_strfreev(uris);
   if (caminhos.empty()) return;
   const bool novo = !j->arrastando_;
   j->arrastando_ = true;

@@ -74,11 +74,11 @@ GtkWidget* montar_item(AplicacaoGtk* app, const ItemDeMenu& item, GtkAccelGroup*
 void JanelaGtk::montar_menu(const std::vector<ItemDeMenu>& menu) {
   if (!janela_) return;
   if (barra_) gtk_widget_destroy(barra_);
-  GtkAccelGroup* aceleradores = gtk_accel_group_new();
-  gtk_window_add_accel_group(janela_, aceleradores);
+  auto aceleradores = Ref<GtkAccelGroup>::adotar(gtk_accel_group_new());
+  gtk_window_add_accel_group(janela_, aceleradores.get());
   barra_ = gtk_menu_bar_new();
-  for (const auto& item : menu) gtk_menu_shell_append(GTK_MENU_SHELL(barra_), montar_item(&app_, item, aceleradores));
-  g_object_unref(aceleradores);
+  for (const auto& item : menu)
+    gtk_menu_shell_append(GTK_MENU_SHELL(barra_), montar_item(&app_, item, aceleradores.get()));
   gtk_box_pack_start(GTK_BOX(caixa_), barra_, FALSE, FALSE, 0);
   gtk_widget_show_all(barra_);
 }
@@ -86,7 +86,7 @@ void JanelaGtk::montar_menu(const std::vector<ItemDeMenu>& menu) {
 std::optional<std::string> AplicacaoGtk::definir_menu(const std::vector<ItemDeMenu>& menu) {
   menu_ = menu;
   for (const auto& j : janelas_)
-    if (j->janela_ && j->rotulo_ != "prefs") j->montar_menu(menu_);
+    if (j->aberta() && tem_menu(j->rotulo())) j->montar_menu(menu_);
   return std::nullopt;
 }
 
@@ -94,7 +94,7 @@ void AplicacaoGtk::item_escolhido(const ItemDeMenu& item) {
   if (item.tipo == ItemDeMenu::Tipo::Predefinido) {
     JanelaGtk* alvo = nullptr;
     for (const auto& j : janelas_)
-      if (j->janela_ && gtk_window_is_active(j->janela_)) alvo = j.get();
+      if (j->focada()) alvo = j.get();
     if (!alvo) return;
     const std::string& p = item.predefinido;
     if (p == "undo") alvo->executar_edicao(WEBKIT_EDITING_COMMAND_UNDO);
@@ -105,7 +105,7 @@ void AplicacaoGtk::item_escolhido(const ItemDeMenu& item) {
     else if (p == "select_all") alvo->executar_edicao(WEBKIT_EDITING_COMMAND_SELECT_ALL);
     else if (p == "minimize") alvo->minimizar();
     else if (p == "maximize") {
-      if (alvo->maximizada()) gtk_window_unmaximize(alvo->janela_);
+      if (alvo->maximizada()) alvo->desmaximizar();
       else alvo->maximizar();
     } else if (p == "close_window") alvo->fechar();
     return;

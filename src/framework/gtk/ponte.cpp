@@ -120,10 +120,8 @@ namespace {
 std::optional<std::string> membro_de_texto(JSCValue* objeto, const char* nome) {
   Ref<JSCValue> v = Ref<JSCValue>::adotar(jsc_value_object_get_property(objeto, nome));
   if (!v || !jsc_value_is_string(v.get())) return std::nullopt;
-  char* t = jsc_value_to_string(v.get());
-  std::string r = t ? t : "";
-  g_free(t);
-  return r;
+  Texto t(jsc_value_to_string(v.get()));
+  return t ? std::string(t.get()) : std::string();
 }
 
 }  // namespace
@@ -170,7 +168,7 @@ void JanelaGtk::tratar_mensagem(JSCValue* valor, WebKitScriptMessageReply* reply
   c.app = &app_;
   c.resposta = std::make_shared<RespostaGtk>(app_, view_, reply, jsc_value_get_context(valor));
 
-  auto decisao = acl::decidir(c.nome, rotulo_, true);
+  auto decisao = acl::decidir(c.nome, rotulo_, true, app_.config().janelas_com_eventos);
   if (!decisao.admitida) {
     c.resposta->erro(Json(decisao.erro));
     return;
