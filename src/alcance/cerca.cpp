@@ -10,8 +10,9 @@
 
 #include "alcance/caminho.hpp"
 #include "platform/abrir_sem_seguir.hpp"
+#include "platform/caminhos.hpp"
 #include "platform/log.hpp"
-#include "prefs/dados.hpp"
+#include "platform/dados.hpp"
 
 namespace alcance {
 
@@ -76,13 +77,6 @@ Ambiente ambiente(RaizesPermitidas& r) {
     }
   }
   return a;
-}
-
-std::string juntar(const std::string& pasta, std::string_view nome) {
-  std::string s = pasta;
-  if (s.empty() || s.back() != '/') s += '/';
-  s += nome;
-  return s;
 }
 
 // The kernel's rule for a path that ends in "/", "/." or "/..": it names a
@@ -158,7 +152,7 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
     if (!nome.empty()) resto.push_back(std::move(nome));
     r.erro = erro;
     r.estado = erro == ENOENT || erro == ENOTDIR ? Estado::Faltando : Estado::Falhou;
-    r.caminho = normalizar_lexico(juntar(atual, o_resto()));
+    r.caminho = normalizar_lexico(platform::juntar_caminho(atual, o_resto()));
     return std::move(r);
   };
 
@@ -185,12 +179,12 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
       if (::fstat(atual_fd.get(), &st) != 0) return parar(errno, {});
       continue;
     }
-    const std::string candidato = juntar(atual, nome);
+    const std::string candidato = platform::juntar_caminho(atual, nome);
     if (!amb.permite(candidato, regra)) {
       // Named without touching it; any ".." that follows stays below it.
       const std::string depois = normalizar_lexico(o_resto());
       r.estado = Estado::Proibido;
-      r.caminho = depois.empty() ? candidato : juntar(candidato, depois);
+      r.caminho = depois.empty() ? candidato : platform::juntar_caminho(candidato, depois);
       return r;
     }
     auto aberto = platform::abrir_nome(atual_fd.get(), nome);
@@ -286,7 +280,7 @@ std::vector<Montagem> montagens_atuais() {
     fonte = fonte_de_montagens;
   }
   if (fonte) return ler_mountinfo(fonte());
-  return ler_mountinfo(prefs::ler_arquivo_de_dados("/proc/self/mountinfo").value_or(std::string()));
+  return ler_mountinfo(platform::ler_arquivo_de_dados("/proc/self/mountinfo").value_or(std::string()));
 }
 
 bool rede_permitida(std::string_view caminho, RaizesPermitidas& r) { return ambiente(r).permite(caminho); }

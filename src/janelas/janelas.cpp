@@ -7,7 +7,7 @@
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
 #include "janelas/filas.hpp"
-#include "lib/configuracao.hpp"
+#include "configuracao/configuracao.hpp"
 #include "lib/lancamento.hpp"
 #include "platform/log.hpp"
 #include "platform/utf8.hpp"

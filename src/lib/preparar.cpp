@@ -1,7 +1,7 @@
 #include "lib/preparar.hpp"
 
 #include "alcance/raizes.hpp"
-#include "escrita/gravar_atomico.hpp"
+#include "platform/gravar_atomico.hpp"
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
 #include "lib/eventos.hpp"
@@ -10,7 +10,7 @@
 #include "janelas/janelas.hpp"
 #include "lib/lancamento.hpp"
 #include "platform/log.hpp"
-#include "prefs/dados.hpp"
+#include "configuracao/dados.hpp"
 
 namespace lib {
 
@@ -27,7 +27,7 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
   definir_argumentos_do_processo(argumentos);
 
   // Leftovers of a write cut short by a crash, before any data file is read.
-  if (auto dados = prefs::pasta_de_dados()) escrita::remover_temporarios_abandonados(*dados);
+  if (auto dados = configuracao::pasta_de_dados()) platform::remover_temporarios_abandonados(*dados);
 
   // 1. What the user allowed in earlier runs.
   alcance::carregar_raizes();

@@ -6,7 +6,7 @@
 
 #include "alcance/caminho.hpp"
 #include "alcance/leitura.hpp"
-#include "alcance/texto_do_caminho.hpp"
+#include "platform/texto_do_caminho.hpp"
 #include "platform/entregar.hpp"
 
 namespace links {
@@ -52,7 +52,7 @@ std::optional<std::string> tipo_entregavel(const std::string& caminho) {
   if (!e) return std::string("O Kelvaro não abre arquivo sem extensão no app do sistema.");
   if (std::find(LISTA_ENTREGAVEL.begin(), LISTA_ENTREGAVEL.end(), *e) == LISTA_ENTREGAVEL.end())
     return "O Kelvaro só entrega ao app do sistema documento, imagem, mídia e arquivo compactado; ." +
-           alcance::texto_do_caminho(*e) + " fica de fora.";
+           platform::texto_do_caminho(*e) + " fica de fora.";
   return std::nullopt;
 }
 

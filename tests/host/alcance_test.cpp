@@ -8,7 +8,7 @@
 #include "alcance/caminho.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/raizes.hpp"
-#include "escrita/gravar_atomico.hpp"
+#include "platform/gravar_atomico.hpp"
 #include "pasta_temporaria.hpp"
 
 namespace {
@@ -277,19 +277,19 @@ TEST_F(ComRaizes, UnreadableFileLoadsNothingAndIsSetAside) {
 
 TEST_F(ComRaizes, FailedSaveIsLoggedAndTheListsStay) {
   fs::create_directory(t / "p");
-  auto chamadas = escrita::chamadas_reais();
+  auto chamadas = platform::chamadas_reais();
   chamadas.sincronizar = [](int) {
     errno = EIO;
     return -1;
   };
-  escrita::trocar_chamadas(&chamadas);
+  platform::trocar_chamadas(&chamadas);
   std::string log;
   {
     temporario::ErroPadrao capturado;
     registrar_aberturas({t / "p"}, raizes);
     log = capturado.texto();
   }
-  escrita::trocar_chamadas(nullptr);
+  platform::trocar_chamadas(nullptr);
   EXPECT_EQ(log, "[alcance] não foi possível gravar " + arquivo + ": Input/output error (os error 5)\n");
   EXPECT_THAT(pastas(), ElementsAre(t / "p"));
   EXPECT_FALSE(fs::exists(arquivo));

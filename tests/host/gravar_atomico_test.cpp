@@ -1,4 +1,5 @@
-#include "escrita/gravar_atomico.hpp"
+#include "platform/gravar_atomico.hpp"
+#include "platform/texto_do_caminho.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,8 +14,8 @@
 
 namespace {
 
-using escrita::ChamadasDoSistema;
-using escrita::gravar_atomico;
+using platform::ChamadasDoSistema;
+using platform::gravar_atomico;
 using temporario::ler;
 using testing::MatchesRegex;
 
@@ -27,8 +28,8 @@ mode_t modo_de(const std::string& caminho) {
 // Replaces the system calls for one test; the real ones come back after.
 class Falhas {
  public:
-  Falhas() : chamadas_(escrita::chamadas_reais()) { escrita::trocar_chamadas(&chamadas_); }
-  ~Falhas() { escrita::trocar_chamadas(nullptr); }
+  Falhas() : chamadas_(platform::chamadas_reais()) { platform::trocar_chamadas(&chamadas_); }
+  ~Falhas() { platform::trocar_chamadas(nullptr); }
   ChamadasDoSistema& chamadas() { return chamadas_; }
 
  private:
@@ -292,7 +293,7 @@ TEST(TemporariosAbandonados, OnlyOldRegularFilesOfOurPatternInTheFolderItselfGo)
   std::string log;
   {
     temporario::ErroPadrao capturado;
-    escrita::remover_temporarios_abandonados(p.caminho());
+    platform::remover_temporarios_abandonados(p.caminho());
     log = capturado.texto();
   }
   for (const auto& a : arquivos) EXPECT_EQ(std::filesystem::exists(p / a.nome), !a.some) << a.nome;
@@ -306,11 +307,11 @@ TEST(TemporariosAbandonados, OnlyOldRegularFilesOfOurPatternInTheFolderItselfGo)
                                                     "[escrita] temporário abandonado removido: " + (p / ".tmpAbC123")));
 
   // A folder that cannot be listed is no failure.
-  escrita::remover_temporarios_abandonados(p / "nao-existe");
+  platform::remover_temporarios_abandonados(p / "nao-existe");
 }
 
 TEST(GravarAtomico, PathsInErrorTextsAreQuotedAsText) {
-  using escrita::caminho_entre_aspas;
+  using platform::caminho_entre_aspas;
   EXPECT_EQ(caminho_entre_aspas("/a b/c"), "\"/a b/c\"");
   EXPECT_EQ(caminho_entre_aspas("/a\\b\"c"), "\"/a\\\\b\\\"c\"");
   EXPECT_EQ(caminho_entre_aspas("/x\xff"), "\"/x\uFFFD\"");

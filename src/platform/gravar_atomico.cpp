@@ -1,4 +1,4 @@
-#include "escrita/gravar_atomico.hpp"
+#include "platform/gravar_atomico.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,10 +14,12 @@
 #include <random>
 #include <variant>
 
-#include "alcance/texto_do_caminho.hpp"
+#include "platform/caminhos.hpp"
+#include "platform/erro_do_sistema.hpp"
 #include "platform/log.hpp"
+#include "platform/texto_do_caminho.hpp"
 
-namespace escrita {
+namespace platform {
 
 namespace {
 
@@ -55,12 +57,6 @@ std::optional<std::string> pasta_de(const std::string& caminho) {
   return caminho.substr(0, barra);
 }
 
-std::string juntar(const std::string& pasta, const std::string& nome) {
-  if (pasta.empty()) return nome;
-  if (pasta.back() == '/') return pasta + nome;
-  return pasta + "/" + nome;
-}
-
 ErroDeGravacao erro_do_sistema(int codigo) { return {codigo, texto_do_sistema(codigo)}; }
 
 ErroDeGravacao erro_em(int codigo, const std::string& caminho) {
@@ -88,7 +84,7 @@ std::variant<std::string, int> destino_final(const std::string& caminho) {
     if (proximo.empty()) return ENOENT;
     if (proximo.front() != '/') {
       const std::optional<std::string> pasta = pasta_de(atual);
-      proximo = juntar(pasta.value_or(std::string()), proximo);
+      proximo = juntar_caminho(pasta.value_or(std::string()), proximo);
     }
     atual = std::move(proximo);
   }
@@ -118,24 +114,6 @@ ChamadasDoSistema chamadas_reais() {
 
 void trocar_chamadas(const ChamadasDoSistema* c) { chamadas_trocadas.store(c); }
 
-std::string texto_do_sistema(int codigo) {
-  char buf[256];
-  // The GNU strerror_r answers a pointer that need not be `buf`.
-  const char* msg = ::strerror_r(codigo, buf, sizeof buf);
-  return std::string(msg) + " (os error " + std::to_string(codigo) + ")";
-}
-
-std::string caminho_entre_aspas(std::string_view caminho) {
-  const std::string texto = alcance::texto_do_caminho(caminho);
-  std::string s = "\"";
-  for (char c : texto) {
-    if (c == '\\' || c == '"') s += '\\';
-    s += c;
-  }
-  s += '"';
-  return s;
-}
-
 std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, std::string_view bytes) {
   const ChamadasDoSistema& sys = chamadas();
   if (!pasta_de(caminho_pedido)) return ErroDeGravacao{std::nullopt, "caminho sem pasta"};
@@ -148,7 +126,7 @@ std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, 
   std::string temporario;
   int fd = -1;
   for (std::size_t tentativa = 0; tentativa < NOMES_TENTADOS; ++tentativa) {
-    temporario = juntar(*pasta, nome_temporario());
+    temporario = juntar_caminho(*pasta, nome_temporario());
     fd = sys.abrir(temporario.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) break;
     const int e = errno;
@@ -231,16 +209,16 @@ void remover_temporarios_abandonados(const std::string& pasta) {
     if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     // A write in progress is younger; a time in the future is left alone too.
     if (st.st_mtim.tv_sec >= limite) continue;
-    const std::string nome_completo = juntar(pasta, e->d_name);
+    const std::string nome_completo = juntar_caminho(pasta, e->d_name);
     if (::unlinkat(fd, e->d_name, 0) == 0) {
-      platform::log_linha("[escrita] temporário abandonado removido: " +
-                            platform::escapar_controles(nome_completo));
+      log_linha("[escrita] temporário abandonado removido: " +
+                            escapar_controles(nome_completo));
     } else {
-      platform::log_linha("[escrita] temporário abandonado não removido (" + texto_do_sistema(errno) +
-                            "): " + platform::escapar_controles(nome_completo));
+      log_linha("[escrita] temporário abandonado não removido (" + texto_do_sistema(errno) +
+                            "): " + escapar_controles(nome_completo));
     }
   }
   ::closedir(d);
 }
 
-}  // namespace escrita
+}  // namespace platform

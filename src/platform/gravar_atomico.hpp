@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace escrita {
+namespace platform {
 
 struct ErroDeGravacao {
   std::optional<int> codigo;  // errno, when the system refused a step
@@ -61,11 +61,4 @@ ChamadasDoSistema chamadas_reais();
 // ones. The object must outlive its use; swap only while no write runs.
 void trocar_chamadas(const ChamadasDoSistema* chamadas);
 
-// "{message} (os error {code})", the form every system error takes in texts.
-std::string texto_do_sistema(int codigo);
-
-// A path inside an error text: between double quotes, with backslashes and
-// quotes escaped, bytes that are not UTF-8 as U+FFFD.
-std::string caminho_entre_aspas(std::string_view caminho);
-
-}  // namespace escrita
+}  // namespace platform
