@@ -5,7 +5,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/mountinfo.hpp"
 #include "platform/texto_do_caminho.hpp"
@@ -99,7 +99,7 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
         std::string relativo = pasta.relativo.empty() ? std::string(nome) : pasta.relativo + "/" + std::string(nome);
         const std::string real = raiz.canonico + (raiz.canonico.ends_with('/') ? "" : "/") + relativo;
         const bool sob_rede =
-            std::any_of(rede.begin(), rede.end(), [&](const std::string& p) { return dentro_de(real, p); });
+            std::any_of(rede.begin(), rede.end(), [&](const std::string& p) { return platform::dentro_de(real, p); });
         if (!sob_rede || rede_permitida(real))
           fila.push_back({pasta.raiz, std::move(relativo), caminho_da_entrada(pasta.texto, texto)});
         return true;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/unicode.hpp"
 #include "platform/caminhos.hpp"
@@ -107,7 +107,7 @@ std::optional<std::string> canonico(const std::string& caminho) {
 }
 
 std::vector<std::string> chaves(std::string_view caminho) {
-  const alcance::Componentes c = alcance::componentes(caminho);
+  const platform::Componentes c = platform::componentes(caminho);
   std::vector<std::string> k;
   k.reserve(c.nomes.size() + 1);
   if (c.absoluto) k.emplace_back("/");
@@ -229,9 +229,9 @@ bool escrita_negada(std::string_view caminho) {
   // The real places: a denied name that is itself a link takes its target
   // with it, and a path written differently still reaches it.
   for (std::string_view entrada : ARQUIVOS_DO_HOME)
-    if (const auto c = canonico(platform::juntar_caminho(*home, entrada)); c && alcance::mesmo_caminho(*c, n)) return true;
+    if (const auto c = canonico(platform::juntar_caminho(*home, entrada)); c && platform::mesmo_caminho(*c, n)) return true;
   for (std::string_view entrada : PASTAS_DO_HOME)
-    if (const auto c = canonico(platform::juntar_caminho(*home, entrada)); c && alcance::dentro_de(n, *c)) return true;
+    if (const auto c = canonico(platform::juntar_caminho(*home, entrada)); c && platform::dentro_de(n, *c)) return true;
 
   const std::optional<Identidade> eu = identidade(n);
   if (!eu || eu->ligacoes <= 1) return false;

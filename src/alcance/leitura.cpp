@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/escrita_negada.hpp"
 #include "alcance/repositorio.hpp"
@@ -121,7 +121,7 @@ framework::Json json(FilePayload&& p) {
 }
 
 std::string nome_do_caminho(std::string_view caminho) {
-  const Componentes c = componentes(caminho);
+  const platform::Componentes c = platform::componentes(caminho);
   if (c.nomes.empty() || c.nomes.back() == "..") return platform::texto_do_caminho(caminho);
   return platform::texto_do_caminho(c.nomes.back());
 }

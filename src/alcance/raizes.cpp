@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "codificacao/utf8.hpp"
 #include "platform/gravar_atomico.hpp"
 #include "framework/json.hpp"
@@ -96,8 +96,8 @@ std::optional<Raizes> ler_forma_antiga(const Json& doc) {
 
 // Puts `caminho` first; answers whether the list changed.
 bool mesclar(std::vector<std::string>& lista, const std::string& caminho, std::size_t teto) {
-  if (!lista.empty() && mesmo_caminho(lista.front(), caminho)) return false;
-  std::erase_if(lista, [&](const std::string& c) { return mesmo_caminho(c, caminho); });
+  if (!lista.empty() && platform::mesmo_caminho(lista.front(), caminho)) return false;
+  std::erase_if(lista, [&](const std::string& c) { return platform::mesmo_caminho(c, caminho); });
   lista.insert(lista.begin(), caminho);
   if (lista.size() > teto) lista.resize(teto);
   return true;

@@ -8,7 +8,7 @@
 #include "menu/menu.hpp"
 #include "janelas/filas.hpp"
 #include "janelas/janelas.hpp"
-#include "lib/lancamento.hpp"
+#include "janelas/lancamento.hpp"
 #include "platform/log.hpp"
 #include "configuracao/dados.hpp"
 
@@ -42,7 +42,7 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
   if (framework::Janela* main = app.janela("main")) janelas::desligar_atalhos_do_webview(*main);
 
   // 6. The program's own command line, in front of anything already queued.
-  Lote lote = classificar_argumentos(argumentos, pasta);
+  janelas::Lote lote = janelas::classificar_argumentos(argumentos, pasta);
   janelas::abrir_com(app, lote.caminhos, lote.recusas, false);
 
   // 7. From now on a batch that finds no window gets a new one.

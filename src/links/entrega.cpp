@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/leitura.hpp"
 #include "platform/texto_do_caminho.hpp"
 #include "platform/entregar.hpp"
@@ -30,7 +30,7 @@ const std::array<std::string_view, 81> LISTA_ENTREGAVEL{
 namespace {
 
 std::optional<std::string> extensao(std::string_view caminho) {
-  const alcance::Componentes c = alcance::componentes(caminho);
+  const platform::Componentes c = platform::componentes(caminho);
   if (c.nomes.empty()) return std::nullopt;
   std::string_view nome = c.nomes.back();
   while (!nome.empty() && (nome.back() == '.' || nome.back() == ' ')) nome.remove_suffix(1);

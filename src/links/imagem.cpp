@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "platform/texto_do_caminho.hpp"
 #include "platform/gravar_atomico.hpp"
 #include "links/resolver.hpp"
@@ -47,7 +47,7 @@ std::optional<std::string_view> tipo_de_imagem(std::string_view extensao) {
 }
 
 std::optional<std::string> extensao_da_imagem(std::string_view caminho) {
-  const alcance::Componentes c = alcance::componentes(caminho);
+  const platform::Componentes c = platform::componentes(caminho);
   if (c.nomes.empty() || c.nomes.back() == "..") return std::nullopt;
   const std::string_view nome = c.nomes.back();
   const auto ponto = nome.rfind('.');

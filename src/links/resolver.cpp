@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/cerca.hpp"
 #include "platform/gravar_atomico.hpp"
 
@@ -77,14 +77,14 @@ std::variant<alcance::Aberto, alcance::ErroLeitura> abrir_link(std::string_view 
     return erro_de_cerca(texto(ORIGEM_NAO_E_ARQUIVO));
 
   const std::string candidato =
-      alcance::normalizar_lexico(src.starts_with('/') ? src : pasta_canonica.caminho + "/" + src);
+      platform::normalizar_lexico(src.starts_with('/') ? src : pasta_canonica.caminho + "/" + src);
   auto alvo = alcance::abrir_caminho(candidato);
   if (const auto* sem = std::get_if<alcance::SemAcesso>(&alvo)) {
     if (sem->rede) return erro_de_cerca(texto(alcance::REDE_NAO_ABERTA));
     return erro_de_io(platform::texto_do_sistema(sem->erro));
   }
   auto& achado = std::get<alcance::Aberto>(alvo);
-  if (!alcance::dentro_de(achado.canonico, pasta_canonica.caminho)) return erro_de_cerca(texto(FORA_DA_PASTA));
+  if (!platform::dentro_de(achado.canonico, pasta_canonica.caminho)) return erro_de_cerca(texto(FORA_DA_PASTA));
   return std::move(achado);
 }
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/leitura.hpp"
 #include "platform/gravar_atomico.hpp"
@@ -37,7 +37,7 @@ std::optional<std::string> revelar_caminho(const std::string& caminho) {
   if (!alcance::rede_permitida(caminho)) return std::string(alcance::REDE_NAO_ABERTA);
 
   if (const auto backup = pasta_de_backup();
-      backup && caminho.starts_with('/') && alcance::mesmo_caminho(caminho, *backup)) {
+      backup && caminho.starts_with('/') && platform::mesmo_caminho(caminho, *backup)) {
     if (g_mkdir_with_parents(backup->c_str(), 0700) == 0) return mostrar(*backup);
     platform::log_linha("[escrita] pasta de cópias de segurança indisponível: " + platform::texto_do_sistema(errno));
   }

@@ -1,4 +1,4 @@
-#include "lib/lancamento.hpp"
+#include "janelas/lancamento.hpp"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include "platform/caminhos.hpp"
 #include "platform/texto_do_caminho.hpp"
 
-namespace lib {
+namespace janelas {
 
 namespace {
 
@@ -54,4 +54,4 @@ Lote classificar_argumentos(const std::vector<std::string>& argumentos, const st
   return lote;
 }
 
-}  // namespace lib
+}  // namespace janelas
