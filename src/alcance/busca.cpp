@@ -5,10 +5,10 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/mountinfo.hpp"
-#include "alcance/texto_do_caminho.hpp"
+#include "platform/texto_do_caminho.hpp"
 #include "alcance/unicode.hpp"
 #include "platform/abrir_sem_seguir.hpp"
 
@@ -73,7 +73,7 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
     // nothing to walk.
     auto* aberta = std::get_if<Aberto>(&n);
     if (!aberta || !aberta->arquivo.pasta()) continue;
-    fila.push_back({abertas.size(), {}, texto_do_caminho(raiz)});
+    fila.push_back({abertas.size(), {}, platform::texto_do_caminho(raiz)});
     abertas.push_back(std::move(*aberta));
   }
   const std::vector<std::string> rede = pontos_de_rede();
@@ -94,12 +94,12 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
         r.truncado = true;
         return false;
       }
-      const std::string texto = texto_do_caminho(nome);
+      const std::string texto = platform::texto_do_caminho(nome);
       if (eh_pasta) {
         std::string relativo = pasta.relativo.empty() ? std::string(nome) : pasta.relativo + "/" + std::string(nome);
         const std::string real = raiz.canonico + (raiz.canonico.ends_with('/') ? "" : "/") + relativo;
         const bool sob_rede =
-            std::any_of(rede.begin(), rede.end(), [&](const std::string& p) { return dentro_de(real, p); });
+            std::any_of(rede.begin(), rede.end(), [&](const std::string& p) { return platform::dentro_de(real, p); });
         if (!sob_rede || rede_permitida(real))
           fila.push_back({pasta.raiz, std::move(relativo), caminho_da_entrada(pasta.texto, texto)});
         return true;

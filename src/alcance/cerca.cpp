@@ -8,10 +8,11 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "platform/abrir_sem_seguir.hpp"
+#include "platform/caminhos.hpp"
 #include "platform/log.hpp"
-#include "prefs/dados.hpp"
+#include "platform/dados.hpp"
 
 namespace alcance {
 
@@ -78,13 +79,6 @@ Ambiente ambiente(RaizesPermitidas& r) {
   return a;
 }
 
-std::string juntar(const std::string& pasta, std::string_view nome) {
-  std::string s = pasta;
-  if (s.empty() || s.back() != '/') s += '/';
-  s += nome;
-  return s;
-}
-
 // The kernel's rule for a path that ends in "/", "/." or "/..": it names a
 // folder, or nothing.
 bool exige_pasta(std::string_view caminho) {
@@ -124,14 +118,14 @@ Resolvido so(Estado estado, std::string caminho, int erro = 0) {
 // otherwise (cut at a NUL, longer than PATH_MAX once links are expanded)
 // cannot lead somewhere else than where the walk went.
 Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
-  if (tem_nul(caminho)) return so(Estado::Falhou, normalizar_lexico(caminho), EINVAL);
-  if (!amb.permite(caminho, regra)) return so(Estado::Proibido, normalizar_lexico(caminho));
+  if (tem_nul(caminho)) return so(Estado::Falhou, platform::normalizar_lexico(caminho), EINVAL);
+  if (!amb.permite(caminho, regra)) return so(Estado::Proibido, platform::normalizar_lexico(caminho));
   if (caminho.empty()) return so(Estado::Faltando, std::string(), ENOENT);
 
   // The names still to walk, the next one last.
   std::vector<std::string> resto;
   auto empilhar = [&resto](std::string_view texto) {
-    const Componentes c = componentes(texto);
+    const platform::Componentes c = platform::componentes(texto);
     for (auto it = c.nomes.rbegin(); it != c.nomes.rend(); ++it) resto.emplace_back(*it);
   };
   auto o_resto = [&resto] {
@@ -144,7 +138,7 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
   };
   empilhar(caminho);
   if (!caminho.starts_with('/')) {
-    if (amb.pasta.empty()) return so(Estado::Proibido, normalizar_lexico(caminho));
+    if (amb.pasta.empty()) return so(Estado::Proibido, platform::normalizar_lexico(caminho));
     // The working folder is walked like the rest: its text is only where to
     // start looking.
     empilhar(amb.pasta);
@@ -158,7 +152,7 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
     if (!nome.empty()) resto.push_back(std::move(nome));
     r.erro = erro;
     r.estado = erro == ENOENT || erro == ENOTDIR ? Estado::Faltando : Estado::Falhou;
-    r.caminho = normalizar_lexico(juntar(atual, o_resto()));
+    r.caminho = platform::normalizar_lexico(platform::juntar_caminho(atual, o_resto()));
     return std::move(r);
   };
 
@@ -181,16 +175,16 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
       auto pai = platform::abrir_pai(atual_fd.get());
       if (const int* erro = std::get_if<int>(&pai)) return parar(*erro, std::move(nome));
       atual_fd = std::move(std::get<Descritor>(pai));
-      atual = normalizar_lexico(atual + "/..");
+      atual = platform::normalizar_lexico(atual + "/..");
       if (::fstat(atual_fd.get(), &st) != 0) return parar(errno, {});
       continue;
     }
-    const std::string candidato = juntar(atual, nome);
+    const std::string candidato = platform::juntar_caminho(atual, nome);
     if (!amb.permite(candidato, regra)) {
       // Named without touching it; any ".." that follows stays below it.
-      const std::string depois = normalizar_lexico(o_resto());
+      const std::string depois = platform::normalizar_lexico(o_resto());
       r.estado = Estado::Proibido;
-      r.caminho = depois.empty() ? candidato : juntar(candidato, depois);
+      r.caminho = depois.empty() ? candidato : platform::juntar_caminho(candidato, depois);
       return r;
     }
     auto aberto = platform::abrir_nome(atual_fd.get(), nome);
@@ -261,8 +255,8 @@ Veredito julgar(const std::string& n, const Ambiente& amb, RaizesPermitidas& r) 
   if (amb.partes(n).tipo == PartesDeRede::Tipo::Compartilhamento && !amb.permite(n)) return Veredito::Rede;
   std::lock_guard lk(r.trava);
   const bool aceito =
-      std::any_of(r.arquivos.begin(), r.arquivos.end(), [&](const auto& a) { return mesmo_caminho(n, a); }) ||
-      std::any_of(r.pastas.begin(), r.pastas.end(), [&](const auto& p) { return dentro_de(n, p); });
+      std::any_of(r.arquivos.begin(), r.arquivos.end(), [&](const auto& a) { return platform::mesmo_caminho(n, a); }) ||
+      std::any_of(r.pastas.begin(), r.pastas.end(), [&](const auto& p) { return platform::dentro_de(n, p); });
   return aceito ? Veredito::Dentro : Veredito::Fora;
 }
 
@@ -286,7 +280,7 @@ std::vector<Montagem> montagens_atuais() {
     fonte = fonte_de_montagens;
   }
   if (fonte) return ler_mountinfo(fonte());
-  return ler_mountinfo(prefs::ler_arquivo_de_dados("/proc/self/mountinfo").value_or(std::string()));
+  return ler_mountinfo(platform::ler_arquivo_de_dados("/proc/self/mountinfo").value_or(std::string()));
 }
 
 bool rede_permitida(std::string_view caminho, RaizesPermitidas& r) { return ambiente(r).permite(caminho); }
@@ -294,7 +288,7 @@ bool rede_permitida(std::string_view caminho, RaizesPermitidas& r) { return ambi
 std::string normalizar(std::string_view caminho, RaizesPermitidas& r) {
   const Ambiente amb = ambiente(r);
   Resolvido res = resolver(caminho, amb, Regra::Rede);
-  if (res.estado == Estado::Faltando && res.caminho.empty()) return normalizar_lexico(caminho);
+  if (res.estado == Estado::Faltando && res.caminho.empty()) return platform::normalizar_lexico(caminho);
   return std::move(res.caminho);
 }
 

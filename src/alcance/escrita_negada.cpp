@@ -2,17 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/unicode.hpp"
+#include "platform/caminhos.hpp"
 #include "platform/log.hpp"
+#include "platform/pasta_pessoal.hpp"
 
 namespace escrita {
 
@@ -105,15 +106,8 @@ std::optional<std::string> canonico(const std::string& caminho) {
   return std::string(r.get());
 }
 
-std::string juntar(const std::string& pasta, std::string_view nome) {
-  std::string s = pasta;
-  if (s.empty() || s.back() != '/') s += '/';
-  s += nome;
-  return s;
-}
-
 std::vector<std::string> chaves(std::string_view caminho) {
-  const alcance::Componentes c = alcance::componentes(caminho);
+  const platform::Componentes c = platform::componentes(caminho);
   std::vector<std::string> k;
   k.reserve(c.nomes.size() + 1);
   if (c.absoluto) k.emplace_back("/");
@@ -160,7 +154,7 @@ class BuscaDeLigacao {
       if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (S_ISLNK(st.st_mode)) continue;
       if (S_ISDIR(st.st_mode)) {
-        if (nivel + 1 <= NIVEIS_ABAIXO_DA_PASTA_NEGADA) achou = achar(juntar(pasta, nome), nivel + 1);
+        if (nivel + 1 <= NIVEIS_ABAIXO_DA_PASTA_NEGADA) achou = achar(platform::juntar_caminho(pasta, nome), nivel + 1);
         continue;
       }
       achou = st.st_dev == alvo_.dispositivo && st.st_ino == alvo_.indice;
@@ -178,19 +172,9 @@ class BuscaDeLigacao {
 }  // namespace
 
 std::optional<std::string> pasta_pessoal() {
-  std::string home;
-  if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
-    home = h;
-  } else {
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* achado = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &achado) != 0 || !achado || !achado->pw_dir ||
-        achado->pw_dir[0] != '/')
-      return std::nullopt;
-    home = achado->pw_dir;
-  }
-  return alcance::normalizar(home);
+  auto home = platform::pasta_pessoal();
+  if (!home) return std::nullopt;
+  return alcance::normalizar(*home);
 }
 
 std::string chave_do_componente(std::string_view componente) {
@@ -245,20 +229,20 @@ bool escrita_negada(std::string_view caminho) {
   // The real places: a denied name that is itself a link takes its target
   // with it, and a path written differently still reaches it.
   for (std::string_view entrada : ARQUIVOS_DO_HOME)
-    if (const auto c = canonico(juntar(*home, entrada)); c && alcance::mesmo_caminho(*c, n)) return true;
+    if (const auto c = canonico(platform::juntar_caminho(*home, entrada)); c && platform::mesmo_caminho(*c, n)) return true;
   for (std::string_view entrada : PASTAS_DO_HOME)
-    if (const auto c = canonico(juntar(*home, entrada)); c && alcance::dentro_de(n, *c)) return true;
+    if (const auto c = canonico(platform::juntar_caminho(*home, entrada)); c && platform::dentro_de(n, *c)) return true;
 
   const std::optional<Identidade> eu = identidade(n);
   if (!eu || eu->ligacoes <= 1) return false;
   for (std::string_view entrada : ARQUIVOS_DO_HOME) {
-    if (identidade(juntar(*home, entrada)) == eu) {
+    if (identidade(platform::juntar_caminho(*home, entrada)) == eu) {
       registrar("[escrita] negado: hardlink de um item do $HOME", n);
       return true;
     }
   }
   for (std::string_view entrada : PASTAS_DO_HOME) {
-    if (BuscaDeLigacao(*eu).achar(juntar(*home, entrada), 0)) {
+    if (BuscaDeLigacao(*eu).achar(platform::juntar_caminho(*home, entrada), 0)) {
       registrar("[escrita] negado: hardlink de um arquivo de pasta negada", n);
       return true;
     }

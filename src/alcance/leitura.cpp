@@ -8,12 +8,12 @@
 #include <cstring>
 #include <thread>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/escrita_negada.hpp"
 #include "alcance/repositorio.hpp"
 #include "alcance/sensivel.hpp"
-#include "alcance/texto_do_caminho.hpp"
+#include "platform/texto_do_caminho.hpp"
 #include "codificacao/decodificar.hpp"
 #include "codificacao/utf8.hpp"
 #include "platform/arquivo_regular.hpp"
@@ -113,9 +113,9 @@ framework::Json json(FilePayload&& p) {
 }
 
 std::string nome_do_caminho(std::string_view caminho) {
-  const Componentes c = componentes(caminho);
-  if (c.nomes.empty() || c.nomes.back() == "..") return texto_do_caminho(caminho);
-  return texto_do_caminho(c.nomes.back());
+  const platform::Componentes c = platform::componentes(caminho);
+  if (c.nomes.empty() || c.nomes.back() == "..") return platform::texto_do_caminho(caminho);
+  return platform::texto_do_caminho(c.nomes.back());
 }
 
 std::string mensagem_de_erro_de_leitura(int erro, std::string_view caminho) {
@@ -208,7 +208,7 @@ std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& c
   }
 
   p.name = nome_do_caminho(caminho);
-  p.path = texto_do_caminho(caminho);
+  p.path = platform::texto_do_caminho(caminho);
   p.text = std::move(d.texto);
   p.size = tamanho;
   p.modified = platform::milissegundos_desde_1970(st.st_mtim);
@@ -218,7 +218,7 @@ std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& c
   p.eol = std::string(fim_de_linha(p.eol_contagem));
   p.decode_perda = d.perda;
   // The canonical path the fence judged is the normal form of this file.
-  if (auto raiz = raiz_do_repositorio(aberto.canonico)) p.repo_root = texto_do_caminho(*raiz);
+  if (auto raiz = raiz_do_repositorio(aberto.canonico)) p.repo_root = platform::texto_do_caminho(*raiz);
   p.escrita_negada = escrita::escrita_negada(caminho);
   p.sensivel = arquivo_sensivel(caminho) || arquivo_sensivel(aberto.canonico);
   return p;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "alcance/texto_do_caminho.hpp"
+#include "platform/texto_do_caminho.hpp"
 #include "alcance/unicode.hpp"
 
 namespace alcance {
@@ -42,7 +42,7 @@ std::optional<int> enumerar(platform::Descritor pasta, const std::function<bool(
 }
 
 std::string caminho_da_entrada(std::string_view pasta, std::string_view nome) {
-  std::string s = texto_do_caminho(pasta);
+  std::string s = platform::texto_do_caminho(pasta);
   if (s.empty() || s.back() != '/') s += '/';
   s += nome;
   return s;
@@ -75,7 +75,7 @@ std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& c
   std::vector<EntradaDePasta> entradas;
   const auto erro =
       enumerar(std::move(std::get<platform::Descritor>(pasta)), [&](std::string_view nome, bool eh_pasta) {
-        std::string texto = texto_do_caminho(nome);
+        std::string texto = platform::texto_do_caminho(nome);
         std::string completo = caminho_da_entrada(caminho, texto);
         entradas.push_back({std::move(texto), std::move(completo), eh_pasta});
         return true;

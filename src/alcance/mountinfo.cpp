@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 
 namespace alcance {
 
@@ -74,7 +74,7 @@ std::vector<Montagem> ler_mountinfo(std::string_view texto) {
     if (traco + 1 >= c.size()) continue;
     const std::string ponto = decodificar(c[4]);
     if (!ponto.starts_with('/')) continue;
-    tabela.push_back({normalizar_lexico(ponto), decodificar(c[traco + 1])});
+    tabela.push_back({platform::normalizar_lexico(ponto), decodificar(c[traco + 1])});
   }
   return tabela;
 }
@@ -101,10 +101,10 @@ PartesDeRede partes_de_rede(std::string_view caminho, const std::vector<Montagem
   if (caminho.starts_with("//") || caminho.starts_with("\\\\")) return {Tipo::Outro, {}};
   std::string absoluto;
   if (caminho.starts_with('/')) {
-    absoluto = normalizar_lexico(caminho);
+    absoluto = platform::normalizar_lexico(caminho);
   } else {
     if (!pasta_atual.starts_with('/')) return {Tipo::Outro, {}};
-    absoluto = normalizar_lexico(std::string(pasta_atual) + "/" + std::string(caminho));
+    absoluto = platform::normalizar_lexico(std::string(pasta_atual) + "/" + std::string(caminho));
   }
   for (std::string_view sistema : {"/proc", "/sys", "/dev"})
     if (sob(absoluto, sistema)) return {Tipo::Outro, {}};

@@ -7,13 +7,13 @@
 #include <limits>
 #include <memory>
 
-#include "alcance/caminho.hpp"
-#include "alcance/texto_do_caminho.hpp"
-#include "escrita/gravar_atomico.hpp"
+#include "platform/caminho.hpp"
+#include "codificacao/utf8.hpp"
+#include "platform/gravar_atomico.hpp"
 #include "framework/json.hpp"
-#include "lib/json_estrito.hpp"
+#include "platform/json_estrito.hpp"
 #include "platform/log.hpp"
-#include "prefs/dados.hpp"
+#include "configuracao/dados.hpp"
 
 namespace alcance {
 
@@ -96,8 +96,8 @@ std::optional<Raizes> ler_forma_antiga(const Json& doc) {
 
 // Puts `caminho` first; answers whether the list changed.
 bool mesclar(std::vector<std::string>& lista, const std::string& caminho, std::size_t teto) {
-  if (!lista.empty() && mesmo_caminho(lista.front(), caminho)) return false;
-  std::erase_if(lista, [&](const std::string& c) { return mesmo_caminho(c, caminho); });
+  if (!lista.empty() && platform::mesmo_caminho(lista.front(), caminho)) return false;
+  std::erase_if(lista, [&](const std::string& c) { return platform::mesmo_caminho(c, caminho); });
   lista.insert(lista.begin(), caminho);
   if (lista.size() > teto) lista.resize(teto);
   return true;
@@ -128,7 +128,7 @@ void falha_ao_gravar(std::string_view caminho, std::string_view erro) {
 }  // namespace
 
 std::optional<RaizesLidas> ler_raizes(std::string_view texto) {
-  const std::optional<Json> doc = lib::ler_json_estrito(texto);
+  const std::optional<Json> doc = platform::ler_json_estrito(texto);
   if (!doc) return std::nullopt;
   if (doc->is_object() && doc->contains("versao")) {
     auto r = ler_forma_atual(*doc);
@@ -143,7 +143,7 @@ std::optional<RaizesLidas> ler_raizes(std::string_view texto) {
 std::optional<std::string> texto_das_raizes(const Raizes& r) {
   for (const auto* lista : {&r.arquivos, &r.pastas})
     for (const EntradaRaiz& e : *lista)
-      if (!utf8_valido(e.caminho) || (e.bookmark && !utf8_valido(*e.bookmark))) return std::nullopt;
+      if (!codificacao::utf8_valido(e.caminho) || (e.bookmark && !codificacao::utf8_valido(*e.bookmark))) return std::nullopt;
   Json o = Json::object();
   o["versao"] = r.versao;
   o["arquivos"] = entradas(r.arquivos);
@@ -169,7 +169,7 @@ bool registrar_aberturas(const std::vector<std::string>& caminhos, RaizesPermiti
       const auto c = canonico(caminho);
       // A name that is not UTF-8 can reach neither the page nor the file as
       // itself; listing it would only keep the file from being written.
-      if (!c || !utf8_valido(*c)) continue;
+      if (!c || !codificacao::utf8_valido(*c)) continue;
       struct stat st {};
       const bool pasta = ::lstat(c->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
       mudou |= pasta ? mesclar(r.pastas, *c, MAXIMO_DE_PASTAS) : mesclar(r.arquivos, *c, MAXIMO_DE_ARQUIVOS);
@@ -192,7 +192,7 @@ bool autorizar_arquivo(const std::string& caminho, RaizesPermitidas& r) {
 }
 
 void carregar_raizes(RaizesPermitidas& r) {
-  auto lidas = prefs::ler_dados(ARQUIVO_DE_RAIZES, "alcance", ler_raizes);
+  auto lidas = configuracao::ler_dados(ARQUIVO_DE_RAIZES, "alcance", ler_raizes);
   if (!lidas) return;
   Raizes& raizes = lidas->raizes;
   if (raizes.arquivos.size() > MAXIMO_DE_ARQUIVOS) raizes.arquivos.resize(MAXIMO_DE_ARQUIVOS);
@@ -225,7 +225,7 @@ std::optional<std::string> gravar_raizes(RaizesPermitidas& r) {
     copiar(r.arquivos, raizes.arquivos);
     copiar(r.pastas, raizes.pastas);
   }
-  const auto caminho = prefs::caminho_de_dados(ARQUIVO_DE_RAIZES);
+  const auto caminho = configuracao::caminho_de_dados(ARQUIVO_DE_RAIZES);
   if (!caminho) {
     std::string erro = "não foi possível encontrar nem criar a pasta de dados";
     falha_ao_gravar(ARQUIVO_DE_RAIZES, erro);
@@ -237,7 +237,7 @@ std::optional<std::string> gravar_raizes(RaizesPermitidas& r) {
     falha_ao_gravar(*caminho, erro);
     return erro;
   }
-  if (auto erro = escrita::gravar_atomico(*caminho, *texto)) {
+  if (auto erro = platform::gravar_atomico(*caminho, *texto)) {
     falha_ao_gravar(*caminho, erro->texto);
     return erro->texto;
   }

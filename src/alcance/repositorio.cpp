@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/cerca.hpp"
 
 namespace alcance {
@@ -11,7 +11,7 @@ namespace {
 
 // The lexical parent, or nothing at the root or for a bare name.
 std::optional<std::string> pai(const std::string& caminho) {
-  const alcance::Componentes c = alcance::componentes(caminho);
+  const platform::Componentes c = platform::componentes(caminho);
   if (c.nomes.empty()) return std::nullopt;
   std::string s = c.absoluto ? "/" : "";
   for (std::size_t i = 0; i + 1 < c.nomes.size(); ++i) {

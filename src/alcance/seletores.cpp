@@ -2,7 +2,7 @@
 
 #include "alcance/cerca.hpp"
 #include "alcance/raizes.hpp"
-#include "alcance/texto_do_caminho.hpp"
+#include "platform/texto_do_caminho.hpp"
 
 namespace alcance {
 
@@ -11,7 +11,7 @@ std::vector<std::string> escolher_arquivos(framework::App& app) {
   e.varios = true;
   std::vector<std::string> escolhidos;
   if (auto r = app.escolher(e)) {
-    for (const std::string& c : *r) escolhidos.push_back(texto_do_caminho(c));
+    for (const std::string& c : *r) escolhidos.push_back(platform::texto_do_caminho(c));
   }
   registrar_aberturas(escolhidos);
   return escolhidos;
@@ -24,7 +24,7 @@ std::optional<std::string> escolher_pasta(framework::App& app, const std::option
   if (inicial && rede_permitida(*inicial) && !dentro_das_raizes(*inicial)) e.pasta_inicial = normalizar(*inicial);
   const auto r = app.escolher(e);
   if (!r || r->empty()) return std::nullopt;
-  std::string escolhida = texto_do_caminho(r->front());
+  std::string escolhida = platform::texto_do_caminho(r->front());
   registrar_aberturas({escolhida});
   return escolhida;
 }

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/unicode.hpp"
 
 namespace alcance {
@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, 5> NOMES{".npmrc", ".pypirc", ".pgpass", 
 }  // namespace
 
 bool arquivo_sensivel(std::string_view caminho) {
-  const Componentes c = componentes(caminho);
+  const platform::Componentes c = platform::componentes(caminho);
   if (c.nomes.empty() || c.nomes.back() == "..") return false;
   const std::string nome = minusculas(c.nomes.back());
   if (nome.size() < 4) return nome == "id_";

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "alcance/texto_do_caminho.hpp"
+#include "platform/texto_do_caminho.hpp"
 
 namespace alcance {
 
@@ -52,7 +52,7 @@ std::string minusculas(std::string_view entrada) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
   }
-  const std::string texto = texto_do_caminho(entrada);
+  const std::string texto = platform::texto_do_caminho(entrada);
   std::vector<gunichar> cps;
   cps.reserve(texto.size());
   for (std::size_t i = 0; i < texto.size(); i += static_cast<unsigned char>(g_utf8_skip[static_cast<guchar>(texto[i])]))
@@ -80,7 +80,7 @@ std::string minusculas(std::string_view entrada) {
 
 std::string composto(std::string_view entrada) {
   if (ascii(entrada)) return std::string(entrada);
-  const std::string texto = texto_do_caminho(entrada);
+  const std::string texto = platform::texto_do_caminho(entrada);
   std::unique_ptr<gchar, decltype(&g_free)> r(
       g_utf8_normalize(texto.data(), static_cast<gssize>(texto.size()), G_NORMALIZE_NFC), &g_free);
   if (!r) return texto;

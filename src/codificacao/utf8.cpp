@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/utf8.hpp"
+
 namespace codificacao {
 
 namespace {
@@ -15,43 +17,8 @@ inline std::uint64_t carregar8(const unsigned char* p) {
   return v;
 }
 
-// What a sequence starting at p (with `resta` bytes available, at least 1)
-// is: its length when it is well-formed, otherwise the number of bytes the
-// standard's decoder consumes for the one U+FFFD it emits (the lead and the
-// continuation bytes that were acceptable before the first one that was not,
-// or all that is left when the input ends inside the sequence).
-struct Sequencia {
-  unsigned comprimento;
-  bool valida;
-};
-
-inline Sequencia examinar(const unsigned char* p, std::size_t resta) {
-  const unsigned c = p[0];
-  if (c < 0x80) return {1, true};
-  unsigned precisa;
-  unsigned minimo = 0x80, maximo = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    precisa = 1;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    precisa = 2;
-    if (c == 0xE0) minimo = 0xA0;
-    if (c == 0xED) maximo = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    precisa = 3;
-    if (c == 0xF0) minimo = 0x90;
-    if (c == 0xF4) maximo = 0x8F;
-  } else {
-    return {1, false};
-  }
-  for (unsigned k = 1; k <= precisa; ++k) {
-    if (k >= resta) return {k, false};
-    const unsigned b = p[k];
-    if (b < minimo || b > maximo) return {k, false};
-    minimo = 0x80;
-    maximo = 0xBF;
-  }
-  return {precisa + 1, true};
-}
+using platform::examinar_utf8;
+using platform::SequenciaUtf8;
 
 std::size_t ascii_a_partir(const unsigned char* p, std::size_t i, std::size_t n) {
   while (i + 16 <= n) {
@@ -80,7 +47,7 @@ std::size_t fim_do_utf8_valido(std::string_view bytes) {
     // scripts written entirely outside ASCII do not pay for failed 16-byte
     // probes at every character.
     do {
-      const Sequencia s = examinar(p + i, n - i);
+      const SequenciaUtf8 s = examinar_utf8(p + i, n - i);
       if (!s.valida) return i;
       i += s.comprimento;
     } while (i < n && p[i] >= 0x80);
@@ -98,7 +65,7 @@ bool decodificar_utf8(std::string_view bytes, std::string& saida) {
     saida.append(bytes.data() + i, resto_valido);
     i += resto_valido;
     if (i >= bytes.size()) break;
-    i += examinar(p + i, bytes.size() - i).comprimento;
+    i += examinar_utf8(p + i, bytes.size() - i).comprimento;
     saida.append(SUBSTITUTO_UTF8);
     perda = true;
   }
@@ -107,20 +74,10 @@ bool decodificar_utf8(std::string_view bytes, std::string& saida) {
 
 char32_t LeitorUtf8::proximo() {
   const auto* p = reinterpret_cast<const unsigned char*>(p_);
-  const Sequencia s = examinar(p, restante());
+  const SequenciaUtf8 s = examinar_utf8(p, restante());
   p_ += s.comprimento;
   if (!s.valida) return U'\uFFFD';
-  switch (s.comprimento) {
-    case 1:
-      return p[0];
-    case 2:
-      return (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
-    case 3:
-      return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    default:
-      return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
-             (p[3] & 0x3F);
-  }
+  return platform::escalar_utf8(p, s.comprimento);
 }
 
 }  // namespace codificacao

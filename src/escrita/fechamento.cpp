@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/tarefas.hpp"
-#include "lib/pergunta.hpp"
+#include "framework/pergunta.hpp"
 #include "platform/idioma.hpp"
 #include "platform/log.hpp"
 
@@ -93,7 +93,7 @@ void vigiar_fechamento(framework::App& app, const std::string& rotulo, std::uint
                         " s (" + tipo_texto + "): diálogo nativo");
 
   const framework::Pergunta p = pergunta_sem_resposta(platform::idioma_eh_portugues());
-  if (!lib::perguntar_nativo(app, p.titulo, p.texto, p.confirmar, p.cancelar)) {
+  if (!framework::perguntar_nativo(app, p.titulo, p.texto, p.confirmar, p.cancelar)) {
     platform::log_linha("[escrita] " + rotulo + ": o usuário cancelou o " + tipo_texto + " sem resposta da janela");
     return;
   }

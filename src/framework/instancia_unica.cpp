@@ -17,6 +17,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/erro_do_sistema.hpp"
 #include "platform/log.hpp"
 
 namespace framework {
@@ -26,7 +27,7 @@ using Relogio = std::chrono::steady_clock;
 
 constexpr char RECIBO = 'k';
 
-std::string erro_do_sistema(const char* onde) { return std::string(onde) + ": " + std::strerror(errno); }
+std::string erro_do_sistema(const char* onde) { return std::string(onde) + ": " + platform::mensagem_do_sistema(errno); }
 
 bool escrever_tudo(int fd, const std::string& dados) {
   std::size_t feito = 0;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "escrita/gravar_atomico.hpp"
-#include "lib/json_estrito.hpp"
-#include "prefs/dados.hpp"
+#include "platform/gravar_atomico.hpp"
+#include "platform/json_estrito.hpp"
+#include "configuracao/dados.hpp"
 
 namespace geometria {
 namespace {
@@ -49,7 +49,7 @@ std::optional<Geometria> ler_entrada(const Json& o) {
 }  // namespace
 
 std::optional<Mapa> ler_mapa(std::string_view texto) {
-  const std::optional<Json> doc = lib::ler_json_estrito(texto);
+  const std::optional<Json> doc = platform::ler_json_estrito(texto);
   if (!doc || !doc->is_object()) return std::nullopt;
   Mapa mapa;
   for (const auto& [rotulo, valor] : doc->items()) {
@@ -76,12 +76,12 @@ std::string texto_do_mapa(const Mapa& mapa) {
   return doc.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-Mapa carregar_estado() { return prefs::ler_dados(ARQUIVO_DE_ESTADO, "geometria", ler_mapa).value_or(Mapa{}); }
+Mapa carregar_estado() { return configuracao::ler_dados(ARQUIVO_DE_ESTADO, "geometria", ler_mapa).value_or(Mapa{}); }
 
 std::optional<std::string> gravar_estado(const Mapa& mapa) {
-  auto caminho = prefs::caminho_de_dados(ARQUIVO_DE_ESTADO);
+  auto caminho = configuracao::caminho_de_dados(ARQUIVO_DE_ESTADO);
   if (!caminho) return std::string("pasta de dados indisponível");
-  if (auto erro = escrita::gravar_atomico(*caminho, texto_do_mapa(mapa))) return erro->texto;
+  if (auto erro = platform::gravar_atomico(*caminho, texto_do_mapa(mapa))) return erro->texto;
   return std::nullopt;
 }
 

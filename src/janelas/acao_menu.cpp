@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "janelas/janelas.hpp"
-#include "lib/configuracao.hpp"
+#include "configuracao/configuracao.hpp"
 #include "platform/idioma.hpp"
 #include "platform/log.hpp"
 

@@ -7,9 +7,9 @@
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
 #include "janelas/filas.hpp"
+#include "configuracao/configuracao.hpp"
+#include "janelas/lancamento.hpp"
 #include "janelas/rotulos.hpp"
-#include "lib/configuracao.hpp"
-#include "lib/lancamento.hpp"
 #include "platform/log.hpp"
 #include "platform/utf8.hpp"
 
@@ -192,7 +192,7 @@ void ao_segunda_instancia(framework::App& app, std::vector<std::string> argument
   try {
     // Classifying asks the disk once per argument: not on the window's thread.
     std::thread([&app, argumentos = std::move(argumentos), pasta = std::move(pasta)] {
-      lib::Lote lote = lib::classificar_argumentos(argumentos, pasta);
+      janelas::Lote lote = janelas::classificar_argumentos(argumentos, pasta);
       segunda_instancia(app, std::move(lote.caminhos), std::move(lote.recusas));
     }).detach();
   } catch (const std::system_error& e) {

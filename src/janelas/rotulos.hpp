@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "lib/configuracao.hpp"
+#include "configuracao/configuracao.hpp"
 
 namespace janelas::rotulos {
 

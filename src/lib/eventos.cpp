@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "alcance/raizes.hpp"
-#include "alcance/texto_do_caminho.hpp"
+#include "platform/texto_do_caminho.hpp"
 #include "escrita/estado.hpp"
 #include "escrita/fechamento.hpp"
 #include "geometria/arquivo.hpp"
@@ -117,7 +117,7 @@ void ao_pedido_de_fechar(framework::App& app, framework::Janela& janela, const f
 void ao_soltar(const framework::EventoDeJanela& ev) {
   std::vector<std::string> textos;
   textos.reserve(ev.caminhos.size());
-  for (const auto& c : ev.caminhos) textos.push_back(alcance::texto_do_caminho(c));
+  for (const auto& c : ev.caminhos) textos.push_back(platform::texto_do_caminho(c));
   alcance::registrar_aberturas(textos);
 }
 

@@ -2,7 +2,7 @@
 
 #include "geometria/janela.hpp"
 #include "lib/abrir_externo.hpp"
-#include "lib/configuracao.hpp"
+#include "configuracao/configuracao.hpp"
 #include "platform/desktop.hpp"
 #include "platform/log.hpp"
 #include "prefs/prefs.hpp"

@@ -3,19 +3,19 @@
 #include "alcance/comandos.hpp"
 #include "alcance/raizes.hpp"
 #include "escrita/comandos.hpp"
-#include "escrita/gravar_atomico.hpp"
+#include "platform/gravar_atomico.hpp"
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
 #include "lib/eventos.hpp"
 #include "menu/menu.hpp"
 #include "janelas/filas.hpp"
 #include "janelas/janelas.hpp"
+#include "janelas/lancamento.hpp"
 #include "janelas/rotulos.hpp"
-#include "lib/lancamento.hpp"
 #include "lib/ponte.hpp"
 #include "links/comandos.hpp"
 #include "platform/log.hpp"
-#include "prefs/dados.hpp"
+#include "configuracao/dados.hpp"
 
 namespace lib {
 
@@ -32,7 +32,7 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
   definir_argumentos_do_processo(argumentos);
 
   // Leftovers of a write cut short by a crash, before any data file is read.
-  if (auto dados = prefs::pasta_de_dados()) escrita::remover_temporarios_abandonados(*dados);
+  if (auto dados = configuracao::pasta_de_dados()) platform::remover_temporarios_abandonados(*dados);
 
   // 1. What the user allowed in earlier runs.
   alcance::carregar_raizes();
@@ -47,7 +47,7 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
   if (framework::Janela* main = app.janela(janelas::rotulos::PRINCIPAL)) janelas::desligar_atalhos_do_webview(*main);
 
   // 6. The program's own command line, in front of anything already queued.
-  Lote lote = classificar_argumentos(argumentos, pasta);
+  janelas::Lote lote = janelas::classificar_argumentos(argumentos, pasta);
   janelas::abrir_com(app, lote.caminhos, lote.recusas, false);
 
   // 7. From now on a batch that finds no window gets a new one.

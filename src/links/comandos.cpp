@@ -1,9 +1,10 @@
 #include "links/comandos.hpp"
+#include "platform/erro_do_sistema.hpp"
 
 #include "alcance/cerca.hpp"
 #include "alcance/leitura.hpp"
 #include "alcance/raizes.hpp"
-#include "escrita/gravar_atomico.hpp"
+#include "platform/gravar_atomico.hpp"
 #include "links/entrega.hpp"
 #include "links/imagem.hpp"
 #include "links/resolver.hpp"
@@ -59,7 +60,7 @@ despacho::Resultado kl_open_current_with_system(const framework::Chamada&, const
   alcance::NaCerca aberto = alcance::abrir_na_cerca(path);
   if (auto* r = std::get_if<alcance::Recusado>(&aberto)) return recusa(alcance::erro_de_cerca(std::move(r->texto)));
   if (const auto* falta = std::get_if<alcance::Inalcancavel>(&aberto))
-    return recusa(alcance::erro_de_io(escrita::texto_do_sistema(falta->erro)));
+    return recusa(alcance::erro_de_io(platform::texto_do_sistema(falta->erro)));
   return entregar(std::get<alcance::Aberto>(aberto).canonico);
 }
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/leitura.hpp"
-#include "alcance/texto_do_caminho.hpp"
+#include "platform/texto_do_caminho.hpp"
 #include "platform/entregar.hpp"
 
 namespace links {
@@ -30,7 +30,7 @@ const std::array<std::string_view, 81> LISTA_ENTREGAVEL{
 namespace {
 
 std::optional<std::string> extensao(std::string_view caminho) {
-  const alcance::Componentes c = alcance::componentes(caminho);
+  const platform::Componentes c = platform::componentes(caminho);
   if (c.nomes.empty()) return std::nullopt;
   std::string_view nome = c.nomes.back();
   while (!nome.empty() && (nome.back() == '.' || nome.back() == ' ')) nome.remove_suffix(1);
@@ -52,7 +52,7 @@ std::optional<std::string> tipo_entregavel(const std::string& caminho) {
   if (!e) return std::string("O Kelvaro não abre arquivo sem extensão no app do sistema.");
   if (std::find(LISTA_ENTREGAVEL.begin(), LISTA_ENTREGAVEL.end(), *e) == LISTA_ENTREGAVEL.end())
     return "O Kelvaro só entrega ao app do sistema documento, imagem, mídia e arquivo compactado; ." +
-           alcance::texto_do_caminho(*e) + " fica de fora.";
+           platform::texto_do_caminho(*e) + " fica de fora.";
   return std::nullopt;
 }
 

@@ -1,4 +1,5 @@
 #include "links/imagem.hpp"
+#include "platform/erro_do_sistema.hpp"
 
 #include <glib.h>
 
@@ -7,9 +8,9 @@
 #include <memory>
 #include <utility>
 
-#include "alcance/caminho.hpp"
-#include "alcance/texto_do_caminho.hpp"
-#include "escrita/gravar_atomico.hpp"
+#include "platform/caminho.hpp"
+#include "platform/texto_do_caminho.hpp"
+#include "platform/gravar_atomico.hpp"
 #include "links/resolver.hpp"
 #include "platform/arquivo_regular.hpp"
 
@@ -46,7 +47,7 @@ std::optional<std::string_view> tipo_de_imagem(std::string_view extensao) {
 }
 
 std::optional<std::string> extensao_da_imagem(std::string_view caminho) {
-  const alcance::Componentes c = alcance::componentes(caminho);
+  const platform::Componentes c = platform::componentes(caminho);
   if (c.nomes.empty() || c.nomes.back() == "..") return std::nullopt;
   const std::string_view nome = c.nomes.back();
   const auto ponto = nome.rfind('.');
@@ -61,7 +62,7 @@ std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base
 
   const std::string extensao = extensao_da_imagem(alvo.canonico).value_or("");
   const auto tipo = tipo_de_imagem(ascii_minusculo(extensao));
-  if (!tipo) return io("Formato não suportado: ." + alcance::texto_do_caminho(extensao));
+  if (!tipo) return io("Formato não suportado: ." + platform::texto_do_caminho(extensao));
 
   // The bytes come from the file the link rule judged.
   const platform::ArquivoAberto& arquivo = alvo.arquivo;
@@ -71,7 +72,7 @@ std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base
     return io("Imagem grande demais (" + alcance::megabytes(tamanho) + " MB). Limite: 10 MB.");
 
   auto lido = arquivo.ler(TETO_DE_IMAGEM);
-  if (const int* erro = std::get_if<int>(&lido)) return io(escrita::texto_do_sistema(*erro));
+  if (const int* erro = std::get_if<int>(&lido)) return io(platform::texto_do_sistema(*erro));
   const auto& bytes = std::get<platform::ArquivoAberto::Lido>(lido);
   if (bytes.passou_do_teto)
     return io("Imagem grande demais (" + alcance::megabytes(bytes.bytes.size()) + " MB). Limite: 10 MB.");

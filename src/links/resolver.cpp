@@ -1,13 +1,14 @@
 #include "links/resolver.hpp"
+#include "platform/erro_do_sistema.hpp"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/cerca.hpp"
-#include "escrita/gravar_atomico.hpp"
+#include "platform/gravar_atomico.hpp"
 
 namespace links {
 
@@ -66,7 +67,7 @@ std::variant<alcance::Aberto, alcance::ErroLeitura> abrir_link(std::string_view 
 
   const Canonico pasta_canonica = canonizar(*pasta);
   if (pasta_canonica.rede) return erro_de_cerca(texto(alcance::REDE_NAO_ABERTA));
-  if (pasta_canonica.erro) return erro_de_io(escrita::texto_do_sistema(pasta_canonica.erro));
+  if (pasta_canonica.erro) return erro_de_io(platform::texto_do_sistema(pasta_canonica.erro));
   // The folder is found by a walk of its own: it must still hold the very
   // document the fence admitted, or a folder swapped in between would decide
   // what the links may reach.
@@ -76,14 +77,14 @@ std::variant<alcance::Aberto, alcance::ErroLeitura> abrir_link(std::string_view 
     return erro_de_cerca(texto(ORIGEM_NAO_E_ARQUIVO));
 
   const std::string candidato =
-      alcance::normalizar_lexico(src.starts_with('/') ? src : pasta_canonica.caminho + "/" + src);
+      platform::normalizar_lexico(src.starts_with('/') ? src : pasta_canonica.caminho + "/" + src);
   auto alvo = alcance::abrir_caminho(candidato);
   if (const auto* sem = std::get_if<alcance::SemAcesso>(&alvo)) {
     if (sem->rede) return erro_de_cerca(texto(alcance::REDE_NAO_ABERTA));
-    return erro_de_io(escrita::texto_do_sistema(sem->erro));
+    return erro_de_io(platform::texto_do_sistema(sem->erro));
   }
   auto& achado = std::get<alcance::Aberto>(alvo);
-  if (!alcance::dentro_de(achado.canonico, pasta_canonica.caminho)) return erro_de_cerca(texto(FORA_DA_PASTA));
+  if (!platform::dentro_de(achado.canonico, pasta_canonica.caminho)) return erro_de_cerca(texto(FORA_DA_PASTA));
   return std::move(achado);
 }
 

@@ -1,7 +1,7 @@
 #include "menu/menu.hpp"
 
-#include "alcance/caminho.hpp"
-#include "alcance/texto_do_caminho.hpp"
+#include "platform/caminho.hpp"
+#include "platform/texto_do_caminho.hpp"
 #include "framework/tarefas.hpp"
 #include "janelas/acao_menu.hpp"
 #include "platform/idioma.hpp"
@@ -93,9 +93,9 @@ Item abrir_com(const Textos& t, const std::vector<std::string>& editores) {
 }  // namespace
 
 std::string nome_do_recente(std::string_view caminho) {
-  const alcance::Componentes c = alcance::componentes(caminho);
-  if (c.nomes.empty() || c.nomes.back() == "..") return alcance::texto_do_caminho(caminho);
-  return alcance::texto_do_caminho(c.nomes.back());
+  const platform::Componentes c = platform::componentes(caminho);
+  if (c.nomes.empty() || c.nomes.back() == "..") return platform::texto_do_caminho(caminho);
+  return platform::texto_do_caminho(c.nomes.back());
 }
 
 std::vector<framework::ItemDeMenu> montar_menu(const std::vector<std::string>& recentes,

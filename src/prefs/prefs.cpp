@@ -1,8 +1,8 @@
 #include "prefs/prefs.hpp"
 
-#include "escrita/gravar_atomico.hpp"
+#include "platform/gravar_atomico.hpp"
 #include "platform/log.hpp"
-#include "prefs/dados.hpp"
+#include "configuracao/dados.hpp"
 
 namespace prefs {
 
@@ -10,16 +10,16 @@ namespace {
 
 constexpr std::string_view ARQUIVO = "prefs.json";
 
-Prefs carregar() { return ler_dados(ARQUIVO, "prefs", ler_texto).value_or(Prefs{}); }
+Prefs carregar() { return configuracao::ler_dados(ARQUIVO, "prefs", ler_texto).value_or(Prefs{}); }
 
 std::optional<std::string> escrever(const Prefs& p) {
-  const auto caminho = caminho_de_dados(ARQUIVO);
+  const auto caminho = configuracao::caminho_de_dados(ARQUIVO);
   if (!caminho) {
     const std::string erro = "não foi possível encontrar nem criar a pasta de dados";
     platform::log_linha("[prefs] não foi possível gravar prefs.json: " + erro);
     return erro;
   }
-  if (auto erro = escrita::gravar_atomico(*caminho, texto_do_arquivo(p))) {
+  if (auto erro = platform::gravar_atomico(*caminho, texto_do_arquivo(p))) {
     platform::log_linha("[prefs] não foi possível gravar " + platform::escapar_controles(*caminho) + ": " +
                           platform::escapar_controles(erro->texto));
     return erro->texto;

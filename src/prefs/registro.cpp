@@ -5,7 +5,7 @@
 
 #include "editor/normalizar_id.hpp"
 #include "framework/json.hpp"
-#include "lib/json_estrito.hpp"
+#include "platform/json_estrito.hpp"
 
 namespace prefs {
 
@@ -119,7 +119,7 @@ std::optional<FamiliaEditor> familia_pelo_nome(std::string_view nome) {
 }
 
 std::optional<Prefs> ler_texto(std::string_view texto) {
-  const std::optional<Json> doc = lib::ler_json_estrito(texto);
+  const std::optional<Json> doc = platform::ler_json_estrito(texto);
   if (!doc) return std::nullopt;
   Prefs p;
   if (doc->is_object()) {

@@ -12,7 +12,7 @@
 
 #include "framework/gtk/aplicacao.hpp"
 #include "framework/recursos.hpp"
-#include "lib/configuracao.hpp"
+#include "configuracao/configuracao.hpp"
 #include "janelas/filas.hpp"
 #include "janelas/janelas.hpp"
 #include "janelas/rotulos.hpp"
@@ -20,6 +20,7 @@
 #include "escrita/estado.hpp"
 #include "lib/eventos.hpp"
 #include "lib/preparar.hpp"
+#include "platform/erro_do_sistema.hpp"
 #include "prefs/prefs.hpp"
 
 namespace ui {
@@ -85,7 +86,7 @@ int iniciar_app(int argc, char** argv) {
   int r = pthread_create(&t, &attr, construir_contexto, &c);
   pthread_attr_destroy(&attr);
   if (r != 0) {
-    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(r));
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", platform::mensagem_do_sistema(r).c_str());
     return 101;
   }
   pthread_join(t, nullptr);

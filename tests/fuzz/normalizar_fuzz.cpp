@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
   const std::string_view entrada(reinterpret_cast<const char*>(dados), n);
-  const std::string saida = alcance::normalizar_lexico(entrada);
+  const std::string saida = platform::normalizar_lexico(entrada);
 
-  if (alcance::normalizar_lexico(saida) != saida) std::abort();
+  if (platform::normalizar_lexico(saida) != saida) std::abort();
   if (entrada.starts_with('/') != saida.starts_with('/')) std::abort();
   if (saida.size() > entrada.size()) std::abort();
   if (saida.size() > 1 && saida.back() == '/') std::abort();

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/raizes.hpp"
-#include "escrita/gravar_atomico.hpp"
+#include "platform/gravar_atomico.hpp"
 #include "pasta_temporaria.hpp"
 
 namespace {
@@ -277,19 +277,19 @@ TEST_F(ComRaizes, UnreadableFileLoadsNothingAndIsSetAside) {
 
 TEST_F(ComRaizes, FailedSaveIsLoggedAndTheListsStay) {
   fs::create_directory(t / "p");
-  auto chamadas = escrita::chamadas_reais();
+  auto chamadas = platform::chamadas_reais();
   chamadas.sincronizar = [](int) {
     errno = EIO;
     return -1;
   };
-  escrita::trocar_chamadas(&chamadas);
+  platform::trocar_chamadas(&chamadas);
   std::string log;
   {
     temporario::ErroPadrao capturado;
     registrar_aberturas({t / "p"}, raizes);
     log = capturado.texto();
   }
-  escrita::trocar_chamadas(nullptr);
+  platform::trocar_chamadas(nullptr);
   EXPECT_EQ(log, "[alcance] não foi possível gravar " + arquivo + ": Input/output error (os error 5)\n");
   EXPECT_THAT(pastas(), ElementsAre(t / "p"));
   EXPECT_FALSE(fs::exists(arquivo));
@@ -324,22 +324,22 @@ TEST(NormalizarLexico, Table) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.entrada);
-    EXPECT_EQ(normalizar_lexico(c.entrada), c.saida);
+    EXPECT_EQ(platform::normalizar_lexico(c.entrada), c.saida);
   }
 }
 
 TEST(CaminhoComparacao, ComponentByComponent) {
-  EXPECT_TRUE(dentro_de("/notas", "/notas"));
-  EXPECT_TRUE(dentro_de("/notas/a/b", "/notas"));
-  EXPECT_TRUE(dentro_de("/notas/a", "/notas/"));
-  EXPECT_TRUE(dentro_de("/x", "/"));
-  EXPECT_FALSE(dentro_de("/notas2/a", "/notas"));
-  EXPECT_FALSE(dentro_de("/Notas/a", "/notas"));
-  EXPECT_FALSE(dentro_de("/notas", "/notas/a"));
-  EXPECT_FALSE(dentro_de("notas/a", "/notas"));
-  EXPECT_TRUE(mesmo_caminho("/a//b/", "/a/b"));
-  EXPECT_FALSE(mesmo_caminho("/a/b", "/a/B"));
-  EXPECT_FALSE(mesmo_caminho("/a\\b", "/a/b"));
+  EXPECT_TRUE(platform::dentro_de("/notas", "/notas"));
+  EXPECT_TRUE(platform::dentro_de("/notas/a/b", "/notas"));
+  EXPECT_TRUE(platform::dentro_de("/notas/a", "/notas/"));
+  EXPECT_TRUE(platform::dentro_de("/x", "/"));
+  EXPECT_FALSE(platform::dentro_de("/notas2/a", "/notas"));
+  EXPECT_FALSE(platform::dentro_de("/Notas/a", "/notas"));
+  EXPECT_FALSE(platform::dentro_de("/notas", "/notas/a"));
+  EXPECT_FALSE(platform::dentro_de("notas/a", "/notas"));
+  EXPECT_TRUE(platform::mesmo_caminho("/a//b/", "/a/b"));
+  EXPECT_FALSE(platform::mesmo_caminho("/a/b", "/a/B"));
+  EXPECT_FALSE(platform::mesmo_caminho("/a\\b", "/a/b"));
 }
 
 class Cerca : public ComRaizes {

@@ -1,4 +1,4 @@
-#include "lib/configuracao.hpp"
+#include "configuracao/configuracao.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,13 +16,13 @@
 #include "geometria/arquivo.hpp"
 #include "pasta_temporaria.hpp"
 #include "platform/renomear.hpp"
-#include "prefs/dados.hpp"
+#include "platform/dados.hpp"
 #include "prefs/prefs.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using prefs::guardar_de_lado;
+using platform::guardar_de_lado;
 using temporario::ler;
 using testing::ElementsAre;
 using testing::IsEmpty;

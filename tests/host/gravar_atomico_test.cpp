@@ -1,4 +1,5 @@
-#include "escrita/gravar_atomico.hpp"
+#include "platform/gravar_atomico.hpp"
+#include "platform/texto_do_caminho.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,14 +8,16 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "pasta_temporaria.hpp"
 
 namespace {
 
-using escrita::ChamadasDoSistema;
-using escrita::gravar_atomico;
+using platform::ChamadasDoSistema;
+using platform::gravar_atomico;
 using temporario::ler;
 using testing::MatchesRegex;
 
@@ -27,8 +30,8 @@ mode_t modo_de(const std::string& caminho) {
 // Replaces the system calls for one test; the real ones come back after.
 class Falhas {
  public:
-  Falhas() : chamadas_(escrita::chamadas_reais()) { escrita::trocar_chamadas(&chamadas_); }
-  ~Falhas() { escrita::trocar_chamadas(nullptr); }
+  Falhas() : chamadas_(platform::chamadas_reais()) { platform::trocar_chamadas(&chamadas_); }
+  ~Falhas() { platform::trocar_chamadas(nullptr); }
   ChamadasDoSistema& chamadas() { return chamadas_; }
 
  private:
@@ -292,7 +295,7 @@ TEST(TemporariosAbandonados, OnlyOldRegularFilesOfOurPatternInTheFolderItselfGo)
   std::string log;
   {
     temporario::ErroPadrao capturado;
-    escrita::remover_temporarios_abandonados(p.caminho());
+    platform::remover_temporarios_abandonados(p.caminho());
     log = capturado.texto();
   }
   for (const auto& a : arquivos) EXPECT_EQ(std::filesystem::exists(p / a.nome), !a.some) << a.nome;
@@ -306,14 +309,117 @@ TEST(TemporariosAbandonados, OnlyOldRegularFilesOfOurPatternInTheFolderItselfGo)
                                                     "[escrita] temporário abandonado removido: " + (p / ".tmpAbC123")));
 
   // A folder that cannot be listed is no failure.
-  escrita::remover_temporarios_abandonados(p / "nao-existe");
+  platform::remover_temporarios_abandonados(p / "nao-existe");
 }
 
 TEST(GravarAtomico, PathsInErrorTextsAreQuotedAsText) {
-  using escrita::caminho_entre_aspas;
+  using platform::caminho_entre_aspas;
   EXPECT_EQ(caminho_entre_aspas("/a b/c"), "\"/a b/c\"");
   EXPECT_EQ(caminho_entre_aspas("/a\\b\"c"), "\"/a\\\\b\\\"c\"");
   EXPECT_EQ(caminho_entre_aspas("/x\xff"), "\"/x\uFFFD\"");
 }
 
 }  // namespace
+
+namespace {
+
+// The real calls, each counting its uses under its name.
+ChamadasDoSistema contadas(std::map<std::string, int>& usos) {
+  ChamadasDoSistema c = platform::chamadas_reais();
+  auto contar = [&usos](const char* nome, auto real) {
+    return [&usos, nome, real](auto... a) {
+      ++usos[nome];
+      return real(a...);
+    };
+  };
+  c.abrir = contar("abrir", c.abrir);
+  c.escrever = contar("escrever", c.escrever);
+  c.sincronizar = contar("sincronizar", c.sincronizar);
+  c.mudar_modo = contar("mudar_modo", c.mudar_modo);
+  c.acessar = contar("acessar", c.acessar);
+  c.renomear = contar("renomear", c.renomear);
+  c.estado_sem_seguir = contar("estado_sem_seguir", c.estado_sem_seguir);
+  c.ler_link = contar("ler_link", c.ler_link);
+  c.estado_do_descritor = contar("estado_do_descritor", c.estado_do_descritor);
+  c.mudar_dono = contar("mudar_dono", c.mudar_dono);
+  c.apagar = contar("apagar", c.apagar);
+  c.fechar = contar("fechar", c.fechar);
+  c.abrir_pasta = contar("abrir_pasta", c.abrir_pasta);
+  return c;
+}
+
+}  // namespace
+
+// A test that replaces the calls sees everything the write asks of the
+// system: nothing reaches the system past the seam.
+TEST(GravarAtomico, EverySystemCallGoesThroughTheCallsGiven) {
+  temporario::Pasta p;
+  temporario::escrever(p / "alvo.json", "velho");
+  std::filesystem::create_symlink("alvo.json", p / "elo.json");
+  std::map<std::string, int> usos;
+  const ChamadasDoSistema c = contadas(usos);
+  ASSERT_EQ(gravar_atomico(p / "elo.json", "novo", c), std::nullopt);
+  EXPECT_EQ(ler(p / "alvo.json"), "novo");
+  // Undoing a failed write removes and closes the temporary file.
+  ChamadasDoSistema sem_renomear = c;
+  sem_renomear.renomear = [&usos](const char*, const char*) {
+    ++usos["renomear"];
+    errno = EXDEV;
+    return -1;
+  };
+  ASSERT_TRUE(gravar_atomico(p / "elo.json", "outro", sem_renomear));
+  EXPECT_EQ(ler(p / "alvo.json"), "novo");
+  EXPECT_THAT(temporario::temporarios(p.caminho()), testing::IsEmpty());
+
+  for (const char* nome : {"abrir", "escrever", "sincronizar", "mudar_modo", "acessar", "renomear",
+                           "estado_sem_seguir", "ler_link", "estado_do_descritor", "apagar", "fechar",
+                           "abrir_pasta"})
+    EXPECT_GT(usos[nome], 0) << nome;
+  // Only asked when the new file's owner differs from the old one's.
+  EXPECT_EQ(usos["mudar_dono"], 0);
+}
+
+// Refusals of the calls that do not decide the outcome of the write.
+TEST(GravarAtomico, SideCallsThatFailAreAnsweredSoundly) {
+  struct Caso {
+    const char* etapa;
+    std::function<void(ChamadasDoSistema&)> quebrar;
+    std::optional<std::string> erro;  // nothing: the write succeeds
+  };
+  auto recusar = [](int e) {
+    return [e](auto...) {
+      errno = e;
+      return -1;
+    };
+  };
+  const Caso casos[] = {
+      {"reading the link", [&](ChamadasDoSistema& c) { c.ler_link = recusar(EIO); },
+       "Input/output error (os error 5) at path \"{p}/elo.json\""},
+      // A folder that cannot be flushed still holds the whole new file.
+      {"opening the folder", [&](ChamadasDoSistema& c) { c.abrir_pasta = recusar(EMFILE); }, std::nullopt},
+      {"the new file's owner", [&](ChamadasDoSistema& c) { c.estado_do_descritor = recusar(EIO); }, std::nullopt},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.etapa);
+    temporario::Pasta p;
+    temporario::escrever(p / "alvo.json", "velho");
+    ::chmod((p / "alvo.json").c_str(), 0640);
+    std::filesystem::create_symlink("alvo.json", p / "elo.json");
+    ChamadasDoSistema chamadas = platform::chamadas_reais();
+    c.quebrar(chamadas);
+    const auto erro = gravar_atomico(p / "elo.json", "novo", chamadas);
+    if (c.erro) {
+      ASSERT_TRUE(erro);
+      std::string esperado = *c.erro;
+      esperado.replace(esperado.find("{p}"), 3, p.caminho());
+      EXPECT_EQ(erro->texto, esperado);
+      EXPECT_EQ(ler(p / "alvo.json"), "velho");
+    } else {
+      EXPECT_EQ(erro, std::nullopt);
+      EXPECT_EQ(ler(p / "alvo.json"), "novo");
+      EXPECT_EQ(modo_de(p / "alvo.json"), 0640u);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(p / "elo.json"));
+    EXPECT_THAT(temporario::temporarios(p.caminho()), testing::IsEmpty());
+  }
+}

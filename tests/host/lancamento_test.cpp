@@ -1,4 +1,4 @@
-#include "lib/lancamento.hpp"
+#include "janelas/lancamento.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 namespace {
 
-using lib::classificar_argumentos;
+using janelas::classificar_argumentos;
 using janelas::Recusa;
 
 class Lancamento : public testing::Test {

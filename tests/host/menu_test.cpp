@@ -9,7 +9,7 @@
 #include "framework/tarefas.hpp"
 #include "janelas/acao_menu.hpp"
 #include "janelas/filas.hpp"
-#include "lib/configuracao.hpp"
+#include "configuracao/configuracao.hpp"
 #include "menu/menu.hpp"
 #include "pasta_temporaria.hpp"
 #include "platform/idioma.hpp"

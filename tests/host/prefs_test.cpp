@@ -9,9 +9,10 @@
 #include <thread>
 
 #include "editor/normalizar_id.hpp"
-#include "escrita/gravar_atomico.hpp"
+#include "platform/gravar_atomico.hpp"
 #include "pasta_temporaria.hpp"
-#include "prefs/dados.hpp"
+#include "configuracao/dados.hpp"
+#include "platform/dados.hpp"
 
 namespace {
 
@@ -263,12 +264,12 @@ TEST_F(PrefsArquivo, FailedWriteKeepsOldValuesEverywhere) {
   temporario::escrever(arquivo, R"({"verificar_atualizacoes": false})");
   ASSERT_FALSE(prefs::ler(estado).verificar_atualizacoes);
 
-  auto chamadas = escrita::chamadas_reais();
+  auto chamadas = platform::chamadas_reais();
   chamadas.renomear = [](const char*, const char*) {
     errno = EACCES;
     return -1;
   };
-  escrita::trocar_chamadas(&chamadas);
+  platform::trocar_chamadas(&chamadas);
   std::optional<std::string> erro;
   std::string log;
   {
@@ -276,7 +277,7 @@ TEST_F(PrefsArquivo, FailedWriteKeepsOldValuesEverywhere) {
     erro = prefs::alterar(estado, [](Prefs& p) { p.verificar_atualizacoes = true; });
     log = capturado.texto();
   }
-  escrita::trocar_chamadas(nullptr);
+  platform::trocar_chamadas(nullptr);
 
   EXPECT_EQ(erro, "Permission denied (os error 13)");
   EXPECT_EQ(log, "[prefs] não foi possível gravar " + arquivo + ": Permission denied (os error 13)\n");
@@ -310,7 +311,7 @@ TEST(PrefsPastaDeDados, WhereTheFolderGoes) {
   temporario::Pasta p;
   {
     temporario::Variavel xdg("XDG_DATA_HOME", p / "a/b");
-    EXPECT_EQ(prefs::caminho_de_dados("x.json"), p / "a/b/app.kelvaro.viewer/x.json");
+    EXPECT_EQ(configuracao::caminho_de_dados("x.json"), p / "a/b/app.kelvaro.viewer/x.json");
     struct stat st {};
     ASSERT_EQ(::stat((p / "a/b/app.kelvaro.viewer").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -320,22 +321,22 @@ TEST(PrefsPastaDeDados, WhereTheFolderGoes) {
     temporario::Variavel home("HOME", p / "casa");
     for (const char* xdg : {"relativo/dados", ""}) {
       temporario::Variavel v("XDG_DATA_HOME", std::string(xdg));
-      EXPECT_EQ(prefs::caminho_de_dados("x.json"), p / "casa/.local/share/app.kelvaro.viewer/x.json");
+      EXPECT_EQ(configuracao::caminho_de_dados("x.json"), p / "casa/.local/share/app.kelvaro.viewer/x.json");
     }
   }
   {
     temporario::escrever(p / "arquivo", "não é pasta");
     temporario::Variavel xdg("XDG_DATA_HOME", p / "arquivo");
-    EXPECT_EQ(prefs::caminho_de_dados("x.json"), std::nullopt);
+    EXPECT_EQ(configuracao::caminho_de_dados("x.json"), std::nullopt);
   }
 }
 
 TEST(PrefsPastaDeDados, OnlyRegularFilesAreRead) {
   temporario::Pasta p;
   ASSERT_EQ(::mkfifo((p / "fifo").c_str(), 0600), 0);
-  EXPECT_EQ(prefs::ler_arquivo_de_dados(p / "fifo"), std::nullopt);
-  EXPECT_EQ(prefs::ler_arquivo_de_dados(p.caminho()), std::nullopt);
-  EXPECT_EQ(prefs::ler_arquivo_de_dados(p / "nada"), std::nullopt);
+  EXPECT_EQ(platform::ler_arquivo_de_dados(p / "fifo"), std::nullopt);
+  EXPECT_EQ(platform::ler_arquivo_de_dados(p.caminho()), std::nullopt);
+  EXPECT_EQ(platform::ler_arquivo_de_dados(p / "nada"), std::nullopt);
 }
 
 TEST(NormalizarId, Table) {

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { JSDOM } from 'jsdom';
 import { lerApp, APP } from './ambiente.mjs';
@@ -9,9 +9,10 @@ const html = lerApp('index.html');
 const { document } = new JSDOM(html).window;
 const porId = (id) => document.getElementById(id);
 
-const POLITICA =
-  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; " +
-  "font-src 'self' data:; connect-src 'self'; frame-src 'self'; object-src 'none'; base-uri 'self'; form-action 'none'";
+// The policy is written once, in package.json; the build keeps the meta tag
+// in step with it.
+const POLITICA = JSON.parse(readFileSync(new URL('../../package.json', import.meta.url), 'utf8'))
+  .contentSecurityPolicy.join('; ');
 
 // Every static element that a module or the style sheet looks up.
 const CONTRATO = `

@@ -1,20 +1,21 @@
 #pragma once
-// The per-user folder where the host keeps its data files:
-// $XDG_DATA_HOME/<identifier>, by default ~/.local/share/<identifier>.
+// The per-user folder where a program keeps its data files:
+// $XDG_DATA_HOME/<identifier>, by default ~/.local/share/<identifier>, and
+// reading the files kept there.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace prefs {
+namespace platform {
 
 // The folder, created 0700 with any missing parents; nothing when it cannot
 // be found or created. The environment is read on every call (GLib's own
 // lookup is fixed at the first use in the process).
-std::optional<std::string> pasta_de_dados();
+std::optional<std::string> pasta_de_dados(std::string_view identificador);
 
 // The folder joined with `nome`, creating the folder first.
-std::optional<std::string> caminho_de_dados(std::string_view nome);
+std::optional<std::string> caminho_de_dados(std::string_view identificador, std::string_view nome);
 
 // The whole content of a data file; nothing when it is missing, unreadable or
 // not a regular file (a FIFO put in its place must not stall the caller).
@@ -38,8 +39,9 @@ std::optional<std::string> guardar_de_lado(const std::string& caminho, std::stri
 // caller takes its defaults), and also nothing, after the file was set aside
 // (above), when `ler` refuses what it holds.
 template <class Ler>
-auto ler_dados(std::string_view nome, std::string_view etiqueta, Ler ler) -> decltype(ler(std::string_view{})) {
-  const auto caminho = caminho_de_dados(nome);
+auto ler_dados(std::string_view identificador, std::string_view nome, std::string_view etiqueta, Ler ler)
+    -> decltype(ler(std::string_view{})) {
+  const auto caminho = caminho_de_dados(identificador, nome);
   if (!caminho) return std::nullopt;
   const auto texto = ler_arquivo_de_dados(*caminho);
   if (!texto) return std::nullopt;
@@ -48,4 +50,4 @@ auto ler_dados(std::string_view nome, std::string_view etiqueta, Ler ler) -> dec
   return lido;
 }
 
-}  // namespace prefs
+}  // namespace platform

@@ -1,19 +1,19 @@
-#include "lib/lancamento.hpp"
+#include "janelas/lancamento.hpp"
 
 #include <sys/stat.h>
 
 #include <string_view>
 
-#include "alcance/texto_do_caminho.hpp"
+#include "platform/caminhos.hpp"
+#include "platform/texto_do_caminho.hpp"
 
-namespace lib {
+namespace janelas {
 
 namespace {
 
 std::string juntar(const std::string& pasta, const std::string& argumento) {
-  if (pasta.empty() || argumento.starts_with('/')) return argumento;
-  if (pasta.back() == '/') return pasta + argumento;
-  return pasta + "/" + argumento;
+  if (argumento.starts_with('/')) return argumento;
+  return platform::juntar_caminho(pasta, argumento);
 }
 
 bool existe(const std::string& caminho) {
@@ -43,15 +43,15 @@ Lote classificar_argumentos(const std::vector<std::string>& argumentos, const st
     // A name need not be UTF-8 on Linux: the disk is asked with the real
     // bytes, and only the page gets the text.
     const std::string caminho = juntar(pasta, argumento);
-    const std::string texto = alcance::texto_do_caminho(caminho);
+    const std::string texto = platform::texto_do_caminho(caminho);
     if (existe(caminho)) {
       lote.caminhos.push_back(texto);
     } else if (!opcao) {
-      const bool nome_ruim = texto.find(alcance::SUBSTITUICAO) != std::string::npos;
+      const bool nome_ruim = texto.find(platform::SUBSTITUICAO) != std::string::npos;
       lote.recusas.push_back({texto, nome_ruim ? "badName" : "missing"});
     }
   }
   return lote;
 }
 
-}  // namespace lib
+}  // namespace janelas

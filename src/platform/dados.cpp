@@ -1,37 +1,23 @@
-#include "prefs/dados.hpp"
+#include "platform/dados.hpp"
 
 #include <fcntl.h>
 #include <glib.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <vector>
 
-#include "escrita/gravar_atomico.hpp"
-#include "lib/configuracao.hpp"
+#include "platform/caminhos.hpp"
+#include "platform/erro_do_sistema.hpp"
 #include "platform/log.hpp"
+#include "platform/pasta_pessoal.hpp"
 #include "platform/renomear.hpp"
 
-namespace prefs {
+namespace platform {
 
 namespace {
-
-std::optional<std::string> pasta_pessoal() {
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home);
-  std::vector<char> buf(16384);
-  passwd pw{};
-  passwd* achado = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &achado) == 0 && achado && achado->pw_dir &&
-      achado->pw_dir[0] == '/') {
-    return std::string(achado->pw_dir);
-  }
-  return std::nullopt;
-}
 
 // The XDG base-directory rules ignore a relative XDG_DATA_HOME.
 std::optional<std::string> base_de_dados() {
@@ -39,8 +25,7 @@ std::optional<std::string> base_de_dados() {
   if (xdg && xdg[0] == '/') return std::string(xdg);
   auto home = pasta_pessoal();
   if (!home) return std::nullopt;
-  if (home->back() != '/') *home += '/';
-  return *home + ".local/share";
+  return juntar_caminho(*home, ".local/share");
 }
 
 // Names tried after the plain one is taken within the same millisecond.
@@ -63,19 +48,18 @@ std::int64_t milissegundos_agora() {
 
 }  // namespace
 
-std::optional<std::string> pasta_de_dados() {
+std::optional<std::string> pasta_de_dados(std::string_view identificador) {
   auto base = base_de_dados();
   if (!base) return std::nullopt;
-  if (base->back() != '/') *base += '/';
-  std::string pasta = *base + std::string(configuracao::IDENTIFICADOR);
+  std::string pasta = juntar_caminho(*base, identificador);
   if (g_mkdir_with_parents(pasta.c_str(), 0700) != 0) return std::nullopt;
   return pasta;
 }
 
-std::optional<std::string> caminho_de_dados(std::string_view nome) {
-  auto pasta = pasta_de_dados();
+std::optional<std::string> caminho_de_dados(std::string_view identificador, std::string_view nome) {
+  auto pasta = pasta_de_dados(identificador);
   if (!pasta) return std::nullopt;
-  return *pasta + "/" + std::string(nome);
+  return juntar_caminho(*pasta, nome);
 }
 
 std::optional<std::string> ler_arquivo_de_dados(const std::string& caminho) {
@@ -118,15 +102,15 @@ std::optional<std::string> guardar_de_lado(const std::string& caminho, std::stri
   int erro = EEXIST;
   for (int n = 0; n <= SUFIXOS && erro == EEXIST; ++n) {
     const std::string novo = base + (n == 0 ? std::string() : "-" + std::to_string(n)) + ".json";
-    erro = platform::renomear_sem_substituir(caminho, novo);
+    erro = renomear_sem_substituir(caminho, novo);
     if (erro == 0) {
-      platform::log_linha(prefixo + "ilegível guardado de lado: " + platform::escapar_controles(novo));
+      log_linha(prefixo + "ilegível guardado de lado: " + escapar_controles(novo));
       return novo;
     }
   }
-  platform::log_linha(prefixo + "ilegível e não renomeado (" + escrita::texto_do_sistema(erro) +
-                        "): " + platform::escapar_controles(caminho));
+  log_linha(prefixo + "ilegível e não renomeado (" + texto_do_sistema(erro) +
+                        "): " + escapar_controles(caminho));
   return std::nullopt;
 }
 
-}  // namespace prefs
+}  // namespace platform

@@ -6,19 +6,19 @@
 
 #include "framework/app.hpp"
 
-namespace lib {
+namespace framework {
 
 // A two-button warning dialog over the focused window; true when the user
 // chose the confirming button. Blocks the caller until the answer is known,
 // so never call it on the main thread, which has to show the dialog. False
 // when the dialog cannot be shown, also once the event loop has ended.
-bool perguntar_nativo(framework::App& app, const std::string& titulo, const std::string& texto,
+bool perguntar_nativo(App& app, const std::string& titulo, const std::string& texto,
                       const std::string& confirmar, const std::string& cancelar);
 
 // The label of the first open window, in the framework's order, that has the
 // focus ("prefs" counts like any other); none when no window has it. From
 // another thread it waits for the main thread to answer; none once the loop
 // has ended.
-std::optional<std::string> janela_focada(framework::App& app);
+std::optional<std::string> janela_focada(App& app);
 
-}  // namespace lib
+}  // namespace framework

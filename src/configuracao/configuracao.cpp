@@ -1,4 +1,4 @@
-#include "lib/configuracao.hpp"
+#include "configuracao/configuracao.hpp"
 
 #include <charconv>
 
@@ -14,7 +14,7 @@ constexpr std::string_view DOCUMENTO_LF = R"json({
   "$schema": "./configuracao.schema.json",
   "productName": "Kelvaro",
   "mainBinaryName": "kelvaro",
-  "version": "1.68.0",
+  "version": ")json" KELVARO_VERSAO R"json(",
   "identifier": "app.kelvaro.viewer",
   "build": {
     "frontendDist": "../app"
@@ -33,18 +33,7 @@ constexpr std::string_view DOCUMENTO_LF = R"json({
       }
     ],
     "security": {
-      "csp": {
-        "default-src": "'self'",
-        "script-src": "'self'",
-        "style-src": "'self' 'unsafe-inline'",
-        "img-src": "'self' data:",
-        "font-src": "'self' data:",
-        "connect-src": "'self'",
-        "frame-src": "'self'",
-        "object-src": "'none'",
-        "base-uri": "'self'",
-        "form-action": "'none'"
-      }
+      "csp": )json" KELVARO_CSP_DO_DOCUMENTO R"json(
     },
     "withGlobalApi": true
   },

@@ -1,4 +1,4 @@
-#include "escrita/gravar_atomico.hpp"
+#include "platform/gravar_atomico.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,10 +14,12 @@
 #include <random>
 #include <variant>
 
-#include "alcance/texto_do_caminho.hpp"
+#include "platform/caminhos.hpp"
+#include "platform/erro_do_sistema.hpp"
 #include "platform/log.hpp"
+#include "platform/texto_do_caminho.hpp"
 
-namespace escrita {
+namespace platform {
 
 namespace {
 
@@ -55,12 +57,6 @@ std::optional<std::string> pasta_de(const std::string& caminho) {
   return caminho.substr(0, barra);
 }
 
-std::string juntar(const std::string& pasta, const std::string& nome) {
-  if (pasta.empty()) return nome;
-  if (pasta.back() == '/') return pasta + nome;
-  return pasta + "/" + nome;
-}
-
 ErroDeGravacao erro_do_sistema(int codigo) { return {codigo, texto_do_sistema(codigo)}; }
 
 ErroDeGravacao erro_em(int codigo, const std::string& caminho) {
@@ -74,21 +70,21 @@ ErroDeGravacao erro_em(int codigo, const std::string& caminho) {
 // file goes beside the target instead, so the rename stays within one folder
 // and one file system. An errno when a link cannot be read or the chain does
 // not end.
-std::variant<std::string, int> destino_final(const std::string& caminho) {
+std::variant<std::string, int> destino_final(const ChamadasDoSistema& sys, const std::string& caminho) {
   std::string atual = caminho;
   for (int saltos = 0;; ++saltos) {
     struct stat st {};
-    if (::lstat(atual.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return atual;
+    if (sys.estado_sem_seguir(atual.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return atual;
     if (saltos == SALTOS_DE_LINK) return ELOOP;
     char alvo[PATH_MAX + 1];
-    const ssize_t n = ::readlink(atual.c_str(), alvo, sizeof alvo);
+    const ssize_t n = sys.ler_link(atual.c_str(), alvo, sizeof alvo);
     if (n < 0) return errno;
     if (static_cast<std::size_t>(n) >= sizeof alvo) return ENAMETOOLONG;
     std::string proximo(alvo, static_cast<std::size_t>(n));
     if (proximo.empty()) return ENOENT;
     if (proximo.front() != '/') {
       const std::optional<std::string> pasta = pasta_de(atual);
-      proximo = juntar(pasta.value_or(std::string()), proximo);
+      proximo = juntar_caminho(pasta.value_or(std::string()), proximo);
     }
     atual = std::move(proximo);
   }
@@ -97,10 +93,10 @@ std::variant<std::string, int> destino_final(const std::string& caminho) {
 // Data files live in folders of our own; a failed flush of the folder after
 // the rename leaves a whole file in place, so it is not reported.
 void sincronizar_pasta(const ChamadasDoSistema& sys, const std::string& pasta) {
-  const int fd = ::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = sys.abrir_pasta(pasta.empty() ? "." : pasta.c_str());
   if (fd < 0) return;
   sys.sincronizar(fd);
-  ::close(fd);
+  sys.fechar(fd);
 }
 
 }  // namespace
@@ -113,33 +109,26 @@ ChamadasDoSistema chamadas_reais() {
       [](int fd, mode_t m) { return ::fchmod(fd, m); },
       [](const char* c, int m) { return ::faccessat(AT_FDCWD, c, m, AT_EACCESS); },
       [](const char* de, const char* para) { return ::rename(de, para); },
+      [](const char* c, struct stat* st) { return ::lstat(c, st); },
+      [](const char* c, char* d, std::size_t n) { return ::readlink(c, d, n); },
+      [](int fd, struct stat* st) { return ::fstat(fd, st); },
+      [](int fd, uid_t u, gid_t g) { return ::fchown(fd, u, g); },
+      [](const char* c) { return ::unlink(c); },
+      [](int fd) { return ::close(fd); },
+      [](const char* p) { return ::open(p, O_RDONLY | O_DIRECTORY | O_CLOEXEC); },
   };
 }
 
 void trocar_chamadas(const ChamadasDoSistema* c) { chamadas_trocadas.store(c); }
 
-std::string texto_do_sistema(int codigo) {
-  char buf[256];
-  // The GNU strerror_r answers a pointer that need not be `buf`.
-  const char* msg = ::strerror_r(codigo, buf, sizeof buf);
-  return std::string(msg) + " (os error " + std::to_string(codigo) + ")";
+std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::string_view bytes) {
+  return gravar_atomico(caminho, bytes, chamadas());
 }
 
-std::string caminho_entre_aspas(std::string_view caminho) {
-  const std::string texto = alcance::texto_do_caminho(caminho);
-  std::string s = "\"";
-  for (char c : texto) {
-    if (c == '\\' || c == '"') s += '\\';
-    s += c;
-  }
-  s += '"';
-  return s;
-}
-
-std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, std::string_view bytes) {
-  const ChamadasDoSistema& sys = chamadas();
+std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, std::string_view bytes,
+                                             const ChamadasDoSistema& sys) {
   if (!pasta_de(caminho_pedido)) return ErroDeGravacao{std::nullopt, "caminho sem pasta"};
-  auto destino = destino_final(caminho_pedido);
+  auto destino = destino_final(sys, caminho_pedido);
   if (const int* e = std::get_if<int>(&destino)) return erro_em(*e, caminho_pedido);
   const std::string& caminho = std::get<std::string>(destino);
   const std::optional<std::string> pasta = pasta_de(caminho);
@@ -148,7 +137,7 @@ std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, 
   std::string temporario;
   int fd = -1;
   for (std::size_t tentativa = 0; tentativa < NOMES_TENTADOS; ++tentativa) {
-    temporario = juntar(*pasta, nome_temporario());
+    temporario = juntar_caminho(*pasta, nome_temporario());
     fd = sys.abrir(temporario.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) break;
     const int e = errno;
@@ -161,8 +150,8 @@ std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, 
   }
 
   auto desfazer = [&](ErroDeGravacao erro) {
-    ::unlink(temporario.c_str());
-    ::close(fd);
+    sys.apagar(temporario.c_str());
+    sys.fechar(fd);
     return erro;
   };
 
@@ -184,12 +173,12 @@ std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, 
   // The new file takes the place of the old one, so it keeps the old one's
   // permissions; a file we create for the first time stays private (0600).
   struct stat alvo {};
-  if (::lstat(caminho.c_str(), &alvo) == 0 && S_ISREG(alvo.st_mode)) {
+  if (sys.estado_sem_seguir(caminho.c_str(), &alvo) == 0 && S_ISREG(alvo.st_mode)) {
     struct stat meu {};
-    if (::fstat(fd, &meu) == 0 && (meu.st_uid != alvo.st_uid || meu.st_gid != alvo.st_gid)) {
+    if (sys.estado_do_descritor(fd, &meu) == 0 && (meu.st_uid != alvo.st_uid || meu.st_gid != alvo.st_gid)) {
       // Only root may give a file away; for everyone else the new file is
       // simply ours.
-      [[maybe_unused]] const int ignorado = ::fchown(fd, alvo.st_uid, alvo.st_gid);
+      [[maybe_unused]] const int ignorado = sys.mudar_dono(fd, alvo.st_uid, alvo.st_gid);
     }
     const mode_t modo = alvo.st_mode & 07777;
     if (sys.mudar_modo(fd, modo) != 0) return desfazer(erro_do_sistema(errno));
@@ -200,7 +189,7 @@ std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, 
 
   if (sys.renomear(temporario.c_str(), caminho.c_str()) != 0) return desfazer(erro_do_sistema(errno));
 
-  ::close(fd);
+  sys.fechar(fd);
   sincronizar_pasta(sys, *pasta);
   return std::nullopt;
 }
@@ -231,16 +220,16 @@ void remover_temporarios_abandonados(const std::string& pasta) {
     if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     // A write in progress is younger; a time in the future is left alone too.
     if (st.st_mtim.tv_sec >= limite) continue;
-    const std::string nome_completo = juntar(pasta, e->d_name);
+    const std::string nome_completo = juntar_caminho(pasta, e->d_name);
     if (::unlinkat(fd, e->d_name, 0) == 0) {
-      platform::log_linha("[escrita] temporário abandonado removido: " +
-                            platform::escapar_controles(nome_completo));
+      log_linha("[escrita] temporário abandonado removido: " +
+                            escapar_controles(nome_completo));
     } else {
-      platform::log_linha("[escrita] temporário abandonado não removido (" + texto_do_sistema(errno) +
-                            "): " + platform::escapar_controles(nome_completo));
+      log_linha("[escrita] temporário abandonado não removido (" + texto_do_sistema(errno) +
+                            "): " + escapar_controles(nome_completo));
     }
   }
   ::closedir(d);
 }
 
-}  // namespace escrita
+}  // namespace platform

@@ -1,12 +1,12 @@
-#include "lib/pergunta.hpp"
+#include "framework/pergunta.hpp"
 
 #include "framework/tarefas.hpp"
 
-namespace lib {
+namespace framework {
 
-bool perguntar_nativo(framework::App& app, const std::string& titulo, const std::string& texto,
+bool perguntar_nativo(App& app, const std::string& titulo, const std::string& texto,
                       const std::string& confirmar, const std::string& cancelar) {
-  framework::Pergunta p;
+  Pergunta p;
   p.titulo = titulo;
   p.texto = texto;
   p.confirmar = confirmar;
@@ -15,11 +15,11 @@ bool perguntar_nativo(framework::App& app, const std::string& titulo, const std:
   return app.perguntar(p);
 }
 
-std::optional<std::string> janela_focada(framework::App& app) {
+std::optional<std::string> janela_focada(App& app) {
   std::optional<std::string> achada;
-  framework::tarefas::no_principal_e_esperar([&] {
+  tarefas::no_principal_e_esperar([&] {
     for (const auto& r : app.rotulos()) {
-      framework::Janela* j = app.janela(r);
+      Janela* j = app.janela(r);
       if (j && j->focada()) {
         achada = r;
         return;
@@ -29,4 +29,4 @@ std::optional<std::string> janela_focada(framework::App& app) {
   return achada;
 }
 
-}  // namespace lib
+}  // namespace framework

@@ -1,14 +1,14 @@
-#include "lib/json_estrito.hpp"
+#include "platform/json_estrito.hpp"
 
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-namespace lib {
+namespace platform {
 
 namespace {
 
-using Json = framework::Json;
+using Json = nlohmann::ordered_json;
 
 // None of our files nests more than a few levels; a document nested deeper
 // than this is damaged, and building it would let later copies and
@@ -103,7 +103,7 @@ class Montador {
 
 }  // namespace
 
-std::optional<framework::Json> ler_json_estrito(std::string_view texto) {
+std::optional<Json> ler_json_estrito(std::string_view texto) {
   // The library skips a byte-order mark by itself; a file that carries one
   // was not written by us.
   if (texto.starts_with("\xEF\xBB\xBF")) return std::nullopt;
@@ -113,4 +113,4 @@ std::optional<framework::Json> ler_json_estrito(std::string_view texto) {
   return std::move(m.raiz);
 }
 
-}  // namespace lib
+}  // namespace platform

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <utility>
 
+// VERSAO and DIRETIVAS_CSP, made from package.json.
+#include "configuracao/identidade.hpp"
+
 namespace configuracao {
 
-inline constexpr std::string_view VERSAO = "1.68.0";
 inline constexpr std::string_view IDENTIFICADOR = "app.kelvaro.viewer";
 inline constexpr std::string_view NOME_DO_PRODUTO = "Kelvaro";
 inline constexpr std::string_view DESCRICAO = "Visualizador read-only de arquivos de texto e código";
@@ -30,21 +32,9 @@ struct JanelaConfigurada {
 inline constexpr JanelaConfigurada JANELA_PRINCIPAL{
     "main", NOME_DO_PRODUTO, 1100, 760, 480, 400, true, false, false};
 
-// The security policy of every page, in the document's order. Page calls go
-// through the web view's message channel and large answers through our own
-// scheme, so connections need nothing beyond 'self'.
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 10> DIRETIVAS_CSP{{
-    {"default-src", "'self'"},
-    {"script-src", "'self'"},
-    {"style-src", "'self' 'unsafe-inline'"},
-    {"img-src", "'self' data:"},
-    {"font-src", "'self' data:"},
-    {"connect-src", "'self'"},
-    {"frame-src", "'self'"},
-    {"object-src", "'none'"},
-    {"base-uri", "'self'"},
-    {"form-action", "'none'"},
-}};
+// DIRETIVAS_CSP, the security policy of every page: page calls go through
+// the web view's message channel and large answers through our own scheme,
+// so connections need nothing beyond 'self'.
 
 // The policy as one header or meta text: "name sources; name sources…".
 std::string politica_de_seguranca();

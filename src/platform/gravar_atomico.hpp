@@ -2,6 +2,7 @@
 // The one way the host writes its own data files (preferences, allowed roots,
 // window state, marks, drafts): a reader finds the whole old file or the
 // whole new one, never a mixture or a truncated file.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -11,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace escrita {
+namespace platform {
 
 struct ErroDeGravacao {
   std::optional<int> codigo;  // errno, when the system refused a step
@@ -44,8 +45,8 @@ inline constexpr std::chrono::seconds IDADE_DE_TEMPORARIO_ABANDONADO{60};
 // cannot be listed is left alone.
 void remover_temporarios_abandonados(const std::string& pasta);
 
-// The system calls that can fail halfway, replaceable so tests can show what
-// a full disk or a refused rename leaves behind.
+// Every system call a write makes, replaceable so tests can show what a full
+// disk, a refused rename or a vanished folder leaves behind.
 struct ChamadasDoSistema {
   std::function<int(const char* caminho, int flags, mode_t modo)> abrir;
   std::function<ssize_t(int fd, const void* dados, std::size_t n)> escrever;
@@ -53,7 +54,18 @@ struct ChamadasDoSistema {
   std::function<int(int fd, mode_t modo)> mudar_modo;
   std::function<int(const char* caminho, int modo)> acessar;  // faccessat, effective ids
   std::function<int(const char* de, const char* para)> renomear;
+  std::function<int(const char* caminho, struct stat* st)> estado_sem_seguir;  // lstat
+  std::function<ssize_t(const char* caminho, char* destino, std::size_t n)> ler_link;
+  std::function<int(int fd, struct stat* st)> estado_do_descritor;  // fstat
+  std::function<int(int fd, uid_t dono, gid_t grupo)> mudar_dono;
+  std::function<int(const char* caminho)> apagar;
+  std::function<int(int fd)> fechar;
+  std::function<int(const char* pasta)> abrir_pasta;  // for the flush of the folder
 };
+
+// The same write through the calls given.
+std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::string_view bytes,
+                                             const ChamadasDoSistema& chamadas);
 
 ChamadasDoSistema chamadas_reais();
 
@@ -61,11 +73,4 @@ ChamadasDoSistema chamadas_reais();
 // ones. The object must outlive its use; swap only while no write runs.
 void trocar_chamadas(const ChamadasDoSistema* chamadas);
 
-// "{message} (os error {code})", the form every system error takes in texts.
-std::string texto_do_sistema(int codigo);
-
-// A path inside an error text: between double quotes, with backslashes and
-// quotes escaped, bytes that are not UTF-8 as U+FFFD.
-std::string caminho_entre_aspas(std::string_view caminho);
-
-}  // namespace escrita
+}  // namespace platform

@@ -5,15 +5,17 @@
 #include <string>
 #include <string_view>
 
-namespace alcance {
+namespace platform {
 
 inline constexpr std::string_view SUBSTITUICAO = "\xEF\xBF\xBD";  // U+FFFD
-
-bool utf8_valido(std::string_view bytes);
 
 // Valid UTF-8 is kept as it is; each maximal invalid subsequence becomes one
 // U+FFFD, the same count a browser's decoder gives, so the page and the host
 // agree on the text of a name.
 std::string texto_do_caminho(std::string_view bytes);
 
-}  // namespace alcance
+// A path inside an error text: between double quotes, with backslashes and
+// quotes escaped, bytes that are not UTF-8 as U+FFFD.
+std::string caminho_entre_aspas(std::string_view caminho);
+
+}  // namespace platform

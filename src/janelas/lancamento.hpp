@@ -7,11 +7,11 @@
 
 #include "janelas/recusa.hpp"
 
-namespace lib {
+namespace janelas {
 
 struct Lote {
   std::vector<std::string> caminhos;        // in argument order
-  std::vector<janelas::Recusa> recusas;     // in argument order
+  std::vector<Recusa> recusas;     // in argument order
 };
 
 // `argumentos`: the raw command line, the program's own path first. The disk
@@ -26,4 +26,4 @@ struct Lote {
 // nothing is refused: "badName" when its text holds U+FFFD, else "missing".
 Lote classificar_argumentos(const std::vector<std::string>& argumentos, const std::string& pasta);
 
-}  // namespace lib
+}  // namespace janelas

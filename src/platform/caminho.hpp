@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace alcance {
+namespace platform {
 
 // "." steps and repeated or trailing slashes gone; ".." removes the name
 // before it and never climbs above the root (a relative path loses its
@@ -24,4 +24,4 @@ bool mesmo_caminho(std::string_view a, std::string_view b);
 // "/notas2" is not inside "/notas".
 bool dentro_de(std::string_view caminho, std::string_view pasta);
 
-}  // namespace alcance
+}  // namespace platform

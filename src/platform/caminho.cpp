@@ -1,6 +1,6 @@
-#include "alcance/caminho.hpp"
+#include "platform/caminho.hpp"
 
-namespace alcance {
+namespace platform {
 
 Componentes componentes(std::string_view caminho) {
   Componentes c;
@@ -81,4 +81,4 @@ bool dentro_de(std::string_view caminho, std::string_view pasta) {
   return true;
 }
 
-}  // namespace alcance
+}  // namespace platform

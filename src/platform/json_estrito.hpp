@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "framework/json.hpp"
+#include <nlohmann/json.hpp>
 
-namespace lib {
+namespace platform {
 
 // The one JSON value that `texto` holds, with only blanks, tabs, CR and LF
 // around it; nothing when the text is not valid UTF-8 JSON or begins with a
@@ -15,6 +15,6 @@ namespace lib {
 // value (is_discarded()), which no typed reading accepts; the rest of the
 // document is still read, so a repetition inside a value the reader skips
 // does no harm.
-std::optional<framework::Json> ler_json_estrito(std::string_view texto);
+std::optional<nlohmann::ordered_json> ler_json_estrito(std::string_view texto);
 
-}  // namespace lib
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// Where this program keeps its data files: the platform's data folder under
+// the program's identifier.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "configuracao/configuracao.hpp"
+#include "platform/dados.hpp"
+
+#include <utility>
+
+namespace configuracao {
+
+inline std::optional<std::string> pasta_de_dados() { return platform::pasta_de_dados(IDENTIFICADOR); }
+
+inline std::optional<std::string> caminho_de_dados(std::string_view nome) {
+  return platform::caminho_de_dados(IDENTIFICADOR, nome);
+}
+
+// platform::ler_dados on this program's data file `nome`.
+template <class Ler>
+auto ler_dados(std::string_view nome, std::string_view etiqueta, Ler ler) {
+  return platform::ler_dados(IDENTIFICADOR, nome, etiqueta, std::move(ler));
+}
+
+}  // namespace configuracao
