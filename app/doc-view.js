@@ -83,7 +83,11 @@ export function renderDoc() {
     if (r.node) shell.append(r.node);
     else shell.insertAdjacentHTML('beforeend', r.html);
     if (typeof r.after === 'function') r.after(shell);
-    const simples = !!shell.querySelector('.render.plain');
+    const plano = shell.querySelector('.render.plain');
+    const simples = !!plano;
+    // The HTML parser splits long text into nodes of 64 Ki characters; plain
+    // mode is one text node, which find and copy count offsets in.
+    if (plano) for (const code of plano.querySelectorAll('code')) code.normalize();
     if (!simples && d.kind !== 'markdown' && d.path && hasNativeBridge()) {
       markRefs(shell, imagesOn);
       resolveLocalImages(shell, d.path);
@@ -130,7 +134,7 @@ export function fitPreviewFrame() {
   if (!frame) return;
   frame.style.height = '';
   const topo = frame.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
-  const margem = parseFloat(getComputedStyle(shell).paddingBottom) || 0;
+  const margem = parseFloat(window.getComputedStyle(shell).paddingBottom) || 0;
   frame.style.height = Math.max(320, Math.round(scroller.clientHeight - topo - margem)) + 'px';
 }
 

@@ -321,7 +321,7 @@ export function setupFolding(root) {
 export function isOnGutter(e, linha) {
   const code = linha && linha.parentElement;
   if (!code) return false;
-  const recuo = parseFloat(getComputedStyle(linha).paddingLeft) || 0;
+  const recuo = parseFloat(window.getComputedStyle(linha).paddingLeft) || 0;
   return e.clientX - code.getBoundingClientRect().left <= recuo;
 }
 

@@ -142,7 +142,7 @@ function linhaNoPonto(caixa, no, desloc, ehFim) {
   }
   if (!caixa.contains(no)) {
     // Outside the box: the range runs past its start or its end.
-    const antes = no.compareDocumentPosition(caixa) & Node.DOCUMENT_POSITION_FOLLOWING;
+    const antes = no.compareDocumentPosition(caixa) & 4 /* DOCUMENT_POSITION_FOLLOWING */;
     return antes ? caixa.firstElementChild : caixa.lastElementChild;
   }
   const el = elementoDe(no);
@@ -196,7 +196,7 @@ export function selectionText() {
   if (vista && activeTab && typeof activeTab.text === 'string') {
     const todo = document.createRange();
     todo.selectNodeContents(vista);
-    if (r.compareBoundaryPoints(Range.START_TO_START, todo) <= 0 && r.compareBoundaryPoints(Range.END_TO_END, todo) >= 0) {
+    if (r.compareBoundaryPoints(0 /* START_TO_START */, todo) <= 0 && r.compareBoundaryPoints(2 /* END_TO_END */, todo) >= 0) {
       // The only way to get the lines beyond the 500,000-line ceiling.
       return activeTab.text;
     }
@@ -340,7 +340,7 @@ function aoMudarSelecao() {
   }
   if (quadroPedido) return;
   quadroPedido = true;
-  requestAnimationFrame(() => {
+  window.requestAnimationFrame(() => {
     quadroPedido = false;
     atualizarBotoesDeSelecao();
   });

@@ -364,7 +364,7 @@ export function realcarBlocos(root) {
 
 function nosDeTexto(raiz, aceitar) {
   const nos = [];
-  const andador = document.createTreeWalker(raiz, NodeFilter.SHOW_TEXT);
+  const andador = document.createTreeWalker(raiz, 4 /* SHOW_TEXT */);
   for (let no = andador.nextNode(); no; no = andador.nextNode()) if (aceitar(no)) nos.push(no);
   return nos;
 }
