@@ -160,13 +160,16 @@ function blocoDeTexto(el) {
   return el.parentElement ? el.parentElement.closest('p, li, td, th, figure, blockquote') || el.parentElement : null;
 }
 
-export function imgAviso(img, texto, motivo) {
+// `tambemSaem`: images about to become notices too; they do not make this
+// one a block, or a line of remote badges would come out half blocks.
+export function imgAviso(img, texto, motivo, tambemSaem = null) {
   img.removeAttribute('srcset');
   img.removeAttribute('src');
   const aviso = document.createElement('span');
   aviso.className = 'img-blocked';
   const bloco = blocoDeTexto(img);
-  if (bloco && Array.from(bloco.querySelectorAll('img')).some((outra) => outra !== img)) {
+  const fica = (outra) => outra !== img && !(tambemSaem && tambemSaem.has(outra));
+  if (bloco && Array.from(bloco.querySelectorAll('img')).some(fica)) {
     aviso.classList.add('is-block');
   }
   const alt = (img.getAttribute('alt') || '').trim();
@@ -195,9 +198,10 @@ export function blockRemoteImages(root) {
       imagem.removeAttributeNS('http://www.w3.org/1999/xlink', 'href');
     }
   }
-  for (const img of root.querySelectorAll('img[src]')) {
+  const remotas = new Set(Array.from(root.querySelectorAll('img[src]')).filter((img) => ehRemoto(img.getAttribute('src'))));
+  for (const img of remotas) {
     const src = img.getAttribute('src').trim();
-    if (ehRemoto(src)) imgAviso(img, tr('img.remote'), tr('img.remote.why', { src }));
+    imgAviso(img, tr('img.remote'), tr('img.remote.why', { src }), remotas);
   }
 }
 
