@@ -35,7 +35,7 @@ export function svgDocument(svg) {
 
 export function cssSampleDocument(css) {
   // The file's CSS must not be able to close its own style element.
-  const seguro = String(css ?? '').replace(/<\/style/gi, '<\\/style');
+  const seguro = String(css ?? '').replace(/<\/style/gi, (m) => '<\\' + m.slice(1));
   return '<!DOCTYPE html><html lang="' + (I18N_LOCALE === 'pt' ? 'pt-BR' : 'en') + '"><head><meta charset="utf-8">' +
     '<style>body{margin:0;padding:22px;font:450 15px/1.65 -apple-system,BlinkMacSystemFont,\'Segoe UI\',sans-serif;' +
     'background:#fff;color:#111}.kls-sec{border-top:1px dashed rgba(128,128,128,.35);margin-top:18px;padding-top:14px}' +
