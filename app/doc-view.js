@@ -85,9 +85,7 @@ export function renderDoc() {
     if (typeof r.after === 'function') r.after(shell);
     const plano = shell.querySelector('.render.plain');
     const simples = !!plano;
-    // The HTML parser splits long text into nodes of 64 Ki characters; plain
-    // mode is one text node, which find and copy count offsets in.
-    if (plano) for (const code of plano.querySelectorAll('code')) code.normalize();
+    if (plano && typeof r.textoSimples === 'string') plano.querySelector('pre > code').textContent = r.textoSimples;
     if (!simples && d.kind !== 'markdown' && d.path && hasNativeBridge()) {
       markRefs(shell, imagesOn);
       resolveLocalImages(shell, d.path);

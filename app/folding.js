@@ -299,7 +299,10 @@ function seguirRolagemHorizontal(code) {
   code.addEventListener('pointerleave', () => {
     if (code.scrollLeft === 0 && code.classList.contains('hscroll')) code.classList.remove('hscroll');
   }, passivo);
-  seguir();
+  // A block fresh from a render is not scrolled, which is the state without
+  // the class; reading scrollLeft now would force a layout of the whole
+  // document in the middle of the passes.
+  if (code.classList.contains('hscroll')) seguir();
 }
 
 export function setupFolding(root) {

@@ -129,6 +129,41 @@ function atalhos(Tokenizer) {
   };
 }
 
+// marked's hr pattern repeats a group a counted number of times, which the
+// JIT refuses, and the table, paragraph and blockquote patterns embed it;
+// the interpreter then runs them at about a microsecond per character. The
+// same language written without the counted group (one capturing group, as
+// in the original, so that the other groups keep their numbers) lets every
+// one of them compile. Only marked's own hr text is replaced: another
+// version of the rule keeps marked's patterns unchanged.
+const REGUA_DO_MARKED = '^ {0,3}((?:-[\\t ]*){3,}|(?:_[ \\t]*){3,}|(?:\\*[ \\t]*){3,})(?:\\n+|$)';
+const REGUA_COMPILAVEL = ' {0,3}(-[\\t ]*-[\\t ]*-[-\\t ]*|_[ \\t]*_[ \\t]*_[_ \\t]*|\\*[ \\t]*\\*[ \\t]*\\*[*\\t ]*)(?:\\n+|$)';
+
+export function regrasCompilaveis(block) {
+  if (block.hr.source !== REGUA_DO_MARKED) return block;
+  const dentro = REGUA_DO_MARKED.slice(1);
+  const trocar = (re) => (re.source.includes(dentro) ? new RegExp(re.source.split(dentro).join(REGUA_COMPILAVEL), re.flags) : re);
+  return {
+    ...block,
+    hr: new RegExp('^' + REGUA_COMPILAVEL, block.hr.flags),
+    table: trocar(block.table),
+    paragraph: trocar(block.paragraph),
+    blockquote: trocar(block.blockquote),
+  };
+}
+
+const regrasPorGramatica = new WeakMap();
+
+function usarRegrasCompilaveis(lexer) {
+  const regras = lexer.tokenizer.rules;
+  let rapidas = regrasPorGramatica.get(regras.block);
+  if (!rapidas) {
+    rapidas = regrasCompilaveis(regras.block);
+    regrasPorGramatica.set(regras.block, rapidas);
+  }
+  lexer.tokenizer.rules = { ...regras, block: rapidas };
+}
+
 export function criarMarked(markedNs) {
   const m = new markedNs.Marked({ gfm: true, breaks: false });
   m.use({ tokenizer: atalhos(markedNs.Tokenizer) });
@@ -239,6 +274,7 @@ function terminaLimpo(token) {
 // Answers the token list that marked's Lexer.lex would, links included.
 export function lexar(m, text, tamanho = TAMANHO_DO_PEDACO) {
   const lexer = new m.Lexer(m.defaults);
+  usarRegrasCompilaveis(lexer);
   const tokens = lexer.tokens;
   const cortes = pontosDeCorte(text, tamanho);
   let inicio = 0;

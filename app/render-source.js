@@ -184,7 +184,10 @@ function withLineNumbers(markup, cortes) {
 
 function corpo(exibido, simples, classeDoCode, realcar) {
   const atributo = classeDoCode ? ' class="' + classeDoCode + '"' : '';
-  if (simples) return '<pre><code' + atributo + '>' + escapeHtml(exibido) + '</code></pre>';
+  // The text of plain mode is not markup: it travels in the result and goes
+  // in as one text node (the HTML parser would split it every 64 Ki
+  // characters, and escaping and parsing 25 MiB costs seconds).
+  if (simples) return '<pre><code' + atributo + '></code></pre>';
   const markup = realcar ? realcar(exibido) : escapeHtml(exibido);
   return '<pre class="numbered"><code' + atributo + '>' + withLineNumbers(markup, cortesDeLinha) + '</code></pre>';
 }
@@ -193,8 +196,8 @@ function envolver(classe, simples, interno) {
   return '<div class="render ' + classe + (simples ? ' plain' : '') + '">' + interno + '</div>';
 }
 
-function resultado(avisos, html) {
-  return { avisos, cortes: cortesDeLinha, html };
+function resultado(avisos, html, simples, exibido) {
+  return { avisos, cortes: cortesDeLinha, html, textoSimples: simples ? exibido : null };
 }
 
 export function renderCode(text, lang) {
@@ -206,14 +209,14 @@ export function renderCode(text, lang) {
     if (aviso) avisos.push(aviso);
   }
   const html = envolver('code', simples, corpo(exibido, simples, 'hljs', (t) => highlightBlock(t, lang)));
-  return resultado(avisos, html);
+  return resultado(avisos, html, simples, exibido);
 }
 
 export function renderText(text) {
   const avisos = [];
   const cortado = cortarColunas(normalizarQuebras(String(text ?? '')), avisos);
   const { exibido, simples } = limitarEDecidir(cortado, avisos);
-  return resultado(avisos, envolver('txt', simples, corpo(exibido, simples, '', null)));
+  return resultado(avisos, envolver('txt', simples, corpo(exibido, simples, '', null)), simples, exibido);
 }
 
 // ------------------------------------------------------------------ JSON
@@ -324,5 +327,5 @@ export function renderJson(text) {
     if (aviso) avisos.push(aviso);
   }
   const interno = alertaJson + corpo(exibido, simples, 'hljs language-json', (t) => highlightBlock(t, 'json'));
-  return resultado(avisos, envolver('json', simples, interno));
+  return resultado(avisos, envolver('json', simples, interno), simples, exibido);
 }

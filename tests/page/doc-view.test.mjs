@@ -68,6 +68,9 @@ test('a plain-mode log with an address on every line makes no links', async () =
   const texto = Array.from({ length: 20001 }, (_, i) => `linha ${i} https://x.org/${i}`).join('\n');
   await abrir('s.log', texto);
   assert.ok(shell().querySelector('.render.txt.plain'));
+  const code = shell().querySelector('.render.txt.plain pre > code');
+  assert.equal(code.childNodes.length, 1);
+  assert.equal(code.firstChild.data, texto);
   assert.equal(shell().querySelectorAll('a, .code-line').length, 0);
 });
 

@@ -112,12 +112,15 @@ test('markup contract: wrappers, code classes, plain mode as one text node', () 
     assert.equal(raiz.className, classe);
     assert.equal(raiz.querySelector('pre.numbered > code').getAttribute('class'), classeDoCode);
   }
-  const simples = dom(renderCode(linhas(20001, '<b>'), 'c').html).firstElementChild;
+  // Plain mode: the text travels beside the markup and goes in as one node.
+  const r = renderCode(linhas(20001, '<b>'), 'c');
+  const simples = dom(r.html).firstElementChild;
   assert.equal(simples.className, 'render code plain');
   const code = simples.querySelector('pre:not(.numbered) > code.hljs');
-  assert.equal(code.childNodes.length, 1);
-  assert.equal(code.firstChild.nodeType, 3);
+  assert.equal(code.childNodes.length, 0);
+  assert.equal(r.textoSimples, linhas(20001, '<b>'));
   assert.equal(simples.querySelector('.code-line, span'), null);
+  assert.equal(renderCode('x', 'c').textoSimples, null);
 });
 
 test('highlightBlock: a named grammar, detection, a language without grammar, and escaping', () => {
