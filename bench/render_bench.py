@@ -21,7 +21,7 @@ os.environ.setdefault("KELVARO_BINARY", os.path.abspath(sys.argv[1]))
 
 from harness import Kelvaro, wait_for  # noqa: E402
 
-RODADAS = 5
+RODADAS = 3
 
 
 def json_de_5mib(caminho):
@@ -98,7 +98,7 @@ def main():
             "import('./tabs.js').then(m => d(m.tabs.length === 4 && !!m.currentDoc && m.currentDoc.name === arguments[0]))",
             nomes[-1]), timeout=300, what="every file open")
         for nome in nomes:
-            r = k.driver.execute_async_script(MEDIR, nome, RODADAS)
+            r = k.driver.execute_async_script(MEDIR, nome, 2 if nome.endswith(".log") else RODADAS)
             if "erro" in r:
                 print(nome, r["erro"])
                 continue
