@@ -40,6 +40,8 @@ test('each ceiling holds at N and gives way at N + 1, with its warning', () => {
     [() => renderText(linhas(20001)), ['plain mode: 20,001 lines (no line numbers, folding, highlighting or links)']],
     [() => renderText('a'.repeat(10000)), []],
     [() => renderText('a'.repeat(10001)), ['1 line(s) cut at 10,000 columns']],
+    [() => renderJson('"' + 'a'.repeat(5242878) + '"'), ['1 line(s) cut at 10,000 columns']],
+    [() => renderJson('"' + 'a'.repeat(5242879) + '"'), ['JSON not reformatted (5.0 MB)', '1 line(s) cut at 10,000 columns']],
     [() => renderText(linhas(500000)), ['plain mode: 500,000 lines (no line numbers, folding, highlighting or links)']],
     [() => renderText(linhas(500001)), ['showing the first 500,000 of 500,001 lines',
       'plain mode: 500,001 lines (no line numbers, folding, highlighting or links)']],
