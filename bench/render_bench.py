@@ -43,10 +43,18 @@ def json_de_5mib(caminho):
 MEDIR = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0], rodadas = arguments[1];
-Promise.all([import('./tabs.js'), import('./doc-view.js')]).then(([abas, vista]) => {
+Promise.all([import('./tabs.js'), import('./doc-view.js'), import('./render-source.js'), import('./render-md.js')])
+    .then(([abas, vista, rs, md]) => {
   const aba = abas.tabs.find(t => t.name === nome);
   if (!aba) return done({ erro: 'no tab ' + nome });
   abas.activateTab(aba, true);
+  // The renderer alone: from the text to the markup string, or to the
+  // sanitised fragment with its passes for Markdown.
+  const renderizador = () => aba.kind === 'markdown' ? md.renderMarkdown(aba.text, null)
+    : aba.kind === 'json' ? rs.renderJson(aba.text) : aba.kind === 'code' ? rs.renderCode(aba.text, aba.lang)
+    : rs.renderText(aba.text);
+  const js = [];
+  for (let i = 0; i < 3; i++) { const t = performance.now(); renderizador(); js.push(performance.now() - t); }
   const tempos = [];
   for (let i = 0; i < rodadas; i++) {
     const t = performance.now();
@@ -54,7 +62,7 @@ Promise.all([import('./tabs.js'), import('./doc-view.js')]).then(([abas, vista])
     void document.getElementById('shell').offsetHeight;
     tempos.push(performance.now() - t);
   }
-  done({ tempos, avisos: (document.querySelector('#shell .doc-warn') || {}).textContent || '',
+  done({ tempos, js, avisos: (document.querySelector('#shell .doc-warn') || {}).textContent || '',
          linhas: document.querySelectorAll('#shell .code-line').length });
 }, e => done({ erro: String(e) }));
 """
@@ -98,13 +106,14 @@ def main():
             "import('./tabs.js').then(m => d(m.tabs.length === 4 && !!m.currentDoc && m.currentDoc.name === arguments[0]))",
             nomes[-1]), timeout=300, what="every file open")
         for nome in nomes:
-            r = k.driver.execute_async_script(MEDIR, nome, 2 if nome.endswith(".log") else RODADAS)
+            r = k.driver.execute_async_script(MEDIR, nome, 1 if nome.endswith(".log") else RODADAS)
             if "erro" in r:
                 print(nome, r["erro"])
                 continue
             t = r["tempos"]
-            print(f"{nome:18s} first {t[0]:8.1f} ms   best of next {min(t[1:]):8.1f} ms   lines {r['linhas']:6d}   "
-                  f"{r['avisos']}")
+            print(f"{nome:18s} renderer alone: first {r['js'][0]:7.1f} ms, best {min(r['js']):7.1f} ms;   "
+                  f"whole view with layout: first {t[0]:8.1f} ms" + (f", best of next {min(t[1:]):8.1f} ms" if len(t) > 1 else "")
+                  + f";   lines {r['linhas']:6d}   {r['avisos']}")
         # How fast this machine lays out text at all, to read the figures by.
         base = k.js("""
             const shell = document.getElementById('shell');
