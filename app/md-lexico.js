@@ -7,12 +7,15 @@
 // even when the anchored pattern fails at its first character, so lexing
 // grows with the square of the document: about 42 s for 1 MiB.
 //
-// Two things keep marked's own rules and its exact output:
+// Three things keep marked's own rules and its exact output:
 // 1. Each of those five rules is first tried with a cheap necessary
 //    condition written without counted groups or backreferences; when the
 //    condition fails the rule cannot match and no token is made, otherwise
-//    marked's rule runs as usual.
-// 2. The document is block-lexed in chunks of a few KiB by one Lexer
+//    marked's rule runs as usual (for hr, list and table, on the lines that
+//    can belong to the block, which give the same token).
+// 2. The hr pattern embedded in the table, paragraph and blockquote rules is
+//    replaced by the same language written so that the JIT compiles it.
+// 3. The document is block-lexed in chunks of a few KiB by one Lexer
 //    (reference definitions stay document-wide), so whatever still runs in
 //    the interpreter sees a chunk, not the rest of the document. A chunk ends
 //    only where no block can run on: after blank lines, outside fenced code
