@@ -6,7 +6,8 @@
 #
 # INPUTS_DIR holds the inputs of /work/shared/tools/make-inputs.py; a JSON file
 # of 5 MiB is added there when missing. Results go to start_bench.json beside
-# the inputs, one line per program and file.
+# the inputs, one line per program and file; a program that shows no window
+# in time is reported and the others still run.
 set -euo pipefail
 programa="$(realpath "$1")"
 entradas="$(realpath "$2")"
@@ -31,7 +32,7 @@ fi
 python3 "$medir" --settle -n "$rodadas" --label "kelvaro (no file)" --json "$saida" -q -- "$programa"
 for arquivo in doc-1mib.md src-10k.cpp dados-5mib.json log-25mib.log; do
   python3 "$medir" --settle -n "$rodadas" --settle-timeout 180 --label "kelvaro $arquivo" --json "$saida" -q \
-    --file "$entradas/$arquivo" -- "$programa"
+    --file "$entradas/$arquivo" -- "$programa" || true
   python3 "$medir" --settle -n "$rodadas" --settle-timeout 180 --label "mousepad $arquivo" --json "$saida" -q \
-    --file "$entradas/$arquivo" -- mousepad
+    --file "$entradas/$arquivo" -- mousepad || true
 done
