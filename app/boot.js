@@ -4,6 +4,9 @@
 // the right moment and reports the end of the boot to the host log.
 
 import { hasNativeBridge, invokeNative, drainPendingAction, setupOpenWith } from './native.js';
+import { initTheme } from './outline-theme.js';
+
+initTheme();
 
 // The main window is created hidden. It is shown once the first drain has
 // decided what the document area shows and before any file is read, so it

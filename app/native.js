@@ -4,12 +4,14 @@
 // page script runs.
 
 import { tr } from './i18n.js';
+import { flashNote } from './links-ctx-copy.js';
+import { showError } from './doc-view.js';
+import { showFile } from './tabs.js';
 
 // How many file names the refusal note lists per group before it counts the
 // rest.
 export const NOMES_NA_NOTA = 3;
 
-const NOTA_PADRAO_MS = 4000;
 // Twice the ordinary note: the sentence carries file names and arrives
 // together with a freshly opened window.
 const NOTA_DE_RECUSA_MS = 8000;
@@ -27,43 +29,36 @@ function shortNameOf(caminho) {
   return ultimo === '' ? texto : ultimo;
 }
 
-let temporizadorDaNota = 0;
-
-function flashNote(texto, tipo, duracao = NOTA_PADRAO_MS) {
-  const nota = document.getElementById('klNote');
-  if (!nota) return;
-  clearTimeout(temporizadorDaNota);
-  nota.textContent = texto;
-  nota.classList.toggle('is-erro', tipo === 'erro');
-  nota.classList.add('show');
-  temporizadorDaNota = setTimeout(() => nota.classList.remove('show'), duracao);
-}
-
-function showError(mensagem) {
-  const area = document.getElementById('shell');
-  if (!area) return;
-  const tela = document.createElement('div');
-  tela.className = 'state state-erro';
-  tela.setAttribute('role', 'alert');
-  const icone = document.createElement('div');
-  icone.className = 'big';
-  icone.setAttribute('aria-hidden', 'true');
-  icone.textContent = '⚠️';
-  const titulo = document.createElement('h1');
-  titulo.textContent = tr('err.title');
-  const texto = document.createElement('p');
-  texto.textContent = String(mensagem);
-  tela.append(icone, titulo, texto);
-  area.replaceChildren(tela);
-}
-
 // Menu item id → page action. Filled as the menu actions arrive.
 const MENU_ACOES = Object.freeze({});
 
-// Nothing is read yet: the document area keeps what it shows and only the
-// painting moment is honoured.
+// stand-in until the reading road lands: each path is read and shown in
+// turn; the window is shown once the first document is painted.
 async function abrirCaminhos(caminhos, { aoPintar } = {}) {
-  if (typeof aoPintar === 'function') aoPintar();
+  const pintar = typeof aoPintar === 'function' ? aoPintar : () => {};
+  for (const caminho of caminhos) {
+    try {
+      const f = await invokeNative('kl_read_file', { path: caminho });
+      if (!f || typeof f.text !== 'string') throw new Error(tr('err.readEmpty'));
+      await showFile(f.name, f.text, {
+        path: f.path, size: f.size, encoding: f.encoding, hash: f.hash, lastModified: f.modified,
+        decodePerda: f.decode_perda,
+      });
+    } catch (e) {
+      showError(mensagemDeErro(e));
+    }
+    pintar();
+  }
+  pintar();
+}
+
+// stand-ins until the reading road lands
+export function posicaoDeLeitura() {
+  return null;
+}
+
+export function rolarParaLinhaDeLeitura() {
+  return false;
 }
 
 // ---------------------------------------------------------------------------

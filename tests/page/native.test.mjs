@@ -183,6 +183,7 @@ test('files are logged and opened even when the refusals cannot be taken', async
       kl_take_pending_files: ['/home/ana/a.md', '/home/ana/b.md'],
       kl_take_open_refusals: falha,
       kl_log: null,
+      kl_read_file: ({ path }) => ({ name: path.split('/').pop() + '.txt', path, text: 'texto' }),
     });
     let pinturas = 0;
     await drainPendingFiles({ aoPintar: () => pinturas++ });
@@ -190,7 +191,7 @@ test('files are logged and opened even when the refusals cannot be taken', async
     const log = ponte.chamadas.find((c) => c.cmd === 'kl_log');
     assert.deepEqual(log.args, { level: 'info', message: 'open-with drenado: 2' });
     assert.equal(nota().classList.contains('show'), false);
-    assert.equal(document.querySelector('#shell .state-erro'), null);
+    assert.equal(document.querySelector('#shell .state'), null);
   }
 });
 
@@ -201,8 +202,8 @@ test('a failing take of the files shows the error screen, still paints, and leav
   await drainPendingFiles({ aoPintar: () => pinturas++ });
   assert.equal(pinturas, 1);
   assert.deepEqual(ponte.comandos(), ['kl_take_pending_files']);
-  const tela = document.querySelector('#shell .state-erro');
-  assert.equal(tela.querySelector('h1').textContent, 'Não consegui abrir');
+  const tela = document.querySelector('#shell .state');
+  assert.equal(tela.querySelector('h2').textContent, 'Não consegui abrir');
   assert.equal(
     tela.querySelector('p').textContent,
     'Falha ao abrir o arquivo enviado pelo sistema: Command kl_take_pending_files not found',
@@ -214,7 +215,7 @@ test('the error screen shows the failure as text, never as markup', async () => 
   limparTela();
   instalarPonte({ kl_take_pending_files: () => Promise.reject({ codigo: 'io', mensagem: '<img src=x>' }) });
   await drainPendingFiles();
-  const tela = document.querySelector('#shell .state-erro');
+  const tela = document.querySelector('#shell .state');
   assert.equal(tela.querySelector('img'), null);
   assert.match(tela.querySelector('p').textContent, /<img src=x>$/);
 });

@@ -1,0 +1,168 @@
+// The document area of a window: the active tab's document under its bar,
+// then, in a fixed order, every pass that other modules hang on a fresh
+// document. Every re-render of the active document comes through renderDoc.
+
+import { tr, nf, I18N_NUM } from './i18n.js';
+import { escapeHtml } from './catalog.js';
+import { shell, scroller } from './dom.js';
+import { renderCode, renderJson, renderText, countLines } from './render-source.js';
+import { renderMarkdown, markRefs, markUrlsInCode, resolveLocalImages, sincronizarLinks } from './render-md.js';
+import { buildPreview } from './preview.js';
+import { setupFolding } from './folding.js';
+import { addCopyButtons } from './links-ctx-copy.js';
+import { buildOutline } from './outline-theme.js';
+import { hasNativeBridge, posicaoDeLeitura, rolarParaLinhaDeLeitura } from './native.js';
+import {
+  currentDoc, activeTab, previewOn, setPreviewOn, setTabs, mostrarNaTela, guardarRenderCache, INITIAL_SHELL,
+  stateHtml, imagesOn,
+} from './tabs.js';
+
+const FORMATO_KB = new Intl.NumberFormat(I18N_NUM, { maximumFractionDigits: 1 });
+
+export function fmtBytes(n) {
+  if (n < 1024) return nf(n) + ' B';
+  if (n < 1024 * 1024) return FORMATO_KB.format(n / 1024) + ' KB';
+  return FORMATO_KB.format(n / 1048576) + ' MB';
+}
+
+function textoDasContagens(texto) {
+  const linhas = countLines(texto);
+  const chars = texto.length;
+  let chave = 'doc.stats';
+  if (linhas === 1) chave += '.l1';
+  if (chars === 1) chave += linhas === 1 ? 'c1' : '.c1';
+  return tr(chave, { linhas: nf(linhas), chars: nf(chars) });
+}
+
+function botaoDeVista(d) {
+  if (!d.preview && d.kind !== 'markdown') return '';
+  const noFormatado = d.preview ? previewOn : !d.vistaCodigo;
+  const glifo = noFormatado ? '&lt;/&gt;' : '▶';
+  const rotulo = tr(noFormatado ? 'doc.source' : 'doc.preview');
+  return '<button type="button" id="viewToggle" class="btn"><span aria-hidden="true">' + glifo + '</span> ' +
+    escapeHtml(rotulo) + '</button>';
+}
+
+function barra(d, avisos, vista) {
+  let nota = textoDasContagens(typeof d.text === 'string' ? d.text : '');
+  if (typeof d.size === 'number') nota += ' · ' + fmtBytes(d.size);
+  if (d.encoding && d.encoding !== 'UTF-8') nota += ' · ' + tr('doc.encoding', { enc: d.encoding });
+  const alertas = [];
+  if (d.decodePerda) alertas.push(tr('doc.lossy'));
+  alertas.push(...avisos);
+  let html = '<div class="doc-meta"><span class="type-badge" data-kind="' + escapeHtml(d.kind) + '">' +
+    escapeHtml(d.badge) + '</span><span class="doc-note">' + escapeHtml(nota) + '</span>';
+  if (alertas.length > 0) {
+    const juntos = alertas.join(' · ');
+    html += '<span class="doc-warn" title="' + escapeHtml(juntos) + '">' + escapeHtml('⚠ ' + juntos) + '</span>';
+  }
+  return html + '<span class="doc-actions">' + vista + '</span></div>';
+}
+
+function renderizar(d) {
+  if (d.kind === 'markdown' && !d.vistaCodigo) return renderMarkdown(d.text, d.path);
+  if (d.kind === 'markdown') return renderCode(d.text, d.lang || 'markdown');
+  if (d.kind === 'json') return renderJson(d.text);
+  if (d.kind === 'code') return renderCode(d.text, d.lang);
+  return renderText(d.text);
+}
+
+export function renderDoc() {
+  const d = currentDoc;
+  if (!d || !shell) return;
+  const vista = botaoDeVista(d);
+  shell.classList.toggle('is-preview', !!previewOn);
+  if (previewOn && d.preview) {
+    shell.innerHTML = barra(d, [], vista);
+    shell.append(buildPreview(d));
+    fitPreviewFrame();
+  } else {
+    const r = renderizar(d);
+    d.cortes = r.cortes && r.cortes.size > 0 ? r.cortes : null;
+    shell.innerHTML = barra(d, r.avisos || [], vista);
+    if (r.node) shell.append(r.node);
+    else shell.insertAdjacentHTML('beforeend', r.html);
+    if (typeof r.after === 'function') r.after(shell);
+    const plano = shell.querySelector('.render.plain');
+    const simples = !!plano;
+    if (plano && typeof r.textoSimples === 'string') plano.querySelector('pre > code').textContent = r.textoSimples;
+    if (!simples && d.kind !== 'markdown' && d.path && hasNativeBridge()) {
+      markRefs(shell, imagesOn);
+      resolveLocalImages(shell, d.path);
+    }
+    if (!simples) markUrlsInCode(shell);
+    addCopyButtons(shell);
+    setupFolding(shell);
+  }
+  sincronizarLinks();
+  const botao = document.getElementById('viewToggle');
+  if (botao) botao.addEventListener('click', togglePreview);
+  buildOutline();
+}
+
+export function togglePreview() {
+  const d = currentDoc;
+  if (!d) return;
+  if (!d.preview) {
+    if (d.kind !== 'markdown') return;
+    const posicao = posicaoDeLeitura();
+    d.vistaCodigo = !d.vistaCodigo;
+    renderDoc();
+    let voltou = false;
+    if (posicao) {
+      try {
+        voltou = rolarParaLinhaDeLeitura(posicao.linha) !== false;
+      } catch {
+        voltou = false;
+      }
+    }
+    if (!voltou && scroller) scroller.scrollTop = 0;
+    return;
+  }
+  setPreviewOn(!previewOn);
+  renderDoc();
+  if (scroller) scroller.scrollTop = 0;
+}
+
+// The bar's height varies (buttons wrap on narrow windows, the CSS preview
+// puts its tokens above the frame), so the frame is measured, not assumed.
+export function fitPreviewFrame() {
+  if (!shell || !scroller) return;
+  const frame = shell.querySelector('.preview-frame');
+  if (!frame) return;
+  frame.style.height = '';
+  const topo = frame.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+  const margem = parseFloat(window.getComputedStyle(shell).paddingBottom) || 0;
+  frame.style.height = Math.max(320, Math.round(scroller.clientHeight - topo - margem)) + 'px';
+}
+
+export function closeFile() {
+  setTabs([]);
+  mostrarNaTela({
+    aba: null,
+    doc: null,
+    abas: true,
+    nome: null,
+    pintar() {
+      shell.classList.remove('is-preview');
+      shell.innerHTML = INITIAL_SHELL;
+    },
+  });
+  if (scroller) scroller.scrollTop = 0;
+}
+
+export function showError(msg) {
+  const aba = activeTab;
+  if (aba) guardarRenderCache(aba);
+  mostrarNaTela({
+    aba,
+    doc: null,
+    abas: true,
+    pintar() {
+      shell.classList.remove('is-preview');
+      shell.innerHTML = stateHtml('⚠️', escapeHtml(tr('err.title')), escapeHtml(String(msg)));
+    },
+  });
+}
+
+if (typeof window !== 'undefined') window.addEventListener('resize', fitPreviewFrame);

@@ -1,0 +1,521 @@
+// Folding by indentation, whole-line selection on the gutter, and the one
+// definition of the line on screen. Indentation, not syntax: one rule serves
+// every recognised format without a parser per language. Nothing added here
+// enters a copy; triggers and labels are empty elements drawn by the style
+// sheet from attributes.
+
+import { tr, nf } from './i18n.js';
+import { shell, scroller } from './dom.js';
+import { currentDoc } from './tabs.js';
+
+export const FOLGA_BORDA_PX = 1;
+const FAIXA_BARRA = 24;
+
+// Per numbered block: its lines, foldable lines, triggers, collapse-all
+// button and keyboard entry. Rebuilt with the block at every render.
+const blocos = new WeakMap();
+
+let arrasto = null;
+let ancora = null;
+
+function linhaDe(no) {
+  const el = no && (no.nodeType === 1 ? no : no.parentElement);
+  return el ? el.closest('.code-line') : null;
+}
+
+function estadoDe(code) {
+  let e = blocos.get(code);
+  if (!e) {
+    e = { linhas: Array.from(code.children), foldaveis: [], botao: null, entrada: null, visiveis: null };
+    blocos.set(code, e);
+  }
+  return e;
+}
+
+function posicao(linha) {
+  return Number(linha.getAttribute('data-ln')) - 1;
+}
+
+function textoDaLinha(linha) {
+  const t = linha.textContent;
+  return t.endsWith('\n') ? t.slice(0, -1) : t;
+}
+
+function nivelDe(texto) {
+  let i = 0;
+  while (i < texto.length) {
+    const c = texto.charCodeAt(i);
+    if (c !== 32 && c !== 9) break;
+    i++;
+  }
+  return i === texto.length ? -1 : i;
+}
+
+function rotuloJson(abertura, filhos) {
+  const fim = abertura.replace(/\s+$/, '');
+  const ultimo = fim.charAt(fim.length - 1);
+  if (filhos < 1 || (ultimo !== '{' && ultimo !== '[')) return null;
+  if (ultimo === '{') return (filhos === 1 ? tr('fold.jsonKeyOne') : tr('fold.jsonKeys', { n: nf(filhos) })) + ' }';
+  return (filhos === 1 ? tr('fold.jsonItemOne') : tr('fold.jsonItems', { n: nf(filhos) })) + ' ]';
+}
+
+function porRotuloAntesDaQuebra(linha, rotulo) {
+  const span = document.createElement('span');
+  span.className = 'json-preview';
+  span.setAttribute('data-rotulo', rotulo);
+  const ultimo = linha.lastChild;
+  if (ultimo && ultimo.nodeType === 3 && ultimo.data.endsWith('\n')) {
+    const quebra = ultimo.data.length === 1 ? ultimo : ultimo.splitText(ultimo.data.length - 1);
+    linha.insertBefore(span, quebra);
+  } else {
+    linha.appendChild(span);
+  }
+}
+
+function criarGatilho() {
+  const g = document.createElement('span');
+  g.className = 'fold-toggle';
+  g.setAttribute('role', 'button');
+  g.setAttribute('aria-label', tr('fold.toggleAria'));
+  g.setAttribute('aria-expanded', 'true');
+  g.tabIndex = -1;
+  return g;
+}
+
+// One linear pass with a stack: searching forward from each line would be
+// quadratic on a large JSON file, which is one indented block.
+function markFoldable(estado, json) {
+  const { linhas } = estado;
+  const n = linhas.length;
+  const niveis = new Int32Array(n);
+  const textos = new Array(n);
+  for (let i = 0; i < n; i++) {
+    textos[i] = textoDaLinha(linhas[i]);
+    niveis[i] = nivelDe(textos[i]);
+  }
+  const filhos = json ? new Int32Array(n) : null;
+  const pilha = [];
+  let ultimaComTexto = -1;
+  const fechar = (i, f) => {
+    if (f <= i) return;
+    const linha = linhas[i];
+    linha.classList.add('foldable');
+    linha.setAttribute('data-fold-end', String(f));
+    linha.setAttribute('data-fold-count', String(f - i));
+    linha.insertBefore(criarGatilho(), linha.firstChild);
+    estado.foldaveis.push(linha);
+    if (json && !linha.querySelector('.line-cut')) {
+      const rotulo = rotuloJson(textos[i], filhos[i]);
+      if (rotulo) {
+        linha.setAttribute('data-json-preview', rotulo);
+        porRotuloAntesDaQuebra(linha, rotulo);
+      }
+    }
+  };
+  for (let i = 0; i < n; i++) {
+    const nivel = niveis[i];
+    if (nivel < 0) continue;
+    while (pilha.length > 0 && niveis[pilha[pilha.length - 1]] >= nivel) fechar(pilha.pop(), ultimaComTexto);
+    if (json && pilha.length > 0) {
+      const c = textos[i].charAt(nivel);
+      if (c !== '}' && c !== ']') filhos[pilha[pilha.length - 1]]++;
+    }
+    pilha.push(i);
+    ultimaComTexto = i;
+  }
+  while (pilha.length > 0) fechar(pilha.pop(), ultimaComTexto);
+  estado.foldaveis.sort((a, b) => posicao(a) - posicao(b));
+}
+
+function applyFolds(code) {
+  const estado = estadoDe(code);
+  let ate = -1;
+  const { linhas } = estado;
+  for (let i = 0; i < linhas.length; i++) {
+    const linha = linhas[i];
+    const oculta = i <= ate;
+    // Touching every line's class would lay the whole document out again.
+    if (oculta !== linha.classList.contains('fold-hidden')) linha.classList.toggle('fold-hidden', oculta);
+    if (!oculta && linha.classList.contains('folded')) ate = Math.max(ate, Number(linha.getAttribute('data-fold-end')));
+  }
+  estado.visiveis = null;
+  if (arrasto && arrasto.code === code) arrasto.lista = null;
+  const aoAplicar = setAoAplicarDobras.fn;
+  if (typeof aoAplicar === 'function') aoAplicar(code);
+}
+
+function updateFoldToggle(linha) {
+  const g = linha.querySelector(':scope > .fold-toggle');
+  if (!g) return;
+  g.setAttribute('aria-expanded', String(!linha.classList.contains('folded')));
+  if (g.hasAttribute('title')) tituloDoGatilho(g);
+}
+
+function tituloDoGatilho(g) {
+  const linha = g.parentElement;
+  const n = nf(Number(linha.getAttribute('data-fold-count')));
+  g.title = tr(linha.classList.contains('folded') ? 'fold.expand' : 'fold.collapse', { n });
+}
+
+function salvarDobras() {
+  const d = currentDoc;
+  if (!d || !shell) return;
+  d.folds = Array.from(shell.querySelectorAll('.code-line.folded'), (l) => Number(l.getAttribute('data-ln')));
+}
+
+function atualizarBotao(code) {
+  const estado = estadoDe(code);
+  const b = estado.botao;
+  if (!b) return;
+  const n = estado.foldaveis.length;
+  if (n === 0) {
+    b.hidden = true;
+    return;
+  }
+  b.hidden = false;
+  const algumAberto = estado.foldaveis.some((l) => !l.classList.contains('folded'));
+  b.textContent = tr(algumAberto ? 'fold.allCollapse' : 'fold.allExpand');
+  b.title = tr(algumAberto ? 'fold.allCollapseTitle' : 'fold.allExpandTitle', { n: nf(n) });
+  b.setAttribute('aria-expanded', String(algumAberto));
+}
+
+function gatilhosVisiveis(code) {
+  return estadoDe(code).foldaveis
+    .filter((l) => !l.classList.contains('fold-hidden'))
+    .map((l) => l.querySelector(':scope > .fold-toggle'))
+    .filter(Boolean);
+}
+
+function definirEntrada(code, preferido) {
+  const estado = estadoDe(code);
+  const visiveis = gatilhosVisiveis(code);
+  const entrada = preferido && visiveis.includes(preferido) ? preferido : visiveis[0] || null;
+  if (estado.entrada && estado.entrada !== entrada) estado.entrada.tabIndex = -1;
+  estado.entrada = entrada;
+  if (entrada) entrada.tabIndex = 0;
+}
+
+export function toggleFold(l) {
+  if (!l || !l.classList.contains('foldable')) return;
+  const code = l.parentElement;
+  l.classList.toggle('folded');
+  updateFoldToggle(l);
+  applyFolds(code);
+  salvarDobras();
+  atualizarBotao(code);
+}
+
+export function unfoldToReveal(no) {
+  const linha = linhaDe(no);
+  if (!linha || !linha.classList.contains('fold-hidden')) return;
+  const code = linha.parentElement;
+  const { linhas } = estadoDe(code);
+  const alvo = posicao(linha);
+  let mudou = false;
+  for (let i = alvo - 1; i >= 0; i--) {
+    const l = linhas[i];
+    if (l.classList.contains('folded') && Number(l.getAttribute('data-fold-end')) >= alvo) {
+      l.classList.remove('folded');
+      updateFoldToggle(l);
+      mudou = true;
+    }
+  }
+  if (!mudou) return;
+  applyFolds(code);
+  salvarDobras();
+  atualizarBotao(code);
+}
+
+// Stored on the function itself: marks register while the modules are still
+// being evaluated, before this module's variables exist.
+export function setAoAplicarDobras(fn) {
+  setAoAplicarDobras.fn = typeof fn === 'function' ? fn : null;
+}
+
+function restoreFolds(code) {
+  const d = currentDoc;
+  if (!d || !Array.isArray(d.folds) || d.folds.length === 0) return;
+  const { linhas } = estadoDe(code);
+  let algum = false;
+  for (const numero of d.folds) {
+    const l = linhas[numero - 1];
+    if (l && l.classList.contains('foldable')) {
+      l.classList.add('folded');
+      updateFoldToggle(l);
+      algum = true;
+    }
+  }
+  if (algum) applyFolds(code);
+}
+
+function criarBotao(code) {
+  const estado = estadoDe(code);
+  const b = document.createElement('button');
+  b.type = 'button';
+  b.className = 'fold-all-btn';
+  // The document's selection survives a click on the button.
+  b.addEventListener('pointerdown', (e) => e.preventDefault());
+  b.addEventListener('mousedown', (e) => e.preventDefault());
+  b.addEventListener('click', () => {
+    const dobrar = estado.foldaveis.some((l) => !l.classList.contains('folded'));
+    for (const l of estado.foldaveis) {
+      l.classList.toggle('folded', dobrar);
+      updateFoldToggle(l);
+    }
+    applyFolds(code);
+    salvarDobras();
+    atualizarBotao(code);
+    definirEntrada(code, estado.entrada);
+  });
+  const pre = code.parentElement;
+  const envoltorio = pre.parentElement && pre.parentElement.classList.contains('code-wrap') ? pre.parentElement : null;
+  if (envoltorio) envoltorio.insertBefore(b, envoltorio.firstChild);
+  else pre.parentElement.insertBefore(b, pre);
+  estado.botao = b;
+  atualizarBotao(code);
+}
+
+// One sticky box per line made vertical scrolling about six times slower at
+// 20,000 lines, so the gutter sticks only while the block is scrolled
+// sideways, and is armed just before a sideways scroll can start.
+function seguirRolagemHorizontal(code) {
+  const armar = () => {
+    if (!code.classList.contains('hscroll')) code.classList.add('hscroll');
+  };
+  const seguir = () => {
+    const rolado = code.scrollLeft > 0;
+    if (rolado !== code.classList.contains('hscroll')) code.classList.toggle('hscroll', rolado);
+  };
+  const passivo = { passive: true };
+  code.addEventListener('wheel', (e) => {
+    if (e.deltaX !== 0) armar();
+  }, passivo);
+  code.addEventListener('pointerdown', armar, passivo);
+  code.addEventListener('mousedown', armar, passivo);
+  code.addEventListener('pointermove', (e) => {
+    if (code.getBoundingClientRect().bottom - e.clientY <= FAIXA_BARRA) armar();
+  }, passivo);
+  code.addEventListener('scroll', seguir, passivo);
+  code.addEventListener('pointerleave', () => {
+    if (code.scrollLeft === 0 && code.classList.contains('hscroll')) code.classList.remove('hscroll');
+  }, passivo);
+  // A block fresh from a render is not scrolled, which is the state without
+  // the class; reading scrollLeft now would force a layout of the whole
+  // document in the middle of the passes.
+  if (code.classList.contains('hscroll')) seguir();
+}
+
+export function setupFolding(root) {
+  if (currentDoc && currentDoc.editor) return;
+  for (const code of root.querySelectorAll('pre.numbered > code')) {
+    seguirRolagemHorizontal(code);
+    if (code.children.length < 2) continue;
+    blocos.delete(code);
+    const estado = estadoDe(code);
+    markFoldable(estado, !!code.closest('.render.json'));
+    restoreFolds(code);
+    definirEntrada(code, null);
+    criarBotao(code);
+  }
+}
+
+// ------------------------------------------------------------ the gutter
+
+export function isOnGutter(e, linha) {
+  const code = linha && linha.parentElement;
+  if (!code) return false;
+  const recuo = parseFloat(window.getComputedStyle(linha).paddingLeft) || 0;
+  return e.clientX - code.getBoundingClientRect().left <= recuo;
+}
+
+function linhasVisiveis(code) {
+  const estado = estadoDe(code);
+  if (!estado.visiveis) estado.visiveis = estado.linhas.filter((l) => !l.classList.contains('fold-hidden'));
+  return estado.visiveis;
+}
+
+export function lineAtY(y, box) {
+  if (!box || !box.isConnected) return null;
+  const lista = linhasVisiveis(box);
+  if (lista.length === 0) return null;
+  let baixo = 0;
+  let alto = lista.length - 1;
+  if (lista[0].getBoundingClientRect().top > y) return lista[0];
+  while (baixo < alto) {
+    const meio = (baixo + alto + 1) >> 1;
+    if (lista[meio].getBoundingClientRect().top <= y) baixo = meio;
+    else alto = meio - 1;
+  }
+  return lista[baixo];
+}
+
+export function selectLineRange(a, b) {
+  if (!a || !b || !a.classList.contains('code-line') || !b.classList.contains('code-line')) return false;
+  if (a.parentElement !== b.parentElement) return false;
+  const [cima, baixo] = posicao(a) <= posicao(b) ? [a, b] : [b, a];
+  const r = document.createRange();
+  r.setStartBefore(cima);
+  r.setEndAfter(baixo);
+  const sel = window.getSelection();
+  sel.removeAllRanges();
+  sel.addRange(r);
+  return true;
+}
+
+function vazioEntre(linha, noInicio, deslocInicio, noFim, deslocFim) {
+  const r = document.createRange();
+  r.setStart(noInicio, deslocInicio);
+  r.setEnd(noFim, deslocFim);
+  return r.toString();
+}
+
+function inicioDaSelecao(r) {
+  const c = r.startContainer;
+  if (c.nodeType === 1 && c.localName === 'code') {
+    const filho = c.childNodes[r.startOffset];
+    return filho && filho.nodeType === 1 && filho.classList.contains('code-line') ? filho : null;
+  }
+  const linha = linhaDe(c);
+  if (!linha) return null;
+  return vazioEntre(linha, linha, 0, c, r.startOffset) === '' ? linha : null;
+}
+
+function fimDaSelecao(r) {
+  const c = r.endContainer;
+  if (c.nodeType === 1 && c.localName === 'code') {
+    const filho = c.childNodes[r.endOffset - 1];
+    return filho && filho.nodeType === 1 && filho.classList.contains('code-line') ? filho : null;
+  }
+  const linha = linhaDe(c);
+  if (!linha) return null;
+  if (vazioEntre(linha, linha, 0, c, r.endOffset) === '') {
+    // Shift + Arrow Down over whole lines ends at the next line's start.
+    const anterior = linha.previousElementSibling;
+    return anterior && anterior.classList.contains('code-line') ? anterior : null;
+  }
+  const resto = vazioEntre(linha, c, r.endOffset, linha, linha.childNodes.length);
+  return resto === '' || resto === '\n' ? linha : null;
+}
+
+export function linhasSelecionadas() {
+  const sel = window.getSelection();
+  if (!sel || sel.rangeCount === 0 || sel.isCollapsed) return null;
+  const r = sel.getRangeAt(0);
+  if (r.collapsed) return null;
+  const a = inicioDaSelecao(r);
+  const b = fimDaSelecao(r);
+  if (!a || !b || a.parentElement !== b.parentElement) return null;
+  if (!shell || !shell.contains(a) || !a.parentElement.matches('pre.numbered > code')) return null;
+  const ini = Number(a.getAttribute('data-ln'));
+  const fim = Number(b.getAttribute('data-ln'));
+  if (!ini || !fim) return null;
+  return { ini: Math.min(ini, fim), fim: Math.max(ini, fim) };
+}
+
+function ancoraDoShift(linha) {
+  const atual = linhasSelecionadas();
+  if (ancora && ancora.isConnected && ancora.parentElement === linha.parentElement && atual) {
+    const n = Number(ancora.getAttribute('data-ln'));
+    if (n >= atual.ini && n <= atual.fim) return ancora;
+  }
+  if (atual) {
+    const primeira = estadoDe(linha.parentElement).linhas[atual.ini - 1];
+    if (primeira && primeira.parentElement === linha.parentElement) return primeira;
+  }
+  return linha;
+}
+
+function bordaDaLeitura() {
+  if (!scroller) return 0;
+  let borda = scroller.getBoundingClientRect().top;
+  const barra = shell && shell.querySelector(':scope > .doc-meta');
+  if (barra) borda = Math.max(borda, barra.getBoundingClientRect().bottom);
+  return borda;
+}
+
+export function linhaVisivel() {
+  const primeira = shell && shell.querySelector('.render:not(.md) .code-line');
+  if (!primeira) return 1;
+  const code = primeira.parentElement;
+  const borda = bordaDaLeitura();
+  let linha = lineAtY(borda, code);
+  if (!linha) return 1;
+  if (linha.getBoundingClientRect().top < borda - FOLGA_BORDA_PX) {
+    const lista = linhasVisiveis(code);
+    const i = lista.indexOf(linha);
+    if (i >= 0 && i + 1 < lista.length) linha = lista[i + 1];
+  }
+  return Number(linha.getAttribute('data-ln')) || 1;
+}
+
+function terminarArrasto() {
+  if (!arrasto) return;
+  window.removeEventListener('pointermove', arrasto.mover);
+  window.removeEventListener('pointerup', terminarArrasto);
+  window.removeEventListener('pointercancel', terminarArrasto);
+  // Up to 20,000 line elements must not stay alive after a tab switch.
+  arrasto = null;
+}
+
+function aoPressionar(e) {
+  if (e.button !== 0) return;
+  const alvo = e.target instanceof Element ? e.target : null;
+  if (!alvo) return;
+  const gatilho = alvo.closest('.fold-toggle');
+  if (gatilho) {
+    e.preventDefault();
+    toggleFold(gatilho.parentElement);
+    definirEntrada(gatilho.parentElement.parentElement, gatilho);
+    return;
+  }
+  const linha = alvo.closest('.code-line');
+  if (!linha || !linha.parentElement.matches('pre.numbered > code') || !isOnGutter(e, linha)) return;
+  e.preventDefault();
+  terminarArrasto();
+  const origem = e.shiftKey ? ancoraDoShift(linha) : linha;
+  ancora = origem;
+  selectLineRange(origem, linha);
+  const code = linha.parentElement;
+  const mover = (ev) => {
+    const aqui = lineAtY(ev.clientY, code);
+    if (aqui && origem.isConnected) selectLineRange(origem, aqui);
+  };
+  arrasto = { code, mover, lista: null };
+  window.addEventListener('pointermove', mover);
+  window.addEventListener('pointerup', terminarArrasto);
+  window.addEventListener('pointercancel', terminarArrasto);
+}
+
+function aoTeclar(e) {
+  const gatilho = e.target instanceof Element ? e.target.closest('.fold-toggle') : null;
+  if (!gatilho || e.ctrlKey || e.altKey || e.metaKey) return;
+  const code = gatilho.parentElement.parentElement;
+  if (e.key === 'Enter' || e.key === ' ' || e.key === 'Spacebar') {
+    e.preventDefault();
+    toggleFold(gatilho.parentElement);
+    definirEntrada(code, gatilho);
+  } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+    e.preventDefault();
+    const visiveis = gatilhosVisiveis(code);
+    const i = visiveis.indexOf(gatilho);
+    const proximo = visiveis[e.key === 'ArrowDown' ? i + 1 : i - 1];
+    if (i >= 0 && proximo) {
+      definirEntrada(code, proximo);
+      proximo.focus();
+    }
+  }
+}
+
+// Titles are made on demand: making them at set-up cost most of the set-up
+// time at 19,000 lines.
+function aoApontar(e) {
+  const gatilho = e.target instanceof Element ? e.target.closest('.fold-toggle') : null;
+  if (gatilho) tituloDoGatilho(gatilho);
+}
+
+if (shell) {
+  shell.addEventListener('pointerdown', aoPressionar);
+  shell.addEventListener('keydown', aoTeclar);
+  shell.addEventListener('pointerover', aoApontar);
+  shell.addEventListener('focusin', aoApontar);
+}

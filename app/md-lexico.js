@@ -1,0 +1,310 @@
+// Block lexing of Markdown with marked, linear in JavaScriptCore.
+//
+// marked's hr, blockquote, table, html and lheading rules (and the list
+// tokenizer's own hr test) use patterns that JavaScriptCore's regex JIT
+// refuses (counted repetitions of groups, some lazy groups with lookaheads).
+// Its interpreter then pays for the whole remaining input on every call,
+// even when the anchored pattern fails at its first character, so lexing
+// grows with the square of the document: about 42 s for 1 MiB.
+//
+// Three things keep marked's own rules and its exact output:
+// 1. Each of those five rules is first tried with a cheap necessary
+//    condition written without counted groups or backreferences; when the
+//    condition fails the rule cannot match and no token is made, otherwise
+//    marked's rule runs as usual (for hr, list and table, on the lines that
+//    can belong to the block, which give the same token).
+// 2. The hr pattern embedded in the table, paragraph and blockquote rules is
+//    replaced by the same language written so that the JIT compiles it.
+// 3. The document is block-lexed in chunks of a few KiB by one Lexer
+//    (reference definitions stay document-wide), so whatever still runs in
+//    the interpreter sees a chunk, not the rest of the document. A chunk ends
+//    only where no block can run on: after blank lines, outside fenced code
+//    and raw-HTML blocks, before a line that starts in column 0 with a
+//    character that cannot continue a list, quote, table, indented code or
+//    HTML block. A chunk that still ends inside a fence or a raw-HTML block
+//    (the scan reads lines, not containers) is undone and the rest is lexed
+//    whole.
+// The inline queue then runs once, as marked's own lex() does.
+
+export const TAMANHO_DO_PEDACO = 4096;
+
+const BRANCA = /^\s*$/;
+const BRANCA_SIMPLES = /^[ \t]*$/;
+const MARCADOR_DE_LISTA = /^(?:[*+-]|\d{1,9}[.)]) /;
+const SUBLINHADO = /^ {0,3}(?:=+|-+) *$/;
+const REGUA = /^ {0,3}(?:-[ \t]*-[ \t]*-[- \t]*|_[ \t]*_[ \t]*_[_ \t]*|\*[ \t]*\*[ \t]*\*[* \t]*)(?:\n|$)/;
+const CITACAO = /^ {0,3}>/;
+const HTML = /^ {0,3}</;
+const ALINHAMENTO = /^[ |:-]*$/;
+
+const INICIO_DE_LISTA = /^ {0,3}(?:[*+-]|\d{1,9}[.)])(?:[ \t]|\n|$)/;
+const SO_ESPACOS = /^ *$/;
+
+function linhaEm(src, inicio) {
+  const fim = src.indexOf('\n', inicio);
+  return fim < 0 ? src.slice(inicio) : src.slice(inicio, fim);
+}
+
+function depoisDasQuebras(src, p) {
+  while (p < src.length && src.charCodeAt(p) === 10) p++;
+  return p;
+}
+
+// A list cannot run past a line that starts in column 0 with anything but a
+// list marker after a blank line: its item ends there for want of
+// indentation and no new item starts.
+function fimDaLista(src) {
+  let anteriorBranca = false;
+  let p = src.indexOf('\n');
+  while (p >= 0) {
+    const inicio = p + 1;
+    const fim = src.indexOf('\n', inicio);
+    const linha = fim < 0 ? src.slice(inicio) : src.slice(inicio, fim);
+    const branca = BRANCA.test(linha);
+    if (anteriorBranca && !branca && podeAbrirPedaco(linha)) return inicio;
+    anteriorBranca = branca;
+    p = fim;
+  }
+  return src.length;
+}
+
+// The rows of a table stop at the first line of spaces; what follows the
+// blank lines after it is never part of the table.
+function fimDaTabela(src) {
+  let p = src.indexOf('\n');
+  if (p >= 0) p = src.indexOf('\n', p + 1);
+  let emBranco = false;
+  while (p >= 0) {
+    const inicio = p + 1;
+    const fim = src.indexOf('\n', inicio);
+    const linha = fim < 0 ? src.slice(inicio) : src.slice(inicio, fim);
+    const branca = SO_ESPACOS.test(linha);
+    if (emBranco && !branca) return inicio;
+    emBranco = emBranco || branca;
+    p = fim;
+  }
+  return src.length;
+}
+
+// Each rule is first tried with a necessary condition. When it fails no
+// token is made; otherwise marked's own rule decides, and for the rules
+// whose interpreted patterns cost the length of their input it decides on
+// the lines that can belong to the block, which give the same token.
+function atalhos(Tokenizer) {
+  const original = Tokenizer.prototype;
+  return {
+    hr(src) {
+      if (!REGUA.test(src)) return undefined;
+      const p = src.indexOf('\n');
+      return original.hr.call(this, p < 0 ? src : src.slice(0, depoisDasQuebras(src, p)));
+    },
+    blockquote(src) {
+      return CITACAO.test(src) ? false : undefined;
+    },
+    html(src) {
+      return HTML.test(src) ? false : undefined;
+    },
+    list(src) {
+      if (!INICIO_DE_LISTA.test(src)) return undefined;
+      return original.list.call(this, src.slice(0, fimDaLista(src)));
+    },
+    table(src) {
+      const p = src.indexOf('\n');
+      if (p < 0) return undefined;
+      const alinhamento = linhaEm(src, p + 1);
+      if (alinhamento.indexOf('-') < 0 || !ALINHAMENTO.test(alinhamento)) return undefined;
+      if (alinhamento.indexOf('|') < 0 && alinhamento.indexOf(':') < 0) return undefined;
+      return original.table.call(this, src.slice(0, fimDaTabela(src)));
+    },
+    lheading(src) {
+      if (MARCADOR_DE_LISTA.test(src)) return undefined;
+      let p = src.indexOf('\n');
+      while (p >= 0) {
+        const fim = src.indexOf('\n', p + 1);
+        const linha = fim < 0 ? src.slice(p + 1) : src.slice(p + 1, fim);
+        if (SUBLINHADO.test(linha)) return false;
+        // The heading's text cannot cross a blank line or a list item.
+        if (BRANCA.test(linha) || MARCADOR_DE_LISTA.test(linha)) return undefined;
+        p = fim;
+      }
+      return undefined;
+    },
+  };
+}
+
+// marked's hr pattern repeats a group a counted number of times, which the
+// JIT refuses, and the table, paragraph and blockquote patterns embed it;
+// the interpreter then runs them at about a microsecond per character. The
+// same language written without the counted group (one capturing group, as
+// in the original, so that the other groups keep their numbers) lets every
+// one of them compile. Only marked's own hr text is replaced: another
+// version of the rule keeps marked's patterns unchanged.
+const REGUA_DO_MARKED = '^ {0,3}((?:-[\\t ]*){3,}|(?:_[ \\t]*){3,}|(?:\\*[ \\t]*){3,})(?:\\n+|$)';
+const REGUA_COMPILAVEL = ' {0,3}(-[\\t ]*-[\\t ]*-[-\\t ]*|_[ \\t]*_[ \\t]*_[_ \\t]*|\\*[ \\t]*\\*[ \\t]*\\*[*\\t ]*)(?:\\n+|$)';
+
+export function regrasCompilaveis(block) {
+  if (block.hr.source !== REGUA_DO_MARKED) return block;
+  const dentro = REGUA_DO_MARKED.slice(1);
+  const trocar = (re) => (re.source.includes(dentro) ? new RegExp(re.source.split(dentro).join(REGUA_COMPILAVEL), re.flags) : re);
+  return {
+    ...block,
+    hr: new RegExp('^' + REGUA_COMPILAVEL, block.hr.flags),
+    table: trocar(block.table),
+    paragraph: trocar(block.paragraph),
+    blockquote: trocar(block.blockquote),
+  };
+}
+
+const regrasPorGramatica = new WeakMap();
+
+function usarRegrasCompilaveis(lexer) {
+  const regras = lexer.tokenizer.rules;
+  let rapidas = regrasPorGramatica.get(regras.block);
+  if (!rapidas) {
+    rapidas = regrasCompilaveis(regras.block);
+    regrasPorGramatica.set(regras.block, rapidas);
+  }
+  lexer.tokenizer.rules = { ...regras, block: rapidas };
+}
+
+export function criarMarked(markedNs) {
+  const m = new markedNs.Marked({ gfm: true, breaks: false });
+  m.use({ tokenizer: atalhos(markedNs.Tokenizer) });
+  return m;
+}
+
+// ----------------------------------------------------------- the chunks
+
+const ABRE_CERCA = /^ {0,3}(`{3,}|~{3,})/;
+const HTML_BRUTO = /^ {0,3}(?:<(script|pre|style|textarea)[\s>]|<!--|<\?|<![A-Z]|<!\[CDATA\[)/i;
+
+// marked expands a run of tabs after the leading spaces of a line; the
+// column of a fence depends on it.
+function inicioNormalizado(linha) {
+  const c = linha.charCodeAt(0);
+  if (c !== 32 && c !== 9) return linha;
+  return linha.replace(/^( *)(\t+)/, (_, espacos, tabs) => espacos + '    '.repeat(tabs.length));
+}
+
+function fechoDeHtml(linha) {
+  const m = HTML_BRUTO.exec(linha);
+  if (!m) return null;
+  if (m[1]) return new RegExp('</' + m[1] + '>', 'i');
+  const abre = m[0].trimStart();
+  if (abre === '<!--') return /-->/;
+  if (abre === '<?') return /\?>/;
+  if (abre === '<![CDATA[') return /\]\]>/;
+  return />/;
+}
+
+function podeAbrirPedaco(linha) {
+  const c = linha.charCodeAt(0);
+  // blank, indented, list markers, digits, quote, table, HTML
+  if (c === 32 || c === 9 || c === 45 || c === 42 || c === 43 || c === 62 || c === 124 || c === 60) return false;
+  if (c >= 48 && c <= 57) return false;
+  return true;
+}
+
+// Offsets (in text) where a new chunk may start.
+export function pontosDeCorte(text, tamanho = TAMANHO_DO_PEDACO) {
+  const cortes = [];
+  let cerca = null;
+  let fechoHtml = null;
+  let anteriorBranca = false;
+  let inicioDoPedaco = 0;
+  let inicio = 0;
+  const n = text.length;
+  while (inicio < n) {
+    let fim = text.indexOf('\n', inicio);
+    if (fim < 0) fim = n;
+    const linha = text.slice(inicio, fim);
+    if (cerca) {
+      const normal = inicioNormalizado(linha);
+      const m = ABRE_CERCA.exec(normal);
+      if (m && m[1].charAt(0) === cerca.charAt(0) && m[1].length >= cerca.length &&
+          BRANCA_SIMPLES.test(normal.slice(m[0].length).replace(/[`~]/g, ''))) {
+        cerca = null;
+      }
+      anteriorBranca = false;
+    } else if (fechoHtml) {
+      if (fechoHtml.test(linha)) fechoHtml = null;
+      anteriorBranca = false;
+    } else {
+      const branca = BRANCA_SIMPLES.test(linha);
+      if (!branca && anteriorBranca && inicio - inicioDoPedaco >= tamanho && podeAbrirPedaco(linha)) {
+        cortes.push(inicio);
+        inicioDoPedaco = inicio;
+      }
+      if (!branca) {
+        const normal = inicioNormalizado(linha);
+        const m = ABRE_CERCA.exec(normal);
+        if (m && !(m[1].charAt(0) === '`' && normal.indexOf('`', m[0].length) >= 0)) {
+          cerca = m[1];
+        } else {
+          const fecho = fechoDeHtml(normal);
+          if (fecho) {
+            const depois = normal.slice(normal.indexOf('<') + 2);
+            if (!fecho.test(depois)) fechoHtml = fecho;
+          }
+        }
+      }
+      anteriorBranca = branca;
+    }
+    inicio = fim + 1;
+  }
+  return cortes;
+}
+
+const TIPO_1 = /^ {0,3}<(script|pre|style|textarea)[\s>]/i;
+
+// Whether the chunk's last block ended on its own, not at the chunk's end.
+function terminaLimpo(token) {
+  if (!token) return true;
+  if (token.type === 'code') return token.codeBlockStyle === 'indented';
+  if (token.type !== 'html') return true;
+  const raw = token.raw;
+  const t1 = TIPO_1.exec(raw);
+  if (t1) return new RegExp('</' + t1[1] + '>', 'i').test(raw);
+  const abre = raw.trimStart();
+  if (abre.startsWith('<!--')) return /^<!--(?:-?>|[\s\S]*?-->)/.test(abre);
+  if (abre.startsWith('<?')) return abre.indexOf('?>', 2) >= 0;
+  if (abre.startsWith('<![CDATA[')) return abre.indexOf(']]>', 9) >= 0;
+  if (/^<![A-Z]/i.test(abre)) return abre.indexOf('>', 2) >= 0;
+  return true;
+}
+
+// text: the document with line breaks already LF (and nothing else done).
+// Answers the token list that marked's Lexer.lex would, links included.
+export function lexar(m, text, tamanho = TAMANHO_DO_PEDACO) {
+  const lexer = new m.Lexer(m.defaults);
+  usarRegrasCompilaveis(lexer);
+  const tokens = lexer.tokens;
+  const cortes = pontosDeCorte(text, tamanho);
+  let inicio = 0;
+  for (let i = 0; i <= cortes.length; i++) {
+    const ultimo = i === cortes.length;
+    const fim = ultimo ? text.length : cortes[i];
+    const pedaco = text.slice(inicio, fim);
+    const antes = tokens.length;
+    const filaAntes = lexer.inlineQueue.length;
+    // A definition needs "]:"; most chunks have none to undo.
+    const linksAntes = !ultimo && pedaco.indexOf(']:') >= 0 ? new Set(Object.keys(tokens.links)) : null;
+    lexer.blockTokens(pedaco, tokens);
+    if (!ultimo && tokens.length > antes && !terminaLimpo(tokens[tokens.length - 1])) {
+      tokens.length = antes;
+      lexer.inlineQueue.length = filaAntes;
+      if (linksAntes) {
+        for (const chave of Object.keys(tokens.links)) if (!linksAntes.has(chave)) delete tokens.links[chave];
+      }
+      lexer.blockTokens(text.slice(inicio), tokens);
+      break;
+    }
+    inicio = fim;
+  }
+  for (let i = 0; i < lexer.inlineQueue.length; i++) {
+    const proximo = lexer.inlineQueue[i];
+    lexer.inlineTokens(proximo.src, proximo.tokens);
+  }
+  lexer.inlineQueue = [];
+  return tokens;
+}

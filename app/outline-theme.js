@@ -1,0 +1,400 @@
+// Four reading preferences of a window and the side panel beside the
+// document: the outline (shared with the marks list), the application theme,
+// the code theme and where newly opened files land.
+
+import { tr } from './i18n.js';
+import { KL_KEYS } from './keys.js';
+import { shell, ligarAlcaDeLargura, ehTeclaDeIme, SIDEBAR_W_MIN, SIDEBAR_W_MAX } from './dom.js';
+import { storageGet, savePref, currentDoc, tabs } from './tabs.js';
+import { hasNativeBridge, invokeNative, mensagemDeErro } from './native.js';
+import { flashErro } from './links-ctx-copy.js';
+import { unfoldToReveal } from './folding.js';
+
+export const OUTLINE_KEY = KL_KEYS.OUTLINE;
+export const THEME_KEY = KL_KEYS.THEME;
+export const CODE_THEME_KEY = KL_KEYS.CODE_THEME;
+export const OPEN_TARGET_KEY = KL_KEYS.OPEN_TARGET;
+const OUTLINE_W_KEY = 'kl-outline-w';
+const LARGURA_DE_GAVETA = '(max-width: 900px)';
+
+const CODE_THEME_CSS = Object.freeze({
+  light: 'vendor/highlight-github.min.css',
+  dark: 'vendor/highlight-github-dark.min.css',
+});
+
+const porId = (id) => (typeof document === 'undefined' ? null : document.getElementById(id));
+
+const painel = porId('outline');
+export const outlineList = porId('outlineList');
+const abas = porId('outlineTabs');
+const abaSumario = porId('outlineTabToc');
+const abaMarcas = porId('outlineTabMarks');
+const painelSumario = porId('outlineToc');
+const painelMarcas = porId('marksPanel');
+const fechar = porId('outlineClose');
+const alca = porId('outlineResizer');
+const orelha = porId('outlineHandle');
+const veu = porId('outlineScrim');
+export const hljsThemeLink = porId('hljsTheme');
+
+function consulta(media) {
+  return typeof window !== 'undefined' && typeof window.matchMedia === 'function' ? window.matchMedia(media) : null;
+}
+
+// -------------------------------------------------------------- outline
+
+export let outlinePref = storageGet(OUTLINE_KEY) !== 'off';
+export let outlineOpen = false;
+export let outlineAvailable = false;
+let temSumario = false;
+let marcasDisponiveis = { disponivel: false, comConteudo: false };
+
+export function isDrawerMode() {
+  const m = consulta(LARGURA_DE_GAVETA);
+  return !!m && m.matches;
+}
+
+// Stored on the function itself: marks register while the modules are still
+// being evaluated.
+export function setFonteDoPainelDeMarcas(fn) {
+  setFonteDoPainelDeMarcas.fn = typeof fn === 'function' ? fn : null;
+}
+
+function perguntarMarcas() {
+  const fn = setFonteDoPainelDeMarcas.fn;
+  try {
+    const r = fn ? fn() : null;
+    marcasDisponiveis = { disponivel: !!(r && r.disponivel), comConteudo: !!(r && r.comConteudo) };
+  } catch {
+    marcasDisponiveis = { disponivel: false, comConteudo: false };
+  }
+}
+
+function temAbaDeMarcas() {
+  return marcasDisponiveis.disponivel && marcasDisponiveis.comConteudo;
+}
+
+export function slugify(s) {
+  return String(s ?? '')
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '-')
+    .replace(/^-+|-+$/g, '');
+}
+
+function item(nivel, rotulo, aoClicar) {
+  const li = document.createElement('li');
+  li.className = 'outline-item';
+  li.setAttribute('data-level', String(nivel));
+  const b = document.createElement('button');
+  b.type = 'button';
+  b.className = 'outline-link';
+  b.textContent = rotulo;
+  b.addEventListener('click', () => {
+    if (isDrawerMode()) setOutlineOpen(false);
+    aoClicar();
+  });
+  li.appendChild(b);
+  return li;
+}
+
+function limparRotulo(texto) {
+  let t = texto.replace(/`+/g, '');
+  t = t.replace(/(\*\*|__)(\S(?:.*?\S)?)\1/g, '$2').replace(/([*_])(\S(?:.*?\S)?)\1/g, '$2');
+  return t.trim();
+}
+
+function irParaLinhaDaFonte(linha) {
+  import('./find.js')
+    .then((m) => m.irParaLinha(linha))
+    .catch(() => {
+      // Without the find panel, go to the line directly.
+      const el = shell && shell.querySelector('.code-line[data-ln="' + linha + '"]');
+      if (!el) return;
+      unfoldToReveal(el);
+      el.scrollIntoView({ block: 'start' });
+    });
+}
+
+export function sumarioDaFonte(texto) {
+  const linhas = String(texto ?? '').split(/\r\n|\r|\n/);
+  const itens = [];
+  let cerca = null;
+  for (let i = 0; i < linhas.length; i++) {
+    const linha = linhas[i];
+    const abre = /^ {0,3}(`{3,}|~{3,})/.exec(linha);
+    if (cerca) {
+      if (abre && abre[1].charAt(0) === cerca.charAt(0) && abre[1].length >= cerca.length &&
+          /^ {0,3}[`~]+[ \t]*$/.test(linha)) {
+        cerca = null;
+      }
+      continue;
+    }
+    if (abre) {
+      cerca = abre[1];
+      continue;
+    }
+    const atx = /^ {0,3}(#{1,6})[ \t]+(.*?)(?:[ \t]+#+)?[ \t]*$/.exec(linha);
+    if (atx) {
+      const rotulo = limparRotulo(atx[2]);
+      if (rotulo) itens.push({ nivel: atx[1].length, rotulo, linha: i + 1 });
+      continue;
+    }
+    const proxima = linhas[i + 1];
+    if (proxima !== undefined && /\S/.test(linha) && !/^ {0,3}(?:[-*+>]|\d+[.)])(?:[ \t]|$)/.test(linha)) {
+      const sub = /^ {0,3}(=+|-+)[ \t]*$/.exec(proxima);
+      if (sub) {
+        const rotulo = limparRotulo(linha);
+        if (rotulo) itens.push({ nivel: sub[1].charAt(0) === '=' ? 1 : 2, rotulo, linha: i + 1 });
+        i++;
+      }
+    }
+  }
+  return itens;
+}
+
+export function buildOutline() {
+  if (!outlineList) return;
+  outlineList.replaceChildren();
+  outlineAvailable = false;
+  outlineOpen = false;
+  temSumario = false;
+  perguntarMarcas();
+  const d = currentDoc;
+  if (d && d.editor) {
+    if (d.kind === 'markdown') {
+      const li = document.createElement('li');
+      li.className = 'outline-off';
+      li.textContent = tr('edit.outlineOff');
+      outlineList.appendChild(li);
+    }
+    fecharMontagem();
+    return;
+  }
+  const formatado = shell ? shell.querySelector('.render.md') : null;
+  if (d && d.kind === 'markdown' && !formatado && shell && shell.querySelector('.code-line')) {
+    for (const { nivel, rotulo, linha } of sumarioDaFonte(d.text)) {
+      outlineList.appendChild(item(nivel, rotulo, () => irParaLinhaDaFonte(linha)));
+    }
+    fecharMontagem();
+    return;
+  }
+  if (formatado) {
+    const tomados = new Set();
+    for (const h of formatado.querySelectorAll('h1, h2, h3, h4, h5, h6')) {
+      const rotulo = h.textContent.trim();
+      if (!rotulo) continue;
+      if (!h.id) {
+        const base = slugify(rotulo) || 'secao';
+        let id = base;
+        for (let n = 2; tomados.has(id) || document.getElementById(id); n++) id = base + '-' + n;
+        h.id = id;
+      }
+      tomados.add(h.id);
+      outlineList.appendChild(item(Number(h.localName.charAt(1)), rotulo, () => {
+        h.scrollIntoView({ block: 'start', behavior: 'smooth' });
+      }));
+    }
+  }
+  fecharMontagem();
+}
+
+function fecharMontagem() {
+  temSumario = outlineList.children.length > 0;
+  outlineAvailable = temSumario || temAbaDeMarcas();
+  outlineOpen = outlineAvailable && !isDrawerMode() && outlinePref;
+  aplicarAbas();
+  applyOutlineState();
+}
+
+function applyOutlineState() {
+  if (typeof document === 'undefined' || !document.body) return;
+  document.body.classList.toggle('outline-on', outlineAvailable && outlineOpen);
+  if (orelha) orelha.hidden = !(outlineAvailable && !outlineOpen);
+}
+
+export function setOutlineOpen(v) {
+  if (outlineAvailable) {
+    outlineOpen = !!v;
+    // Opening and closing the drawer never changes the preference.
+    if (!isDrawerMode()) setOutlinePref(outlineOpen);
+  }
+  applyOutlineState();
+}
+
+export function setOutlinePref(v) {
+  outlinePref = !!v;
+  savePref(OUTLINE_KEY, outlinePref ? 'on' : 'off');
+}
+
+function abaAtiva() {
+  const d = currentDoc;
+  let ativa = (d && d.abaDoPainel) || (temSumario ? 'toc' : 'marks');
+  if (!temSumario) ativa = 'marks';
+  if (!temAbaDeMarcas()) ativa = 'toc';
+  return ativa;
+}
+
+function aplicarAbas() {
+  if (!abas || !abaSumario || !abaMarcas) return;
+  const marcas = temAbaDeMarcas();
+  abas.hidden = !(temSumario || marcas);
+  abaSumario.hidden = !temSumario;
+  abaMarcas.hidden = !marcas;
+  const ativa = abaAtiva();
+  const focoNasMarcas = document.activeElement === abaMarcas || (painelMarcas && painelMarcas.contains(document.activeElement));
+  for (const [aba, nome] of [[abaSumario, 'toc'], [abaMarcas, 'marks']]) {
+    aba.setAttribute('aria-selected', String(ativa === nome));
+    aba.tabIndex = ativa === nome ? 0 : -1;
+  }
+  if (painelSumario) painelSumario.hidden = ativa !== 'toc';
+  if (painelMarcas) painelMarcas.hidden = ativa !== 'marks';
+  if (focoNasMarcas && ativa === 'toc') abaSumario.focus({ preventScroll: true });
+}
+
+function escolherAba(nome) {
+  if (currentDoc) currentDoc.abaDoPainel = nome;
+  aplicarAbas();
+}
+
+export function atualizarPainelDeMarcas() {
+  const antes = temAbaDeMarcas();
+  const disponivelAntes = outlineAvailable;
+  perguntarMarcas();
+  const agora = temAbaDeMarcas();
+  if (antes && !agora && currentDoc && currentDoc.abaDoPainel === 'marks') currentDoc.abaDoPainel = 'toc';
+  if (!temSumario && !agora) outlineOpen = false;
+  else if (!disponivelAntes) outlineOpen = !isDrawerMode() && outlinePref;
+  outlineAvailable = temSumario || agora;
+  aplicarAbas();
+  applyOutlineState();
+}
+
+// ---------------------------------------------------------------- themes
+
+const TEMAS = ['sistema', 'light', 'dark'];
+const TEMAS_DE_CODIGO = ['auto', 'light', 'dark'];
+
+function valido(valor, conjunto, padrao) {
+  return conjunto.includes(valor) ? valor : padrao;
+}
+
+export let themePref = valido(storageGet(THEME_KEY), TEMAS, 'sistema');
+export let codeThemePref = valido(storageGet(CODE_THEME_KEY), TEMAS_DE_CODIGO, 'auto');
+
+function temaDoSistema() {
+  const m = consulta('(prefers-color-scheme: light)');
+  return m && m.matches ? 'light' : 'dark';
+}
+
+export function themeEfetivo() {
+  return themePref === 'sistema' ? temaDoSistema() : themePref;
+}
+
+function temaEmVigor() {
+  return document.documentElement.getAttribute('data-theme') === 'light' ? 'light' : 'dark';
+}
+
+function aplicarTemaDoCodigo() {
+  const efetivo = codeThemePref === 'auto' ? temaEmVigor() : codeThemePref;
+  const folha = CODE_THEME_CSS[efetivo];
+  // Setting the same address again repaints the whole document for nothing.
+  if (hljsThemeLink && !(hljsThemeLink.getAttribute('href') || '').endsWith(folha)) {
+    hljsThemeLink.setAttribute('href', folha);
+  }
+  if (document.body) document.body.classList.toggle('code-light', efetivo === 'light');
+}
+
+export function applyTheme(theme) {
+  document.documentElement.setAttribute('data-theme', theme === 'light' ? 'light' : 'dark');
+  aplicarTemaDoCodigo();
+}
+
+export function setThemePref(pref) {
+  themePref = valido(pref, TEMAS, 'sistema');
+}
+
+export function setTheme(pref) {
+  setThemePref(pref);
+  applyTheme(themeEfetivo());
+  savePref(THEME_KEY, themePref);
+}
+
+export function toggleTheme() {
+  setTheme(temaEmVigor() === 'light' ? 'dark' : 'light');
+}
+
+export function setCodeTheme(v) {
+  codeThemePref = valido(v, TEMAS_DE_CODIGO, 'auto');
+  savePref(CODE_THEME_KEY, codeThemePref);
+  aplicarTemaDoCodigo();
+}
+
+export function initTheme() {
+  applyTheme(themeEfetivo());
+  const m = consulta('(prefers-color-scheme: light)');
+  if (m && typeof m.addEventListener === 'function') {
+    m.addEventListener('change', () => {
+      if (themePref === 'sistema') applyTheme(themeEfetivo());
+    });
+  }
+}
+
+// ----------------------------------------------------------- open target
+
+export let openTarget = storageGet(OPEN_TARGET_KEY) === 'window' ? 'window' : 'tab';
+
+export function setOpenTarget(v) {
+  openTarget = v === 'window' ? 'window' : 'tab';
+  savePref(OPEN_TARGET_KEY, openTarget);
+}
+
+// An empty window opens the file itself: opening in a fresh window never
+// leaves an empty one behind, nor chains a third after the second.
+export function deveAbrirEmJanelaNova() {
+  return openTarget === 'window' && hasNativeBridge() && tabs.length > 0;
+}
+
+export function despachouParaJanelaNova(paths) {
+  const caminhos = (Array.isArray(paths) ? paths : []).filter((p) => typeof p === 'string' && p !== '');
+  if (caminhos.length === 0 || !deveAbrirEmJanelaNova()) return false;
+  Promise.resolve()
+    .then(() => invokeNative('kl_new_window', { paths: caminhos }))
+    .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) })));
+  return true;
+}
+
+// --------------------------------------------------------------- wiring
+
+if (orelha) orelha.addEventListener('click', () => setOutlineOpen(true));
+if (fechar) fechar.addEventListener('click', () => setOutlineOpen(false));
+if (veu) veu.addEventListener('click', () => setOutlineOpen(false));
+if (abaSumario) abaSumario.addEventListener('click', () => escolherAba('toc'));
+if (abaMarcas) abaMarcas.addEventListener('click', () => escolherAba('marks'));
+if (abas) {
+  abas.addEventListener('keydown', (e) => {
+    if (ehTeclaDeIme(e) || !temSumario || !temAbaDeMarcas()) return;
+    let nome = null;
+    if (e.key === 'ArrowLeft' || e.key === 'ArrowRight') nome = abaAtiva() === 'toc' ? 'marks' : 'toc';
+    else if (e.key === 'Home') nome = 'toc';
+    else if (e.key === 'End') nome = 'marks';
+    if (!nome) return;
+    e.preventDefault();
+    escolherAba(nome);
+    (nome === 'toc' ? abaSumario : abaMarcas).focus();
+  });
+}
+if (painel && typeof document !== 'undefined') {
+  ligarAlcaDeLargura({ alca, painel, chave: OUTLINE_W_KEY, prop: '--outline-w', min: SIDEBAR_W_MIN, max: SIDEBAR_W_MAX,
+    lado: 'esquerda' });
+}
+{
+  const m = consulta(LARGURA_DE_GAVETA);
+  if (m && typeof m.addEventListener === 'function') {
+    m.addEventListener('change', () => {
+      outlineOpen = outlineAvailable && !isDrawerMode() && outlinePref;
+      applyOutlineState();
+    });
+  }
+}

@@ -1,0 +1,331 @@
+// Source, JSON and plain text as numbered lines. Every ceiling here shapes
+// only what is shown: the tab keeps its whole text, and the warnings say what
+// was turned off so the reader never mistakes the view for the file.
+
+import { escapeHtml } from './catalog.js';
+import { tr, nf } from './i18n.js';
+
+export const TETO_JSON = 5 * 1024 * 1024;
+export const TETO_COLUNAS = 10000;
+export const TETO_LINHAS_EXIBIDAS = 500000;
+export const TETO_LINHAS_GUTTER = 20000;
+export const TETO_HIGHLIGHT_LINHAS = 10000;
+export const TETO_HIGHLIGHT = 512 * 1024;
+export const AMOSTRA_AUTO = 30 * 1024;
+export const LIMIAR_ABRINDO = 512 * 1024;
+export const LIMIAR_ABRINDO_LINHAS = 5000;
+
+const LF = 10;
+const CR = 13;
+
+// Rebuilt by every render; the document view keeps a copy on the tab.
+let cortesDeLinha = new Map();
+
+export function cortesDoUltimoRender() {
+  return cortesDeLinha;
+}
+
+function hljs() {
+  return globalThis.hljs;
+}
+
+function normalizarQuebras(texto) {
+  return texto.indexOf('\r') < 0 ? texto : texto.replace(/\r\n?/g, '\n');
+}
+
+export function countLines(text) {
+  const t = String(text ?? '');
+  const n = t.length;
+  if (n === 0) return 0;
+  let linhas = 0;
+  for (let i = 0; i < n; i++) {
+    const c = t.charCodeAt(i);
+    if (c === LF) linhas++;
+    else if (c === CR) {
+      linhas++;
+      if (i + 1 < n && t.charCodeAt(i + 1) === LF) i++;
+    }
+  }
+  const ultimo = t.charCodeAt(n - 1);
+  return ultimo === LF || ultimo === CR ? linhas : linhas + 1;
+}
+
+export function passaDoTetoDeLinhas(text, teto) {
+  const t = String(text ?? '');
+  let linhas = 0;
+  let p = t.indexOf('\n');
+  while (p >= 0) {
+    linhas++;
+    if (linhas > teto) return true;
+    p = t.indexOf('\n', p + 1);
+  }
+  if (t.length > 0 && t.charCodeAt(t.length - 1) !== LF) linhas++;
+  return linhas > teto;
+}
+
+export function realceForaDoTeto(text) {
+  if (passaDoTetoDeLinhas(text, TETO_HIGHLIGHT_LINHAS)) return tr('big.noHighlight', { n: nf(TETO_HIGHLIGHT_LINHAS) });
+  if (String(text ?? '').length > TETO_HIGHLIGHT) return tr('big.noHighlightBytes', { kb: nf(TETO_HIGHLIGHT / 1024) });
+  return '';
+}
+
+function temLinhaLonga(texto) {
+  let inicio = 0;
+  for (;;) {
+    const fim = texto.indexOf('\n', inicio);
+    const ate = fim < 0 ? texto.length : fim;
+    if (ate - inicio > TETO_COLUNAS) return true;
+    if (fim < 0) return false;
+    inicio = fim + 1;
+  }
+}
+
+function cortarColunas(texto, avisos) {
+  cortesDeLinha = new Map();
+  if (texto.length <= TETO_COLUNAS || !temLinhaLonga(texto)) return texto;
+  const linhas = texto.split('\n');
+  for (let i = 0; i < linhas.length; i++) {
+    const linha = linhas[i];
+    if (linha.length > TETO_COLUNAS) {
+      cortesDeLinha.set(i + 1, linha.slice(TETO_COLUNAS));
+      linhas[i] = linha.slice(0, TETO_COLUNAS);
+    }
+  }
+  if (cortesDeLinha.size > 0) {
+    avisos.push(tr('big.cutLines', { n: nf(cortesDeLinha.size), cols: nf(TETO_COLUNAS) }));
+  }
+  return linhas.join('\n');
+}
+
+// Answers the text that is shown and whether it goes without line elements.
+function limitarEDecidir(texto, avisos) {
+  let total = 0;
+  let corte = -1;
+  let p = texto.indexOf('\n');
+  while (p >= 0) {
+    total++;
+    if (total === TETO_LINHAS_EXIBIDAS) corte = p + 1;
+    p = texto.indexOf('\n', p + 1);
+  }
+  if (texto.length > 0 && texto.charCodeAt(texto.length - 1) !== LF) total++;
+  let exibido = texto;
+  if (total > TETO_LINHAS_EXIBIDAS) {
+    exibido = texto.slice(0, corte);
+    avisos.push(tr('big.cutFile', { n: nf(TETO_LINHAS_EXIBIDAS), total: nf(total) }));
+  }
+  const simples = Math.min(total, TETO_LINHAS_EXIBIDAS) > TETO_LINHAS_GUTTER;
+  if (simples) avisos.push(tr('big.plainMode', { n: nf(total) }));
+  return { exibido, simples };
+}
+
+export function highlightBlock(text, lang) {
+  const texto = String(text ?? '');
+  if (texto.length > TETO_HIGHLIGHT || passaDoTetoDeLinhas(texto, TETO_HIGHLIGHT_LINHAS)) return escapeHtml(texto);
+  const h = hljs();
+  if (!h) return escapeHtml(texto);
+  try {
+    if (lang && lang !== 'plaintext' && h.getLanguage(lang)) {
+      return h.highlight(texto, { language: lang, ignoreIllegals: true }).value;
+    }
+    if (texto.length <= AMOSTRA_AUTO) return h.highlightAuto(texto).value;
+    // Detection runs every grammar over its input: a sample decides, and the
+    // whole text is highlighted once with the winner.
+    const detectado = h.highlightAuto(texto.slice(0, AMOSTRA_AUTO)).language;
+    if (!detectado) return escapeHtml(texto);
+    return h.highlight(texto, { language: detectado, ignoreIllegals: true }).value;
+  } catch {
+    return escapeHtml(texto);
+  }
+}
+
+function marcadorDeCorte(ln, resto) {
+  return (
+    '<span class="line-cut" data-cut="' + ln + '" role="button" tabindex="0" data-rotulo="' +
+    escapeHtml(tr('big.lineCut', { n: nf(resto.length) })) + '"></span>'
+  );
+}
+
+const TAG_DE_SPAN = /<span\b[^>]*>|<\/span>/g;
+
+// Highlight spans may open on one line and close lines later (a block
+// comment); each line element reopens what is still open and closes it at
+// its end, so every line is a well-formed, self-contained piece.
+function withLineNumbers(markup, cortes) {
+  const pecas = markup.split('\n');
+  let terminaComQuebra = false;
+  if (pecas.length > 1 && pecas[pecas.length - 1] === '') {
+    pecas.pop();
+    terminaComQuebra = true;
+  }
+  const temSpans = markup.indexOf('<span') >= 0;
+  const pilha = [];
+  const saida = new Array(pecas.length);
+  const ultima = pecas.length - 1;
+  for (let i = 0; i < pecas.length; i++) {
+    const peca = pecas[i];
+    let linha = '<span class="code-line" data-ln="' + (i + 1) + '">';
+    if (pilha.length > 0) linha += pilha.join('');
+    linha += peca;
+    if (temSpans && peca.indexOf('<') >= 0) {
+      TAG_DE_SPAN.lastIndex = 0;
+      let m;
+      while ((m = TAG_DE_SPAN.exec(peca)) !== null) {
+        if (m[0].charCodeAt(1) === 47 /* / */) pilha.pop();
+        else pilha.push(m[0]);
+      }
+    }
+    for (let k = 0; k < pilha.length; k++) linha += '</span>';
+    if (cortes.size > 0 && cortes.has(i + 1)) linha += marcadorDeCorte(i + 1, cortes.get(i + 1));
+    if (i < ultima || terminaComQuebra) linha += '\n';
+    saida[i] = linha + '</span>';
+  }
+  return saida.join('');
+}
+
+function corpo(exibido, simples, classeDoCode, realcar) {
+  const atributo = classeDoCode ? ' class="' + classeDoCode + '"' : '';
+  // The text of plain mode is not markup: it travels in the result and goes
+  // in as one text node (the HTML parser would split it every 64 Ki
+  // characters, and escaping and parsing 25 MiB costs seconds).
+  if (simples) return '<pre><code' + atributo + '></code></pre>';
+  const markup = realcar ? realcar(exibido) : escapeHtml(exibido);
+  return '<pre class="numbered"><code' + atributo + '>' + withLineNumbers(markup, cortesDeLinha) + '</code></pre>';
+}
+
+function envolver(classe, simples, interno) {
+  return '<div class="render ' + classe + (simples ? ' plain' : '') + '">' + interno + '</div>';
+}
+
+function resultado(avisos, html, simples, exibido) {
+  return { avisos, cortes: cortesDeLinha, html, textoSimples: simples ? exibido : null };
+}
+
+export function renderCode(text, lang) {
+  const avisos = [];
+  const cortado = cortarColunas(normalizarQuebras(String(text ?? '')), avisos);
+  const { exibido, simples } = limitarEDecidir(cortado, avisos);
+  if (!simples) {
+    const aviso = realceForaDoTeto(exibido);
+    if (aviso) avisos.push(aviso);
+  }
+  const html = envolver('code', simples, corpo(exibido, simples, 'hljs', (t) => highlightBlock(t, lang)));
+  return resultado(avisos, html, simples, exibido);
+}
+
+export function renderText(text) {
+  const avisos = [];
+  const cortado = cortarColunas(normalizarQuebras(String(text ?? '')), avisos);
+  const { exibido, simples } = limitarEDecidir(cortado, avisos);
+  return resultado(avisos, envolver('txt', simples, corpo(exibido, simples, '', null)), simples, exibido);
+}
+
+// ------------------------------------------------------------------ JSON
+
+function ehEspacoJson(c) {
+  return c === 32 || c === 10 || c === 9 || c === 13;
+}
+
+function fimDaString(t, i) {
+  // i is the opening quote; answers the index just past the closing one.
+  let j = i + 1;
+  for (;;) {
+    const q = t.indexOf('"', j);
+    if (q < 0) return t.length;
+    let barras = 0;
+    for (let k = q - 1; k > i && t.charCodeAt(k) === 92; k--) barras++;
+    if (barras % 2 === 0) return q + 1;
+    j = q + 1;
+  }
+}
+
+function proximoNaoEspaco(t, i) {
+  while (i < t.length && ehEspacoJson(t.charCodeAt(i))) i++;
+  return i;
+}
+
+// Re-indents valid JSON with two spaces per level, one member or element
+// per line, the way the standard serialiser lays it out, but token by token:
+// every literal stays as written (big integers, 1e400, -0, 1.0, escapes),
+// and every member stays, duplicates included, in its order. Parsing and
+// serialising again would silently change values the user is reading.
+export function reindentarJson(t) {
+  const saida = [];
+  let nivel = 0;
+  const recuo = ['\n'];
+  const quebra = (n) => {
+    while (recuo.length <= n) recuo.push(recuo[recuo.length - 1] + '  ');
+    return recuo[n];
+  };
+  let i = proximoNaoEspaco(t, 0);
+  const n = t.length;
+  while (i < n) {
+    const c = t.charCodeAt(i);
+    if (c === 123 /* { */ || c === 91 /* [ */) {
+      const fecho = c === 123 ? 125 : 93;
+      const j = proximoNaoEspaco(t, i + 1);
+      if (j < n && t.charCodeAt(j) === fecho) {
+        saida.push(c === 123 ? '{}' : '[]');
+        i = j + 1;
+      } else {
+        nivel++;
+        saida.push(c === 123 ? '{' : '[', quebra(nivel));
+        i = j;
+        continue;
+      }
+    } else if (c === 125 /* } */ || c === 93 /* ] */) {
+      nivel--;
+      saida.push(quebra(nivel), c === 125 ? '}' : ']');
+      i++;
+    } else if (c === 44 /* , */) {
+      saida.push(',', quebra(nivel));
+      i++;
+    } else if (c === 58 /* : */) {
+      saida.push(': ');
+      i++;
+    } else if (c === 34 /* " */) {
+      const fim = fimDaString(t, i);
+      saida.push(t.slice(i, fim));
+      i = fim;
+    } else {
+      let fim = i + 1;
+      while (fim < n) {
+        const d = t.charCodeAt(fim);
+        if (d === 44 || d === 125 || d === 93 || d === 58 || ehEspacoJson(d)) break;
+        fim++;
+      }
+      saida.push(t.slice(i, fim));
+      i = fim;
+    }
+    i = proximoNaoEspaco(t, i);
+  }
+  return saida.join('');
+}
+
+export function renderJson(text) {
+  const avisos = [];
+  const normal = normalizarQuebras(String(text ?? ''));
+  let aMostrar = normal;
+  let alertaJson = '';
+  if (normal.length > TETO_JSON) {
+    avisos.push(tr('big.noJsonFormat', { mb: (normal.length / 1048576).toFixed(1) }));
+  } else {
+    try {
+      // The standard parser only judges; the view is built from the tokens.
+      JSON.parse(normal);
+      aMostrar = reindentarJson(normal);
+    } catch (e) {
+      const erro = e && e.message ? e.message : String(e);
+      alertaJson = '<div class="json-warn">' + escapeHtml(tr('json.invalid', { erro })) + '</div>';
+    }
+  }
+  // Only now: cut before re-indenting, a minified file on one line would
+  // stop parsing.
+  const cortado = cortarColunas(aMostrar, avisos);
+  const { exibido, simples } = limitarEDecidir(cortado, avisos);
+  if (!simples) {
+    const aviso = realceForaDoTeto(exibido);
+    if (aviso) avisos.push(aviso);
+  }
+  const interno = alertaJson + corpo(exibido, simples, 'hljs language-json', (t) => highlightBlock(t, 'json'));
+  return resultado(avisos, envolver('json', simples, interno), simples, exibido);
+}

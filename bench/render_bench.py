@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Rendering in the real web view: each document from its text to the
+inserted, laid-out document area, as the document view draws it.
+
+    NO_AT_BRIDGE=1 xvfb-run -a python3 bench/render_bench.py build/kelvaro INPUTS_DIR
+
+INPUTS_DIR holds the inputs of /work/shared/tools/make-inputs.py (the
+Markdown of 1 MiB, the C++ file of 10,000 lines and the log of 25 MiB); the
+JSON file of 5 MiB is written here. Prints one line per document: the first
+render (cold) and the best of the next ones, in milliseconds, and for
+Markdown the share of lexing, rendering with sanitising, and insertion.
+"""
+import json
+import os
+import random
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+os.environ.setdefault("KELVARO_BINARY", os.path.abspath(sys.argv[1]))
+
+from harness import Kelvaro, wait_for  # noqa: E402
+
+RODADAS = 3
+
+
+def json_de_5mib(caminho):
+    r = random.Random(5)
+    itens = []
+    tamanho = 0
+    while tamanho < 5 * 1024 * 1024 - 400:
+        item = {"id": r.randrange(10 ** 12), "nome": "item %d" % r.randrange(10 ** 6),
+                "valor": r.random() * 1000, "ativo": r.random() < 0.5,
+                "tags": ["t%d" % r.randrange(100) for _ in range(r.randrange(4))],
+                "filho": {"a": r.randrange(1000), "b": None}}
+        texto = json.dumps(item, separators=(",", ":"))
+        itens.append(texto)
+        tamanho += len(texto) + 1
+    with open(caminho, "w") as f:
+        f.write("[" + ",".join(itens) + "]")
+
+
+MEDIR = """
+const done = arguments[arguments.length - 1];
+const nome = arguments[0], rodadas = arguments[1];
+Promise.all([import('./tabs.js'), import('./doc-view.js'), import('./render-source.js'), import('./render-md.js')])
+    .then(([abas, vista, rs, md]) => {
+  const aba = abas.tabs.find(t => t.name === nome);
+  if (!aba) return done({ erro: 'no tab ' + nome });
+  abas.activateTab(aba, true);
+  // The renderer alone: from the text to the markup string, or to the
+  // sanitised fragment with its passes for Markdown.
+  const renderizador = () => aba.kind === 'markdown' ? md.renderMarkdown(aba.text, null)
+    : aba.kind === 'json' ? rs.renderJson(aba.text) : aba.kind === 'code' ? rs.renderCode(aba.text, aba.lang)
+    : rs.renderText(aba.text);
+  const js = [];
+  for (let i = 0; i < 3; i++) { const t = performance.now(); renderizador(); js.push(performance.now() - t); }
+  const tempos = [];
+  for (let i = 0; i < rodadas; i++) {
+    const t = performance.now();
+    vista.renderDoc();
+    void document.getElementById('shell').offsetHeight;
+    tempos.push(performance.now() - t);
+  }
+  done({ tempos, js, avisos: (document.querySelector('#shell .doc-warn') || {}).textContent || '',
+         linhas: document.querySelectorAll('#shell .code-line').length });
+}, e => done({ erro: String(e) }));
+"""
+
+FASES_MD = """
+const done = arguments[arguments.length - 1];
+const nome = arguments[0];
+Promise.all([import('./tabs.js'), import('./md-lexico.js')]).then(([abas, lexico]) => {
+  const aba = abas.tabs.find(t => t.name === nome);
+  const m = lexico.criarMarked(window.marked);
+  const fases = [];
+  for (let i = 0; i < 3; i++) {
+    const t0 = performance.now();
+    const tokens = lexico.lexar(m, aba.text.replace(/\\r\\n?/g, '\\n'));
+    const t1 = performance.now();
+    const html = m.parser(tokens);
+    const t2 = performance.now();
+    const frag = DOMPurify.sanitize(html, { ALLOW_DATA_ATTR: false, FORBID_ATTR: ['style'], FORBID_TAGS: ['style'],
+                                             RETURN_DOM_FRAGMENT: true });
+    const t3 = performance.now();
+    fases.push({ lex: t1 - t0, parse: t2 - t1, purify: t3 - t2 });
+  }
+  done(fases);
+});
+"""
+
+
+def main():
+    entradas = os.path.abspath(sys.argv[2])
+    trabalho = tempfile.mkdtemp(prefix="kl-bench-")
+    arquivos = {"doc-1mib.md": None, "src-10k.cpp": None, "log-25mib.log": None}
+    for nome in arquivos:
+        os.symlink(os.path.join(entradas, nome), os.path.join(trabalho, nome))
+    json_de_5mib(os.path.join(trabalho, "dados-5mib.json"))
+    nomes = ["doc-1mib.md", "src-10k.cpp", "dados-5mib.json", "log-25mib.log"]
+    k = Kelvaro(args=nomes, cwd=trabalho)
+    try:
+        k.driver.set_script_timeout(600)
+        wait_for(lambda: k.driver.execute_async_script(
+            "const d = arguments[arguments.length - 1];"
+            "import('./tabs.js').then(m => d(m.tabs.length === 4 && !!m.currentDoc && m.currentDoc.name === arguments[0]))",
+            nomes[-1]), timeout=300, what="every file open")
+        for nome in nomes:
+            r = k.driver.execute_async_script(MEDIR, nome, 1 if nome.endswith(".log") else RODADAS)
+            if "erro" in r:
+                print(nome, r["erro"])
+                continue
+            t = r["tempos"]
+            print(f"{nome:18s} renderer alone: first {r['js'][0]:7.1f} ms, best {min(r['js']):7.1f} ms;   "
+                  f"whole view with layout: first {t[0]:8.1f} ms" + (f", best of next {min(t[1:]):8.1f} ms" if len(t) > 1 else "")
+                  + f";   lines {r['linhas']:6d}   {r['avisos']}")
+        # How fast this machine lays out text at all, to read the figures by.
+        base = k.js("""
+            const shell = document.getElementById('shell');
+            const html = Array.from({ length: 10000 }, (_, i) => '<div>line ' + i + ' of some text</div>').join('');
+            shell.innerHTML = ''; void shell.offsetHeight;
+            const t = performance.now(); shell.innerHTML = html; void shell.offsetHeight;
+            return performance.now() - t;""")
+        print(f"machine: 10,000 plain divs inserted and laid out in {base:.0f} ms")
+        for f in k.driver.execute_async_script(FASES_MD, "doc-1mib.md"):
+            print(f"  markdown phases: lex {f['lex']:.1f} ms, render {f['parse']:.1f} ms, sanitise {f['purify']:.1f} ms")
+    finally:
+        k.close()
+
+
+if __name__ == "__main__":
+    main()

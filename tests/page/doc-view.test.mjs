@@ -1,0 +1,196 @@
+// The document view with its passes (bar, folding, copying), driven through
+// the tab module as the reading road drives it.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { montarPagina, urlDoModulo } from './ambiente.mjs';
+import { carregarBibliotecas } from './bibliotecas.mjs';
+
+montarPagina({ idioma: 'pt-BR' });
+carregarBibliotecas();
+const abas = await import(urlDoModulo('tabs.js'));
+const vista = await import(urlDoModulo('doc-view.js'));
+const dobras = await import(urlDoModulo('folding.js'));
+const copia = await import(urlDoModulo('links-ctx-copy.js'));
+const nota = await import(urlDoModulo('links-ctx-copy.js'));
+
+const shell = () => document.getElementById('shell');
+const linha = (n) => shell().querySelector(`.code-line[data-ln="${n}"]`);
+
+async function abrir(nome, texto, meta = {}) {
+  await abas.showFile(nome, texto, { path: '/tmp/' + nome, ...meta });
+  return abas.currentDoc;
+}
+
+test('the bar: badge, counts with their singular keys, size, encoding and one warning chip', async () => {
+  const casos = [
+    ['a.txt', 'x', {}, '1 linha · 1 caractere'],
+    ['b.txt', '', {}, '0 linhas · 0 caracteres'],
+    ['c.txt', 'ab', {}, '1 linha · 2 caracteres'],
+    ['d.txt', 'a\nb\n', { size: 1536, encoding: 'windows-1252' }, '2 linhas · 4 caracteres · 1,5 KB · codificação windows-1252'],
+    ['e.txt', 'a\n', { size: 1023, encoding: 'UTF-8' }, '1 linha · 2 caracteres · 1.023 B'],
+  ];
+  for (const [nome, texto, meta, esperado] of casos) {
+    await abrir(nome, texto, meta);
+    assert.equal(shell().querySelector('.doc-meta .doc-note').textContent, esperado, nome);
+    assert.equal(shell().querySelector('.doc-meta .type-badge').getAttribute('data-kind'), 'text');
+  }
+  await abrir('f.txt', 'a'.repeat(10001) + '\ufffd', { decodePerda: true });
+  const aviso = shell().querySelector('.doc-meta .doc-warn');
+  const textos = 'decodificação com perdas — o arquivo não é UTF-8 válido · 1 linha(s) cortada(s) em 10.000 colunas';
+  assert.equal(aviso.textContent, '⚠ ' + textos);
+  assert.equal(aviso.title, textos);
+  assert.equal(shell().querySelectorAll('.doc-warn').length, 1);
+  assert.equal(vista.fmtBytes(1048576), '1 MB');
+});
+
+test('the view switch of Markdown leads to the source and back; a preview kind to its preview', async () => {
+  await abrir('n.md', '# T\n\ntexto\n');
+  const botao = () => document.getElementById('viewToggle');
+  assert.equal(botao().textContent, '</> Código');
+  assert.ok(shell().querySelector('article.render.md'));
+  botao().click();
+  assert.equal(botao().textContent, '▶ Visualizar');
+  assert.equal(shell().querySelectorAll('.render.code .code-line').length, 3);
+  botao().click();
+  assert.ok(shell().querySelector('article.render.md'));
+  await abrir('p.html', '<b>x</b>');
+  assert.equal(botao().textContent, '▶ Visualizar');
+  botao().click();
+  const frame = shell().querySelector('iframe.preview-frame');
+  assert.equal(frame.getAttribute('sandbox'), 'allow-scripts');
+  assert.equal(frame.getAttribute('srcdoc'), '<b>x</b>');
+  assert.ok(shell().classList.contains('is-preview'));
+  await abrir('q.json', '{}');
+  assert.equal(botao(), null);
+});
+
+test('a plain-mode log with an address on every line makes no links', async () => {
+  const texto = Array.from({ length: 20001 }, (_, i) => `linha ${i} https://x.org/${i}`).join('\n');
+  await abrir('s.log', texto);
+  assert.ok(shell().querySelector('.render.txt.plain'));
+  const code = shell().querySelector('.render.txt.plain pre > code');
+  assert.equal(code.childNodes.length, 1);
+  assert.equal(code.firstChild.data, texto);
+  assert.equal(shell().querySelectorAll('a, .code-line').length, 0);
+});
+
+test('folding by indentation: blocks, counts, blank lines, triggers and the collapse-all button', async () => {
+  await abrir('f.py', 'def f():\n    if x:\n\n        y()\n\n    z()\n\nw()\n');
+  const foldaveis = Array.from(shell().querySelectorAll('.code-line.foldable'),
+    (l) => [l.dataset.ln, l.dataset.foldEnd, l.dataset.foldCount]);
+  assert.deepEqual(foldaveis, [['1', '5', '5'], ['2', '3', '2']]);
+  const botao = shell().querySelector('.code-wrap > .fold-all-btn');
+  assert.equal(botao.textContent, 'Recolher tudo');
+  assert.equal(botao.title, 'Recolher os 2 blocos do arquivo');
+  dobras.toggleFold(linha(2));
+  dobras.toggleFold(linha(1));
+  const ocultas = () => Array.from(shell().querySelectorAll('.fold-hidden'), (l) => l.dataset.ln);
+  assert.deepEqual(ocultas(), ['2', '3', '4', '5', '6']);
+  assert.equal(botao.textContent, 'Expandir tudo');
+  dobras.toggleFold(linha(1));
+  assert.deepEqual(ocultas(), ['3', '4'], 'the child stays folded');
+  assert.deepEqual(abas.currentDoc.folds, [2]);
+  assert.equal(linha(2).querySelector('.fold-toggle').getAttribute('aria-expanded'), 'false');
+  // The folds survive a re-render of the same text; a new text drops them.
+  vista.renderDoc();
+  assert.deepEqual(ocultas(), ['3', '4']);
+  dobras.toggleFold(linha(1));
+  dobras.unfoldToReveal(linha(4).firstChild);
+  assert.deepEqual(ocultas(), []);
+  await abrir('um.py', 'x = 1\n');
+  assert.equal(shell().querySelector('.fold-toggle, .fold-all-btn'), null);
+  await abrir('plano.py', 'a\nb\n');
+  assert.equal(shell().querySelector('.fold-all-btn').hidden, true);
+});
+
+test('JSON blocks are labelled with their direct children, shown after the bracket', async () => {
+  await abrir('d.json', '{"a": {"x": 1, "y": [2], "z": {}}, "b": [true]}');
+  const rotulos = Array.from(shell().querySelectorAll('.code-line.foldable'), (l) => [l.dataset.ln, l.dataset.jsonPreview]);
+  assert.deepEqual(rotulos, [['1', '2 chaves }'], ['2', '3 chaves }'], ['4', '1 item ]'], ['9', '1 item ]']]);
+  const span = linha(2).querySelector('.json-preview');
+  assert.equal(span.getAttribute('data-rotulo'), '3 chaves }');
+  assert.equal(span.nextSibling.data, '\n');
+  assert.equal(linha(2).textContent, '  "a": {\n', 'nothing of the label is text');
+});
+
+test('whole-line selection on numbers, and the lines a selection covers', async () => {
+  await abrir('g.c', 'a\nb\nc\nd\n');
+  assert.equal(dobras.selectLineRange(linha(3), linha(2)), true);
+  assert.deepEqual(dobras.linhasSelecionadas(), { ini: 2, fim: 3 });
+  const r = document.createRange();
+  r.setStart(linha(1).firstChild, 0);
+  r.setEnd(linha(2).firstChild, 1);
+  window.getSelection().removeAllRanges();
+  window.getSelection().addRange(r);
+  assert.deepEqual(dobras.linhasSelecionadas(), { ini: 1, fim: 2 }, 'dragged from a line start to a line end');
+  r.setStart(linha(1).firstChild, 1);
+  assert.equal(dobras.linhasSelecionadas(), null, 'a partial line is not a whole-line selection');
+  r.setStart(linha(1).firstChild, 0);
+  r.setEnd(linha(3).firstChild, 0);
+  assert.deepEqual(dobras.linhasSelecionadas(), { ini: 1, fim: 2 }, 'Shift+Down ends at the next line start');
+});
+
+function selecionar(a, ia, b, ib) {
+  const r = document.createRange();
+  r.setStart(a, ia);
+  r.setEnd(b, ib);
+  const sel = window.getSelection();
+  sel.removeAllRanges();
+  sel.addRange(r);
+}
+
+test('copying gives the file over folds and cut lines', async () => {
+  const texto = 'inicio\nbloco:\n    um\n    dois\nfim\n' + 'L'.repeat(10003) + '\nultima';
+  await abrir('h.py', texto);
+  dobras.toggleFold(linha(2));
+  // From the middle of line 1 to the middle of line 5, across the fold.
+  selecionar(linha(1).firstChild, 2, linha(5).firstChild, 2);
+  assert.equal(copia.selectionText(), 'icio\nbloco:\n    um\n    dois\nfi');
+  // The folded header alone stands for its block.
+  selecionar(linha(2).lastChild, 0, linha(2).lastChild, 6);
+  assert.equal(copia.selectionText(), 'bloco:\n    um\n    dois\n');
+  // The cut line up to its visible end brings its rest; half of it does not.
+  const corte = linha(6);
+  const textoVisivel = corte.childNodes[0];
+  selecionar(textoVisivel, 0, textoVisivel, 10000);
+  assert.equal(copia.selectionText(), 'L'.repeat(10003));
+  selecionar(textoVisivel, 0, textoVisivel, 5000);
+  assert.equal(copia.selectionText(), 'L'.repeat(5000));
+  // Everything: the tab's whole text.
+  copia.selecionarDocumento();
+  assert.equal(copia.selectionText(), texto);
+  const sel = window.getSelection().getRangeAt(0);
+  assert.equal(sel.startContainer, shell());
+  assert.ok(shell().querySelector('.doc-meta').compareDocumentPosition(sel.startContainer.childNodes[sel.startOffset]) &
+    4, 'the bar is left out');
+});
+
+test('the whole-block copy of a re-indented JSON view is the file on disk', async () => {
+  await abrir('k.json', '{"a":1}');
+  assert.equal(copia.wholeCopyText(shell().querySelector('pre')), '{"a":1}');
+  await abrir('m.md', '```\nx\n  y\n```\n');
+  assert.equal(copia.wholeCopyText(shell().querySelector('pre')), 'x\n  y\n');
+  const botoes = shell().querySelectorAll('.code-wrap > .copy-actions > .copy-btn');
+  assert.deepEqual(Array.from(botoes, (b) => [b.textContent, b.hidden]), [['Copiar seleção', true], ['Copiar', false]]);
+});
+
+test('the status note: text, error style, replacement and its timer', async (t) => {
+  const timers = [];
+  t.mock.method(globalThis, 'setTimeout', (fn, ms) => (timers.push({ fn, ms }), timers.length));
+  t.mock.method(globalThis, 'clearTimeout', () => {});
+  const el = document.getElementById('klNote');
+  nota.flashNote('um');
+  assert.equal(el.textContent, 'um');
+  assert.ok(el.classList.contains('show'));
+  assert.ok(!el.classList.contains('is-erro'));
+  nota.flashErro('dois');
+  assert.equal(el.textContent, 'dois');
+  assert.ok(el.classList.contains('is-erro'));
+  assert.equal(timers.at(-1).ms, 4000);
+  timers.at(-1).fn();
+  assert.ok(!el.classList.contains('show'));
+  assert.equal(timers.at(-1).ms, 250);
+  timers.at(-1).fn();
+  assert.equal(el.textContent, '');
+  assert.ok(!el.classList.contains('is-erro'));
+});

@@ -1,0 +1,252 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { montarPagina, urlDoModulo, instalarPonte, assentar } from './ambiente.mjs';
+import { carregarBibliotecas } from './bibliotecas.mjs';
+
+montarPagina({ idioma: 'pt-BR' });
+carregarBibliotecas();
+const md = await import(urlDoModulo('render-md.js'));
+const abas = await import(urlDoModulo('tabs.js'));
+const {
+  renderMarkdown, destinoDoLink, ehRemoto, isViewableRef, refPathOf, sincronizarLinks, markRefs, markUrlsInCode,
+  trimUrl, resolveLocalImages, limparImgCache, IMG_CACHE, totalDoImgCache, mapaDeLinhasMd, IMG_CACHE_ORCAMENTO,
+} = md;
+
+function semPonte() {
+  delete window.__VITRAL__;
+}
+
+function renderizar(texto, caminho = null) {
+  const r = renderMarkdown(texto, caminho);
+  document.getElementById('shell').replaceChildren(r.node);
+  return r;
+}
+
+test('top-level blocks carry their source lines, without the blank lines after them', () => {
+  semPonte();
+  const texto = 'Um parágrafo\nem duas linhas\n\n\n# Título\n\n```js\nconst a = 1;\n\nconst b = 2;\n```\n\n' +
+    '\tcódigo com tab\n\n- item\n- item\n\ntexto final';
+  const { node } = renderizar(texto);
+  const blocos = Array.from(node.querySelectorAll(':scope > [data-ln-ini]'),
+    (e) => [e.localName, Number(e.dataset.lnIni), Number(e.dataset.lnFim)]);
+  assert.deepEqual(blocos, [['p', 1, 2], ['h1', 5, 5], ['pre', 7, 11], ['pre', 13, 13], ['ul', 15, 16], ['p', 18, 18]]);
+  assert.deepEqual(mapaDeLinhasMd(texto).map((b) => [b.linhaIni, b.linhaFim]),
+    [[1, 2], [5, 5], [7, 11], [13, 13], [15, 16], [18, 18]]);
+  assert.deepEqual(mapaDeLinhasMd('a\r\n\r\nb\rc'), [{ linhaIni: 1, linhaFim: 1 }, { linhaIni: 3, linhaFim: 4 }]);
+  assert.equal(node.className, 'render md');
+  assert.equal(node.querySelector('a[id^="kl-ln-"]'), null, 'markers are gone');
+});
+
+test('one sanitising pass: no style, no data- attributes, no events, no forged line anchors', () => {
+  semPonte();
+  const { node } = renderizar('<p style="position:fixed" data-x="1" onclick="alert(1)">p</p>\n\n' +
+    '<style>body{display:none}</style>\n\n<a id="kl-ln-aaaaaaaa-0"></a>\n\n<img src="a.png" onerror="x()" style="width:1px" data-y="2">\n');
+  assert.equal(node.querySelector('[style], style, [onclick], [onerror], [data-x], [data-y]'), null);
+  assert.equal(node.querySelector('[id^="kl-ln-"]'), null);
+  const p = node.querySelector('p');
+  assert.equal(p.textContent, 'p');
+  assert.ok(p.hasAttribute('data-ln-ini'), 'our own data- attributes are the only ones left');
+});
+
+test('link destinations and their switches', () => {
+  const casos = [
+    ['', 'nenhum'], ['  ', 'nenhum'], ['#sec', 'ancora'], ['#', 'ancora'],
+    ['https://x.org', 'remoto'], ['HTTP://x.org', 'remoto'], ['//x.org/a', 'remoto'],
+    ['\\\\srv\\share\\a.md', 'esquema'], ['%5C%5Csrv%5Cshare', 'esquema'], ['mailto:a@b.c', 'esquema'],
+    ['tel:123', 'esquema'], ['C:\\dir\\a.md', 'esquema'], ['notes.md#part-2', 'local'], ['../a b.png', 'local'],
+  ];
+  for (const [href, destino] of casos) assert.equal(destinoDoLink(href), destino, JSON.stringify(href));
+  assert.equal(ehRemoto('%2F%2Fhost/x'), true);
+  assert.equal(ehRemoto('%E0%A4%A'), false);
+  assert.equal(refPathOf('a.md?x=1#y'), 'a.md');
+  for (const [ref, ok] of [['a.md', true], ['a.md#x', true], ['dir/', false], ['a.pdf', false], ['//h/a.md', false],
+    ['mailto:a.md', false], ['Makefile', true]]) {
+    assert.equal(isViewableRef(ref), ok, ref);
+  }
+});
+
+test('link titles name the target, and the file switch disables local links without a new render', () => {
+  semPonte();
+  const { node } = renderizar('[a](vizinho.md) [b](relatorio.pdf) [c](https://x.org) [d](mailto:a@b.c) [e](#topo)');
+  const [a, b, c, d, e] = node.querySelectorAll('a');
+  assert.equal(a.title, 'Abrir vizinho.md em uma aba nova');
+  assert.equal(b.title, 'Abrir no app padrão do sistema: relatorio.pdf');
+  assert.equal(c.title, 'Abrir no navegador do sistema: https://x.org');
+  assert.equal(d.hasAttribute('title'), false);
+  abas.setFileLinks(false);
+  try {
+    assert.ok(a.classList.contains('link-off'));
+    assert.equal(a.getAttribute('aria-disabled'), 'true');
+    assert.equal(a.hasAttribute('title'), false);
+    assert.equal(a.textContent, 'a');
+    assert.ok(!c.classList.contains('link-off') && !e.classList.contains('link-off') && !d.classList.contains('link-off'));
+  } finally {
+    abas.setFileLinks(true);
+  }
+  assert.equal(a.classList.contains('link-off'), false);
+  assert.equal(a.title, 'Abrir vizinho.md em uma aba nova');
+});
+
+test('links outside anchors (image maps, SVG) lose the address the web view would follow', () => {
+  semPonte();
+  const { node } = renderizar('<map name="m"><area shape="rect" coords="0,0,1,1" href="https://x.org"></map>\n\n' +
+    '<svg><a xlink:href="outro.md"><text>t</text></a><a href="//x.org"><text>u</text></a></svg>\n');
+  const area = node.querySelector('area');
+  assert.equal(area.hasAttribute('href'), false);
+  assert.equal(area.getAttribute('data-kl-href'), 'https://x.org');
+  const [svgA, svgB] = node.querySelectorAll('svg a');
+  assert.equal(svgA.getAttribute('data-kl-href'), 'outro.md');
+  assert.equal(svgA.hasAttributeNS('http://www.w3.org/1999/xlink', 'href'), false);
+  assert.equal(svgB.getAttribute('data-kl-href'), '//x.org');
+});
+
+test('remote images never keep a source: notices, srcsets and every remote spelling', () => {
+  semPonte();
+  const r = renderMarkdown('![logo](https://x.org/a.png) <img alt="rede" src="\\\\srv\\share\\b.png"> ![dupla](//x.org/c.png) ' +
+    '![cod](%2F%2Fx.org%2Fd.png)\n\n<img src="l.png" srcset="l.png 1x, https://x.org/l2.png 2x">\n\n' +
+    '<picture><source srcset="https://x.org/e.webp"><source src="//x.org/f.webp"><img src="g.png"></picture>\n' +
+    '\n<svg><image href="https://x.org/h.png"></image></svg>\n', null);
+  // Before insertion: nothing remote left anywhere in the tree.
+  for (const el of r.node.querySelectorAll('img, source, image')) {
+    for (const atributo of ['src', 'srcset', 'href']) {
+      const v = el.getAttribute(atributo);
+      if (v !== null) assert.equal(v.split(',').some((p) => ehRemoto(p)), false, `${el.localName} ${atributo}=${v}`);
+    }
+  }
+  const avisos = r.node.querySelectorAll('.img-blocked');
+  assert.deepEqual(Array.from(avisos, (a) => a.textContent), [
+    'Imagem remota não carregada — logo', 'Imagem remota não carregada — rede', 'Imagem remota não carregada — dupla',
+    'Imagem remota não carregada — cod',
+  ]);
+  assert.equal(avisos[0].title,
+    'O Kelvaro não busca conteúdo remoto: nada é requisitado ao abrir o arquivo. Origem: https://x.org/a.png');
+  assert.ok(!avisos[0].classList.contains('is-block'), 'inline among other notices');
+  assert.equal(r.node.querySelector('img[src="l.png"]').hasAttribute('srcset'), false);
+});
+
+test('a notice beside an image that loads is a block', () => {
+  semPonte();
+  const { node } = renderMarkdown('![a](a.png) ![b](https://x.org/b.png)', null);
+  assert.ok(node.querySelector('.img-blocked').classList.contains('is-block'));
+});
+
+test('with images off an image shows as its markup and nothing is requested', () => {
+  semPonte();
+  abas.setImages(false);
+  try {
+    const { node } = renderMarkdown('![um gato](gato.png) e ![remota](https://x.org/y.png)', '/doc/a.md');
+    assert.equal(node.querySelector('img'), null);
+    assert.deepEqual(Array.from(node.querySelectorAll('code.img-src'), (c) => c.textContent),
+      ['![um gato](gato.png)', '![remota](https://x.org/y.png)']);
+  } finally {
+    abas.setImages(true);
+  }
+});
+
+test('local images wait for the host read, six at a time in document order, sharing one cache', async () => {
+  limparImgCache();
+  const pedidos = [];
+  const pendentes = [];
+  instalarPonte({
+    kl_read_image: (args) => {
+      pedidos.push(args.src);
+      return new Promise((resolve, reject) => pendentes.push({ args, resolve, reject }));
+    },
+  });
+  const nomes = Array.from({ length: 9 }, (_, i) => `i${i}.png`);
+  const texto = nomes.map((n) => `![${n}](${n})`).join(' ') + ' ![de novo](i0.png) ![falha](nada.png)' +
+    '\n\n<img src="a%20b.png#x" srcset="a%20b.png 1x, c.png 2x">';
+  const r = renderMarkdown(texto, '/docs/nota.md');
+  // Deferred before insertion: no image has a src.
+  assert.equal(r.node.querySelector('img[src]'), null);
+  const shell = document.getElementById('shell');
+  shell.replaceChildren(r.node);
+  r.after(shell);
+  await assentar();
+  assert.deepEqual(pedidos, nomes.slice(0, 6));
+  assert.ok(pendentes.every((p) => p.args.base === '/docs/nota.md'));
+  while (pendentes.length > 0) {
+    const p = pendentes.shift();
+    if (p.args.src === 'nada.png') p.reject({ codigo: 'io', mensagem: 'não existe' });
+    else p.resolve('data:image/png;base64,' + p.args.src);
+    await assentar();
+  }
+  assert.deepEqual(pedidos, [...nomes, 'nada.png', 'a b.png', 'c.png'], 'i0.png came from the cache');
+  const i0 = Array.from(shell.querySelectorAll('img')).filter((img) => img.getAttribute('src') === 'data:image/png;base64,i0.png');
+  assert.equal(i0.length, 2);
+  assert.equal(IMG_CACHE.size, 11);
+  let soma = 0;
+  for (const v of IMG_CACHE.values()) soma += v.length;
+  assert.equal(totalDoImgCache(), soma);
+  const falha = shell.querySelector('.img-blocked');
+  assert.equal(falha.textContent, 'Imagem local não carregada — falha');
+  assert.equal(falha.title, 'nada.png — não existe');
+  const comSrcset = shell.querySelector('img[srcset]');
+  assert.equal(comSrcset.getAttribute('srcset'), 'data:image/png;base64,a b.png 1x, data:image/png;base64,c.png 2x');
+});
+
+test('the image cache keeps its budget by evicting the least recently used, never the newest', async () => {
+  limparImgCache();
+  const grande = 'x'.repeat(IMG_CACHE_ORCAMENTO / 4);
+  instalarPonte({ kl_read_image: ({ src }) => Promise.resolve(src === 'enorme.png' ? grande + grande + grande + grande + 'y' : grande) });
+  for (const n of ['a.png', 'b.png', 'c.png']) {
+    const img = document.createElement('img');
+    img.setAttribute('data-kl-src', n);
+    document.getElementById('shell').replaceChildren(img);
+    await resolveLocalImages(document.getElementById('shell'), '/d/x.md');
+  }
+  assert.equal(IMG_CACHE.size, 3);
+  const img = document.createElement('img');
+  img.setAttribute('data-kl-src', 'enorme.png');
+  document.getElementById('shell').replaceChildren(img);
+  await resolveLocalImages(document.getElementById('shell'), '/d/x.md');
+  assert.deepEqual(Array.from(IMG_CACHE.keys()), ['/d/x.md\u0000enorme.png']);
+  assert.equal(img.getAttribute('src').length, IMG_CACHE_ORCAMENTO + 1);
+  limparImgCache();
+});
+
+test('file references and web addresses in code become links and images', async () => {
+  limparImgCache();
+  instalarPonte({ kl_read_image: ({ src }) => (src === 'falta.png' ? Promise.reject('sem') : Promise.resolve('data:,' + src)) });
+  const shell = document.getElementById('shell');
+  shell.innerHTML = '<div class="render code"><pre><code>import "./util.md";\nlogo = "img/logo.png";\n' +
+    'icone = \'i.svg\'\nfalta = "falta.png"\n![alt](doc.png)\nver https://x.org/a_(b). e (https://y.org/c).\n' +
+    'nada = "a.bin"</code></pre></div>';
+  markRefs(shell, true);
+  markUrlsInCode(shell);
+  const code = shell.querySelector('code');
+  const link = code.querySelector('a.file-ref[data-kl-href="./util.md"]');
+  assert.equal(link.textContent, '"./util.md"');
+  assert.equal(link.hasAttribute('href'), false);
+  assert.equal(link.getAttribute('role'), 'link');
+  assert.deepEqual(Array.from(code.querySelectorAll('img.img-ref'), (i) => i.getAttribute('data-kl-src')),
+    ['img/logo.png', 'i.svg', 'falta.png', 'doc.png']);
+  assert.deepEqual(Array.from(code.querySelectorAll('a.url-ref'), (a) => a.textContent), ['https://x.org/a_(b)', 'https://y.org/c']);
+  await resolveLocalImages(shell, '/p/a.js');
+  assert.match(code.textContent, /falta = "falta\.png"/, 'a failed reference is its written text again');
+  assert.equal(code.textContent.includes('"a.bin"'), true);
+  // With images off a viewable image reference is a link.
+  shell.innerHTML = '<div class="render code"><pre><code>x = "logo.svg"; y = "a.png"</code></pre></div>';
+  markRefs(shell, false);
+  assert.deepEqual(Array.from(shell.querySelectorAll('a.file-ref'), (a) => a.getAttribute('data-kl-href')), ['logo.svg']);
+  assert.equal(shell.querySelector('img'), null);
+});
+
+test('trimUrl keeps a closing parenthesis only when the address opened one', () => {
+  const casos = [['https://a.org/x.', 'https://a.org/x'], ['https://a.org/x),', 'https://a.org/x'],
+    ['https://a.org/f_(y)', 'https://a.org/f_(y)'], ['https://a.org/?', 'https://a.org/'], ['https://a.org/;:!', 'https://a.org/']];
+  for (const [u, t] of casos) assert.equal(trimUrl(u), t);
+});
+
+test('code blocks: a label picks the grammar, nohighlight and unknown labels stay plain', () => {
+  semPonte();
+  const r = renderizar('```js\nconst a = 1;\n```\n\n```nohighlight\nconst a = 1;\n```\n\n```zig\nconst a = 1;\n```\n\n' +
+    '```\nint main() { return 0; }\n```\n');
+  r.after(document.getElementById('shell'));
+  const [js, nenhum, zig, auto] = document.querySelectorAll('#shell pre code');
+  for (const c of [js, nenhum, zig, auto]) assert.ok(c.classList.contains('hljs'));
+  assert.ok(js.querySelector('.hljs-keyword'));
+  assert.equal(nenhum.children.length, 0);
+  assert.equal(zig.children.length, 0);
+  assert.ok(auto.children.length > 0, 'detected');
+});

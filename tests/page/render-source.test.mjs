@@ -1,0 +1,182 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { montarPagina, urlDoModulo } from './ambiente.mjs';
+import { carregarBibliotecas } from './bibliotecas.mjs';
+
+montarPagina({ idioma: 'en-US' });
+carregarBibliotecas();
+const fonte = await import(urlDoModulo('render-source.js'));
+const { renderCode, renderJson, renderText, countLines, passaDoTetoDeLinhas, highlightBlock, reindentarJson } = fonte;
+
+// Exactly n characters in lines of 100, well under 10,000 lines.
+const denso = (n) => ('a'.repeat(99) + '\n').repeat(Math.floor(n / 100)) + 'a'.repeat(n % 100);
+const linhas = (n, l = 'x') => Array.from({ length: n }, () => l).join('\n');
+
+function dom(html) {
+  const d = document.createElement('div');
+  d.innerHTML = html;
+  return d;
+}
+
+test('countLines: CRLF, lone CR and LF end a line once; a final break adds none; empty is 0', () => {
+  const casos = [
+    ['', 0], ['a', 1], ['a\n', 1], ['a\nb', 2], ['a\r\nb\r\n', 2], ['a\rb\r', 2], ['a\r\n\r\nb', 3], ['\n', 1],
+    ['\r\n', 1], ['a\n\n', 2],
+  ];
+  for (const [texto, n] of casos) assert.equal(countLines(texto), n, JSON.stringify(texto));
+  assert.equal(passaDoTetoDeLinhas(linhas(10), 10), false);
+  assert.equal(passaDoTetoDeLinhas(linhas(11), 10), true);
+  assert.equal(passaDoTetoDeLinhas(linhas(10) + '\n', 10), false);
+});
+
+test('each ceiling holds at N and gives way at N + 1, with its warning', () => {
+  const casos = [
+    // [renderer, text, expected warnings]
+    [() => renderCode(linhas(10000, 'let a = 1;'), 'javascript'), []],
+    [() => renderCode(linhas(10001, 'let a = 1;'), 'javascript'), ['highlighting off (more than 10,000 lines)']],
+    [() => renderCode(denso(524288), 'javascript'), []],
+    [() => renderCode(denso(524289), 'javascript'), ['highlighting off (above 512 KB)']],
+    [() => renderText(linhas(20000)), []],
+    [() => renderText(linhas(20001)), ['plain mode: 20,001 lines (no line numbers, folding, highlighting or links)']],
+    [() => renderText('a'.repeat(10000)), []],
+    [() => renderText('a'.repeat(10001)), ['1 line(s) cut at 10,000 columns']],
+    [() => renderJson('"' + 'a'.repeat(5242878) + '"'), ['1 line(s) cut at 10,000 columns']],
+    [() => renderJson('"' + 'a'.repeat(5242879) + '"'), ['JSON not reformatted (5.0 MB)', '1 line(s) cut at 10,000 columns']],
+    [() => renderText(linhas(500000)), ['plain mode: 500,000 lines (no line numbers, folding, highlighting or links)']],
+    [() => renderText(linhas(500001)), ['showing the first 500,000 of 500,001 lines',
+      'plain mode: 500,001 lines (no line numbers, folding, highlighting or links)']],
+  ];
+  for (const [render, avisos] of casos) assert.deepEqual(render().avisos, avisos);
+});
+
+test('warnings come in the order the ceilings fire: JSON, columns, line cut, plain mode', () => {
+  const longa = '"' + 'j'.repeat(10005) + '"';
+  const json = '[' + longa + ',' + Array.from({ length: 600000 }, () => '0').join(',') + ']';
+  const r = renderJson(json);
+  assert.deepEqual(r.avisos, [
+    '1 line(s) cut at 10,000 columns',
+    'showing the first 500,000 of 600,003 lines',
+    'plain mode: 600,003 lines (no line numbers, folding, highlighting or links)',
+  ]);
+  const grande = renderJson('"' + 'a'.repeat(6000000) + '"');
+  assert.deepEqual(grande.avisos.slice(0, 2), ['JSON not reformatted (5.7 MB)', '1 line(s) cut at 10,000 columns']);
+  assert.deepEqual(renderCode('a'.repeat(10001) + '\n' + linhas(10001), 'c').avisos, [
+    '1 line(s) cut at 10,000 columns', 'highlighting off (more than 10,000 lines)',
+  ]);
+});
+
+test('a cut line keeps 10,000 characters and ends with the marker outside any highlight', () => {
+  const r = renderCode('let s = "' + 'b'.repeat(10005) + '";\nok', 'javascript');
+  assert.equal(r.cortes.get(1), 'b'.repeat(14) + '";');
+  const d = dom(r.html);
+  const linha = d.querySelector('.code-line[data-ln="1"]');
+  const marca = linha.querySelector(':scope > .line-cut');
+  assert.equal(marca.getAttribute('data-cut'), '1');
+  assert.equal(marca.getAttribute('role'), 'button');
+  assert.equal(marca.getAttribute('tabindex'), '0');
+  assert.equal(marca.getAttribute('data-rotulo'), '16 more characters on this line — click to show');
+  assert.equal(linha.textContent.length, 10001);
+  assert.equal(marca.nextSibling.data, '\n');
+});
+
+test('line numbering: spans open across lines are closed and reopened on every line', () => {
+  const r = renderCode('/* one\n   two\n   three */\nint x;', 'c');
+  const d = dom(r.html);
+  const itens = d.querySelectorAll('pre.numbered > code.hljs > span.code-line');
+  assert.deepEqual(Array.from(itens, (l) => l.getAttribute('data-ln')), ['1', '2', '3', '4']);
+  for (const i of [0, 1, 2]) assert.ok(itens[i].querySelector(':scope > .hljs-comment'), 'comment on line ' + (i + 1));
+  assert.equal(itens[3].querySelector('.hljs-comment'), null);
+  assert.equal(d.querySelector('code').textContent, '/* one\n   two\n   three */\nint x;');
+});
+
+test('CR, CRLF and LF texts number the same; breaks and the empty text', () => {
+  const esperado = renderText('a\nb\nc\n').html;
+  assert.equal(renderText('a\r\nb\r\nc\r\n').html, esperado);
+  assert.equal(renderText('a\rb\rc\r').html, esperado);
+  const final = dom(esperado).querySelectorAll('.code-line');
+  assert.equal(final.length, 3);
+  assert.equal(final[2].textContent, 'c\n');
+  assert.equal(dom(renderText('a\nb').html).querySelectorAll('.code-line')[1].textContent, 'b');
+  const vazio = dom(renderText('').html).querySelectorAll('.code-line');
+  assert.equal(vazio.length, 1);
+  assert.equal(vazio[0].getAttribute('data-ln'), '1');
+  assert.equal(vazio[0].textContent, '');
+});
+
+test('markup contract: wrappers, code classes, plain mode as one text node', () => {
+  const casos = [
+    [renderCode('x', 'c'), 'render code', 'hljs'],
+    [renderJson('{}'), 'render json', 'hljs language-json'],
+    [renderText('x'), 'render txt', null],
+  ];
+  for (const [r, classe, classeDoCode] of casos) {
+    const raiz = dom(r.html).firstElementChild;
+    assert.equal(raiz.className, classe);
+    assert.equal(raiz.querySelector('pre.numbered > code').getAttribute('class'), classeDoCode);
+  }
+  // Plain mode: the text travels beside the markup and goes in as one node.
+  const r = renderCode(linhas(20001, '<b>'), 'c');
+  const simples = dom(r.html).firstElementChild;
+  assert.equal(simples.className, 'render code plain');
+  const code = simples.querySelector('pre:not(.numbered) > code.hljs');
+  assert.equal(code.childNodes.length, 0);
+  assert.equal(r.textoSimples, linhas(20001, '<b>'));
+  assert.equal(simples.querySelector('.code-line, span'), null);
+  assert.equal(renderCode('x', 'c').textoSimples, null);
+});
+
+test('highlightBlock: a named grammar, detection, a language without grammar, and escaping', () => {
+  assert.match(highlightBlock('int main() {}', 'cpp'), /hljs-type|hljs-keyword/);
+  assert.equal(highlightBlock('<a>', 'plaintext').includes('<a>'), false);
+  // "solidity" has no grammar: detection decides.
+  assert.doesNotThrow(() => highlightBlock('contract A { function f() public {} }', 'solidity'));
+  assert.equal(highlightBlock(linhas(10001, '<'), 'c'), linhas(10001, '&lt;'));
+});
+
+test('the JSON view keeps every literal, member and duplicate as written', () => {
+  const texto = '{"big":12345678901234567890,"far":1e400,"neg":-0,"one":1.0,"e":"\\u00e9\\"x","d":1,"d":2,' +
+    '"2":"two","1":"one","empty":{},"list":[],"nested":[1,[2,{"k":true}]]}';
+  assert.equal(reindentarJson(texto), [
+    '{',
+    '  "big": 12345678901234567890,',
+    '  "far": 1e400,',
+    '  "neg": -0,',
+    '  "one": 1.0,',
+    '  "e": "\\u00e9\\"x",',
+    '  "d": 1,',
+    '  "d": 2,',
+    '  "2": "two",',
+    '  "1": "one",',
+    '  "empty": {},',
+    '  "list": [],',
+    '  "nested": [',
+    '    1,',
+    '    [',
+    '      2,',
+    '      {',
+    '        "k": true',
+    '      }',
+    '    ]',
+    '  ]',
+    '}',
+  ].join('\n'));
+  // Where nothing is lost, the layout is the standard serialiser's.
+  const comum = ' { "a" : [ 1 , 2 , { "b" : null } ] , "c" : "x" , "d" : [ ] }\n';
+  assert.equal(reindentarJson(comum), JSON.stringify(JSON.parse(comum), null, 2));
+  assert.equal(reindentarJson(' 42 '), '42');
+});
+
+test('invalid JSON shows its warning above the text, still numbered and highlighted as JSON', () => {
+  const r = renderJson('{\n  // comment\n  "a": 1\n}');
+  const d = dom(r.html);
+  const aviso = d.querySelector('.render.json > .json-warn');
+  assert.match(aviso.textContent, /^⚠️ Invalid JSON \(.+\) — showing raw content\.$/);
+  assert.equal(aviso.nextElementSibling.localName, 'pre');
+  assert.equal(d.querySelectorAll('.code-line').length, 4);
+  assert.deepEqual(r.avisos, []);
+  // A minified file longer than the column ceiling is re-indented, not cut.
+  const min = JSON.stringify(Array.from({ length: 3000 }, (_, i) => ({ i })));
+  const ok = renderJson(min);
+  assert.equal(dom(ok.html).querySelector('.json-warn'), null);
+  assert.equal(ok.cortes.size, 0);
+});
