@@ -183,6 +183,9 @@ test('files are logged and opened even when the refusals cannot be taken', async
       kl_take_pending_files: ['/home/ana/a.md', '/home/ana/b.md'],
       kl_take_open_refusals: falha,
       kl_log: null,
+      kl_are_dirs: [false, false],
+      kl_read_file: ({ path }) =>
+        Promise.resolve({ name: path.split('/').pop(), path, text: '# ' + path + '\n', modified: 1, size: 9 }),
     });
     let pinturas = 0;
     await drainPendingFiles({ aoPintar: () => pinturas++ });
@@ -191,6 +194,11 @@ test('files are logged and opened even when the refusals cannot be taken', async
     assert.deepEqual(log.args, { level: 'info', message: 'open-with drenado: 2' });
     assert.equal(nota().classList.contains('show'), false);
     assert.equal(document.querySelector('#shell .state-erro'), null);
+    assert.deepEqual(
+      ponte.chamadas.filter((c) => c.cmd === 'kl_read_file').map((c) => c.args.path),
+      ['/home/ana/a.md', '/home/ana/b.md'],
+    );
+    assert.equal(document.querySelector('#tabbar .tab.is-active .tab-name').textContent, 'b.md');
   }
 });
 
