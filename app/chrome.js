@@ -252,7 +252,7 @@ export function renderRecentes() {
 // replaced whole, and its drop area is a button that would open the file
 // dialog if the click went on.
 function aoClicarNosRecentes(e) {
-  const alvo = e.target instanceof Element ? e.target : null;
+  const alvo = e.target && typeof e.target.closest === 'function' ? e.target : null;
   if (!alvo) return;
   if (alvo.closest('#recentsClear')) {
     e.preventDefault();

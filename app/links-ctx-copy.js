@@ -209,7 +209,7 @@ function passarAoSistema() {
 }
 
 function aoClicar(e) {
-  const alvo = e.target instanceof Element ? e.target : null;
+  const alvo = e.target && typeof e.target.closest === 'function' ? e.target : null;
   if (!alvo) return;
   if (alvo.closest('#dropzone')) {
     openViaPicker();
@@ -235,7 +235,7 @@ function aoClicar(e) {
 }
 
 function aoTeclar(e) {
-  const alvo = e.target instanceof Element ? e.target : null;
+  const alvo = e.target && typeof e.target.closest === 'function' ? e.target : null;
   if (!alvo) return;
   const ativar = e.key === 'Enter' || e.key === ' ';
   if (ativar && alvo.closest('#dropzone') === alvo) {

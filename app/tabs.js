@@ -555,7 +555,7 @@ function abaPeloElemento(el) {
 }
 
 function aoClicarNaBarra(e) {
-  const alvo = e.target instanceof Element ? e.target : null;
+  const alvo = e.target && typeof e.target.closest === 'function' ? e.target : null;
   if (!alvo) return;
   const seta = alvo.closest('.tab-nav');
   if (seta) {
@@ -579,7 +579,7 @@ function aoClicarNaBarra(e) {
 }
 
 function aoTeclarNaBarra(e) {
-  const el = e.target instanceof Element ? e.target : null;
+  const el = e.target && typeof e.target.closest === 'function' ? e.target : null;
   if (!el || !el.classList.contains('tab')) return;
   const todas = Array.from(tabbar.querySelectorAll('.tab'));
   const i = todas.indexOf(el);
