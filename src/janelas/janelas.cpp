@@ -45,6 +45,7 @@ fw::ConfigJanela config_de_documento(const std::string& rotulo) {
   c.redimensionavel = p.redimensionavel;
   c.tela_cheia = false;
   c.visivel = false;
+  c.titulo_da_pagina = true;
   return c;
 }
 

@@ -55,6 +55,7 @@ void* construir_contexto(void* p) {
     j.redimensionavel = JANELA_PRINCIPAL.redimensionavel;
     j.tela_cheia = JANELA_PRINCIPAL.tela_cheia;
     j.visivel = JANELA_PRINCIPAL.visivel;
+    j.titulo_da_pagina = true;
     cfg.paginas = &fw::recursos::paginas();
     cfg.icones = &fw::recursos::icones_da_janela();
     cfg.automacao = c->automacao;

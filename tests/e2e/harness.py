@@ -52,9 +52,12 @@ class Kelvaro:
     Each instance gets fresh data and config folders, so tests never see each
     other's files."""
 
-    def __init__(self, args=(), cwd=None, lang="en"):
+    def __init__(self, args=(), cwd=None, lang="en", prepare=None):
         self.home = tempfile.mkdtemp(prefix="kl-e2e-")
         self.env = isolated_env(self.home, lang)
+        # Lets a test put files into the fresh folders before the start.
+        if prepare:
+            prepare(self.env)
         self.data_dir = os.path.join(self.env["XDG_DATA_HOME"], "app.kelvaro.viewer")
         self.log_path = os.path.join(self.home, "stderr.log")
         self._log = open(self.log_path, "wb")
