@@ -12,6 +12,7 @@ import {
   currentDoc,
   previewOn,
   showFile,
+  activateTabById,
   mostrarNaTela,
   guardarRenderCache,
   stateHtml,
@@ -463,8 +464,14 @@ export async function ingestPath(path) {
       showNotViewable(caminho);
       return true;
     }
+    const aberta = tabs.find((t) => t.path === caminho);
+    if (aberta && !leituraMaisNova(aberta, n)) {
+      // A reload that started later already put a newer text in the tab.
+      activateTabById(aberta.id);
+      return true;
+    }
     await showFile(typeof p.name === 'string' ? p.name : shortNameOf(caminho), p.text, metaDoPayload(p));
-    const tab = tabs.find((t) => t.path === caminho);
+    const tab = aberta || tabs.find((t) => t.path === caminho);
     if (tab) leituraMaisNova(tab, n);
     return true;
   } catch (e) {

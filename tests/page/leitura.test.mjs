@@ -276,6 +276,18 @@ test('one poll read per tab at a time, and an older payload never replaces a new
   assert.equal(await primeira, false);
   assert.equal(tab.text, 'v3\n');
   assert.equal(tab.lastModified, 3000);
+
+  // Opening the file again races a reload the same way.
+  const reabertura = ingestPath('/w/a.txt');
+  await assentar();
+  const recarga = reloadTab(tab, true);
+  await assentar();
+  pendentes[3](payload('/w/a.txt', 'v5\n', { modified: 5000 }));
+  assert.equal(await recarga, true);
+  pendentes[2](payload('/w/a.txt', 'v4\n', { modified: 4000 }));
+  assert.equal(await reabertura, true);
+  assert.equal(tab.text, 'v5\n');
+  assert.equal(abas.activeTab, tab);
   window.__VITRAL__.core.invoke = invoke;
 });
 
