@@ -60,18 +60,18 @@ export function renderMarkdown(text) {
   const fonte = String(text ?? '').replace(/\r\n?/g, '\n');
   const tokens = marked.lexer(fonte);
   let linha = 1;
+  let html = '';
   for (const token of tokens) {
-    const linhas = (token.raw.match(/\n/g) || []).length;
     if (token.type !== 'space') {
-      const bloco = document.createElement('div');
-      bloco.dataset.lnIni = String(linha);
-      bloco.dataset.lnFim = String(linha + Math.max(0, token.raw.replace(/\n+$/, '').split('\n').length - 1));
+      const fim = linha + Math.max(0, token.raw.replace(/\n+$/, '').split('\n').length - 1);
       const lista = [token];
       lista.links = tokens.links;
-      bloco.appendChild(purify.sanitize(marked.parser(lista), { RETURN_DOM_FRAGMENT: true }));
-      artigo.appendChild(bloco);
+      html += '<div data-ln-ini="' + linha + '" data-ln-fim="' + fim + '">' + marked.parser(lista) + '</div>';
     }
-    linha += linhas;
+    linha += (token.raw.match(/\n/g) || []).length;
   }
+  // One sanitising pass for the whole document: a pass per block costs a
+  // parsed document each.
+  artigo.appendChild(purify.sanitize(html, { RETURN_DOM_FRAGMENT: true }));
   return { node: artigo, after() {} };
 }
