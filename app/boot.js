@@ -3,10 +3,18 @@
 // in a fixed order without waiting for any of them, has the window shown at
 // the right moment and reports the end of the boot to the host log.
 
-import { hasNativeBridge, invokeNative, drainPendingAction, setupOpenWith } from './native.js';
+import {
+  hasNativeBridge,
+  invokeNative,
+  drainPendingAction,
+  setupOpenWith,
+  setupNativeDragDrop,
+} from './native.js';
+import { storageGet } from './tabs.js';
+import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js';
 import { initTheme } from './outline-theme.js';
-
-initTheme();
+import './links-ctx-copy.js';
+import './settings.js';
 
 // The main window is created hidden. It is shown once the first drain has
 // decided what the document area shows and before any file is read, so it
@@ -20,9 +28,18 @@ function mostrarJanela() {
   }
 }
 
+initTheme();
+{
+  const guardado = Number.parseFloat(storageGet('kl-zoom') ?? '');
+  applyZoom(Number.isFinite(guardado) ? guardado : 1);
+}
+renderRecentes();
+
 // Everything that talks to the host comes last, so that a failure there
 // cannot take the rest of the page with it.
 if (hasNativeBridge()) {
+  setupNativeDragDrop();
+  sincronizarMenuRecentes();
   drainPendingAction();
   setupOpenWith({ aoPintar: mostrarJanela });
 }

@@ -13,9 +13,12 @@ import { addCopyButtons } from './links-ctx-copy.js';
 import { buildOutline } from './outline-theme.js';
 import { hasNativeBridge, posicaoDeLeitura, rolarParaLinhaDeLeitura } from './native.js';
 import {
-  currentDoc, activeTab, previewOn, setPreviewOn, setTabs, mostrarNaTela, guardarRenderCache, INITIAL_SHELL,
+  currentDoc, activeTab, tabs, previewOn, setPreviewOn, setTabs, mostrarNaTela, guardarRenderCache, INITIAL_SHELL,
   stateHtml, imagesOn,
 } from './tabs.js';
+import { renderRecentes } from './chrome.js';
+import { encerrarEdicaoDaAba } from './edicao.js';
+import { treeArquivosFechados } from './tree.js';
 
 const FORMATO_KB = new Intl.NumberFormat(I18N_NUM, { maximumFractionDigits: 1 });
 
@@ -137,6 +140,7 @@ export function fitPreviewFrame() {
 }
 
 export function closeFile() {
+  for (const aba of tabs) encerrarEdicaoDaAba(aba);
   setTabs([]);
   mostrarNaTela({
     aba: null,
@@ -144,8 +148,10 @@ export function closeFile() {
     abas: true,
     nome: null,
     pintar() {
+      treeArquivosFechados();
       shell.classList.remove('is-preview');
       shell.innerHTML = INITIAL_SHELL;
+      renderRecentes();
     },
   });
   if (scroller) scroller.scrollTop = 0;

@@ -4,9 +4,33 @@
 // page script runs.
 
 import { tr } from './i18n.js';
-import { flashNote } from './links-ctx-copy.js';
-import { showError } from './doc-view.js';
-import { showFile } from './tabs.js';
+import { shell, scroller } from './dom.js';
+import { extOf, escapeHtml, EXT_MAP } from './catalog.js';
+import {
+  tabs,
+  activeTab,
+  currentDoc,
+  previewOn,
+  showFile,
+  activateTabById,
+  mostrarNaTela,
+  guardarRenderCache,
+  stateHtml,
+  shortNameOf,
+  definirTexto,
+  perdaDeDecode,
+} from './tabs.js';
+import { renderDoc, showError, fitPreviewFrame } from './doc-view.js';
+import { limparImgCache } from './render-md.js';
+import { linhaVisivel, FOLGA_BORDA_PX } from './folding.js';
+import { buildOutline, despachouParaJanelaNova } from './outline-theme.js';
+import { flashNote, flashErro } from './links-ctx-copy.js';
+import { anotarRecente } from './chrome.js';
+import { abrirPasta } from './tree.js';
+import { reancorarNivel1 } from './marcas.js';
+import { recargaComEditor, avisarMovido, confirmarDescarte, edicaoSuja } from './edicao.js';
+import { textoReformatado, bordaDeLeitura } from './abrir-editor.js';
+import { diffDeLinhas } from './line-diff.js';
 
 // How many file names the refusal note lists per group before it counts the
 // rest.
@@ -16,50 +40,8 @@ export const NOMES_NA_NOTA = 3;
 // together with a freshly opened window.
 const NOTA_DE_RECUSA_MS = 8000;
 
-// ---------------------------------------------------------------------------
-// Services that belong to the document view, the tab bar and the opening road
-// of files. Minimal versions live here until those modules exist; each keeps
-// the contract its real counterpart will honour, so callers below need not
-// change when they are swapped for imports.
-
-function shortNameOf(caminho) {
-  const texto = String(caminho ?? '');
-  // Host paths are POSIX: "\" is an ordinary name character there.
-  const ultimo = texto.split('/').pop();
-  return ultimo === '' ? texto : ultimo;
-}
-
 // Menu item id → page action. Filled as the menu actions arrive.
 const MENU_ACOES = Object.freeze({});
-
-// stand-in until the reading road lands: each path is read and shown in
-// turn; the window is shown once the first document is painted.
-async function abrirCaminhos(caminhos, { aoPintar } = {}) {
-  const pintar = typeof aoPintar === 'function' ? aoPintar : () => {};
-  for (const caminho of caminhos) {
-    try {
-      const f = await invokeNative('kl_read_file', { path: caminho });
-      if (!f || typeof f.text !== 'string') throw new Error(tr('err.readEmpty'));
-      await showFile(f.name, f.text, {
-        path: f.path, size: f.size, encoding: f.encoding, hash: f.hash, lastModified: f.modified,
-        decodePerda: f.decode_perda,
-      });
-    } catch (e) {
-      showError(mensagemDeErro(e));
-    }
-    pintar();
-  }
-  pintar();
-}
-
-// stand-ins until the reading road lands
-export function posicaoDeLeitura() {
-  return null;
-}
-
-export function rolarParaLinhaDeLeitura() {
-  return false;
-}
 
 // ---------------------------------------------------------------------------
 // Calls and events
@@ -126,6 +108,14 @@ export async function ouvirNativo(nome, fn, soEstaJanela) {
     console.warn('[ponte] sem ' + nome + ':', e);
     return e ?? new Error(nome);
   }
+}
+
+// Placeholder until printing exists.
+export function imprimirDocumento() {}
+
+// The framework's page-side events reach every window, the sender included.
+export function emit(nome, payload) {
+  return window.__VITRAL__.event.emit(nome, payload);
 }
 
 let promessaDaBuild = null;
@@ -274,5 +264,602 @@ export async function drainPendingAction() {
     if (typeof id === 'string' && Object.hasOwn(MENU_ACOES, id)) await MENU_ACOES[id]();
   } catch {
     // nothing to run
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The reading road: from a list of paths to tabs, and from a changed file on
+// disk back to the tab that shows it.
+
+// The page's copy of the host's read ceiling.
+export const MAX_BYTES = 25 * 1024 * 1024;
+export const RELOAD_MS = 1500;
+const AMOSTRA_BINARIA = 4096;
+const AMOSTRA_MINIMA = 16;
+const PASSES_DE_RESTAURO = 3;
+
+// Never read, whatever their size: a 2 GB video is named for what it is
+// instead of failing the read ceiling.
+export const EXT_BINARIAS = new Set(
+  (
+    'pdf doc docx xls xlsx ppt pptx odt ods odp rtf pages numbers epub mobi zip tar gz tgz bz2 xz zst 7z rar ' +
+    'jar war mp3 wav flac aac ogg opus m4a mp4 mov avi mkv webm wmv m4v png jpg jpeg gif webp avif bmp ico ' +
+    'icns heic heif tiff tif psd ai sketch fig blend stl obj fbx glb gltf ttf otf woff woff2 eot exe dll so ' +
+    'dylib msi bin iso img dmg pkg wasm class pyc o a db sqlite sqlite3 realm mdb accdb'
+  ).split(' '),
+);
+
+function formatos(chave, lista) {
+  return lista.split(' ').map((ext) => [ext, chave]);
+}
+
+export const FORMATO_CONHECIDO = Object.freeze(
+  Object.fromEntries([
+    ...formatos('fmt.pdf', 'pdf'),
+    ...formatos('fmt.img', 'png jpg jpeg gif webp heic heif bmp tiff tif ico icns psd'),
+    ...formatos('fmt.zip', 'zip tar gz tgz bz2 xz zst 7z rar'),
+    ...formatos('fmt.office', 'doc docx xls xlsx ppt pptx odt ods odp pages numbers key'),
+    ...formatos('fmt.audio', 'mp3 wav m4a aac flac ogg opus'),
+    ...formatos('fmt.video', 'mp4 mov avi mkv webm m4v'),
+    ...formatos('fmt.font', 'ttf otf woff woff2'),
+    ...formatos('fmt.db', 'sqlite sqlite3 db realm'),
+    ...formatos('fmt.exe', 'exe dll so dylib msi'),
+    ...formatos('fmt.disk', 'dmg iso img'),
+  ]),
+);
+
+// A NUL anywhere, or more than a tenth of the first 4096 units replaced by
+// U+FFFD: what a text viewer would show of it is noise.
+export function looksBinary(text) {
+  const s = String(text ?? '');
+  if (s.includes('\u0000')) return true;
+  const amostra = s.length > AMOSTRA_BINARIA ? s.slice(0, AMOSTRA_BINARIA) : s;
+  if (amostra.length < AMOSTRA_MINIMA) return false;
+  let trocados = 0;
+  for (let i = 0; i < amostra.length; i++) if (amostra.charCodeAt(i) === 0xfffd) trocados++;
+  return trocados / amostra.length > 0.1;
+}
+
+export function payloadDeArquivo(v) {
+  return v !== null && typeof v === 'object' && typeof v.text === 'string';
+}
+
+const META_DO_PAYLOAD = [
+  ['path', 'path'],
+  ['modified', 'lastModified'],
+  ['size', 'size'],
+  ['encoding', 'encoding'],
+  ['hash', 'hash'],
+  ['repo_root', 'repoRoot'],
+  ['bom', 'bom'],
+  ['eol', 'eol'],
+  ['eol_contagem', 'eolContagem'],
+  ['decode_perda', 'decodePerda'],
+  ['escrita_negada', 'escritaNegada'],
+  ['sensivel', 'sensivel'],
+];
+
+// The one place where the host's snake-case payload becomes a tab's fields.
+export function metaDoPayload(p) {
+  const meta = {};
+  if (p === null || typeof p !== 'object') return meta;
+  for (const [de, para] of META_DO_PAYLOAD) if (Object.hasOwn(p, de)) meta[para] = p[de];
+  return meta;
+}
+
+// Disk facts that hold even when the text did not change.
+export function aplicarMetaDoDisco(tab, p) {
+  if (!tab || p === null || typeof p !== 'object') return;
+  if (Object.hasOwn(p, 'hash')) tab.hash = p.hash;
+  if (Object.hasOwn(p, 'repo_root')) tab.repoRoot = p.repo_root;
+  if (Object.hasOwn(p, 'bom')) tab.bom = p.bom;
+  if (Object.hasOwn(p, 'eol')) tab.eol = p.eol;
+  if (Object.hasOwn(p, 'eol_contagem')) tab.eolContagem = p.eol_contagem;
+  if (Object.hasOwn(p, 'escrita_negada')) tab.escritaNegada = p.escrita_negada === true;
+  if (Object.hasOwn(p, 'sensivel')) tab.sensivel = p.sensivel === true;
+}
+
+// ---------------------------------------------------------------------------
+// Path helpers. Host paths are POSIX: "/" separates and "\" is an ordinary
+// character of a name.
+
+export function nomeDaPasta(path) {
+  const texto = String(path ?? '');
+  const partes = texto.split('/').filter((s) => s !== '');
+  return partes.length ? partes[partes.length - 1] : texto;
+}
+
+export function pastaDoCaminho(path) {
+  const texto = String(path ?? '');
+  const i = texto.lastIndexOf('/');
+  if (i === -1) return '';
+  return i === 0 ? '/' : texto.slice(0, i);
+}
+
+export function pastaContem(pasta, path) {
+  if (!pasta || !path) return false;
+  if (path === pasta) return true;
+  const prefixo = pasta.endsWith('/') ? pasta : pasta + '/';
+  return path.startsWith(prefixo);
+}
+
+// ---------------------------------------------------------------------------
+// The not-viewable screen
+
+function formatoDoNome(nome) {
+  const ponto = nome.lastIndexOf('.');
+  if (ponto <= 0) return null;
+  const ext = nome.slice(ponto + 1).toLowerCase();
+  const chave = Object.hasOwn(FORMATO_CONHECIDO, ext) ? FORMATO_CONHECIDO[ext] : null;
+  return chave ? tr(chave, { ext: ext.toUpperCase() }) : null;
+}
+
+function guardarAtivaAntesDeSair() {
+  if (!activeTab) return;
+  if (currentDoc === activeTab && scroller) {
+    activeTab.previewOn = previewOn;
+    activeTab.scrollTop = scroller.scrollTop;
+  }
+  guardarRenderCache(activeTab);
+}
+
+export function showNotViewable(path) {
+  const nome = shortNameOf(path);
+  const formato = formatoDoNome(nome);
+  guardarAtivaAntesDeSair();
+  const corpo = formato
+    ? tr('state.notViewable.bodyKnown', { nome, formato })
+    : tr('state.notViewable.body', { nome });
+  mostrarNaTela({
+    aba: null,
+    doc: null,
+    naoExibivel: path,
+    abas: true,
+    pintar: () => {
+      if (!shell) return;
+      shell.classList.remove('is-preview');
+      shell.innerHTML = stateHtml('📄', escapeHtml(tr('state.notViewable')), escapeHtml(corpo));
+      // The button carries no path: the click takes it from the tab model,
+      // which a rendered document cannot forge.
+      const acao = document.createElement('p');
+      acao.className = 'state-action';
+      const botao = document.createElement('button');
+      botao.type = 'button';
+      botao.className = 'btn';
+      botao.id = 'openSystemBtn';
+      botao.textContent = tr('state.openSystem');
+      acao.appendChild(botao);
+      const tela = shell.querySelector('.state');
+      (tela || shell).appendChild(acao);
+    },
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+// Every read of a file takes the next number; a tab remembers the number of
+// the read whose text it shows, and a slower, older read never replaces it.
+let sequenciaDeLeituras = 0;
+
+function leituraMaisNova(tab, n) {
+  if (n < (tab._leituraDoTexto || 0)) return false;
+  tab._leituraDoTexto = n;
+  return true;
+}
+
+export async function ingestPath(path) {
+  if (EXT_BINARIAS.has(extOf(path))) {
+    anotarRecente(path);
+    showNotViewable(path);
+    return true;
+  }
+  try {
+    const n = ++sequenciaDeLeituras;
+    const p = await invokeNative('kl_read_file', { path });
+    if (!payloadDeArquivo(p)) throw new Error(tr('err.readEmpty'));
+    const caminho = typeof p.path === 'string' ? p.path : path;
+    anotarRecente(caminho);
+    if (looksBinary(p.text)) {
+      showNotViewable(caminho);
+      return true;
+    }
+    const aberta = tabs.find((t) => t.path === caminho);
+    if (aberta && !leituraMaisNova(aberta, n)) {
+      // A reload that started later already put a newer text in the tab.
+      activateTabById(aberta.id);
+      return true;
+    }
+    await showFile(typeof p.name === 'string' ? p.name : shortNameOf(caminho), p.text, metaDoPayload(p));
+    const tab = aberta || tabs.find((t) => t.path === caminho);
+    if (tab) leituraMaisNova(tab, n);
+    return true;
+  } catch (e) {
+    showError(mensagemDeErro(e));
+    return false;
+  }
+}
+
+export async function abrirCaminhos(paths, { aoPintar } = {}) {
+  const pintar = typeof aoPintar === 'function' ? aoPintar : () => {};
+  const lista = Array.isArray(paths) ? paths.filter((p) => typeof p === 'string' && p !== '') : [];
+  if (lista.length === 0) {
+    pintar();
+    return;
+  }
+  let pastasSim = [];
+  if (hasNativeBridge()) {
+    try {
+      const r = await invokeNative('kl_are_dirs', { paths: lista });
+      if (Array.isArray(r)) pastasSim = r;
+    } catch {
+      // every path is tried as a file and reports its own reason
+    }
+  }
+  const pastas = [];
+  const arquivos = [];
+  lista.forEach((p, i) => (pastasSim[i] === true ? pastas : arquivos).push(p));
+
+  let foramParaOutraJanela = false;
+  if (arquivos.length > 0) {
+    try {
+      foramParaOutraJanela = (await despachouParaJanelaNova(arquivos)) === true;
+    } catch {
+      foramParaOutraJanela = false;
+    }
+  }
+  if (arquivos.length > 0 && !foramParaOutraJanela && !activeTab && shell) {
+    const titulo =
+      arquivos.length === 1
+        ? tr('big.opening', { nome: shortNameOf(arquivos[0]) })
+        : tr('big.openingMany', { n: String(arquivos.length) });
+    shell.classList.remove('is-preview');
+    shell.innerHTML = stateHtml('⏳', escapeHtml(titulo), '');
+  }
+  pintar();
+
+  for (const pasta of pastas) {
+    try {
+      await abrirPasta(pasta);
+    } catch (e) {
+      console.error(e);
+    }
+  }
+  if (foramParaOutraJanela) return;
+  for (const arquivo of arquivos) {
+    try {
+      await ingestPath(arquivo);
+    } catch (e) {
+      console.error(e);
+    }
+  }
+}
+
+// Without the host (a plain browser) files come as file objects of the page's
+// own picker or drop.
+export async function ingestFile(entrada) {
+  let arquivo = entrada;
+  try {
+    if (entrada && entrada.handle && typeof entrada.handle.getFile === 'function') {
+      arquivo = await entrada.handle.getFile();
+    }
+    if (!arquivo || typeof arquivo.name !== 'string') return false;
+    if (EXT_BINARIAS.has(extOf(arquivo.name))) {
+      showNotViewable(arquivo.name);
+      return true;
+    }
+    if (arquivo.size > MAX_BYTES) {
+      showError(tr('err.tooBig', { mb: String(Math.round(arquivo.size / 1048576)) }));
+      return false;
+    }
+    const texto = await arquivo.text();
+    if (looksBinary(texto)) {
+      showNotViewable(arquivo.name);
+      return true;
+    }
+    await showFile(arquivo.name, texto, { lastModified: arquivo.lastModified ?? null, size: arquivo.size ?? null });
+    return true;
+  } catch (e) {
+    showError(mensagemDeErro(e));
+    return false;
+  }
+}
+
+export async function ingestFiles(lista) {
+  for (const arquivo of Array.from(lista || [])) await ingestFile(arquivo);
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop: the toolkit takes the drop before the web view does and the
+// host hands over the paths.
+
+export function setupNativeDragDrop() {
+  try {
+    const v = vitral();
+    if (!v || !v.event || typeof v.event.listen !== 'function') {
+      showError(tr('err.dragBridge'));
+      return;
+    }
+    const corpo = () => document.body;
+    const ouvintes = [
+      ['vitral://drag-enter', () => corpo().classList.add('dragging')],
+      ['vitral://drag-leave', () => corpo().classList.remove('dragging')],
+      [
+        'vitral://drag-drop',
+        (ev) => {
+          corpo().classList.remove('dragging');
+          const paths = ev && ev.payload && Array.isArray(ev.payload.paths) ? ev.payload.paths : [];
+          abrirCaminhos(paths);
+        },
+      ],
+    ];
+    for (const [nome, fn] of ouvintes) {
+      ouvirNativo(nome, fn, true).then((erro) => {
+        if (erro) showError(tr('err.dragSetup', { erro: erro && erro.message ? erro.message : String(erro) }));
+      });
+    }
+  } catch (e) {
+    console.error(e);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Following the file on disk
+
+function relatarFalha(tab, e, forcado) {
+  const texto = mensagemDeErro(e);
+  const primeira = !tab.sondaParada;
+  // Marked before reporting, so that a tick during the question or the note
+  // does not report it again.
+  tab.sondaParada = true;
+  if (!primeira && !forcado) return;
+  if (tab.editor) avisarMovido(tab);
+  else flashNote(texto);
+}
+
+export async function reloadTab(tab, forcado) {
+  if (!tab) return false;
+  if (forcado && edicaoSuja(tab)) {
+    const seguir = await confirmarDescarte(tab);
+    if (!seguir) return false;
+  }
+  if (!tab.path) return false;
+  return reloadTabByPath(tab, forcado);
+}
+
+export async function reloadTabByPath(tab, forcado) {
+  if (!tab || !tab.path) return false;
+  if (tab.popoverMarca) return false;
+  if (tab.editor && tab.editor.salvando) return false;
+  // One poll read per tab at a time: a tick that finds the previous one still
+  // reading leaves it alone.
+  if (!forcado && (tab.sondaParada || tab._sondaEmCurso)) return false;
+  if (!forcado) tab._sondaEmCurso = true;
+  try {
+    if (!forcado) {
+      let estado;
+      try {
+        estado = await invokeNative('kl_stat', { path: tab.path });
+      } catch (e) {
+        relatarFalha(tab, e, false);
+        return false;
+      }
+      if (estado === null || typeof estado !== 'object') return false;
+      if (estado.modified === tab.lastModified && estado.size === tab.size) return false;
+    }
+    const n = ++sequenciaDeLeituras;
+    let p;
+    try {
+      p = await invokeNative('kl_read_file', { path: tab.path });
+    } catch (e) {
+      relatarFalha(tab, e, forcado);
+      return false;
+    }
+    if (!payloadDeArquivo(p)) return false;
+    if (tab.editor && tab.editor.salvando) return false;
+    if (!leituraMaisNova(tab, n)) return false;
+    tab.sondaParada = false;
+    if (p.hash !== undefined && p.hash !== null && p.hash === tab.hash) {
+      // Same bytes under a new time: remember the time so the next tick
+      // does not read again, and render nothing.
+      tab.lastModified = p.modified;
+      if (Object.hasOwn(p, 'size')) tab.size = p.size;
+      return false;
+    }
+    return applyReloadedText(tab, p);
+  } finally {
+    if (!forcado) tab._sondaEmCurso = false;
+  }
+}
+
+function textoDaVista(tab, texto) {
+  return tab.kind === 'json' && !previewOn ? textoReformatado(texto) : texto;
+}
+
+export function applyReloadedText(tab, p) {
+  if (!tab || !payloadDeArquivo(p)) return false;
+  if (tab.editor) return recargaComEditor(tab, p);
+  if (tab.popoverMarca) {
+    tab.recargaAdiada = p;
+    return false;
+  }
+  tab.lastModified = p.modified;
+  if (Object.hasOwn(p, 'size')) tab.size = p.size;
+  aplicarMetaDoDisco(tab, p);
+  if (p.text === tab.text) return false;
+
+  const antigo = typeof tab.text === 'string' ? tab.text : '';
+  definirTexto(tab, p.text);
+  tab.decodePerda = perdaDeDecode(p.decode_perda, p.text);
+  if (Object.hasOwn(p, 'encoding')) tab.encoding = p.encoding;
+  try {
+    reancorarNivel1(tab, antigo, p.text);
+  } catch (e) {
+    console.error('[marcas] reancoragem na recarga falhou:', e);
+  }
+  limparImgCache();
+  if (tab !== currentDoc) return true;
+
+  const vistaAntes = textoDaVista(tab, antigo);
+  const posicao = posicaoDeLeitura();
+  const y = scroller ? scroller.scrollTop : 0;
+  renderDoc();
+  buildOutline();
+  let restaurada = false;
+  if (posicao) restaurada = restaurarPosicao(posicao, diffDeLinhas(vistaAntes, textoDaVista(tab, p.text)));
+  if (!restaurada && scroller) rolarPara(y);
+  if (previewOn) fitPreviewFrame();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reading position
+
+function rolarPara(y) {
+  if (!scroller) return;
+  if (typeof scroller.scrollTo === 'function') scroller.scrollTo({ top: y, behavior: 'instant' });
+  else scroller.scrollTop = y;
+}
+
+function renderMd() {
+  return shell ? shell.querySelector('.render.md') : null;
+}
+
+function linhaDoCodigo(linha) {
+  if (!shell) return null;
+  for (const el of shell.querySelectorAll('.render:not(.md) .code-line[data-ln="' + linha + '"]')) {
+    if (!el.classList.contains('fold-hidden') && !el.closest('.fold-hidden')) return el;
+  }
+  return null;
+}
+
+export function posicaoDeLeitura() {
+  if (previewOn || !shell) return null;
+  const borda = bordaDeLeitura();
+  const md = renderMd();
+  if (md) {
+    for (const bloco of md.querySelectorAll('[data-ln-ini]')) {
+      const caixa = bloco.getBoundingClientRect();
+      if (caixa.bottom > borda + FOLGA_BORDA_PX) {
+        const linha = Number.parseInt(bloco.getAttribute('data-ln-ini'), 10);
+        return { md: true, linha: Number.isFinite(linha) && linha > 0 ? linha : 1, desloc: caixa.top - borda };
+      }
+    }
+    return null;
+  }
+  if (!shell.querySelector('.render:not(.md) .code-line')) return null;
+  const linha = linhaVisivel();
+  if (!Number.isFinite(linha)) return null;
+  const el = linhaDoCodigo(linha);
+  if (!el) return null;
+  return { md: false, linha, desloc: el.getBoundingClientRect().top - borda };
+}
+
+function ancoraDaLinha(linha) {
+  const md = renderMd();
+  if (!md) return linhaDoCodigo(linha);
+  let ancora = null;
+  for (const bloco of md.querySelectorAll('[data-ln-ini]')) {
+    const ini = Number.parseInt(bloco.getAttribute('data-ln-ini'), 10);
+    if (ini <= linha) ancora = bloco;
+    else break;
+  }
+  return ancora;
+}
+
+export function restaurarPosicao(antes, diff) {
+  if (!antes || !scroller) return false;
+  const mapeada = diff && typeof diff.mapear === 'function' ? diff.mapear(antes.linha) : null;
+  const ancora = ancoraDaLinha(mapeada ?? antes.linha);
+  if (!ancora) return false;
+  // The sticky bar settles in the first pixels, moving the reading edge
+  // itself, hence more than one pass.
+  for (let i = 0; i < PASSES_DE_RESTAURO; i++) {
+    const d = ancora.getBoundingClientRect().top - bordaDeLeitura() - antes.desloc;
+    if (Math.abs(d) < 0.5) break;
+    rolarPara(scroller.scrollTop + d);
+  }
+  return true;
+}
+
+export function rolarParaLinhaDeLeitura(linha) {
+  return restaurarPosicao({ md: !!renderMd(), linha, desloc: 0 }, null);
+}
+
+// The folder-access strip exists for platforms whose sandbox can withhold a
+// file's folder; nothing is withheld here.
+export function sincronizarFaixaPasta() {}
+
+function sondar() {
+  if (typeof document !== 'undefined' && document.hidden) return;
+  if (activeTab) reloadTab(activeTab, false);
+}
+
+// Runs for the life of the page; the timer must not keep a test runner's
+// event loop alive once the page is gone.
+const relogioDaSondagem = setInterval(sondar, RELOAD_MS);
+if (relogioDaSondagem && typeof relogioDaSondagem.unref === 'function') relogioDaSondagem.unref();
+
+// ---------------------------------------------------------------------------
+// File and folder pickers
+
+export async function openViaNative() {
+  let escolhidos;
+  try {
+    escolhidos = await invokeNative('kl_pick_files', { blocked: [...EXT_BINARIAS] });
+  } catch (e) {
+    showError(mensagemDeErro(e));
+    return;
+  }
+  await abrirCaminhos(Array.isArray(escolhidos) ? escolhidos : []);
+}
+
+function seletorDoNavegador() {
+  const entrada = document.getElementById('fileInput');
+  if (!entrada) return;
+  entrada.accept = Object.keys(EXT_MAP)
+    .map((k) => '.' + k)
+    .join(',');
+  entrada.onchange = () => {
+    const arquivos = Array.from(entrada.files || []);
+    entrada.value = '';
+    ingestFiles(arquivos);
+  };
+  entrada.click();
+}
+
+export async function openViaPicker() {
+  if (hasNativeBridge()) return openViaNative();
+  seletorDoNavegador();
+}
+
+export async function openFolderViaNative() {
+  let pasta;
+  try {
+    pasta = await invokeNative('kl_pick_folder', {});
+  } catch (e) {
+    showError(mensagemDeErro(e));
+    return;
+  }
+  if (typeof pasta === 'string' && pasta !== '') await abrirPasta(pasta);
+}
+
+export async function pedirPasta(inicial) {
+  try {
+    const pasta = await invokeNative('kl_pick_folder', { inicial: inicial ?? null });
+    return typeof pasta === 'string' ? pasta : null;
+  } catch (e) {
+    flashErro(mensagemDeErro(e));
+    return null;
+  }
+}
+
+{
+  const abrir = document.getElementById('btnOpen');
+  if (abrir) abrir.addEventListener('click', () => openViaPicker());
+  const abrirPastaBtn = document.getElementById('btnOpenFolder');
+  if (abrirPastaBtn) {
+    abrirPastaBtn.hidden = !hasNativeBridge();
+    abrirPastaBtn.addEventListener('click', () => openFolderViaNative());
   }
 }

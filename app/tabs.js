@@ -1,100 +1,147 @@
-// stand-in until tabs lands: the smallest tab model that lets a file reach
-// the document view (one record per path, the active tab on screen, the
-// reading switches read once at load). The real module replaces it whole.
+// The window's open files as tabs: the tab list, the one active tab and
+// `currentDoc`, the document every other module reads; the one screen
+// transition of the document area; the render cache; the tab bar and its
+// labels; and the page preferences with their broadcast between windows.
+//
+// Nothing here is saved or shared: a tab lives in the page of its window and
+// travels to another window only as its path.
 
-import { tr, applyI18n } from './i18n.js';
-import { classify, extOf } from './catalog.js';
+import { tr, nf, applyI18n } from './i18n.js';
+import { shell, scroller, docFile, tabbar, printBtn } from './dom.js';
 import { KL_KEYS } from './keys.js';
-import { shell, scroller, docFile, printBtn } from './dom.js';
-import { renderDoc } from './doc-view.js';
-import { buildOutline } from './outline-theme.js';
+import { classify, extOf, escapeHtml } from './catalog.js';
+import { countLines, LIMIAR_ABRINDO, LIMIAR_ABRINDO_LINHAS } from './render-source.js';
+import { renderDoc, closeFile, fitPreviewFrame } from './doc-view.js';
 import { sincronizarLinks } from './render-md.js';
+import { sincronizarFaixaPasta, reloadTab, emit } from './native.js';
+import { carregarMarcas, pintarMarcas, sincronizarPopoverMarca } from './marcas.js';
+import { edicaoSuja, confirmarDescarte, encerrarEdicaoDaAba, ofertarRascunho } from './edicao.js';
+import { closeFind, setSearchIndex } from './find.js';
+import { buildOutline } from './outline-theme.js';
+import { flashErro } from './links-ctx-copy.js';
+import { syncSettings } from './settings.js';
+import { fecharJanelaAtual } from './tabs-drag.js';
+import { treeMandaNaExibicao, treeRoots, treeCaminhoAtual, dentroDeAlgumaRaiz, mostrarTree } from './tree.js';
 
-export function storageGet(chave) {
-  try {
-    return localStorage.getItem(chave);
-  } catch {
-    return null;
-  }
-}
+// Each tab keeps its whole text in memory and one file may be 25 MiB, so the
+// text budget is reached by a few large files long before the tab ceiling.
+export const TETO_ABAS = 30;
+export const ORCAMENTO_BYTES = 96 * 1048576;
+export const RENDER_CACHE_MAX = 2;
+// Refusals closer together than this are one batch (a dropped folder) and
+// share one running count in the note.
+const JANELA_DE_RECUSAS_MS = 2000;
 
-export function savePref(chave, valor) {
-  try {
-    localStorage.setItem(chave, valor);
-  } catch {
-    // the change holds for this page only
-  }
-}
-
-export let wrapOn = storageGet(KL_KEYS.WRAP) !== 'off';
-export let imagesOn = storageGet(KL_KEYS.IMAGES) !== 'off';
-export let urlLinksOn = storageGet(KL_KEYS.URL_LINKS) !== 'off';
-export let fileLinksOn = storageGet(KL_KEYS.FILE_LINKS) !== 'off';
-if (typeof document !== 'undefined' && document.body) document.body.classList.toggle('wrap', wrapOn);
-
-export function setImages(v) {
-  imagesOn = !!v;
-  savePref(KL_KEYS.IMAGES, v ? 'on' : 'off');
-  for (const aba of tabs) aba.domCache = null;
-  renderDoc();
-}
-
-export function setUrlLinks(v) {
-  urlLinksOn = !!v;
-  savePref(KL_KEYS.URL_LINKS, v ? 'on' : 'off');
-  sincronizarLinks();
-}
-
-export function setFileLinks(v) {
-  fileLinksOn = !!v;
-  savePref(KL_KEYS.FILE_LINKS, v ? 'on' : 'off');
-  sincronizarLinks();
-}
-
-const PREVIEW_KIND = { html: 'html', htm: 'html', xhtml: 'html', svg: 'svg', css: 'css', scss: 'tokens', sass: 'tokens',
-  less: 'tokens', styl: 'tokens' };
+export const PREVIEW_KIND = Object.freeze({
+  html: 'html',
+  htm: 'html',
+  xhtml: 'html',
+  svg: 'svg',
+  css: 'css',
+  scss: 'tokens',
+  sass: 'tokens',
+  less: 'tokens',
+  styl: 'tokens',
+});
 
 export let tabs = [];
 export let activeTab = null;
 export let currentDoc = null;
 export let previewOn = false;
 export let notViewablePath = null;
-applyI18n();
-export const INITIAL_SHELL = shell ? shell.innerHTML : '';
-let sequencia = 0;
+// How many times the not-viewable screen's file was handed to the system.
+export let tentativasSistema = 0;
 
-export function setTabs(v) {
-  tabs = v;
+let sequenciaDeAbas = 0;
+let recusas = 0;
+let ultimaRecusa = -Infinity;
+// True while the "Abrindo…" placeholder of a large document is on screen:
+// the tab that was shown before has already been put away with its position.
+let marcadorNaTela = false;
+
+export function setTabs(lista) {
+  tabs = lista;
 }
 
 export function setPreviewOn(v) {
   previewOn = !!v;
 }
 
-export function shortNameOf(nome) {
-  const texto = String(nome ?? '');
-  const partes = texto.split(/[/\\]/);
-  return partes[partes.length - 1] || texto;
+export function setTentativasSistema(n) {
+  tentativasSistema = n;
 }
 
-export function stateHtml(icone, titulo, corpo) {
-  return '<div class="state"><div class="big" aria-hidden="true">' + icone + '</div><h2>' + titulo + '</h2><p>' +
-    corpo + '</p></div>';
+// ---------------------------------------------------------------------------
+// Small helpers
+
+// Host paths are POSIX: "\" is an ordinary character of a name here.
+export function shortNameOf(name) {
+  const texto = String(name ?? '');
+  const ultimo = texto.slice(texto.lastIndexOf('/') + 1);
+  return ultimo === '' ? texto : ultimo;
 }
 
-export function guardarRenderCache(aba) {
-  if (!aba || !shell || !shell.firstElementChild || !shell.firstElementChild.classList.contains('doc-meta')) return;
+export function perdaDeDecode(doRust, text) {
+  if (typeof doRust === 'boolean') return doRust;
+  return typeof text === 'string' && text.includes('\uFFFD');
+}
+
+export function stateHtml(icon, title, body) {
+  return (
+    '<div class="state"><div class="big" aria-hidden="true">' +
+    icon +
+    '</div><h2>' +
+    title +
+    '</h2><p>' +
+    body +
+    '</p></div>'
+  );
+}
+
+export function definirTexto(tab, novo) {
+  tab.text = novo;
+  tab.folds = null;
+  delete tab._buscaFold;
+  invalidarRenderCache(tab);
+}
+
+// ---------------------------------------------------------------------------
+// Render cache: the live document of a tab that leaves the screen, so that
+// coming back costs no render (folds, resolved images and listeners return
+// with it). Live elements weigh more than the text, hence two at most.
+
+export function guardarRenderCache(tab) {
+  if (!tab || tab.editor || !shell) return;
+  const primeiro = shell.firstElementChild;
+  if (!primeiro || !primeiro.classList.contains('doc-meta')) return;
   const fragmento = document.createDocumentFragment();
   while (shell.firstChild) fragmento.appendChild(shell.firstChild);
-  aba.domCache = fragmento;
+  tab.domCache = fragmento;
+  const outras = tabs
+    .filter((t) => t !== tab && t.domCache)
+    .sort((a, b) => (a.usadaEm || 0) - (b.usadaEm || 0));
+  while (outras.length > RENDER_CACHE_MAX - 1) outras.shift().domCache = null;
 }
 
-export function mostrarNaTela({ aba, doc, preview = false, naoExibivel = null, pintar, nome }) {
-  activeTab = aba;
-  currentDoc = doc;
-  if (printBtn) printBtn.hidden = doc === null;
-  previewOn = preview;
-  notViewablePath = naoExibivel;
+export function invalidarRenderCache(tab) {
+  if (tab === undefined) {
+    for (const t of tabs) t.domCache = null;
+  } else if (tab) {
+    tab.domCache = null;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Screen transition
+
+export function mostrarNaTela({ aba = null, doc = null, preview = false, naoExibivel = null, abas = false, pintar, nome } = {}) {
+  activeTab = aba ?? null;
+  currentDoc = doc ?? null;
+  if (printBtn) printBtn.hidden = currentDoc === null;
+  previewOn = !!preview;
+  notViewablePath = naoExibivel ?? null;
+  marcadorNaTela = false;
+  if (abas) renderTabs();
   if (typeof pintar === 'function') pintar();
   if (nome === undefined) {
     if (docFile) docFile.hidden = true;
@@ -111,53 +158,578 @@ export function mostrarNaTela({ aba, doc, preview = false, naoExibivel = null, p
     }
     document.title = 'Kelvaro';
   }
+  closeFind();
+  setSearchIndex(null);
   buildOutline();
 }
 
-export function activateTab(aba, zerarRolagem) {
-  if (activeTab && activeTab !== aba) {
-    activeTab.previewOn = previewOn;
-    activeTab.scrollTop = scroller ? scroller.scrollTop : 0;
+// ---------------------------------------------------------------------------
+// Activation
+
+function focoNoLeitor() {
+  const f = document.activeElement;
+  if (!f || f === document.body || (f.closest && f.closest('.header, #tabbar'))) {
+    if (scroller) scroller.focus({ preventScroll: true });
+  }
+}
+
+export function activateTab(tab, zerarRolagem) {
+  if (!tab) return;
+  if (activeTab && activeTab !== tab) {
+    // Only a document on screen has a position worth keeping; an error
+    // screen or the opening placeholder would overwrite it with zero.
+    if (currentDoc === activeTab && !marcadorNaTela) {
+      activeTab.previewOn = previewOn;
+      if (scroller) activeTab.scrollTop = scroller.scrollTop;
+    }
     guardarRenderCache(activeTab);
   }
+  tab.usadaEm = Date.now();
   mostrarNaTela({
-    aba,
-    doc: aba,
-    preview: aba.previewOn,
-    nome: shortNameOf(aba.name),
-    pintar() {
-      if (aba.domCache) {
-        shell.classList.toggle('is-preview', !!aba.previewOn);
-        shell.replaceChildren(aba.domCache);
-        aba.domCache = null;
+    aba: tab,
+    doc: tab,
+    preview: tab.previewOn,
+    nome: shortNameOf(tab.name),
+    pintar: () => {
+      if (tab.domCache && shell) {
+        shell.classList.toggle('is-preview', !!tab.previewOn);
+        shell.replaceChildren();
+        shell.appendChild(tab.domCache);
+        tab.domCache = null;
         sincronizarLinks();
+        sincronizarFaixaPasta(tab);
+        pintarMarcas(tab);
       } else {
         renderDoc();
       }
     },
   });
-  if (scroller) scroller.scrollTop = zerarRolagem ? 0 : aba.scrollTop || 0;
+  if (scroller) scroller.scrollTop = zerarRolagem ? 0 : tab.scrollTop || 0;
+  focoNoLeitor();
+  if (previewOn) fitPreviewFrame();
+  sincronizarPopoverMarca();
 }
 
-export async function showFile(name, text, meta = {}) {
-  const caminho = meta && typeof meta.path === 'string' ? meta.path : null;
-  let aba = tabs.find((t) => (caminho !== null ? t.path === caminho : t.path === null && t.name === name));
-  const dados = { name, text, preview: PREVIEW_KIND[extOf(name)] ?? null, ...classify(name) };
-  if (aba) {
-    if (aba.text !== text) {
-      aba.folds = null;
-      aba.domCache = null;
-    }
-    Object.assign(aba, dados);
-  } else {
-    aba = { id: ++sequencia, path: null, size: null, encoding: null, decodePerda: false, scrollTop: 0, folds: null,
-      marks: [], previewOn: false, domCache: null, ...dados };
-    tabs.push(aba);
+export function activateTabById(id) {
+  const tab = tabs.find((t) => t.id === id);
+  if (!tab) return;
+  if (tab !== activeTab || currentDoc === null) {
+    activateTab(tab, false);
+    renderTabs();
   }
-  aba.previewOn = false;
-  for (const chave of ['path', 'lastModified', 'size', 'encoding', 'hash']) {
-    if (meta && Object.hasOwn(meta, chave)) aba[chave] = meta[chave];
-  }
-  aba.decodePerda = meta && typeof meta.decodePerda === 'boolean' ? meta.decodePerda : text.includes('\uFFFD');
-  activateTab(aba, true);
 }
+
+// ---------------------------------------------------------------------------
+// Opening
+
+function abaDoArquivo(name, meta) {
+  const path = meta && typeof meta.path === 'string' && meta.path !== '' ? meta.path : null;
+  if (path !== null) return tabs.find((t) => t.path === path) || null;
+  return tabs.find((t) => !t.path && t.name === name) || null;
+}
+
+function cabeNoTeto(texto) {
+  if (tabs.length === 0) return true;
+  if (tabs.length >= TETO_ABAS) return false;
+  let soma = texto.length;
+  for (const t of tabs) soma += typeof t.text === 'string' ? t.text.length : 0;
+  return soma <= ORCAMENTO_BYTES;
+}
+
+function avisarRecusa() {
+  const agora = Date.now();
+  if (agora - ultimaRecusa > JANELA_DE_RECUSAS_MS) recusas = 0;
+  ultimaRecusa = agora;
+  recusas += 1;
+  flashErro(tr('tabs.limit', { n: nf(recusas), teto: nf(TETO_ABAS) }));
+}
+
+function novaAba(dados) {
+  sequenciaDeAbas += 1;
+  return {
+    id: sequenciaDeAbas,
+    ...dados,
+    path: null,
+    lastModified: null,
+    size: null,
+    encoding: null,
+    hash: null,
+    repoRoot: null,
+    bom: null,
+    eol: null,
+    eolContagem: null,
+    escritaNegada: false,
+    sensivel: false,
+    scrollTop: 0,
+    folds: null,
+    marks: [],
+    marksDocHash: null,
+    previewOn: false,
+    usadaEm: 0,
+    domCache: null,
+  };
+}
+
+const CAMPOS_DA_META = ['path', 'lastModified', 'size', 'encoding', 'hash', 'repoRoot', 'bom', 'eol', 'eolContagem'];
+
+function duasVoltasDeQuadro() {
+  return new Promise((resolve) => {
+    const quadro = typeof requestAnimationFrame === 'function' ? requestAnimationFrame : (f) => setTimeout(f, 16);
+    quadro(() => quadro(resolve));
+  });
+}
+
+export async function showFile(name, text, meta) {
+  const texto = typeof text === 'string' ? text : String(text ?? '');
+  const dados = {
+    name,
+    ...classify(name),
+    preview: PREVIEW_KIND[extOf(name)] ?? null,
+    decodePerda: perdaDeDecode(meta ? meta.decodePerda : undefined, texto),
+  };
+
+  let tab = abaDoArquivo(name, meta);
+  if (tab && tab.editor) {
+    activateTabById(tab.id);
+    return;
+  }
+  if (tab) {
+    if (tab.text !== texto) definirTexto(tab, texto);
+    Object.assign(tab, dados);
+  } else {
+    if (!cabeNoTeto(texto)) {
+      console.warn('Kelvaro: abertura bloqueada pelo teto de abas:', name);
+      avisarRecusa();
+      return;
+    }
+    tab = novaAba({ ...dados, text: texto });
+    tabs.push(tab);
+  }
+  tab.previewOn = false;
+
+  if (meta) {
+    for (const campo of CAMPOS_DA_META) if (Object.hasOwn(meta, campo)) tab[campo] = meta[campo];
+    tab.sensivel = meta.sensivel === true;
+    if (typeof meta.path === 'string' && meta.path !== '') {
+      tab.marcasCarregadas = carregarMarcas(tab);
+      tab.ofertaRascunho = ofertarRascunho(tab);
+    }
+    tab.escritaNegada = meta.escritaNegada === true;
+  }
+
+  if (texto.length >= LIMIAR_ABRINDO || countLines(texto) >= LIMIAR_ABRINDO_LINHAS) {
+    if (activeTab && activeTab !== tab) {
+      if (currentDoc === activeTab && !marcadorNaTela) {
+        activeTab.previewOn = previewOn;
+        if (scroller) activeTab.scrollTop = scroller.scrollTop;
+      }
+      guardarRenderCache(activeTab);
+    }
+    if (shell) {
+      shell.classList.remove('is-preview');
+      shell.innerHTML = stateHtml('⏳', escapeHtml(tr('big.opening', { nome: shortNameOf(name) })), '');
+    }
+    marcadorNaTela = true;
+    await duasVoltasDeQuadro();
+    if (!tabs.includes(tab)) return;
+    try {
+      activateTab(tab, true);
+      renderTabs();
+    } catch (e) {
+      // The opening still resolves: the reading road waits for it.
+      console.error(e);
+    }
+    return;
+  }
+  activateTab(tab, true);
+  renderTabs();
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+export async function closeTab(id) {
+  const tab = tabs.find((t) => t.id === id);
+  if (!tab) return;
+  if (edicaoSuja(tab)) {
+    const pode = await confirmarDescarte(tab);
+    if (pode && tabs.includes(tab)) await closeTab(id);
+    return;
+  }
+  const eraAtiva = tab === activeTab;
+  const indice = tabs.indexOf(tab);
+  if (tab.editor) encerrarEdicaoDaAba(tab);
+  tabs = tabs.filter((t) => t !== tab);
+  tab.domCache = null;
+  if (tabs.length === 0) {
+    // The start screen first, so a refused or failed window close leaves a
+    // usable window behind.
+    closeFile();
+    sincronizarPopoverMarca();
+    if (closeOnLastTab) fecharJanelaAtual();
+  } else if (eraAtiva) {
+    activeTab = null;
+    activateTab(tabs[Math.min(indice, tabs.length - 1)], false);
+  }
+  renderTabs();
+}
+
+// ---------------------------------------------------------------------------
+// Tab bar
+
+// Tabs with the same base name grow their labels one path segment at a time
+// until no other tab of the group ends in the same segments.
+export function rotulosDasAbas(lista) {
+  const rotulos = new Map();
+  const grupos = new Map();
+  for (const tab of lista) {
+    const base = shortNameOf(tab.name);
+    rotulos.set(tab, base);
+    if (!grupos.has(base)) grupos.set(base, []);
+    grupos.get(base).push(tab);
+  }
+  for (const grupo of grupos.values()) {
+    if (grupo.length < 2) continue;
+    const segmentos = new Map(
+      grupo.map((t) => [t, String(t.path || t.name).split('/').filter((s) => s !== '')]),
+    );
+    const profundidade = Math.max(...grupo.map((t) => segmentos.get(t).length));
+    const fim = (t, k) => segmentos.get(t).slice(-k).join('/');
+    for (const tab of grupo) {
+      const proprios = segmentos.get(tab);
+      for (let k = 2; k <= profundidade; k++) {
+        rotulos.set(tab, proprios.slice(-k).join('/'));
+        if (k >= proprios.length) break;
+        const sufixo = fim(tab, k);
+        if (!grupo.some((outra) => outra !== tab && fim(outra, k) === sufixo)) break;
+      }
+    }
+  }
+  return rotulos;
+}
+
+export function corteDoRotulo(rotulo) {
+  return String(rotulo).lastIndexOf('/');
+}
+
+let memoDaArvore = null;
+
+function avisarArvore() {
+  if (treeMandaNaExibicao() && tabs.length > 0) {
+    const raizes = treeRoots();
+    const caminhos = tabs.map((t) => t.path).filter((p) => typeof p === 'string');
+    const assinatura = [
+      raizes.join('|'),
+      treeCaminhoAtual() || '',
+      [...caminhos].sort().join('|'),
+      caminhos.filter((p) => !dentroDeAlgumaRaiz(p)).join('|'),
+    ].join('\u0000');
+    if (assinatura !== memoDaArvore) {
+      memoDaArvore = assinatura;
+      mostrarTree();
+    }
+  } else {
+    memoDaArvore = null;
+  }
+}
+
+function htmlDaAba(tab, rotulo, focavel) {
+  const ativa = tab === activeTab;
+  const e = escapeHtml;
+  const corte = corteDoRotulo(rotulo);
+  const nome =
+    corte === -1
+      ? '<span class="tab-name">' + e(rotulo) + '</span>'
+      : '<span class="tab-name has-dir"><span class="tab-dir">' +
+        e(rotulo.slice(0, corte)) +
+        '</span><span class="tab-base">' +
+        e(rotulo.slice(corte)) +
+        '</span></span>';
+  let html =
+    '<div class="tab' +
+    (ativa ? ' is-active' : '') +
+    '" role="tab" data-id="' +
+    tab.id +
+    '" aria-selected="' +
+    ativa +
+    '" tabindex="' +
+    (focavel ? 0 : -1) +
+    '" title="' +
+    e(tab.path || tab.name) +
+    '">' +
+    nome;
+  if (edicaoSuja(tab)) {
+    html += '<span class="tab-dirty" role="img" aria-label="' + e(tr('edit.unsaved')) + '">•</span>';
+  }
+  if (tab.path) {
+    html +=
+      '<button type="button" class="tab-reload" data-reload="' +
+      tab.id +
+      '" aria-label="' +
+      e(tr('tabs.reload', { nome: rotulo })) +
+      '">⟳</button>';
+  }
+  html +=
+    '<button type="button" class="tab-close" data-close="' +
+    tab.id +
+    '" aria-label="' +
+    e(tr('tabs.close', { nome: rotulo })) +
+    '">✕</button></div>';
+  return html;
+}
+
+function faixa() {
+  return tabbar ? tabbar.querySelector('#tabScroll') : null;
+}
+
+export function atualizarSetas() {
+  const strip = faixa();
+  if (!strip) return;
+  const anterior = tabbar.querySelector('#tabPrev');
+  const proxima = tabbar.querySelector('#tabNext');
+  // Fractional widths can overflow by rounding with nothing hidden.
+  const maximo = strip.scrollWidth - strip.clientWidth;
+  const transborda = maximo > 1;
+  for (const seta of [anterior, proxima]) if (seta) seta.hidden = !transborda;
+  if (!transborda) return;
+  if (anterior) anterior.disabled = strip.scrollLeft <= 1;
+  if (proxima) proxima.disabled = strip.scrollLeft >= maximo - 1;
+}
+
+export function scrollTabsBy(dir, behavior) {
+  const strip = faixa();
+  if (!strip) return;
+  strip.scrollBy({ left: dir * strip.clientWidth * 0.8, behavior });
+}
+
+export function renderTabs() {
+  avisarArvore();
+  if (!tabbar) return;
+  if (tabs.length === 0) {
+    tabbar.hidden = true;
+    tabbar.replaceChildren();
+    document.body.classList.remove('has-tabs');
+    return;
+  }
+  tabbar.hidden = false;
+  document.body.classList.add('has-tabs');
+  if (docFile) docFile.hidden = true;
+
+  const rotulos = rotulosDasAbas(tabs);
+  const focavel = activeTab && tabs.includes(activeTab) ? activeTab : tabs[0];
+  let html =
+    '<button type="button" id="tabPrev" class="tab-nav" data-nav="-1" hidden aria-label="' +
+    escapeHtml(tr('tabs.prev')) +
+    '">‹</button><div id="tabScroll" class="tab-scroll" role="tablist" aria-label="' +
+    escapeHtml(tr('tabs.list')) +
+    '">';
+  for (const tab of tabs) html += htmlDaAba(tab, rotulos.get(tab), tab === focavel);
+  html +=
+    '</div><button type="button" id="tabNext" class="tab-nav" data-nav="1" hidden aria-label="' +
+    escapeHtml(tr('tabs.next')) +
+    '">›</button>';
+  if (tabs.length >= TETO_ABAS) {
+    const titulo = escapeHtml(tr('tabs.full.title', { teto: nf(TETO_ABAS) }));
+    html +=
+      '<div class="tab-full" role="status" title="' +
+      titulo +
+      '" aria-label="' +
+      titulo +
+      '"><span class="tab-full-ico" aria-hidden="true">⚠</span>' +
+      escapeHtml(tr('tabs.full', { n: nf(tabs.length), teto: nf(TETO_ABAS) })) +
+      '</div>';
+  }
+  tabbar.innerHTML = html;
+
+  const strip = faixa();
+  strip.addEventListener('scroll', atualizarSetas, { passive: true });
+  atualizarSetas();
+  const ativa = activeTab ? strip.querySelector('.tab.is-active') : null;
+  if (ativa && typeof ativa.scrollIntoView === 'function') ativa.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  atualizarSetas();
+}
+
+function abaPeloElemento(el) {
+  const id = Number(el && el.dataset ? el.dataset.id ?? el.dataset.close ?? el.dataset.reload : NaN);
+  return tabs.find((t) => t.id === id) || null;
+}
+
+function aoClicarNaBarra(e) {
+  const alvo = e.target && typeof e.target.closest === 'function' ? e.target : null;
+  if (!alvo) return;
+  const seta = alvo.closest('.tab-nav');
+  if (seta) {
+    scrollTabsBy(Number(seta.dataset.nav), 'smooth');
+    setTimeout(atualizarSetas, 400);
+    return;
+  }
+  const fechar = alvo.closest('.tab-close');
+  if (fechar) {
+    closeTab(Number(fechar.dataset.close));
+    return;
+  }
+  const recarregar = alvo.closest('.tab-reload');
+  if (recarregar) {
+    const tab = abaPeloElemento(recarregar);
+    if (tab) reloadTab(tab, true);
+    return;
+  }
+  const el = alvo.closest('.tab');
+  if (el) activateTabById(Number(el.dataset.id));
+}
+
+function aoTeclarNaBarra(e) {
+  const el = e.target && typeof e.target.closest === 'function' ? e.target : null;
+  if (!el || !el.classList.contains('tab')) return;
+  const todas = Array.from(tabbar.querySelectorAll('.tab'));
+  const i = todas.indexOf(el);
+  let destino = null;
+  switch (e.key) {
+    case 'Enter':
+    case ' ': {
+      e.preventDefault();
+      activateTabById(Number(el.dataset.id));
+      const ativa = tabbar.querySelector('.tab.is-active');
+      if (ativa) ativa.focus();
+      return;
+    }
+    case 'ArrowRight':
+      if (todas.length < 2) return;
+      destino = todas[(i + 1) % todas.length];
+      break;
+    case 'ArrowLeft':
+      if (todas.length < 2) return;
+      destino = todas[(i - 1 + todas.length) % todas.length];
+      break;
+    case 'Home':
+      destino = todas[0];
+      break;
+    case 'End':
+      destino = todas[todas.length - 1];
+      break;
+    default:
+      return;
+  }
+  e.preventDefault();
+  for (const t of todas) t.tabIndex = t === destino ? 0 : -1;
+  destino.focus();
+}
+
+if (tabbar) {
+  tabbar.addEventListener('click', aoClicarNaBarra);
+  tabbar.addEventListener('keydown', aoTeclarNaBarra);
+}
+if (typeof window !== 'undefined') window.addEventListener('resize', atualizarSetas);
+
+// ---------------------------------------------------------------------------
+// Page preferences
+
+export const WRAP_KEY = KL_KEYS.WRAP;
+export const IMAGES_KEY = KL_KEYS.IMAGES;
+export const URL_LINKS_KEY = KL_KEYS.URL_LINKS;
+export const FILE_LINKS_KEY = KL_KEYS.FILE_LINKS;
+export const CLOSE_ON_LAST_TAB_KEY = KL_KEYS.CLOSE_ON_LAST_TAB;
+
+// Blocked or unavailable storage throws; unguarded, that would stop the
+// whole page script while the modules load.
+export function storageGet(chave) {
+  try {
+    return localStorage.getItem(chave);
+  } catch {
+    return null;
+  }
+}
+
+export function storageSet(chave, valor) {
+  try {
+    localStorage.setItem(chave, valor);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function origemNova() {
+  try {
+    if (globalThis.crypto && typeof globalThis.crypto.randomUUID === 'function') return globalThis.crypto.randomUUID();
+  } catch {
+    // fall back below
+  }
+  return String(Math.random()).replace(/\D/g, '') + String(Date.now());
+}
+
+export const ORIGEM_PREFS = origemNova();
+let sequenciaDePrefs = 0;
+export let sincronizandoPrefs = false;
+
+export function setSincronizandoPrefs(v) {
+  sincronizandoPrefs = !!v;
+}
+
+// A value that came from another window is neither stored nor sent again:
+// two windows would otherwise echo one change to each other for ever.
+export function savePref(chave, valor) {
+  if (sincronizandoPrefs) return;
+  storageSet(chave, valor);
+  sequenciaDePrefs += 1;
+  try {
+    const envio = emit('kl://pref', { chave, valor, origem: ORIGEM_PREFS, seq: sequenciaDePrefs });
+    if (envio && typeof envio.catch === 'function') envio.catch(() => {});
+  } catch {
+    // Other windows still learn of it through the storage event.
+  }
+}
+
+const ligadoSalvoDesligado = (chave) => storageGet(chave) !== 'off';
+
+export let wrapOn = ligadoSalvoDesligado(WRAP_KEY);
+export let imagesOn = ligadoSalvoDesligado(IMAGES_KEY);
+export let urlLinksOn = ligadoSalvoDesligado(URL_LINKS_KEY);
+export let fileLinksOn = ligadoSalvoDesligado(FILE_LINKS_KEY);
+export let closeOnLastTab = storageGet(CLOSE_ON_LAST_TAB_KEY) === 'on';
+
+const emPalavra = (v) => (v ? 'on' : 'off');
+
+export function setWrap(v) {
+  wrapOn = !!v;
+  savePref(WRAP_KEY, emPalavra(wrapOn));
+  document.body.classList.toggle('wrap', wrapOn);
+  syncSettings();
+}
+
+export function setImages(v) {
+  imagesOn = !!v;
+  savePref(IMAGES_KEY, emPalavra(imagesOn));
+  syncSettings();
+  // Turning images back on must bring them back in background tabs too.
+  invalidarRenderCache();
+  renderDoc();
+}
+
+export function setUrlLinks(v) {
+  urlLinksOn = !!v;
+  savePref(URL_LINKS_KEY, emPalavra(urlLinksOn));
+  syncSettings();
+  sincronizarLinks();
+}
+
+export function setFileLinks(v) {
+  fileLinksOn = !!v;
+  savePref(FILE_LINKS_KEY, emPalavra(fileLinksOn));
+  syncSettings();
+  sincronizarLinks();
+}
+
+export function setCloseOnLastTab(v) {
+  closeOnLastTab = !!v;
+  savePref(CLOSE_ON_LAST_TAB_KEY, emPalavra(closeOnLastTab));
+  syncSettings();
+}
+
+// ---------------------------------------------------------------------------
+// Load: translate the page before copying the start screen, so that going
+// back to it later shows it in the page's language.
+
+applyI18n();
+export const INITIAL_SHELL = shell ? shell.innerHTML : '';
+if (document.body) document.body.classList.toggle('wrap', wrapOn);

@@ -108,6 +108,9 @@ struct ConfigJanela {
   bool redimensionavel = true;
   bool tela_cheia = false;
   bool visivel = true;
+  // The window title follows the page's own title (a document window names
+  // the file on screen).
+  bool titulo_da_pagina = false;
 };
 
 // An answer to one page call, used exactly once, from any thread.

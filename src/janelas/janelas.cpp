@@ -47,6 +47,7 @@ framework::ConfigJanela config_de_documento(const std::string& rotulo) {
   c.redimensionavel = p.redimensionavel;
   c.tela_cheia = false;
   c.visivel = false;
+  c.titulo_da_pagina = true;
   return c;
 }
 

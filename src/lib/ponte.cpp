@@ -3,6 +3,7 @@
 #include "geometria/janela.hpp"
 #include "lib/abrir_externo.hpp"
 #include "configuracao/configuracao.hpp"
+#include "menu/menu.hpp"
 #include "platform/desktop.hpp"
 #include "platform/log.hpp"
 #include "prefs/prefs.hpp"
@@ -76,6 +77,18 @@ Resultado kl_set_login_minimizado(const framework::Chamada& c, const Argumentos&
   return sucesso();
 }
 
+// The page sends its recent list whenever it changed; the menu is one for the
+// whole application, so the last window to send wins for all of them.
+Resultado kl_set_recent_files(const framework::Chamada& c, const Argumentos& a) {
+  std::vector<std::string> caminhos = a.lista_de_textos("paths");
+  {
+    std::lock_guard lk(menu::recentes().trava);
+    menu::recentes().itens = std::move(caminhos);
+  }
+  if (auto erro = menu::remontar(*c.app)) return falha(*erro);
+  return sucesso();
+}
+
 }  // namespace
 
 const std::vector<Comando>& comandos() {
@@ -88,6 +101,7 @@ const std::vector<Comando>& comandos() {
       {"kl_show_window", Forma::Imediato, TipoDeErro::Texto, kl_show_window},
       {"kl_get_quit_on_last_close", Forma::Imediato, TipoDeErro::Texto, kl_get_quit_on_last_close},
       {"kl_set_login_minimizado", Forma::Imediato, TipoDeErro::Texto, kl_set_login_minimizado},
+      {"kl_set_recent_files", Forma::Imediato, TipoDeErro::Texto, kl_set_recent_files},
   };
   return v;
 }

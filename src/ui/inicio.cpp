@@ -57,6 +57,7 @@ void* construir_contexto(void* p) {
     j.redimensionavel = JANELA_PRINCIPAL.redimensionavel;
     j.tela_cheia = JANELA_PRINCIPAL.tela_cheia;
     j.visivel = JANELA_PRINCIPAL.visivel;
+    j.titulo_da_pagina = true;
     for (std::string_view padrao : janelas::rotulos::COM_EVENTOS) cfg.janelas_com_eventos.emplace_back(padrao);
     cfg.janelas_sem_menu = {std::string(janelas::rotulos::PREFERENCIAS)};
     cfg.prefixo_das_outras_janelas = std::string(janelas::rotulos::PREFIXO_DE_DOCUMENTO);

@@ -129,6 +129,9 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_get_quit_on_last_close", "{}"},
       {"kl_set_login_minimizado", R"({"valor":true})"},
       {"kl_set_login_minimizado", R"({"valor":"sim"})"},
+      {"kl_set_recent_files", R"({"paths":["/r/a.md","/r/b.md"]})"},
+      {"kl_set_recent_files", R"({"paths":"/r/a.md"})"},
+      {"kl_set_recent_files", R"({"paths":[]})"},
       // Windows.
       {"kl_send_to_window", R"({"label":"w2","paths":["/x"]})"},
       {"kl_send_to_window", R"({"label":"w9","paths":["/x"]})"},

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "falsos.hpp"
 #include "framework/mensagem.hpp"
 #include "framework/tarefas.hpp"
+#include "menu/menu.hpp"
 
 namespace {
 
@@ -155,6 +157,40 @@ TEST(Despacho, ShowWindowShowsOnlyAHiddenWindow) {
   EXPECT_EQ(main.mostrada, 1);
   // A label with no window still answers null.
   EXPECT_TRUE(std::get<1>(c.chamar("kl_show_window", Json::object(), "w7")));
+}
+
+TEST(Despacho, RecentFilesReplaceTheMenusListAsSentAndRebuildTheBar) {
+  framework::tarefas::marcar_thread_principal();
+  Chamador c;
+  const Json dez = Json::array({"/r/0.md", "/r/1.md", "/r/2.md", "/r/3.md", "/r/4.md", "/r/5.md", "/r/6.md",
+                                "/r/7.md", "/r/8.md", "/r/8.md"});
+  auto [tomada, ok, valor] = c.chamar("kl_set_recent_files", Json{{"paths", dez}});
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(valor, nullptr);
+  {
+    std::lock_guard lk(menu::recentes().trava);
+    // Kept exactly as sent: the page owns the limit and the order.
+    EXPECT_EQ(Json(menu::recentes().itens), dez);
+  }
+  // The rebuild ran on this (main) thread and shows the first eight.
+  ASSERT_FALSE(c.app.menu.empty());
+  int entradas = 0;
+  std::function<void(const std::vector<framework::ItemDeMenu>&)> contar = [&](const auto& itens) {
+    for (const auto& i : itens) {
+      if (i.id.rfind("recent-", 0) == 0 && i.id != "recent-clear") ++entradas;
+      contar(i.filhos);
+    }
+  };
+  contar(c.app.menu);
+  EXPECT_EQ(entradas, 8);
+
+  auto [t2, ok2, v2] = c.chamar("kl_set_recent_files", Json::object());
+  EXPECT_FALSE(ok2);
+  EXPECT_EQ(v2, "invalid args `paths` for command `kl_set_recent_files`: command kl_set_recent_files missing "
+                "required key paths");
+  c.chamar("kl_set_recent_files", Json{{"paths", Json::array()}});
+  std::lock_guard lk(menu::recentes().trava);
+  EXPECT_TRUE(menu::recentes().itens.empty());
 }
 
 TEST(Despacho, InterruptedBlockingPartKeepsTheCommandsErrorKind) {

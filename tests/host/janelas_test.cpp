@@ -89,6 +89,7 @@ TEST_F(Janelas, NewWindowFilesItsQueuesBeforeItIsBuilt) {
   EXPECT_EQ(w2->focada_vezes, 1);
   EXPECT_FALSE(app.configs.back().visivel);  // built hidden, shown once placed
   EXPECT_EQ(app.configs.back().largura, 1100);
+  EXPECT_TRUE(app.configs.back().titulo_da_pagina);  // the title names the file on screen
 
   app.falhar_criacao = true;
   auto f = janelas::criar_janela(app, {"/a"}, {}, std::string("open"));

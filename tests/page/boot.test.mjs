@@ -111,18 +111,20 @@ test('the preferences flag marks the root only when the address has a prefs para
   }
 });
 
-test('boot with the bridge: pending action, window shown, mark set and "boot ok" logged', async () => {
+test('boot with the bridge: recent menu, pending action, window shown, mark set and "boot ok" logged', async () => {
   montarPagina();
   const ponte = instalarPonte({
     kl_show_window: null, kl_log: null, kl_take_pending_action: null,
-    kl_take_pending_files: [], kl_take_open_refusals: [],
+    kl_take_pending_files: [], kl_take_open_refusals: [], kl_set_recent_files: null,
   });
   await import(urlDoModulo('boot.js'));
   await assentar();
   assert.deepEqual(window.__klBoot, { fim: true, vitral: true, core: true, event: true });
   assert.deepEqual(Object.keys(window.__klBoot), ['fim', 'vitral', 'core', 'event']);
   const comandos = ponte.comandos();
-  assert.equal(comandos[0], 'kl_take_pending_action');
+  // The host's Recent menu starts empty at every process start.
+  assert.deepEqual(comandos.slice(0, 2), ['kl_set_recent_files', 'kl_take_pending_action']);
+  assert.deepEqual(ponte.chamadas[0].args, { paths: [] });
   assert.equal(comandos.filter((c) => c === 'kl_show_window').length, 1);
   assert.ok(comandos.indexOf('kl_take_open_refusals') < comandos.indexOf('kl_show_window'));
   const log = ponte.chamadas.find((c) => c.cmd === 'kl_log');

@@ -1,8 +1,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
+// Documents render for real: the page's libraries are loaded as the page loads them.
+carregarBibliotecas();
 const nativo = await import(urlDoModulo('native.js'));
 const {
   textoDasRecusas,
@@ -183,7 +186,9 @@ test('files are logged and opened even when the refusals cannot be taken', async
       kl_take_pending_files: ['/home/ana/a.md', '/home/ana/b.md'],
       kl_take_open_refusals: falha,
       kl_log: null,
-      kl_read_file: ({ path }) => ({ name: path.split('/').pop() + '.txt', path, text: 'texto' }),
+      kl_are_dirs: [false, false],
+      kl_read_file: ({ path }) =>
+        Promise.resolve({ name: path.split('/').pop(), path, text: '# ' + path + '\n', modified: 1, size: 9 }),
     });
     let pinturas = 0;
     await drainPendingFiles({ aoPintar: () => pinturas++ });
@@ -192,6 +197,11 @@ test('files are logged and opened even when the refusals cannot be taken', async
     assert.deepEqual(log.args, { level: 'info', message: 'open-with drenado: 2' });
     assert.equal(nota().classList.contains('show'), false);
     assert.equal(document.querySelector('#shell .state'), null);
+    assert.deepEqual(
+      ponte.chamadas.filter((c) => c.cmd === 'kl_read_file').map((c) => c.args.path),
+      ['/home/ana/a.md', '/home/ana/b.md'],
+    );
+    assert.equal(document.querySelector('#tabbar .tab.is-active .tab-name').textContent, 'b.md');
   }
 });
 

@@ -189,6 +189,7 @@ class JanelaGtk final : public Janela {
   static void ao_receber_arrasto(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer);
   static gboolean ao_soltar(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer);
   static void ao_sair_do_arrasto(GtkWidget*, GdkDragContext*, guint, gpointer);
+  static void ao_mudar_titulo(GObject*, GParamSpec*, gpointer);
   int altura_do_menu() const;
 
   void tratar_mensagem(JSCValue* valor, WebKitScriptMessageReply* reply);

@@ -68,6 +68,7 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* v
   g_signal_connect(view_, "drag-data-received", G_CALLBACK(ao_receber_arrasto), this);
   g_signal_connect(view_, "drag-drop", G_CALLBACK(ao_soltar), this);
   g_signal_connect(view_, "drag-leave", G_CALLBACK(ao_sair_do_arrasto), this);
+  if (cj.titulo_da_pagina) g_signal_connect(view_, "notify::title", G_CALLBACK(ao_mudar_titulo), this);
   g_signal_connect(janela_, "delete-event", G_CALLBACK(ao_pedir_fechar), this);
   g_signal_connect(janela_, "destroy", G_CALLBACK(ao_destruir), this);
   g_signal_connect(janela_, "configure-event", G_CALLBACK(ao_configurar), this);
@@ -244,6 +245,13 @@ std::optional<Monitor> JanelaGtk::monitor() const {
   }
   if (!m) return std::nullopt;
   return monitor_de(m);
+}
+
+void JanelaGtk::ao_mudar_titulo(GObject*, GParamSpec*, gpointer dados) {
+  auto* j = static_cast<JanelaGtk*>(dados);
+  const gchar* titulo = webkit_web_view_get_title(j->view_);
+  // A page between loads has no title; the window keeps the last one.
+  if (titulo && *titulo) gtk_window_set_title(j->janela_, titulo);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,5 @@
+// Placeholder until the find panel exists.
+
+export function openFind() {}
+export function closeFind() {}
+export function setSearchIndex() {}

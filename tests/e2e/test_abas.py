@@ -1,0 +1,251 @@
+"""Files to tabs in the real program: the command line, a second start, the
+open dialog, changes on disk, never-read formats, links inside documents and
+a preference that travels between windows."""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import BINARY, Kelvaro, isolated_env, wait_for, x_windows
+
+SOURCE = "#include <cstdio>\n\nint main() {\n  std::puts(\"oi\");\n  return 0;\n}\n"
+MARKDOWN = ("# Título\n\nVeja o [vizinho](vizinho.md) e o [site](https://example.com/pagina).\n\n"
+            "## Seção\n\nTexto.\n")
+
+
+def write(path, text):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def fake_browser(env):
+    """A desktop entry that takes https addresses and only writes them down:
+    the request is seen and no browser starts."""
+    apps = os.path.join(env["XDG_DATA_HOME"], "applications")
+    os.makedirs(apps, exist_ok=True)
+    seen = os.path.join(env["XDG_DATA_HOME"], "browser-requests.txt")
+    script = os.path.join(env["XDG_DATA_HOME"], "fake-browser.sh")
+    write(script, f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{seen}"\n')
+    os.chmod(script, 0o755)
+    write(os.path.join(apps, "fake-browser.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Fake Browser\n"
+          f"Exec={script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n")
+    write(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"),
+          "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\n"
+          "x-scheme-handler/http=fake-browser.desktop\n")
+
+
+class TabsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="kl-abas-")
+        write(os.path.join(cls.work, "a.md"), MARKDOWN)
+        write(os.path.join(cls.work, "vizinho.md"), "# Vizinho\n\nAqui.\n")
+        write(os.path.join(cls.work, "b.cpp"), SOURCE)
+        write(os.path.join(cls.work, "longo.txt"), "".join(f"linha {i}\n" for i in range(1, 401)))
+        write(os.path.join(cls.work, "some.txt"), "vou sumir\n")
+        write(os.path.join(cls.work, "escolhido.json"), '{"escolhido": true}\n')
+        # Over the read ceiling: a read would fail loudly instead.
+        with open(os.path.join(cls.work, "foto.png"), "wb") as f:
+            f.truncate(30 * 1024 * 1024)
+        def prepare(k):
+            env = k.env
+            fake_browser(env)
+            # The work folder was opened before: its files read through the
+            # fence whichever road brings them.
+            data = os.path.join(env["XDG_DATA_HOME"], "app.kelvaro.viewer")
+            os.makedirs(data, mode=0o700, exist_ok=True)
+            write(os.path.join(data, "roots-allow.json"), json.dumps(
+                {"versao": 2, "arquivos": [], "pastas": [{"caminho": cls.work, "bookmark": None}]}))
+
+        cls.k = Kelvaro(args=["a.md", "b.cpp"], cwd=cls.work, lang="pt", before_start=prepare)
+        cls.seen = os.path.join(cls.k.env["XDG_DATA_HOME"], "browser-requests.txt")
+        wait_for(lambda: cls.tab_names() == ["a.md", "b.cpp"], what="the two tabs of the command line")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.k.close()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    @classmethod
+    def tab_names(cls):
+        return cls.k.js("return [...document.querySelectorAll('#tabbar .tab-name')].map(e => e.textContent)")
+
+    def active(self):
+        return self.k.js("const t = document.querySelector('#tabbar .tab.is-active .tab-name');"
+                         "return t && t.textContent")
+
+    def show(self, name):
+        self.k.js("""
+            const t = [...document.querySelectorAll('#tabbar .tab')]
+              .find(e => e.querySelector('.tab-name').textContent === arguments[0]);
+            t.click();""", name)
+        wait_for(lambda: self.active() == name, what=f"{name} active")
+
+    def send(self, *names):
+        status, err = self.k.invoke("kl_send_to_window",
+                                    {"label": "main", "paths": [os.path.join(self.work, n) for n in names]})
+        self.assertEqual(status, "ok", err)
+
+    def note(self):
+        return self.k.js("return document.getElementById('klNote').textContent")
+
+    def test_1_command_line_files_open_as_rendered_tabs(self):
+        self.assertEqual(self.active(), "b.cpp")
+        linhas = self.k.js("return [...document.querySelectorAll('#shell .code-line')].map(e => e.dataset.ln)")
+        self.assertEqual(linhas, ["1", "2", "3", "4", "5", "6"])
+        self.assertEqual(self.k.js("return document.title"), "b.cpp — Kelvaro")
+        self.show("a.md")
+        self.assertEqual(self.k.js("return document.querySelector('#shell .render.md h1').textContent"), "Título")
+        self.assertIsNotNone(self.k.js("return document.querySelector('#shell .doc-meta')"))
+
+    def test_2_links_open_a_sibling_tab_and_hand_web_addresses_to_the_browser(self):
+        self.show("a.md")
+        self.k.js("document.querySelector('#shell a[href=\"vizinho.md\"]').click()")
+        wait_for(lambda: self.active() == "vizinho.md", what="the linked file in a new tab")
+        self.assertEqual(self.k.js("return location.href"), "kl://localhost/index.html")
+        self.show("a.md")
+        self.k.js("document.querySelector('#shell a[href^=\"https:\"]').click()")
+        wait_for(lambda: os.path.exists(self.seen), what="the browser request")
+        wait_for(lambda: open(self.seen).read() == "https://example.com/pagina\n", what="the address")
+        self.assertIn("[saida] navegador: https://example.com/pagina", self.k.log())
+        self.assertEqual(self.active(), "a.md")
+        self.assertEqual(self.k.js("return location.href"), "kl://localhost/index.html")
+
+    def test_3_a_png_shows_the_not_viewable_screen_without_a_read(self):
+        self.send("foto.png")
+        wait_for(lambda: self.k.js("return !!document.querySelector('#shell #openSystemBtn')"),
+                 what="the not-viewable screen")
+        texto = self.k.js("return document.querySelector('#shell .state').textContent")
+        self.assertIn("foto.png é uma imagem PNG.", texto)
+        self.assertNotIn("grande demais", texto)
+        self.assertIsNone(self.active())
+        # The tab bar stays, with the first tab reachable by the keyboard.
+        self.assertEqual(self.k.js("return document.querySelector('#tabbar .tab[tabindex=\"0\"] .tab-name').textContent"),
+                         "a.md")
+
+    def test_4_an_edit_on_disk_appears_and_the_reader_keeps_the_line(self):
+        self.send("longo.txt")
+        wait_for(lambda: self.active() == "longo.txt", what="longo.txt")
+        leitura = """
+            const sc = document.getElementById('scroller');
+            const barra = document.querySelector('#shell > .doc-meta');
+            const borda = Math.max(sc.getBoundingClientRect().top, barra ? barra.getBoundingClientRect().bottom : -1e9);
+            const l = [...document.querySelectorAll('#shell .code-line')]
+              .find(e => e.getBoundingClientRect().bottom > borda + 1);
+            return [l.textContent.trim(), Math.round(l.getBoundingClientRect().top - borda)];"""
+        self.k.js("""
+            const sc = document.getElementById('scroller');
+            const l = document.querySelector('#shell .code-line[data-ln="150"]');
+            sc.scrollTo({top: sc.scrollTop + l.getBoundingClientRect().top - sc.getBoundingClientRect().top - 60,
+                         behavior: 'instant'});""")
+        antes = self.k.js(leitura)
+        self.assertTrue(antes[0].startswith("linha 1"), antes)
+        with open(os.path.join(self.work, "longo.txt"), "r+", encoding="utf-8") as f:
+            resto = f.read()
+            f.seek(0)
+            f.write("".join(f"nova {i}\n" for i in range(25)) + resto)
+        wait_for(lambda: self.k.js("return !!document.querySelector('#shell .code-line[data-ln=\"425\"]')"),
+                 timeout=3.0, what="the new text within 3 s")
+        depois = self.k.js(leitura)
+        self.assertEqual(depois[0], antes[0])
+        self.assertLessEqual(abs(depois[1] - antes[1]), 1, (antes, depois))
+
+    def test_5_a_deleted_file_is_reported_once_and_left_alone(self):
+        self.send("some.txt")
+        wait_for(lambda: self.active() == "some.txt", what="some.txt")
+        self.k.js("""
+            window.__notas = [];
+            new MutationObserver(() => window.__notas.push(document.getElementById('klNote').textContent))
+              .observe(document.getElementById('klNote'), {childList: true, characterData: true, subtree: true});""")
+        caminho = os.path.join(self.work, "some.txt")
+        os.remove(caminho)
+        esperado = "some.txt não está mais lá: foi movido, renomeado ou apagado."
+        wait_for(lambda: self.note() == esperado, what="the note")
+        # The file comes back while the poll is stopped: nothing reads it.
+        write(caminho, "voltei\n")
+        time.sleep(4.5)
+        notas = [n for n in self.k.js("return window.__notas") if n]
+        self.assertEqual(notas, [esperado])
+        self.assertNotIn("voltei", self.k.js("return document.getElementById('shell').textContent"))
+        # The tab's reload button reads it again.
+        self.k.js("document.querySelector('#tabbar .tab.is-active .tab-reload').click()")
+        wait_for(lambda: "voltei" in self.k.js("return document.getElementById('shell').textContent"),
+                 what="the forced reload")
+
+    def test_6_the_open_dialog_driven_by_the_keyboard(self):
+        antes = set(x_windows(""))
+        self.k.js("document.getElementById('btnOpen').click()")
+        dialogo = wait_for(lambda: [w for w in x_windows("") if w not in antes], what="the file dialog")[0]
+        time.sleep(0.5)
+        caminho = os.path.join(self.work, "escolhido.json")
+        for comando in (["windowfocus", "--sync", dialogo], ["key", "--window", dialogo, "ctrl+l"],
+                        ["type", "--window", dialogo, "--delay", "20", caminho],
+                        ["key", "--window", dialogo, "Return"]):
+            subprocess.run(["xdotool", *comando], check=True)
+            time.sleep(0.3)
+        wait_for(lambda: self.active() == "escolhido.json", what="the chosen file's tab")
+
+    def test_7_a_preference_switched_in_main_reaches_w2(self):
+        d = self.k.driver
+        main = d.current_window_handle
+        self.assertEqual(self.k.js("return document.getElementById('zoomValue').value"), "100%")
+        d.switch_to.new_window("window")
+        segunda = d.current_window_handle
+        wait_for(lambda: self.k.js("return window.__klBoot && window.__klBoot.fim"), what="w2's page")
+        self.assertEqual(self.k.js("return window.__VITRAL_INTERNALS__.metadata.currentWindow.label"), "w2")
+        d.switch_to.window(main)
+        self.k.js("document.getElementById('zoomIn').click(); document.getElementById('zoomIn').click()")
+        self.assertEqual(self.k.js("return document.getElementById('zoomValue').value"), "120%")
+        d.switch_to.window(segunda)
+        wait_for(lambda: self.k.js("return document.getElementById('zoomValue').value") == "120%",
+                 what="the zoom in w2")
+        self.assertEqual(self.k.js("return document.getElementById('shell').style.zoom"), "1.2")
+        d.close()
+        d.switch_to.window(main)
+        self.k.js("document.getElementById('zoomValue').value = '100'; document.getElementById('zoomValue').blur()")
+
+
+class SecondStartTest(unittest.TestCase):
+    """Without automation, so that the single instance is on."""
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="kl-e2e-")
+        self.env = isolated_env(self.home)
+        self.work = os.path.join(self.home, "work")
+        os.makedirs(self.work)
+        write(os.path.join(self.work, "a.md"), MARKDOWN)
+        write(os.path.join(self.work, "b.cpp"), SOURCE)
+        write(os.path.join(self.work, "c.json"), '{"c": [1, 2, 3]}\n')
+        self.procs = []
+        self.log = open(os.path.join(self.home, "stderr.log"), "w+b")
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        self.log.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def start(self, *args):
+        p = subprocess.Popen([BINARY, *args], stdout=self.log, stderr=self.log, env=self.env, cwd=self.work)
+        self.procs.append(p)
+        return p
+
+    def test_a_second_start_adds_its_file_as_a_tab_of_the_running_window(self):
+        self.start("a.md", "b.cpp")
+        primeira = wait_for(lambda: x_windows("^b\\.cpp .+ Kelvaro$"), timeout=20, what="the first window")
+        self.assertEqual(self.start("c.json").wait(timeout=10), 0)
+        wait_for(lambda: x_windows("^c\\.json .+ Kelvaro$") == primeira, what="c.json in the same window")
+        self.assertEqual(x_windows("Kelvaro"), primeira)
+
+
+if __name__ == "__main__":
+    unittest.main()

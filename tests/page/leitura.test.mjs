@@ -1,0 +1,334 @@
+// The reading road: which files are read at all, how a payload becomes a
+// tab, and how an open tab follows its file on disk.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { carregarBibliotecas } from './bibliotecas.mjs';
+
+montarPagina({ idioma: 'pt-BR' });
+// Documents render for real: the page's libraries are loaded as the page loads them.
+carregarBibliotecas();
+// A hidden page skips the change poll, whose ticks would otherwise land
+// between the calls these tests count.
+Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+const nativo = await import(urlDoModulo('native.js'));
+const abas = await import(urlDoModulo('tabs.js'));
+const { closeFile } = await import(urlDoModulo('doc-view.js'));
+const {
+  looksBinary,
+  EXT_BINARIAS,
+  FORMATO_CONHECIDO,
+  metaDoPayload,
+  aplicarMetaDoDisco,
+  abrirCaminhos,
+  ingestPath,
+  reloadTab,
+  nomeDaPasta,
+  pastaDoCaminho,
+  pastaContem,
+  openViaNative,
+} = nativo;
+
+const nota = () => document.getElementById('klNote');
+const shell = () => document.getElementById('shell');
+const FFFD = '\uFFFD';
+
+function payload(path, text, extra = {}) {
+  return { name: path.split('/').pop(), path, text, size: text.length, modified: 1000, hash: 'h:' + text, ...extra };
+}
+
+// A host whose files live in a map; each command is recorded.
+function hostDeArquivos(arquivos, extra = {}) {
+  return instalarPonte({
+    kl_are_dirs: ({ paths }) => Promise.resolve(paths.map((p) => arquivos[p] === 'pasta')),
+    kl_read_file: ({ path }) => {
+      const f = arquivos[path];
+      if (f === undefined) return Promise.reject({ codigo: 'sumiu', mensagem: `${path.split('/').pop()} não está mais lá: foi movido, renomeado ou apagado.`, pasta: false });
+      return Promise.resolve(payload(path, f.text ?? f, f.meta));
+    },
+    kl_stat: ({ path }) => {
+      const f = arquivos[path];
+      if (f === undefined) return Promise.reject(`${path.split('/').pop()} não está mais lá: foi movido, renomeado ou apagado.`);
+      const text = f.text ?? f;
+      return Promise.resolve({ modified: f.meta?.modified ?? 1000, size: text.length });
+    },
+    kl_set_recent_files: null,
+    ...extra,
+  });
+}
+
+function recomecar() {
+  closeFile();
+  localStorage.clear();
+  nota().className = 'kl-note';
+  nota().textContent = '';
+}
+
+test('binary sniff: a NUL, the 16-unit floor and more than a tenth of U+FFFD', () => {
+  const casos = [
+    ['texto\u0000', true],
+    ['a'.repeat(100000) + '\u0000', true],
+    [FFFD.repeat(15), false],
+    [FFFD.repeat(16), true],
+    [FFFD.repeat(2) + 'a'.repeat(18), false],
+    [FFFD.repeat(3) + 'a'.repeat(17), true],
+    [FFFD.repeat(409) + 'a'.repeat(4096 - 409 + 500), false],
+    [FFFD.repeat(410) + 'a'.repeat(4096 - 410 + 500), true],
+    // Only the first 4096 units are sampled.
+    ['a'.repeat(4096) + FFFD.repeat(5000), false],
+    ['', false],
+  ];
+  for (const [texto, esperado] of casos) assert.equal(looksBinary(texto), esperado, `${texto.length} units`);
+});
+
+test('never-read extensions and the named formats', () => {
+  assert.equal(EXT_BINARIAS.size, 89);
+  for (const ext of ['pdf', 'png', 'zip', 'mp4', 'sqlite3', 'wasm', 'o', 'a', 'accdb']) assert.ok(EXT_BINARIAS.has(ext), ext);
+  for (const ext of ['key', 'md', 'svg', 'txt', 'json']) assert.ok(!EXT_BINARIAS.has(ext), ext);
+  assert.equal(FORMATO_CONHECIDO.key, 'fmt.office');
+  assert.equal(FORMATO_CONHECIDO.pdf, 'fmt.pdf');
+  assert.equal(FORMATO_CONHECIDO.heic, 'fmt.img');
+  // Every named format other than "key" is also never read.
+  for (const ext of Object.keys(FORMATO_CONHECIDO)) if (ext !== 'key') assert.ok(EXT_BINARIAS.has(ext), ext);
+});
+
+test('the payload becomes the tab meta field by field, and only with the keys it has', () => {
+  const completo = {
+    name: 'a.md', text: 'x', path: '/p/a.md', modified: 5, size: 1, encoding: 'UTF-8', hash: 'abc', repo_root: '/p',
+    bom: false, eol: 'lf', eol_contagem: { lf: 1 }, decode_perda: false, escrita_negada: true, sensivel: false,
+  };
+  assert.deepEqual(metaDoPayload(completo), {
+    path: '/p/a.md', lastModified: 5, size: 1, encoding: 'UTF-8', hash: 'abc', repoRoot: '/p', bom: false,
+    eol: 'lf', eolContagem: { lf: 1 }, decodePerda: false, escritaNegada: true, sensivel: false,
+  });
+  assert.deepEqual(metaDoPayload({ text: 'x', path: '/a', repo_root: null }), { path: '/a', repoRoot: null });
+  assert.deepEqual(metaDoPayload(null), {});
+
+  const tab = { hash: 'velho', escritaNegada: true, sensivel: true, repoRoot: '/r' };
+  aplicarMetaDoDisco(tab, { hash: 'novo', escrita_negada: 'sim', sensivel: 1 });
+  assert.deepEqual(tab, { hash: 'novo', escritaNegada: false, sensivel: false, repoRoot: '/r' });
+});
+
+test('never-read files show the not-viewable screen without a read and enter the recent list', async () => {
+  recomecar();
+  const casos = [
+    ['/docs/foto.PNG', 'foto.PNG é uma imagem PNG.'],
+    ['/docs/relatorio.pdf', 'relatorio.pdf é um PDF.'],
+    // A file whose whole name is a never-read key has no format to name.
+    ['/docs/zip', 'zip não é texto nem código.'],
+  ];
+  for (const [path, inicio] of casos) {
+    const ponte = hostDeArquivos({});
+    assert.equal(await ingestPath(path), true);
+    assert.ok(!ponte.comandos().includes('kl_read_file'), path);
+    assert.equal(shell().querySelector('.state h2').textContent, 'Formato que o Kelvaro não exibe');
+    assert.ok(shell().querySelector('.state p').textContent.startsWith(inicio), shell().textContent);
+    assert.equal(abas.notViewablePath, path);
+    assert.equal(abas.currentDoc, null);
+    assert.equal(JSON.parse(localStorage.getItem('kl-recentes'))[0], path);
+  }
+  // The hand-off button carries no path of its own.
+  const botao = shell().querySelector('#openSystemBtn');
+  assert.equal(botao.closest('.state-action').tagName, 'P');
+  assert.deepEqual(Object.keys(botao.dataset), []);
+});
+
+test('a .key file is judged by its content', async () => {
+  recomecar();
+  hostDeArquivos({ '/k/texto.key': 'chave-publica ssh-ed25519 AAAA', '/k/slides.key': 'PK\u0003\u0004\u0000\u0000' });
+  await ingestPath('/k/texto.key');
+  assert.equal(abas.currentDoc.path, '/k/texto.key');
+  await ingestPath('/k/slides.key');
+  assert.equal(abas.currentDoc, null);
+  assert.match(shell().textContent, /slides\.key é um documento de escritório \(KEY\)/);
+  // The text tab stays open under the screen.
+  assert.equal(abas.tabs.length, 1);
+});
+
+test('a folder and two files: the folder to the tree, the files in order, the last one active', async (t) => {
+  recomecar();
+  const arvore = t.mock.method(console, 'info', () => {});
+  hostDeArquivos({ '/w/pasta': 'pasta', '/w/um.md': '# um', '/w/dois.txt': 'dois' });
+  const vistos = [];
+  await abrirCaminhos(['/w/pasta', '/w/um.md', '/w/dois.txt'], {
+    aoPintar: () => vistos.push(shell().querySelector('.state h2')?.textContent),
+  });
+  assert.deepEqual(vistos, ['Abrindo 2 arquivos…']);
+  assert.deepEqual(arvore.mock.calls.map((c) => c.arguments.at(-1)), ['/w/pasta']);
+  assert.deepEqual(abas.tabs.map((x) => x.path), ['/w/um.md', '/w/dois.txt']);
+  assert.equal(abas.activeTab.path, '/w/dois.txt');
+});
+
+test('a failed folder test opens everything as files; a failed read shows its error and stops nothing', async () => {
+  recomecar();
+  const ponte = hostDeArquivos({ '/w/b.md': 'b' }, { kl_are_dirs: () => Promise.reject('sem resposta') });
+  let pintou = 0;
+  await abrirCaminhos(['/w/a.md', '/w/b.md'], { aoPintar: () => pintou++ });
+  assert.equal(pintou, 1);
+  assert.deepEqual(ponte.chamadas.filter((c) => c.cmd === 'kl_read_file').map((c) => c.args.path), ['/w/a.md', '/w/b.md']);
+  assert.deepEqual(abas.tabs.map((x) => x.path), ['/w/b.md']);
+  // Only the file that was read is remembered.
+  assert.deepEqual(JSON.parse(localStorage.getItem('kl-recentes')), ['/w/b.md']);
+
+  // An empty list only paints.
+  await abrirCaminhos([], { aoPintar: () => pintou++ });
+  assert.equal(pintou, 2);
+});
+
+test('a read error is shown on the error screen with the host text, keeping the tabs', async () => {
+  recomecar();
+  hostDeArquivos({ '/w/a.md': 'a' });
+  await ingestPath('/w/a.md');
+  assert.equal(await ingestPath('/w/sumido.md'), false);
+  assert.equal(shell().querySelector('.state p').textContent, 'sumido.md não está mais lá: foi movido, renomeado ou apagado.');
+  assert.equal(abas.activeTab.path, '/w/a.md');
+  assert.equal(abas.currentDoc, null);
+  // Selecting the active tab leaves the error screen.
+  abas.activateTabById(abas.activeTab.id);
+  assert.equal(abas.currentDoc, abas.activeTab);
+});
+
+test('the open dialog hands its paths to the road; a cancel does nothing', async () => {
+  recomecar();
+  let escolha = ['/w/x.md'];
+  const ponte = hostDeArquivos({ '/w/x.md': 'x' }, { kl_pick_files: () => Promise.resolve(escolha) });
+  await openViaNative();
+  const pedido = ponte.chamadas.find((c) => c.cmd === 'kl_pick_files');
+  assert.equal(pedido.args.blocked.length, 89);
+  assert.ok(pedido.args.blocked.includes('png'));
+  assert.equal(abas.activeTab.path, '/w/x.md');
+  escolha = [];
+  const antes = ponte.chamadas.length;
+  await openViaNative();
+  assert.deepEqual(ponte.comandos().slice(antes), ['kl_pick_files']);
+});
+
+test('a deleted file is reported once, then left alone until a forced reload; it resumes when back', async () => {
+  recomecar();
+  const arquivos = { '/w/log.txt': 'um\n' };
+  const ponte = hostDeArquivos(arquivos);
+  await ingestPath('/w/log.txt');
+  const tab = abas.activeTab;
+  delete arquivos['/w/log.txt'];
+  const antes = ponte.chamadas.length;
+  for (let i = 0; i < 4; i++) assert.equal(await reloadTab(tab, false), false);
+  assert.deepEqual(ponte.comandos().slice(antes), ['kl_stat']);
+  assert.equal(nota().textContent, 'log.txt não está mais lá: foi movido, renomeado ou apagado.');
+  assert.equal(nota().classList.contains('is-erro'), false);
+
+  // A forced reload tries again and reports again.
+  nota().textContent = '';
+  assert.equal(await reloadTab(tab, true), false);
+  assert.match(nota().textContent, /não está mais lá/);
+
+  // The file comes back: the forced reload reads it and the poll is on again.
+  arquivos['/w/log.txt'] = { text: 'um\ndois\n', meta: { modified: 2000 } };
+  assert.equal(await reloadTab(tab, true), true);
+  assert.equal(tab.text, 'um\ndois\n');
+  arquivos['/w/log.txt'] = { text: 'três\n', meta: { modified: 3000 } };
+  assert.equal(await reloadTab(tab, false), true);
+  assert.equal(tab.text, 'três\n');
+});
+
+test('a rewrite with the same bytes is read once and not rendered; the next tick reads nothing', async () => {
+  recomecar();
+  const arquivos = { '/w/a.txt': { text: 'igual\n', meta: { modified: 1000 } } };
+  const ponte = hostDeArquivos(arquivos);
+  await ingestPath('/w/a.txt');
+  const tab = abas.activeTab;
+  const render = shell().querySelector('.render');
+  arquivos['/w/a.txt'] = { text: 'igual\n', meta: { modified: 5000 } };
+  const antes = ponte.chamadas.length;
+  assert.equal(await reloadTab(tab, false), false);
+  assert.equal(await reloadTab(tab, false), false);
+  assert.deepEqual(ponte.comandos().slice(antes), ['kl_stat', 'kl_read_file', 'kl_stat']);
+  assert.equal(tab.lastModified, 5000);
+  assert.equal(shell().querySelector('.render'), render);
+});
+
+test('one poll read per tab at a time, and an older payload never replaces a newer text', async () => {
+  recomecar();
+  const arquivos = { '/w/a.txt': 'v1\n' };
+  const pendentes = [];
+  const ponte = hostDeArquivos(arquivos);
+  await ingestPath('/w/a.txt');
+  const tab = abas.activeTab;
+
+  const invoke = window.__VITRAL__.core.invoke;
+  window.__VITRAL__.core.invoke = (cmd, args) => {
+    if (cmd !== 'kl_read_file') return invoke(cmd, args);
+    ponte.chamadas.push({ cmd, args });
+    return new Promise((resolve) => pendentes.push(resolve));
+  };
+  arquivos['/w/a.txt'] = { text: 'v2\n', meta: { modified: 2000 } };
+  const primeira = reloadTab(tab, false);
+  await assentar();
+  assert.equal(pendentes.length, 1);
+  // A second tick while the first still reads asks nothing.
+  const antes = ponte.chamadas.length;
+  assert.equal(await reloadTab(tab, false), false);
+  assert.equal(ponte.chamadas.length, antes);
+
+  // A forced reload starts later and answers first with the newer text.
+  const forcada = reloadTab(tab, true);
+  await assentar();
+  assert.equal(pendentes.length, 2);
+  pendentes[1](payload('/w/a.txt', 'v3\n', { modified: 3000 }));
+  assert.equal(await forcada, true);
+  pendentes[0](payload('/w/a.txt', 'v2\n', { modified: 2000 }));
+  assert.equal(await primeira, false);
+  assert.equal(tab.text, 'v3\n');
+  assert.equal(tab.lastModified, 3000);
+
+  // Opening the file again races a reload the same way.
+  const reabertura = ingestPath('/w/a.txt');
+  await assentar();
+  const recarga = reloadTab(tab, true);
+  await assentar();
+  pendentes[3](payload('/w/a.txt', 'v5\n', { modified: 5000 }));
+  assert.equal(await recarga, true);
+  pendentes[2](payload('/w/a.txt', 'v4\n', { modified: 4000 }));
+  assert.equal(await reabertura, true);
+  assert.equal(tab.text, 'v5\n');
+  assert.equal(abas.activeTab, tab);
+  window.__VITRAL__.core.invoke = invoke;
+});
+
+test('a changed file is re-rendered for the active tab and only marked for a background one', async () => {
+  recomecar();
+  const arquivos = { '/w/a.txt': 'a1\n', '/w/b.txt': 'b1\n' };
+  hostDeArquivos(arquivos);
+  await ingestPath('/w/a.txt');
+  await ingestPath('/w/b.txt');
+  const [a, b] = abas.tabs;
+  arquivos['/w/a.txt'] = { text: 'a2\n', meta: { modified: 2 } };
+  assert.equal(await reloadTab(a, true), true);
+  assert.equal(a.text, 'a2\n');
+  assert.equal(a.domCache, null);
+  assert.match(shell().textContent, /b1/);
+  arquivos['/w/b.txt'] = { text: 'b2\nb3\n', meta: { modified: 2 } };
+  assert.equal(await reloadTab(b, true), true);
+  assert.match(shell().textContent, /b3/);
+});
+
+test('path helpers on POSIX paths, where "\\" is part of a name', () => {
+  const casos = [
+    ['/home/ana/notas.md', 'notas.md', '/home/ana'],
+    ['/home/ana/docs/', 'docs', '/home/ana/docs'],
+    ['/nota.md', 'nota.md', '/'],
+    ['/', '/', '/'],
+    ['nota.md', 'nota.md', ''],
+    ['/x/a\\b.md', 'a\\b.md', '/x'],
+  ];
+  for (const [path, nome, pasta] of casos) {
+    assert.equal(nomeDaPasta(path), nome, path);
+    assert.equal(pastaDoCaminho(path), pasta, path);
+  }
+  assert.equal(pastaContem('/a/b', '/a/b'), true);
+  assert.equal(pastaContem('/a/b', '/a/b/c.md'), true);
+  assert.equal(pastaContem('/a/b/', '/a/b/c.md'), true);
+  assert.equal(pastaContem('/a/b', '/a/bc/d.md'), false);
+  assert.equal(pastaContem('/', '/etc/x'), true);
+  assert.equal(pastaContem('', '/a'), false);
+  assert.equal(pastaContem('/a', ''), false);
+});
