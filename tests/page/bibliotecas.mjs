@@ -24,7 +24,7 @@ export function carregarBibliotecas() {
   }
   globalThis.marked = markedNs;
   globalThis.DOMPurify = createDOMPurify(window);
-  for (const nome of ['NodeFilter', 'Node', 'Range', 'CSS']) {
+  for (const nome of ['NodeFilter', 'Node', 'Element', 'Range', 'CSS']) {
     if (window[nome] !== undefined) globalThis[nome] = window[nome];
   }
 }

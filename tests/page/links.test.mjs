@@ -170,6 +170,27 @@ test('clicks: a link is cancelled and routed; the hand-off button works only out
   assert.equal(abas.tentativasSistema, antes + 1);
 });
 
+test('SVG anchors and image-map areas are routed through their data-kl-href', async () => {
+  await abas.showFile('guia.md', '# Guia\n\n<svg><a xlink:href="notas.md"><text>svg</text></a></svg>\n', { path: DOC });
+  const svg = shell().querySelector('svg [data-kl-href]');
+  assert.equal(svg.getAttribute('data-kl-href'), 'notas.md');
+  let ponte = host();
+  const clique = new window.MouseEvent('click', { bubbles: true, cancelable: true });
+  svg.querySelector('text').dispatchEvent(clique);
+  assert.ok(clique.defaultPrevented);
+  await assentar();
+  assert.deepEqual(ponte.chamadas.find((c) => c.cmd === 'kl_read_linked_file').args, { base: DOC, src: 'notas.md' });
+
+  await documentoAberto();
+  ponte = host();
+  const area = document.createElement('area');
+  area.setAttribute('data-kl-href', 'https://example.com/mapa');
+  shell().appendChild(area);
+  area.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+  await assentar();
+  assert.deepEqual(ponte.chamadas.find((c) => c.cmd === 'kl_open_external').args, { url: 'https://example.com/mapa' });
+});
+
 test('a cut line expands once, with its rest as plain text', async () => {
   await documentoAberto();
   const tab = abas.activeTab;
