@@ -4,6 +4,8 @@ import os
 import time
 import unittest
 
+from selenium.common.exceptions import WebDriverException
+
 from harness import Kelvaro, wait_for
 
 
@@ -322,13 +324,19 @@ class ClosedWindowTest(unittest.TestCase):
             wait_for(lambda: k.js("return !!window.__VITRAL__"), what="second window's page")
             self.assertEqual(k.js("return window.__VITRAL_INTERNALS__.metadata.currentWindow.label"), "w2")
             self.assertEqual(len(web_processes()), len(before) + 1)
-            # Closed from its own page, with calls still on their way.
-            k.js("""
-                 const v = window.__VITRAL__.core;
-                 for (let i = 0; i < 20; i++) v.invoke("kl_version").catch(() => {});
-                 v.invoke("kl_close_window").catch(() => {});
-                 return true;
-                 """)
+            # Closed from its own page, with calls still on their way. The
+            # window may be gone before WebDriver reads the script's result;
+            # only the closing matters here.
+            try:
+                k.js("""
+                     const v = window.__VITRAL__.core;
+                     for (let i = 0; i < 20; i++) v.invoke("kl_version").catch(() => {});
+                     v.invoke("kl_close_window").catch(() => {});
+                     return true;
+                     """)
+            except WebDriverException as e:
+                if "script result" not in str(e):
+                    raise
             d.switch_to.window(main)
             wait_for(lambda: web_processes() == before, what="the closed window's web process to end")
             self.assertEqual(k.invoke("kl_version"), ("ok", "1.68.0"))
