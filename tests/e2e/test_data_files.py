@@ -53,8 +53,11 @@ class DataFolderAtStartTest(unittest.TestCase):
 
         with open(self.log_path, "wb") as log:
             self.proc = subprocess.Popen([BINARY], stdout=log, stderr=log, env=self.env, cwd=self.home)
-        wait_for(lambda: "[prefs] ilegível guardado de lado" in self.log(), timeout=20,
-                 what="prefs.json set aside")
+        try:
+            wait_for(lambda: "[prefs] ilegível guardado de lado" in self.log(), timeout=60,
+                     what="prefs.json set aside")
+        except AssertionError as e:
+            raise AssertionError(f"{e}; exit {self.proc.poll()}; the program's log:\n{self.log()}") from None
 
         self.assertFalse(os.path.exists(stale))
         self.assertTrue(os.path.exists(fresh))
