@@ -63,7 +63,17 @@ function barra(d, avisos, vista) {
 }
 
 function renderizar(d) {
-  if (d.kind === 'markdown' && !d.vistaCodigo) return renderMarkdown(d.text, d.path);
+  if (d.kind === 'markdown' && !d.vistaCodigo) {
+    try {
+      return renderMarkdown(d.text, d.path);
+    } catch {
+      // The Markdown library recurses per nesting level and runs out of stack
+      // on a document nested thousands deep: the reader still gets the text.
+      const r = renderCode(d.text, d.lang || 'markdown');
+      r.avisos = [tr('big.noMarkdown'), ...(r.avisos || [])];
+      return r;
+    }
+  }
   if (d.kind === 'markdown') return renderCode(d.text, d.lang || 'markdown');
   if (d.kind === 'json') return renderJson(d.text);
   if (d.kind === 'code') return renderCode(d.text, d.lang);

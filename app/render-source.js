@@ -248,8 +248,11 @@ function proximoNaoEspaco(t, i) {
 // every literal stays as written (big integers, 1e400, -0, 1.0, escapes),
 // and every member stays, duplicates included, in its order. Parsing and
 // serialising again would silently change values the user is reading.
-export function reindentarJson(t) {
+// Null when the result would pass `limite` characters: indentation grows with
+// the depth, so a small, deeply nested file would otherwise become gigabytes.
+export function reindentarJson(t, limite = Infinity) {
   const saida = [];
+  let tamanho = 0;
   let nivel = 0;
   const recuo = ['\n'];
   const quebra = (n) => {
@@ -297,6 +300,12 @@ export function reindentarJson(t) {
       i = fim;
     }
     i = proximoNaoEspaco(t, i);
+    // Each step adds at most one line break with its indentation and one token.
+    if (tamanho < saida.length) {
+      for (let k = tamanho; k < saida.length; k++) limite -= saida[k].length;
+      tamanho = saida.length;
+      if (limite < 0) return null;
+    }
   }
   return saida.join('');
 }
@@ -312,7 +321,12 @@ export function renderJson(text) {
     try {
       // The standard parser only judges; the view is built from the tokens.
       JSON.parse(normal);
-      aMostrar = reindentarJson(normal);
+      const reindentado = reindentarJson(normal, TETO_JSON);
+      if (reindentado === null) {
+        avisos.push(tr('big.noJsonFormat', { mb: '> ' + (TETO_JSON / 1048576).toFixed(1) }));
+      } else {
+        aMostrar = reindentado;
+      }
     } catch (e) {
       const erro = e && e.message ? e.message : String(e);
       alertaJson = '<div class="json-warn">' + escapeHtml(tr('json.invalid', { erro })) + '</div>';

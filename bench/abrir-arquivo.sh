@@ -10,7 +10,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 binario="$(realpath "${1:-$here/build/kelvaro}")"
 runs="${2:-5}"
-ferramentas="${KL_TOOLS:-/work/shared/tools}"
+ferramentas="${KL_TOOLS:-$here/../shared/tools}"
 saida="$(mktemp -d /tmp/kl-bench-abrir.XXXXXX)"
 entradas="$saida/entradas"
 resultados="$saida/resultados.jsonl"

@@ -4,7 +4,7 @@ inserted, laid-out document area, as the document view draws it.
 
     NO_AT_BRIDGE=1 xvfb-run -a python3 bench/render_bench.py build/kelvaro INPUTS_DIR
 
-INPUTS_DIR holds the inputs of /work/shared/tools/make-inputs.py (the
+INPUTS_DIR holds the inputs of ../shared/tools/make-inputs.py (the
 Markdown of 1 MiB, the C++ file of 10,000 lines and the log of 25 MiB); the
 JSON file of 5 MiB is written here. Prints one line per document: the first
 render (cold) and the best of the next ones, in milliseconds, and for

@@ -103,6 +103,12 @@ test('folding by indentation: blocks, counts, blank lines, triggers and the coll
   assert.equal(shell().querySelector('.fold-all-btn').hidden, true);
 });
 
+test('Markdown nested too deeply for the library shows its numbered source with a warning', async () => {
+  await abrir('fundo.md', '>'.repeat(20000) + ' x\n');
+  assert.match(shell().querySelector('.doc-warn').textContent, /Markdown não formatado: aninhado fundo demais/);
+  assert.equal(shell().querySelectorAll('pre.numbered .code-line').length, 1);
+});
+
 test('JSON blocks are labelled with their direct children, shown after the bracket', async () => {
   await abrir('d.json', '{"a": {"x": 1, "y": [2], "z": {}}, "b": [true]}');
   const rotulos = Array.from(shell().querySelectorAll('.code-line.foldable'), (l) => [l.dataset.ln, l.dataset.jsonPreview]);

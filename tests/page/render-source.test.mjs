@@ -166,6 +166,16 @@ test('the JSON view keeps every literal, member and duplicate as written', () =>
   assert.equal(reindentarJson(' 42 '), '42');
 });
 
+test('deeply nested JSON is shown as written instead of growing without bound', () => {
+  // 60 KB of text whose re-indented form would hold about 7 GB of blanks.
+  const fundo = '['.repeat(30000) + ']'.repeat(30000);
+  assert.equal(reindentarJson(fundo, 1000), null);
+  assert.equal(reindentarJson('[[1]]', 1000), '[\n  [\n    1\n  ]\n]');
+  // As written: one line, which the column ceiling then cuts as usual.
+  const r = renderJson(fundo);
+  assert.deepEqual(r.avisos, ['JSON not reformatted (> 5.0 MB)', '1 line(s) cut at 10,000 columns']);
+});
+
 test('invalid JSON shows its warning above the text, still numbered and highlighted as JSON', () => {
   const r = renderJson('{\n  // comment\n  "a": 1\n}');
   const d = dom(r.html);
