@@ -44,6 +44,7 @@ void* construir_contexto(void* p) {
     framework::gtk::Configuracao cfg;
     cfg.identificador = std::string(IDENTIFICADOR);
     cfg.nome = "kelvaro";
+    cfg.esquema = std::string(ESQUEMA);
     cfg.versao = std::string(VERSAO);
     cfg.politica = politica_de_seguranca();
     auto& j = cfg.janela_principal;
