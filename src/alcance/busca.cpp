@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/caminho.hpp"
+#include "platform/caminhos.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/mountinfo.hpp"
 #include "platform/texto_do_caminho.hpp"
@@ -92,8 +93,8 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
       }
       const std::string texto = platform::texto_do_caminho(nome);
       if (eh_pasta) {
-        std::string relativo = pasta.relativo.empty() ? std::string(nome) : pasta.relativo + "/" + std::string(nome);
-        const std::string real = raiz.canonico + (raiz.canonico.ends_with('/') ? "" : "/") + relativo;
+        std::string relativo = platform::juntar_caminho(pasta.relativo, nome);
+        const std::string real = platform::juntar_caminho(raiz.canonico, relativo);
         const bool sob_rede =
             std::any_of(rede.begin(), rede.end(), [&](const std::string& p) { return platform::dentro_de(real, p); });
         if (!sob_rede || rede_permitida(real, permitidas))

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/caminho.hpp"
+#include "platform/caminhos.hpp"
 #include "alcance/cerca.hpp"
 #include "platform/gravar_atomico.hpp"
 
@@ -72,13 +73,13 @@ std::variant<alcance::Aberto, alcance::ErroLeitura> abrir_link(std::string_view 
   // The folder is found by a walk of its own: it must still hold the very
   // document the fence admitted, or a folder swapped in between would decide
   // what the links may reach.
-  const auto ainda = alcance::abrir_caminho(pasta_canonica.caminho + "/" + std::string(nome_de(base)), raizes);
+  const auto ainda = alcance::abrir_caminho(platform::juntar_caminho(pasta_canonica.caminho, nome_de(base)), raizes);
   const auto* mesmo = std::get_if<alcance::Aberto>(&ainda);
   if (!mesmo || !mesmo_arquivo(mesmo->arquivo.metadados(), aberto->arquivo.metadados()))
     return erro_de_cerca(texto(ORIGEM_NAO_E_ARQUIVO));
 
   const std::string candidato =
-      platform::normalizar_lexico(src.starts_with('/') ? src : pasta_canonica.caminho + "/" + src);
+      platform::normalizar_lexico(src.starts_with('/') ? src : platform::juntar_caminho(pasta_canonica.caminho, src));
   auto alvo = alcance::abrir_caminho(candidato, raizes);
   if (const auto* sem = std::get_if<alcance::SemAcesso>(&alvo)) {
     if (sem->rede) return erro_de_cerca(texto(alcance::REDE_NAO_ABERTA));
