@@ -34,11 +34,8 @@ class Comandos : public ::testing::Test {
  protected:
   Comandos() {
     app.registrar(raizes);
-    // A fake desktop that is a member of the test joins this application.
-    falsos::app_em_montagem = &app;
   }
   void SetUp() override {
-    falsos::app_em_montagem = nullptr;
     framework::tarefas::marcar_thread_principal();
   }
 

@@ -12,16 +12,9 @@
 
 namespace falsos {
 
-// The application of a test fixture while its members are being built
-// (chamador::Comandos sets it): a fake desktop declared as a member joins it.
-inline thread_local framework::App* app_em_montagem = nullptr;
-
 struct EntregadorFalso : platform::Entregador {
   // Registers itself as the desktop of `app`, which must not outlive it.
   explicit EntregadorFalso(framework::App& app) { juntar(app); }
-  EntregadorFalso() {
-    if (app_em_montagem) juntar(*app_em_montagem);
-  }
 
   std::optional<std::string> abrir_com_app_padrao(const std::string& caminho) override {
     std::lock_guard lk(trava);
