@@ -79,10 +79,13 @@ std::vector<double> tempos_de_decodificacao(const std::string& bytes, int repeti
 }
 
 std::vector<double> tempos_de_leitura(const std::string& arquivo, int repeticoes) {
+  // The file allowed as if the user had opened it, without saving the lists.
+  alcance::RaizesPermitidas raizes;
+  raizes.arquivos.push_back(arquivo);
   std::vector<double> tempos;
   for (int i = 0; i < repeticoes; ++i) {
     const auto t0 = Relogio::now();
-    auto r = alcance::ler_arquivo_de_texto(arquivo);
+    auto r = alcance::ler_arquivo_de_texto(arquivo, raizes);
     const auto t1 = Relogio::now();
     if (!std::holds_alternative<alcance::FilePayload>(r)) {
       std::fprintf(stderr, "ler_arquivo_de_texto failed: %s\n",

@@ -85,6 +85,7 @@ int main() {
   cfg.nome = "kelvaro-bench";
   cfg.versao = "0";
   cfg.politica = "default-src 'self'; script-src 'self'; connect-src 'self'";
+  cfg.esquema = "kl";
   cfg.janela_principal.titulo = "bench";
   cfg.janela_principal.visivel = true;
   cfg.paginas = &framework::recursos::bench_paginas();

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <deque>
-#include <mutex>
 #include <unordered_set>
 
 #include "platform/caminho.hpp"
+#include "platform/caminhos.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/mountinfo.hpp"
 #include "platform/texto_do_caminho.hpp"
@@ -15,9 +15,6 @@
 namespace alcance {
 
 namespace {
-
-std::mutex trava_do_relogio;
-Relogio relogio_trocado;
 
 // A folder still to walk. It is opened again from its root's descriptor when
 // its turn comes, following no link on the way: holding a descriptor for
@@ -36,9 +33,9 @@ std::string chave_da_extensao(std::string_view nome) {
 // Mount points of network file systems: a walk that meets one asks the
 // network rule before it steps in, so a share mounted inside an allowed
 // folder is not contacted unless it holds a root itself.
-std::vector<std::string> pontos_de_rede() {
+std::vector<std::string> pontos_de_rede(const RaizesPermitidas& raizes) {
   std::vector<std::string> r;
-  for (const Montagem& m : montagens_atuais())
+  for (const Montagem& m : montagens_atuais(raizes))
     if (tipo_de_rede(m.tipo)) r.push_back(m.ponto);
   return r;
 }
@@ -57,7 +54,7 @@ framework::Json json(const ResultadoBusca& r) {
 
 std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::string>& raizes, std::string_view termo,
                                                        const std::vector<std::string>& bloqueadas, std::uint64_t teto,
-                                                       const Relogio& relogio) {
+                                                       const Relogio& relogio, RaizesPermitidas& permitidas) {
   const std::string agulha = minusculas(composto(termo));
   if (sem_espacos_nas_pontas(agulha).empty()) return ResultadoBusca{};
 
@@ -67,7 +64,7 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
   std::vector<Aberto> abertas;
   std::deque<Pasta> fila;
   for (const std::string& raiz : raizes) {
-    NaCerca n = abrir_na_cerca(raiz);
+    NaCerca n = abrir_na_cerca(raiz, permitidas);
     if (auto* recusa = std::get_if<Recusado>(&n)) return std::move(recusa->texto);
     // A root that is a file or is gone is a folder that cannot be opened:
     // nothing to walk.
@@ -76,7 +73,7 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
     fila.push_back({abertas.size(), {}, platform::texto_do_caminho(raiz)});
     abertas.push_back(std::move(*aberta));
   }
-  const std::vector<std::string> rede = pontos_de_rede();
+  const std::vector<std::string> rede = pontos_de_rede(permitidas);
 
   const auto inicio = relogio();
   ResultadoBusca r;
@@ -96,11 +93,11 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
       }
       const std::string texto = platform::texto_do_caminho(nome);
       if (eh_pasta) {
-        std::string relativo = pasta.relativo.empty() ? std::string(nome) : pasta.relativo + "/" + std::string(nome);
-        const std::string real = raiz.canonico + (raiz.canonico.ends_with('/') ? "" : "/") + relativo;
+        std::string relativo = platform::juntar_caminho(pasta.relativo, nome);
+        const std::string real = platform::juntar_caminho(raiz.canonico, relativo);
         const bool sob_rede =
             std::any_of(rede.begin(), rede.end(), [&](const std::string& p) { return platform::dentro_de(real, p); });
-        if (!sob_rede || rede_permitida(real))
+        if (!sob_rede || rede_permitida(real, permitidas))
           fila.push_back({pasta.raiz, std::move(relativo), caminho_da_entrada(pasta.texto, texto)});
         return true;
       }
@@ -114,14 +111,8 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
   return r;
 }
 
-void trocar_relogio_da_busca(Relogio relogio) {
-  std::lock_guard lk(trava_do_relogio);
-  relogio_trocado = std::move(relogio);
-}
-
-Relogio relogio_da_busca() {
-  std::lock_guard lk(trava_do_relogio);
-  if (relogio_trocado) return relogio_trocado;
+Relogio relogio_da_busca(const framework::App* app) {
+  if (const RelogioDaBusca* r = app ? app->estado<RelogioDaBusca>() : nullptr; r && r->agora) return r->agora;
   return [] { return std::chrono::steady_clock::now(); };
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "alcance/listagem.hpp"
+#include "alcance/raizes.hpp"
 #include "framework/json.hpp"
 
 namespace alcance {
@@ -34,11 +35,13 @@ using Relogio = std::function<std::chrono::steady_clock::time_point()>;
 // link below it is followed. `relogio` measures the time budget.
 std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::string>& raizes, std::string_view termo,
                                                        const std::vector<std::string>& bloqueadas, std::uint64_t teto,
-                                                       const Relogio& relogio);
+                                                       const Relogio& relogio, RaizesPermitidas& r);
 
-// The clock kl_search_names uses: the steady clock unless a test put its own.
-// An empty function restores it.
-void trocar_relogio_da_busca(Relogio relogio);
-Relogio relogio_da_busca();
+// The clock kl_search_names measures its budget with, when the application
+// holds one (a test's); else the steady clock.
+struct RelogioDaBusca {
+  Relogio agora;
+};
+Relogio relogio_da_busca(const framework::App* app);
 
 }  // namespace alcance

@@ -23,9 +23,6 @@ using platform::Descritor;
 constexpr std::size_t MAXIMO_DE_LINKS = 40;  // the kernel's own limit
 constexpr std::size_t MAXIMO_DE_RECUSAS_LEMBRADAS = 500;
 
-std::mutex trava_da_fonte;
-std::function<std::string()> fonte_de_montagens;
-
 struct Recusadas {
   std::mutex trava;
   std::unordered_set<std::string> caminhos;
@@ -68,7 +65,7 @@ struct Ambiente {
 };
 
 Ambiente ambiente(RaizesPermitidas& r) {
-  Ambiente a{montagens_atuais(), pasta_atual(), {}};
+  Ambiente a{montagens_atuais(r), pasta_atual(), {}};
   std::lock_guard lk(r.trava);
   for (const auto* lista : {&r.arquivos, &r.pastas}) {
     for (const std::string& raiz : *lista) {
@@ -268,18 +265,8 @@ Recusado recusar(const std::string& n, Veredito v) {
 
 }  // namespace
 
-void trocar_fonte_de_montagens(std::function<std::string()> fonte) {
-  std::lock_guard lk(trava_da_fonte);
-  fonte_de_montagens = std::move(fonte);
-}
-
-std::vector<Montagem> montagens_atuais() {
-  std::function<std::string()> fonte;
-  {
-    std::lock_guard lk(trava_da_fonte);
-    fonte = fonte_de_montagens;
-  }
-  if (fonte) return ler_mountinfo(fonte());
+std::vector<Montagem> montagens_atuais(const RaizesPermitidas& r) {
+  if (r.fonte_de_montagens) return ler_mountinfo(r.fonte_de_montagens());
   return ler_mountinfo(platform::ler_arquivo_de_dados("/proc/self/mountinfo").value_or(std::string()));
 }
 

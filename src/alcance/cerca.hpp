@@ -10,7 +10,6 @@
 // itself, and the verdict is taken on the canonical path of the descriptor
 // the walk ends on. That descriptor is what the caller then reads, stats or
 // lists.
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,11 +50,11 @@ using NaCerca = std::variant<Aberto, Recusado, Inalcancavel>;
 // The fence test and the open, in one step. A text holding NUL is refused
 // before anything else. A refused path is logged once ("[alcance] fora das
 // raízes autorizadas: …").
-NaCerca abrir_na_cerca(std::string_view caminho, RaizesPermitidas& r = RAIZES_PERMITIDAS);
+NaCerca abrir_na_cerca(std::string_view caminho, RaizesPermitidas& r);
 
 // The verdict alone: nothing when accepted (a missing path inside a root
 // too), else the refusal text.
-std::optional<std::string> dentro_das_raizes(std::string_view caminho, RaizesPermitidas& r = RAIZES_PERMITIDAS);
+std::optional<std::string> dentro_das_raizes(std::string_view caminho, RaizesPermitidas& r);
 
 // Not opened, outside any verdict of the fence: the path leads onto a share
 // that holds no allowed root (or somewhere never touched), or the errno.
@@ -66,22 +65,21 @@ struct SemAcesso {
 
 // The same walk under the network rule only, for a rule that judges against
 // a place of its own (a document's links) on the canonical path answered.
-std::variant<Aberto, SemAcesso> abrir_caminho(std::string_view caminho, RaizesPermitidas& r = RAIZES_PERMITIDAS);
+std::variant<Aberto, SemAcesso> abrir_caminho(std::string_view caminho, RaizesPermitidas& r);
 
 // The canonical form: links resolved, "." and ".." gone. For a path that does
 // not (fully) exist, the canonical form of the part that does, followed by
 // the rest lexically; the lexical form when the network rule forbids
 // touching the path. Resolution stops before it would step onto a share that
 // holds no allowed root, even through a link. Never fails.
-std::string normalizar(std::string_view caminho, RaizesPermitidas& r = RAIZES_PERMITIDAS);
+std::string normalizar(std::string_view caminho, RaizesPermitidas& r);
 
 // A local path: true. A path on a share: true only when an allowed root lies
 // on the same share (mount point). "//…", "\\…", /proc, /sys, /dev: false.
-bool rede_permitida(std::string_view caminho, RaizesPermitidas& r = RAIZES_PERMITIDAS);
+bool rede_permitida(std::string_view caminho, RaizesPermitidas& r);
 
-// Where the mount table comes from: /proc/self/mountinfo unless a test gives
-// its own text. An empty function restores the real table.
-void trocar_fonte_de_montagens(std::function<std::string()> fonte);
-std::vector<Montagem> montagens_atuais();
+// The mount table the fence judges by: the roots' own source, else
+// /proc/self/mountinfo.
+std::vector<Montagem> montagens_atuais(const RaizesPermitidas& r);
 
 }  // namespace alcance

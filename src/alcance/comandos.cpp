@@ -15,16 +15,16 @@ namespace alcance {
 
 namespace {
 
-despacho::Resultado kl_read_file(const framework::Chamada&, const despacho::Argumentos& a) {
+despacho::Resultado kl_read_file(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
-  auto r = ler_arquivo_de_texto(path);
+  auto r = ler_arquivo_de_texto(path, raizes_de(*c.app));
   if (auto* erro = std::get_if<ErroLeitura>(&r)) return despacho::falha(*erro);
   return despacho::sucesso(json(std::move(std::get<FilePayload>(r))));
 }
 
-despacho::Resultado kl_stat(const framework::Chamada&, const despacho::Argumentos& a) {
+despacho::Resultado kl_stat(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
-  NaCerca aberto = abrir_na_cerca(path);
+  NaCerca aberto = abrir_na_cerca(path, raizes_de(*c.app));
   if (auto* recusa = std::get_if<Recusado>(&aberto)) return despacho::falha(std::move(recusa->texto));
   if (const auto* falta = std::get_if<Inalcancavel>(&aberto))
     return despacho::falha(mensagem_de_erro_de_leitura(falta->erro, path));
@@ -35,20 +35,21 @@ despacho::Resultado kl_stat(const framework::Chamada&, const despacho::Argumento
   return despacho::sucesso(std::move(j));
 }
 
-despacho::Resultado kl_are_dirs(const framework::Chamada&, const despacho::Argumentos& a) {
+despacho::Resultado kl_are_dirs(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::vector<std::string> paths = a.lista_de_textos("paths");
+  RaizesPermitidas& raizes = raizes_de(*c.app);
   framework::Json r = framework::Json::array();
   for (const std::string& p : paths) {
-    const NaCerca aberto = abrir_na_cerca(p);
+    const NaCerca aberto = abrir_na_cerca(p, raizes);
     const auto* achado = std::get_if<Aberto>(&aberto);
     r.push_back(achado && achado->arquivo.pasta());
   }
   return despacho::sucesso(std::move(r));
 }
 
-despacho::Resultado kl_read_dir(const framework::Chamada&, const despacho::Argumentos& a) {
+despacho::Resultado kl_read_dir(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
-  NaCerca aberto = abrir_na_cerca(path);
+  NaCerca aberto = abrir_na_cerca(path, raizes_de(*c.app));
   if (auto* recusa = std::get_if<Recusado>(&aberto)) return despacho::falha(erro_de_cerca(std::move(recusa->texto)));
   if (const auto* falta = std::get_if<Inalcancavel>(&aberto))
     return despacho::falha(erro_de_io(mensagem_de_erro_de_leitura(falta->erro, path)));
@@ -63,12 +64,12 @@ despacho::Resultado kl_read_dir(const framework::Chamada&, const despacho::Argum
   return despacho::sucesso(std::move(lista));
 }
 
-despacho::Resultado kl_search_names(const framework::Chamada&, const despacho::Argumentos& a) {
+despacho::Resultado kl_search_names(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::vector<std::string> roots = a.lista_de_textos("roots");
   const std::string term = a.texto("term");
   const std::vector<std::string> blocked = a.lista_de_textos("blocked");
   const std::uint64_t cap = a.contagem("cap");
-  auto r = buscar_nomes(roots, term, blocked, cap, relogio_da_busca());
+  auto r = buscar_nomes(roots, term, blocked, cap, relogio_da_busca(c.app), raizes_de(*c.app));
   if (auto* recusa = std::get_if<std::string>(&r)) return despacho::falha(std::move(*recusa));
   return despacho::sucesso(json(std::get<ResultadoBusca>(r)));
 }

@@ -171,10 +171,10 @@ class BuscaDeLigacao {
 
 }  // namespace
 
-std::optional<std::string> pasta_pessoal() {
+std::optional<std::string> pasta_pessoal(alcance::RaizesPermitidas& r) {
   auto home = platform::pasta_pessoal();
   if (!home) return std::nullopt;
-  return alcance::normalizar(*home);
+  return alcance::normalizar(*home, r);
 }
 
 std::string chave_do_componente(std::string_view componente) {
@@ -206,9 +206,9 @@ std::optional<std::vector<std::string>> relativo_a(std::string_view caminho, std
   return c;
 }
 
-bool escrita_negada(std::string_view caminho) {
-  const std::optional<std::string> home = pasta_pessoal();
-  const std::string n = alcance::normalizar(caminho);
+bool escrita_negada(std::string_view caminho, alcance::RaizesPermitidas& r) {
+  const std::optional<std::string> home = pasta_pessoal(r);
+  const std::string n = alcance::normalizar(caminho, r);
 
   std::vector<std::string> nomes = chaves(n);
   if (!nomes.empty() && nomes.front() == "/") nomes.erase(nomes.begin());

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "alcance/raizes.hpp"
+
 namespace escrita {
 
 // Relative to the home folder, "/" between names; compared without regard
@@ -26,7 +28,7 @@ inline constexpr int NIVEIS_ABAIXO_DA_PASTA_NEGADA = 3;
 
 // $HOME when it is an absolute path, else the user's entry in the password
 // database; normalised. Read afresh at every call.
-std::optional<std::string> pasta_pessoal();
+std::optional<std::string> pasta_pessoal(alcance::RaizesPermitidas& r);
 
 // The form in which one component is compared: lower-cased; a name also cut
 // at its first ":" and without trailing dots and blanks, so that file systems
@@ -42,7 +44,7 @@ std::optional<std::vector<std::string>> relativo_a(std::string_view caminho, std
 
 // True when the path is denied. Never fails: a rule that cannot be checked
 // does not deny.
-bool escrita_negada(std::string_view caminho);
+bool escrita_negada(std::string_view caminho, alcance::RaizesPermitidas& r);
 
 // The list as the preferences show it: "~/{}", "~/{}/**", "**/{}/**".
 std::vector<std::string> padroes_negados();

@@ -156,17 +156,18 @@ std::string sha256_hex(std::string_view bytes) {
   return hex;
 }
 
-std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho) {
-  NaCerca aberto = abrir_na_cerca(caminho);
+std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, RaizesPermitidas& r) {
+  NaCerca aberto = abrir_na_cerca(caminho, r);
   if (auto* recusa = std::get_if<Recusado>(&aberto)) return erro_de_cerca(std::move(recusa->texto));
   if (const auto* falta = std::get_if<Inalcancavel>(&aberto)) {
     if (falta->erro == ELOOP) return erro_de_io(std::string(NAO_APONTA_PARA_ARQUIVO));
     return erro_de_io(mensagem_de_erro_de_leitura(falta->erro, caminho));
   }
-  return ler_arquivo_de_texto(caminho, std::get<Aberto>(aberto));
+  return ler_arquivo_de_texto(caminho, std::get<Aberto>(aberto), r);
 }
 
-std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, const Aberto& aberto) {
+std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, const Aberto& aberto,
+                                                           RaizesPermitidas& r) {
   const platform::ArquivoAberto& arquivo = aberto.arquivo;
   const struct stat& st = arquivo.metadados();
   if (arquivo.pasta())
@@ -218,8 +219,8 @@ std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& c
   p.eol = std::string(fim_de_linha(p.eol_contagem));
   p.decode_perda = d.perda;
   // The canonical path the fence judged is the normal form of this file.
-  if (auto raiz = raiz_do_repositorio(aberto.canonico)) p.repo_root = platform::texto_do_caminho(*raiz);
-  p.escrita_negada = escrita::escrita_negada(caminho);
+  if (auto raiz = raiz_do_repositorio(aberto.canonico, r)) p.repo_root = platform::texto_do_caminho(*raiz);
+  p.escrita_negada = escrita::escrita_negada(caminho, r);
   p.sensivel = arquivo_sensivel(caminho) || arquivo_sensivel(aberto.canonico);
   return p;
 }

@@ -71,10 +71,11 @@ std::string sha256_hex(std::string_view bytes);
 // at meanwhile is read. Regular files only; at most the ceiling plus one byte
 // is read. A refusal of the fence has codigo "cerca", every other failure
 // "io".
-std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho);
+std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, RaizesPermitidas& r);
 
 // The same for a file another rule opened (a document's link); `caminho`
 // names it in the payload. Every failure has codigo "io".
-std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, const Aberto& aberto);
+std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, const Aberto& aberto,
+                                                           RaizesPermitidas& r);
 
 }  // namespace alcance

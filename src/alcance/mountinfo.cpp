@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/caminho.hpp"
+#include "platform/caminhos.hpp"
 
 namespace alcance {
 
@@ -104,7 +105,7 @@ PartesDeRede partes_de_rede(std::string_view caminho, const std::vector<Montagem
     absoluto = platform::normalizar_lexico(caminho);
   } else {
     if (!pasta_atual.starts_with('/')) return {Tipo::Outro, {}};
-    absoluto = platform::normalizar_lexico(std::string(pasta_atual) + "/" + std::string(caminho));
+    absoluto = platform::normalizar_lexico(platform::juntar_caminho(pasta_atual, caminho));
   }
   for (std::string_view sistema : {"/proc", "/sys", "/dev"})
     if (sob(absoluto, sistema)) return {Tipo::Outro, {}};

@@ -17,8 +17,6 @@
 
 namespace alcance {
 
-RaizesPermitidas RAIZES_PERMITIDAS;
-
 namespace {
 
 using framework::Json;
@@ -151,6 +149,12 @@ std::optional<std::string> texto_das_raizes(const Raizes& r) {
   return o.dump(2);
 }
 
+RaizesPermitidas& raizes_de(const framework::App& app) {
+  RaizesPermitidas* r = app.estado<RaizesPermitidas>();
+  if (!r) std::abort();
+  return *r;
+}
+
 void conjunto_de_caminhos(RaizesPermitidas& r) {
   if (r.bookmarks.empty()) return;
   std::erase_if(r.bookmarks, [&](const auto& par) {
@@ -237,7 +241,7 @@ std::optional<std::string> gravar_raizes(RaizesPermitidas& r) {
     falha_ao_gravar(*caminho, erro);
     return erro;
   }
-  if (auto erro = platform::gravar_atomico(*caminho, *texto)) {
+  if (auto erro = platform::gravar_atomico(*caminho, *texto, r.chamadas)) {
     falha_ao_gravar(*caminho, erro->texto);
     return erro->texto;
   }

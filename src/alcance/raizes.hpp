@@ -4,12 +4,16 @@
 // roots-allow.json. The fence lets the page read only inside them.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "framework/app.hpp"
+#include "platform/gravar_atomico.hpp"
 
 namespace alcance {
 
@@ -47,32 +51,40 @@ std::optional<RaizesLidas> ler_raizes(std::string_view texto);
 // UTF-8: writing it with U+FFFD would allow a different path.
 std::optional<std::string> texto_das_raizes(const Raizes& r);
 
-// The process's roots. Everything that reads or changes them holds `trava`.
+// The process's roots: managed state of the application, registered once at
+// start. Everything that reads or changes the lists holds `trava`.
 struct RaizesPermitidas {
   std::mutex trava;
   std::vector<std::string> arquivos;  // most recently registered first
   std::vector<std::string> pastas;    // most recently registered first
   std::map<std::string, std::string> bookmarks;
+
+  // Where the fence reads the mount table from (/proc/self/mountinfo when
+  // empty), and the system calls that save roots-allow.json. Set before use.
+  std::function<std::string()> fonte_de_montagens;
+  platform::ChamadasDoSistema chamadas = platform::chamadas_reais();
 };
 
-extern RaizesPermitidas RAIZES_PERMITIDAS;
+// The roots registered with the application. Registered at start, before
+// any window exists: their absence is a programming fault and aborts.
+RaizesPermitidas& raizes_de(const framework::App& app);
 
 // Canonicalises each path (links followed) and lists it as an allowed folder
 // or file; a path that does not resolve, or resolves to a name that is not
 // UTF-8, is skipped. Saves the file when a list changed; answers whether one
 // did.
-bool registrar_aberturas(const std::vector<std::string>& caminhos, RaizesPermitidas& r = RAIZES_PERMITIDAS);
+bool registrar_aberturas(const std::vector<std::string>& caminhos, RaizesPermitidas& r);
 
 // Lists one path, as given, as an allowed file; saves when the list changed.
-bool autorizar_arquivo(const std::string& caminho, RaizesPermitidas& r = RAIZES_PERMITIDAS);
+bool autorizar_arquivo(const std::string& caminho, RaizesPermitidas& r);
 
 // Loads roots-allow.json into the lists (once, at start); rewrites a file of
 // the older form at once. A file of neither form is set aside and nothing is
 // loaded.
-void carregar_raizes(RaizesPermitidas& r = RAIZES_PERMITIDAS);
+void carregar_raizes(RaizesPermitidas& r);
 
 // Writes roots-allow.json from the lists. A failure is logged and answered.
-std::optional<std::string> gravar_raizes(RaizesPermitidas& r = RAIZES_PERMITIDAS);
+std::optional<std::string> gravar_raizes(RaizesPermitidas& r);
 
 // Drops the bookmarks of paths no longer listed. Call with `trava` held.
 void conjunto_de_caminhos(RaizesPermitidas& r);

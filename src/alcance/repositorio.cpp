@@ -24,13 +24,13 @@ std::optional<std::string> pai(const std::string& caminho) {
 
 }  // namespace
 
-std::optional<std::string> raiz_do_repositorio(std::string_view caminho) {
-  std::optional<std::string> pasta = pai(alcance::normalizar(caminho));
+std::optional<std::string> raiz_do_repositorio(std::string_view caminho, RaizesPermitidas& r) {
+  std::optional<std::string> pasta = pai(alcance::normalizar(caminho, r));
   for (int i = 0; i < PASTAS_OLHADAS && pasta; ++i) {
     const std::string git = *pasta == "/" ? "/.git" : *pasta + "/.git";
     // A share nobody opened is not asked, not even for one name.
     struct stat st {};
-    if (alcance::rede_permitida(git) && ::lstat(git.c_str(), &st) == 0) return pasta;
+    if (alcance::rede_permitida(git, r) && ::lstat(git.c_str(), &st) == 0) return pasta;
     pasta = pai(*pasta);
   }
   return std::nullopt;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "alcance/raizes.hpp"
+
 namespace alcance {
 
 // How many folders are looked at, the file's own and its nearest ancestors.
@@ -12,6 +14,6 @@ inline constexpr int PASTAS_OLHADAS = 64;
 
 // On the normalised path; a ".git" folder, file or link all count. Nothing
 // when there is none within reach. Never fails.
-std::optional<std::string> raiz_do_repositorio(std::string_view caminho);
+std::optional<std::string> raiz_do_repositorio(std::string_view caminho, RaizesPermitidas& r);
 
 }  // namespace alcance

@@ -13,7 +13,7 @@ std::vector<std::string> escolher_arquivos(framework::App& app) {
   if (auto r = app.escolher(e)) {
     for (const std::string& c : *r) escolhidos.push_back(platform::texto_do_caminho(c));
   }
-  registrar_aberturas(escolhidos);
+  registrar_aberturas(escolhidos, raizes_de(app));
   return escolhidos;
 }
 
@@ -21,11 +21,13 @@ std::optional<std::string> escolher_pasta(framework::App& app, const std::option
   framework::Escolha e;
   e.pasta = true;
   // The folder the fence judged, not the text that was sent.
-  if (inicial && rede_permitida(*inicial) && !dentro_das_raizes(*inicial)) e.pasta_inicial = normalizar(*inicial);
+  RaizesPermitidas& raizes = raizes_de(app);
+  if (inicial && rede_permitida(*inicial, raizes) && !dentro_das_raizes(*inicial, raizes))
+    e.pasta_inicial = normalizar(*inicial, raizes);
   const auto r = app.escolher(e);
   if (!r || r->empty()) return std::nullopt;
   std::string escolhida = platform::texto_do_caminho(r->front());
-  registrar_aberturas({escolhida});
+  registrar_aberturas({escolhida}, raizes);
   return escolhida;
 }
 

@@ -17,6 +17,8 @@ inline constexpr std::string_view IDENTIFICADOR = "app.kelvaro.viewer";
 inline constexpr std::string_view NOME_DO_PRODUTO = "Kelvaro";
 inline constexpr std::string_view DESCRICAO = "Visualizador read-only de arquivos de texto e código";
 inline constexpr std::string_view CANAL = "site";
+// The pages are served from ESQUEMA://localhost.
+inline constexpr std::string_view ESQUEMA = "kl";
 
 struct JanelaConfigurada {
   std::string_view rotulo;

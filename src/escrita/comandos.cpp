@@ -9,7 +9,7 @@ namespace {
 despacho::Resultado kl_set_dirty(const framework::Chamada& c, const despacho::Argumentos& a) {
   std::string caminho = a.texto("path");
   bool valor = a.booleano("valor");
-  if (EstadoEscrita* e = c.app->estado<EstadoEscrita>()) marcar_suja(*e, c.rotulo, caminho, valor);
+  if (EstadoEscrita* e = c.app->estado<EstadoEscrita>()) marcar_suja(*e, c.rotulo, caminho, valor, alcance::raizes_de(*c.app));
   return despacho::sucesso();
 }
 

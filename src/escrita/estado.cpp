@@ -37,7 +37,8 @@ framework::Json json_das_abas(const std::vector<AbaSuja>& abas) {
   return r;
 }
 
-void marcar_suja(EstadoEscrita& e, const std::string& rotulo, const std::string& caminho, bool suja) {
+void marcar_suja(EstadoEscrita& e, const std::string& rotulo, const std::string& caminho, bool suja,
+                 alcance::RaizesPermitidas& raizes) {
   {
     std::lock_guard lk(e.abas_sujas.trava);
     auto& mapa = e.abas_sujas.dados;
@@ -51,7 +52,7 @@ void marcar_suja(EstadoEscrita& e, const std::string& rotulo, const std::string&
   if (suja) return;
   // Pending drafts are keyed by the normalised path, the unsaved tabs by the
   // page's text: two spellings of one file are two tabs but one draft.
-  const std::string chave = alcance::normalizar(caminho);
+  const std::string chave = alcance::normalizar(caminho, raizes);
   std::lock_guard lk(e.rascunhos_da_janela.trava);
   auto& mapa = e.rascunhos_da_janela.dados;
   if (auto it = mapa.find(rotulo); it != mapa.end()) {

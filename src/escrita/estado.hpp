@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "alcance/raizes.hpp"
 #include "framework/app.hpp"
 
 namespace escrita {
@@ -101,7 +102,8 @@ framework::Json json_das_abas(const std::vector<AbaSuja>& abas);
 
 // kl_set_dirty's work: records or clears one unsaved tab of a window; clearing
 // also drops that window's pending draft of the file.
-void marcar_suja(EstadoEscrita& e, const std::string& rotulo, const std::string& caminho, bool suja);
+void marcar_suja(EstadoEscrita& e, const std::string& rotulo, const std::string& caminho, bool suja,
+                 alcance::RaizesPermitidas& raizes);
 
 bool tem_abas_sujas(EstadoEscrita& e, const std::string& rotulo);
 bool fechamento_liberado(EstadoEscrita& e, const std::string& rotulo);

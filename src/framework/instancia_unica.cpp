@@ -17,6 +17,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/caminhos.hpp"
 #include "platform/erro_do_sistema.hpp"
 #include "platform/log.hpp"
 
@@ -108,7 +109,7 @@ std::optional<std::string> InstanciaUnica::pasta_padrao(const std::string& nome)
     struct stat st {};
     if (::stat(run, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) return std::string(run);
   }
-  std::string pasta = std::string(g_get_tmp_dir()) + "/" + nome + "-" + std::to_string(::getuid());
+  std::string pasta = platform::juntar_caminho(g_get_tmp_dir(), nome + "-" + std::to_string(::getuid()));
   if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
   struct stat st {};
   // Someone else's folder of that name could hold a socket that impersonates
@@ -120,8 +121,8 @@ std::optional<std::string> InstanciaUnica::pasta_padrao(const std::string& nome)
 }
 
 InstanciaUnica::InstanciaUnica(const std::string& pasta, const std::string& nome, const Encaminhamento& meu) {
-  caminho_ = pasta + "/" + nome + ".sock";
-  const std::string trava = pasta + "/" + nome + ".lock";
+  caminho_ = platform::juntar_caminho(pasta, nome + ".sock");
+  const std::string trava = platform::juntar_caminho(pasta, nome + ".lock");
   if (caminho_.size() >= sizeof(sockaddr_un::sun_path)) {
     erro_ = "caminho do socket longo demais: " + caminho_;
     return;

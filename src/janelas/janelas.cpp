@@ -138,7 +138,7 @@ void abrir_com(framework::App& app, const std::vector<std::string>& caminhos, co
   }
   if (!caminhos.empty()) {
     platform::log_linha("[open-with] " + std::to_string(caminhos.size()) + " caminho(s): " + juntar(caminhos));
-    alcance::registrar_aberturas(caminhos);
+    alcance::registrar_aberturas(caminhos, alcance::raizes_de(app));
   }
 
   std::optional<std::string> alvo;

@@ -114,11 +114,11 @@ void ao_pedido_de_fechar(framework::App& app, framework::Janela& janela, const f
   if (ev.impedir) *ev.impedir = true;
 }
 
-void ao_soltar(const framework::EventoDeJanela& ev) {
+void ao_soltar(framework::App& app, const framework::EventoDeJanela& ev) {
   std::vector<std::string> textos;
   textos.reserve(ev.caminhos.size());
   for (const auto& c : ev.caminhos) textos.push_back(platform::texto_do_caminho(c));
-  alcance::registrar_aberturas(textos);
+  alcance::registrar_aberturas(textos, alcance::raizes_de(app));
 }
 
 void ao_destruir(framework::App& app, const std::string rotulo) {
@@ -165,7 +165,7 @@ void ao_evento_de_janela(framework::App& app, framework::Janela& janela, const f
       ao_pedido_de_fechar(app, janela, evento);
       break;
     case framework::TipoEventoDeJanela::Soltura:
-      ao_soltar(evento);
+      ao_soltar(app, evento);
       break;
     case framework::TipoEventoDeJanela::Destruida:
       ao_destruir(app, janela.rotulo());

@@ -3,6 +3,7 @@
 #include "alcance/comandos.hpp"
 #include "alcance/raizes.hpp"
 #include "escrita/comandos.hpp"
+#include "escrita/estado.hpp"
 #include "platform/gravar_atomico.hpp"
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
@@ -14,7 +15,9 @@
 #include "janelas/rotulos.hpp"
 #include "lib/ponte.hpp"
 #include "links/comandos.hpp"
+#include "platform/entregar.hpp"
 #include "platform/log.hpp"
+#include "prefs/prefs.hpp"
 #include "configuracao/dados.hpp"
 
 namespace lib {
@@ -28,6 +31,16 @@ void vigia_do_boot(framework::App& app) {
   geometria::aplicar_exibicao(*j, exibicao);
 }
 
+void registrar_estados(framework::App& app) {
+  app.registrar(std::make_shared<janelas::PendingFiles>());
+  app.registrar(std::make_shared<janelas::PendingRefusals>());
+  app.registrar(std::make_shared<janelas::PendingAction>());
+  app.registrar(std::make_shared<prefs::Estado>());
+  app.registrar(std::make_shared<escrita::EstadoEscrita>());
+  app.registrar(std::make_shared<alcance::RaizesPermitidas>());
+  app.registrar(platform::entregador_do_sistema());
+}
+
 void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos, const std::string& pasta) {
   definir_argumentos_do_processo(argumentos);
 
@@ -35,7 +48,7 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
   if (auto dados = configuracao::pasta_de_dados()) platform::remover_temporarios_abandonados(*dados);
 
   // 1. What the user allowed in earlier runs.
-  alcance::carregar_raizes();
+  alcance::carregar_raizes(alcance::raizes_de(app));
 
   // 3. The menu bar (a failure is logged and start-up goes on without it).
   menu::instalar_menu(app);

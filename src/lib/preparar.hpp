@@ -9,6 +9,10 @@
 
 namespace lib {
 
+// The managed state of the program, with the real desktop: registered once,
+// before any window exists.
+void registrar_estados(framework::App& app);
+
 // `argumentos`: this process's own, the program path first; `pasta`: its
 // working folder ("" when it cannot be read).
 void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos, const std::string& pasta);

@@ -18,55 +18,56 @@ using alcance::ErroLeitura;
 
 despacho::Resultado recusa(ErroLeitura e) { return despacho::falha(std::move(e)); }
 
-despacho::Resultado kl_read_linked_file(const framework::Chamada&, const despacho::Argumentos& a) {
+despacho::Resultado kl_read_linked_file(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::string base = a.texto("base");
   const std::string src = a.texto("src");
-  auto alvo = abrir_link(base, src);
+  alcance::RaizesPermitidas& raizes = alcance::raizes_de(*c.app);
+  auto alvo = abrir_link(base, src, raizes);
   if (auto* erro = std::get_if<ErroLeitura>(&alvo)) return recusa(*erro);
   const alcance::Aberto& aberto = std::get<alcance::Aberto>(alvo);
   // Read from the descriptor the link rule judged.
-  auto lido = alcance::ler_arquivo_de_texto(aberto.canonico, aberto);
+  auto lido = alcance::ler_arquivo_de_texto(aberto.canonico, aberto, raizes);
   if (auto* erro = std::get_if<ErroLeitura>(&lido)) return recusa(*erro);
   // Only now: the tab opened for it must pass the fence on every re-read.
-  alcance::autorizar_arquivo(aberto.canonico);
+  alcance::autorizar_arquivo(aberto.canonico, raizes);
   return despacho::sucesso(alcance::json(std::move(std::get<alcance::FilePayload>(lido))));
 }
 
-despacho::Resultado kl_read_image(const framework::Chamada&, const despacho::Argumentos& a) {
+despacho::Resultado kl_read_image(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::string base = a.texto("base");
   const std::string src = a.texto("src");
-  auto r = ler_imagem(base, src);
+  auto r = ler_imagem(base, src, alcance::raizes_de(*c.app));
   if (auto* erro = std::get_if<ErroLeitura>(&r)) return recusa(*erro);
   return despacho::sucesso(framework::Json(std::move(std::get<std::string>(r))));
 }
 
-despacho::Resultado entregar(const std::string& caminho) {
+despacho::Resultado entregar(const std::string& caminho, platform::Entregador& desktop) {
   if (auto r = tipo_entregavel(caminho)) return recusa(alcance::erro_de_cerca(std::move(*r)));
-  if (auto r = entregar_ao_sistema(caminho)) return recusa(alcance::erro_de_io(std::move(*r)));
+  if (auto r = entregar_ao_sistema(caminho, desktop)) return recusa(alcance::erro_de_io(std::move(*r)));
   return despacho::sucesso();
 }
 
-despacho::Resultado kl_open_with_system(const framework::Chamada&, const despacho::Argumentos& a) {
+despacho::Resultado kl_open_with_system(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::string base = a.texto("base");
   const std::string src = a.texto("src");
-  auto resolvido = resolver_link(base, src);
+  auto resolvido = resolver_link(base, src, alcance::raizes_de(*c.app));
   if (auto* erro = std::get_if<ErroLeitura>(&resolvido)) return recusa(*erro);
-  return entregar(std::get<std::string>(resolvido));
+  return entregar(std::get<std::string>(resolvido), desktop_de(*c.app));
 }
 
-despacho::Resultado kl_open_current_with_system(const framework::Chamada&, const despacho::Argumentos& a) {
+despacho::Resultado kl_open_current_with_system(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
   // The canonical path handed over is the one the fence judged.
-  alcance::NaCerca aberto = alcance::abrir_na_cerca(path);
+  alcance::NaCerca aberto = alcance::abrir_na_cerca(path, alcance::raizes_de(*c.app));
   if (auto* r = std::get_if<alcance::Recusado>(&aberto)) return recusa(alcance::erro_de_cerca(std::move(r->texto)));
   if (const auto* falta = std::get_if<alcance::Inalcancavel>(&aberto))
     return recusa(alcance::erro_de_io(platform::texto_do_sistema(falta->erro)));
-  return entregar(std::get<alcance::Aberto>(aberto).canonico);
+  return entregar(std::get<alcance::Aberto>(aberto).canonico, desktop_de(*c.app));
 }
 
-despacho::Resultado kl_reveal_path(const framework::Chamada&, const despacho::Argumentos& a) {
+despacho::Resultado kl_reveal_path(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
-  if (auto r = revelar_caminho(path)) return despacho::falha(std::move(*r));
+  if (auto r = revelar_caminho(path, alcance::raizes_de(*c.app), desktop_de(*c.app))) return despacho::falha(std::move(*r));
   return despacho::sucesso();
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/caminho.hpp"
 #include "alcance/leitura.hpp"
@@ -61,10 +62,16 @@ std::optional<std::string> caminho_entregavel(std::string_view caminho) {
   return std::string(caminho);
 }
 
-std::optional<std::string> entregar_ao_sistema(const std::string& caminho) {
+std::optional<std::string> entregar_ao_sistema(const std::string& caminho, platform::Entregador& desktop) {
   const auto simples = caminho_entregavel(caminho);
   if (!simples) return std::string(NAO_ENTREGAVEL);
-  return platform::entregador().abrir_com_app_padrao(*simples);
+  return desktop.abrir_com_app_padrao(*simples);
+}
+
+platform::Entregador& desktop_de(const framework::App& app) {
+  platform::Entregador* d = app.estado<platform::Entregador>();
+  if (!d) std::abort();
+  return *d;
 }
 
 }  // namespace links

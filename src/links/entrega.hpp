@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "framework/app.hpp"
+#include "platform/entregar.hpp"
+
 namespace links {
 
 extern const std::array<std::string_view, 81> LISTA_ENTREGAVEL;
@@ -27,6 +30,10 @@ std::optional<std::string> tipo_entregavel(const std::string& caminho);
 std::optional<std::string> caminho_entregavel(std::string_view caminho);
 
 // Nothing once the app was started; else the refusal or the desktop's text.
-std::optional<std::string> entregar_ao_sistema(const std::string& caminho);
+std::optional<std::string> entregar_ao_sistema(const std::string& caminho, platform::Entregador& desktop);
+
+// The desktop registered with the application (the system's, or a test's).
+// Registered at start: its absence is a programming fault and aborts.
+platform::Entregador& desktop_de(const framework::App& app);
 
 }  // namespace links

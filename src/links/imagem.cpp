@@ -55,8 +55,9 @@ std::optional<std::string> extensao_da_imagem(std::string_view caminho) {
   return std::string(nome.substr(ponto + 1));
 }
 
-std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base, std::string_view src) {
-  auto resolvido = abrir_link(base, src);
+std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base, std::string_view src,
+                                                           alcance::RaizesPermitidas& raizes) {
+  auto resolvido = abrir_link(base, src, raizes);
   if (auto* erro = std::get_if<alcance::ErroLeitura>(&resolvido)) return std::move(*erro);
   const alcance::Aberto& alvo = std::get<alcance::Aberto>(resolvido);
 

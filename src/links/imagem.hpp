@@ -23,6 +23,7 @@ std::optional<std::string_view> tipo_de_imagem(std::string_view extensao);
 std::optional<std::string> extensao_da_imagem(std::string_view caminho);
 
 // "data:{media type};base64,{bytes}" of the image a document points at.
-std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base, std::string_view src);
+std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base, std::string_view src,
+                                                           alcance::RaizesPermitidas& raizes);
 
 }  // namespace links

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/caminho.hpp"
+#include "platform/caminhos.hpp"
 #include "alcance/cerca.hpp"
 #include "platform/gravar_atomico.hpp"
 
@@ -40,13 +41,14 @@ std::optional<std::string> pasta_de(std::string_view caminho) {
 
 }  // namespace
 
-Canonico canonizar(std::string_view caminho) {
-  auto aberto = alcance::abrir_caminho(caminho);
+Canonico canonizar(std::string_view caminho, alcance::RaizesPermitidas& raizes) {
+  auto aberto = alcance::abrir_caminho(caminho, raizes);
   if (const auto* sem = std::get_if<alcance::SemAcesso>(&aberto)) return {{}, sem->erro, sem->rede};
   return {std::move(std::get<alcance::Aberto>(aberto).canonico), 0, false};
 }
 
-std::variant<alcance::Aberto, alcance::ErroLeitura> abrir_link(std::string_view base, std::string_view src_original) {
+std::variant<alcance::Aberto, alcance::ErroLeitura> abrir_link(std::string_view base, std::string_view src_original,
+                                                               alcance::RaizesPermitidas& raizes) {
   // The kernel reads a path up to its first NUL, the text goes on past it.
   if (base.find('\0') != std::string_view::npos || src_original.find('\0') != std::string_view::npos)
     return erro_de_cerca(texto(alcance::FORA_DAS_RAIZES));
@@ -56,29 +58,29 @@ std::variant<alcance::Aberto, alcance::ErroLeitura> abrir_link(std::string_view 
   std::replace(src.begin(), src.end(), '\\', '/');
   // A relative target lies below the document's folder, which the fence
   // admits; only a target that names a place of its own is asked about.
-  if (src.starts_with('/') && !alcance::rede_permitida(src)) return erro_de_cerca(texto(alcance::REDE_NAO_ABERTA));
+  if (src.starts_with('/') && !alcance::rede_permitida(src, raizes)) return erro_de_cerca(texto(alcance::REDE_NAO_ABERTA));
 
-  alcance::NaCerca documento = alcance::abrir_na_cerca(base);
+  alcance::NaCerca documento = alcance::abrir_na_cerca(base, raizes);
   if (auto* recusa = std::get_if<alcance::Recusado>(&documento)) return erro_de_cerca(std::move(recusa->texto));
   const auto* aberto = std::get_if<alcance::Aberto>(&documento);
   if (!aberto || !S_ISREG(aberto->arquivo.metadados().st_mode)) return erro_de_cerca(texto(ORIGEM_NAO_E_ARQUIVO));
   const std::optional<std::string> pasta = pasta_de(base);
   if (!pasta) return erro_de_cerca(texto(ORIGEM_SEM_PASTA));
 
-  const Canonico pasta_canonica = canonizar(*pasta);
+  const Canonico pasta_canonica = canonizar(*pasta, raizes);
   if (pasta_canonica.rede) return erro_de_cerca(texto(alcance::REDE_NAO_ABERTA));
   if (pasta_canonica.erro) return erro_de_io(platform::texto_do_sistema(pasta_canonica.erro));
   // The folder is found by a walk of its own: it must still hold the very
   // document the fence admitted, or a folder swapped in between would decide
   // what the links may reach.
-  const auto ainda = alcance::abrir_caminho(pasta_canonica.caminho + "/" + std::string(nome_de(base)));
+  const auto ainda = alcance::abrir_caminho(platform::juntar_caminho(pasta_canonica.caminho, nome_de(base)), raizes);
   const auto* mesmo = std::get_if<alcance::Aberto>(&ainda);
   if (!mesmo || !mesmo_arquivo(mesmo->arquivo.metadados(), aberto->arquivo.metadados()))
     return erro_de_cerca(texto(ORIGEM_NAO_E_ARQUIVO));
 
   const std::string candidato =
-      platform::normalizar_lexico(src.starts_with('/') ? src : pasta_canonica.caminho + "/" + src);
-  auto alvo = alcance::abrir_caminho(candidato);
+      platform::normalizar_lexico(src.starts_with('/') ? src : platform::juntar_caminho(pasta_canonica.caminho, src));
+  auto alvo = alcance::abrir_caminho(candidato, raizes);
   if (const auto* sem = std::get_if<alcance::SemAcesso>(&alvo)) {
     if (sem->rede) return erro_de_cerca(texto(alcance::REDE_NAO_ABERTA));
     return erro_de_io(platform::texto_do_sistema(sem->erro));
@@ -88,8 +90,9 @@ std::variant<alcance::Aberto, alcance::ErroLeitura> abrir_link(std::string_view 
   return std::move(achado);
 }
 
-std::variant<std::string, alcance::ErroLeitura> resolver_link(std::string_view base, std::string_view src) {
-  auto alvo = abrir_link(base, src);
+std::variant<std::string, alcance::ErroLeitura> resolver_link(std::string_view base, std::string_view src,
+                                                              alcance::RaizesPermitidas& raizes) {
+  auto alvo = abrir_link(base, src, raizes);
   if (auto* erro = std::get_if<alcance::ErroLeitura>(&alvo)) return std::move(*erro);
   return std::move(std::get<alcance::Aberto>(alvo).canonico);
 }

@@ -25,16 +25,18 @@ struct Canonico {
   bool rede = false;  // it leads onto a share that holds no allowed root
 };
 // Never steps onto such a share, not even through a link.
-Canonico canonizar(std::string_view caminho);
+Canonico canonizar(std::string_view caminho, alcance::RaizesPermitidas& raizes);
 
 // `base` is the open document as the page holds it; `src` the target as the
 // page sends it (already cut at "#" and "?" and percent-decoded). In a
 // document "\" separates like "/". Answers the target opened, with its
 // resolved path: the containment rule was judged on that very descriptor, so
 // reading through it reads what was judged.
-std::variant<alcance::Aberto, alcance::ErroLeitura> abrir_link(std::string_view base, std::string_view src);
+std::variant<alcance::Aberto, alcance::ErroLeitura> abrir_link(std::string_view base, std::string_view src,
+                                                               alcance::RaizesPermitidas& raizes);
 
 // The target's resolved path alone.
-std::variant<std::string, alcance::ErroLeitura> resolver_link(std::string_view base, std::string_view src);
+std::variant<std::string, alcance::ErroLeitura> resolver_link(std::string_view base, std::string_view src,
+                                                              alcance::RaizesPermitidas& raizes);
 
 }  // namespace links

@@ -19,10 +19,10 @@ namespace links {
 
 namespace {
 
-std::optional<std::string> mostrar(const std::string& caminho) {
+std::optional<std::string> mostrar(const std::string& caminho, platform::Entregador& desktop) {
   const auto simples = caminho_entregavel(caminho);
   if (!simples) return std::string(NAO_ENTREGAVEL);
-  return platform::entregador().revelar(*simples);
+  return desktop.revelar(*simples);
 }
 
 }  // namespace
@@ -33,20 +33,21 @@ std::optional<std::string> pasta_de_backup() {
   return *dados + "/backup";
 }
 
-std::optional<std::string> revelar_caminho(const std::string& caminho) {
-  if (!alcance::rede_permitida(caminho)) return std::string(alcance::REDE_NAO_ABERTA);
+std::optional<std::string> revelar_caminho(const std::string& caminho, alcance::RaizesPermitidas& raizes,
+                                           platform::Entregador& desktop) {
+  if (!alcance::rede_permitida(caminho, raizes)) return std::string(alcance::REDE_NAO_ABERTA);
 
   if (const auto backup = pasta_de_backup();
       backup && caminho.starts_with('/') && platform::mesmo_caminho(caminho, *backup)) {
-    if (g_mkdir_with_parents(backup->c_str(), 0700) == 0) return mostrar(*backup);
+    if (g_mkdir_with_parents(backup->c_str(), 0700) == 0) return mostrar(*backup, desktop);
     platform::log_linha("[escrita] pasta de cópias de segurança indisponível: " + platform::texto_do_sistema(errno));
   }
 
-  if (auto recusa = alcance::dentro_das_raizes(caminho)) return recusa;
-  const Canonico c = canonizar(caminho);
+  if (auto recusa = alcance::dentro_das_raizes(caminho, raizes)) return recusa;
+  const Canonico c = canonizar(caminho, raizes);
   if (c.rede) return std::string(alcance::REDE_NAO_ABERTA);
   if (c.erro) return alcance::mensagem_de_erro_de_leitura(c.erro, caminho);
-  return mostrar(c.caminho);
+  return mostrar(c.caminho, desktop);
 }
 
 }  // namespace links

@@ -3,6 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "alcance/raizes.hpp"
+#include "platform/entregar.hpp"
+
 namespace links {
 
 // The backups folder: "backup" in the per-user data folder.
@@ -11,6 +14,7 @@ std::optional<std::string> pasta_de_backup();
 // Nothing once the file manager was asked; else the refusal or its text.
 // The backups folder itself is the one path shown without the fence (it is
 // the program's own, not the user's), created first when missing.
-std::optional<std::string> revelar_caminho(const std::string& caminho);
+std::optional<std::string> revelar_caminho(const std::string& caminho, alcance::RaizesPermitidas& raizes,
+                                           platform::Entregador& desktop);
 
 }  // namespace links

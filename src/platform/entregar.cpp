@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 
-#include <atomic>
 #include <memory>
 
 #include "platform/gerenciador_de_arquivos.hpp"
@@ -56,20 +55,8 @@ class DoSistema final : public Entregador {
   }
 };
 
-std::atomic<Entregador*> trocado{nullptr};
-
 }  // namespace
 
-Entregador& entregador_do_sistema() {
-  static DoSistema s;
-  return s;
-}
-
-Entregador& entregador() {
-  Entregador* e = trocado.load();
-  return e ? *e : entregador_do_sistema();
-}
-
-void trocar_entregador(Entregador* e) { trocado.store(e); }
+std::shared_ptr<Entregador> entregador_do_sistema() { return std::make_shared<DoSistema>(); }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // Handing a file to the desktop: opening it with its default app and showing
 // it selected in the file manager. Behind an interface, so tests see what was
 // asked without starting programs.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,11 +25,6 @@ class Entregador {
 // (org.freedesktop.FileManager1.ShowItems), else, once the bus says nobody
 // can show it, the parent folder opened with the default app for folders.
 // Programs get argument lists, never a shell line.
-Entregador& entregador_do_sistema();
-
-// The one in use: the system's, unless a test put its own.
-Entregador& entregador();
-// For tests: nullptr restores the system's. The object must outlive its use.
-void trocar_entregador(Entregador* e);
+std::shared_ptr<Entregador> entregador_do_sistema();
 
 }  // namespace platform

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,12 +29,9 @@ constexpr std::size_t LETRAS_DO_TEMPORARIO = 6;
 // As the kernel counts when it follows links itself.
 constexpr int SALTOS_DE_LINK = 40;
 
-std::atomic<const ChamadasDoSistema*> chamadas_trocadas{nullptr};
-
-const ChamadasDoSistema& chamadas() {
-  static const ChamadasDoSistema reais = chamadas_reais();
-  const ChamadasDoSistema* t = chamadas_trocadas.load();
-  return t ? *t : reais;
+const ChamadasDoSistema& reais() {
+  static const ChamadasDoSistema r = chamadas_reais();
+  return r;
 }
 
 std::string nome_temporario() {
@@ -119,10 +115,8 @@ ChamadasDoSistema chamadas_reais() {
   };
 }
 
-void trocar_chamadas(const ChamadasDoSistema* c) { chamadas_trocadas.store(c); }
-
 std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::string_view bytes) {
-  return gravar_atomico(caminho, bytes, chamadas());
+  return gravar_atomico(caminho, bytes, reais());
 }
 
 std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, std::string_view bytes,

@@ -30,6 +30,7 @@ struct ErroDeGravacao {
 // A `caminho` that is a symbolic link is written through: the file at the
 // end of its links (created when missing) is the one replaced, with the
 // temporary file beside it, and the links stay as they are.
+// Through the real system calls.
 std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::string_view bytes);
 
 // Whether `nome` has the form of gravar_atomico's temporary files.
@@ -45,8 +46,8 @@ inline constexpr std::chrono::seconds IDADE_DE_TEMPORARIO_ABANDONADO{60};
 // cannot be listed is left alone.
 void remover_temporarios_abandonados(const std::string& pasta);
 
-// Every system call a write makes, replaceable so tests can show what a full
-// disk, a refused rename or a vanished folder leaves behind.
+// Every system call a write makes, given by the caller so tests can show what
+// a full disk, a refused rename or a vanished folder leaves behind.
 struct ChamadasDoSistema {
   std::function<int(const char* caminho, int flags, mode_t modo)> abrir;
   std::function<ssize_t(int fd, const void* dados, std::size_t n)> escrever;
@@ -68,9 +69,5 @@ std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::st
                                              const ChamadasDoSistema& chamadas);
 
 ChamadasDoSistema chamadas_reais();
-
-// For tests: the calls every later write uses; nullptr restores the real
-// ones. The object must outlive its use; swap only while no write runs.
-void trocar_chamadas(const ChamadasDoSistema* chamadas);
 
 }  // namespace platform

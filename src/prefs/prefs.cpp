@@ -12,14 +12,14 @@ constexpr std::string_view ARQUIVO = "prefs.json";
 
 Prefs carregar() { return configuracao::ler_dados(ARQUIVO, "prefs", ler_texto).value_or(Prefs{}); }
 
-std::optional<std::string> escrever(const Prefs& p) {
+std::optional<std::string> escrever(const Prefs& p, const platform::ChamadasDoSistema& chamadas) {
   const auto caminho = configuracao::caminho_de_dados(ARQUIVO);
   if (!caminho) {
     const std::string erro = "não foi possível encontrar nem criar a pasta de dados";
     platform::log_linha("[prefs] não foi possível gravar prefs.json: " + erro);
     return erro;
   }
-  if (auto erro = platform::gravar_atomico(*caminho, texto_do_arquivo(p))) {
+  if (auto erro = platform::gravar_atomico(*caminho, texto_do_arquivo(p), chamadas)) {
     platform::log_linha("[prefs] não foi possível gravar " + platform::escapar_controles(*caminho) + ": " +
                           platform::escapar_controles(erro->texto));
     return erro->texto;
@@ -42,7 +42,7 @@ Prefs ler(Estado& e) {
 
 std::optional<std::string> gravar(Estado& e, const Prefs& p) {
   std::lock_guard mudanca(e.trava_de_mudanca);
-  if (auto erro = escrever(p)) return erro;
+  if (auto erro = escrever(p, e.chamadas)) return erro;
   guardar(e, p);
   return std::nullopt;
 }
@@ -51,7 +51,7 @@ std::optional<std::string> alterar(Estado& e, const std::function<void(Prefs&)>&
   std::lock_guard mudanca(e.trava_de_mudanca);
   Prefs p = ler(e);
   mudar(p);
-  if (auto erro = escrever(p)) return erro;
+  if (auto erro = escrever(p, e.chamadas)) return erro;
   guardar(e, p);
   return std::nullopt;
 }

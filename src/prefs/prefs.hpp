@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/gravar_atomico.hpp"
 #include "prefs/registro.hpp"
 
 namespace prefs {
@@ -18,6 +19,8 @@ struct Estado {
   std::mutex trava;
   std::optional<Prefs> guardado;  // nothing until the first read or write
   std::mutex trava_de_mudanca;
+  // The system calls that write prefs.json. Set before use.
+  platform::ChamadasDoSistema chamadas = platform::chamadas_reais();
 };
 
 // A copy of the kept record; the first call loads prefs.json (defaults when

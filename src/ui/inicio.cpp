@@ -13,15 +13,12 @@
 #include "framework/gtk/aplicacao.hpp"
 #include "framework/recursos.hpp"
 #include "configuracao/configuracao.hpp"
-#include "janelas/filas.hpp"
 #include "janelas/janelas.hpp"
 #include "janelas/rotulos.hpp"
 #include "lib/despacho.hpp"
-#include "escrita/estado.hpp"
 #include "lib/eventos.hpp"
 #include "lib/preparar.hpp"
 #include "platform/erro_do_sistema.hpp"
-#include "prefs/prefs.hpp"
 
 namespace ui {
 namespace {
@@ -44,6 +41,7 @@ void* construir_contexto(void* p) {
     framework::gtk::Configuracao cfg;
     cfg.identificador = std::string(IDENTIFICADOR);
     cfg.nome = "kelvaro";
+    cfg.esquema = std::string(ESQUEMA);
     cfg.versao = std::string(VERSAO);
     cfg.politica = politica_de_seguranca();
     auto& j = cfg.janela_principal;
@@ -108,13 +106,7 @@ int iniciar_app(int argc, char** argv) {
 
   framework::gtk::Ganchos ganchos;
   ganchos.despachar = lib::despachar_comando;
-  ganchos.registrar = [](framework::App& app) {
-    app.registrar(std::make_shared<janelas::PendingFiles>());
-    app.registrar(std::make_shared<janelas::PendingRefusals>());
-    app.registrar(std::make_shared<janelas::PendingAction>());
-    app.registrar(std::make_shared<prefs::Estado>());
-    app.registrar(std::make_shared<escrita::EstadoEscrita>());
-  };
+  ganchos.registrar = lib::registrar_estados;
   ganchos.evento_do_app = lib::ao_evento_do_app;
   ganchos.evento_de_janela = lib::ao_evento_de_janela;
   ganchos.preparar = [argumentos, pasta](framework::App& app) { lib::ao_preparar(app, argumentos, pasta); };

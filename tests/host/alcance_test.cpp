@@ -113,9 +113,8 @@ class ComRaizes : public testing::Test {
  protected:
   void SetUp() override {
     // Every temporary folder counts as local unless a test says otherwise.
-    trocar_fonte_de_montagens([this] { return tabela; });
+    raizes.fonte_de_montagens = [this] { return tabela; };
   }
-  void TearDown() override { trocar_fonte_de_montagens({}); }
 
   // How many times roots-allow.json was replaced since the last call: each
   // atomic write puts a new file (a new inode) in place.
@@ -277,19 +276,16 @@ TEST_F(ComRaizes, UnreadableFileLoadsNothingAndIsSetAside) {
 
 TEST_F(ComRaizes, FailedSaveIsLoggedAndTheListsStay) {
   fs::create_directory(t / "p");
-  auto chamadas = platform::chamadas_reais();
-  chamadas.sincronizar = [](int) {
+  raizes.chamadas.sincronizar = [](int) {
     errno = EIO;
     return -1;
   };
-  platform::trocar_chamadas(&chamadas);
   std::string log;
   {
     temporario::ErroPadrao capturado;
     registrar_aberturas({t / "p"}, raizes);
     log = capturado.texto();
   }
-  platform::trocar_chamadas(nullptr);
   EXPECT_EQ(log, "[alcance] não foi possível gravar " + arquivo + ": Input/output error (os error 5)\n");
   EXPECT_THAT(pastas(), ElementsAre(t / "p"));
   EXPECT_FALSE(fs::exists(arquivo));

@@ -28,9 +28,9 @@ struct Busca : chamador::Comandos {
     fs::create_directories(b);
     permitir({a, b});
   }
-  void TearDown() override {
-    alcance::trocar_relogio_da_busca({});
-    Comandos::TearDown();
+  // The clock the search measures its budget with.
+  void relogio(alcance::Relogio r) {
+    app.registrar(std::make_shared<alcance::RelogioDaBusca>(alcance::RelogioDaBusca{std::move(r)}));
   }
   void criar(const std::string& caminho) { temporario::escrever(caminho, ""); }
   chamador::Resposta buscar(Json roots, const std::string& term, Json blocked = Json::array(), Json cap = 50) {
@@ -148,7 +148,7 @@ TEST_F(Busca, StopsAtTheEntryLimit) {
     const std::string n = muitos + "/f" + std::to_string(i);
     ::close(::open(n.c_str(), O_CREAT | O_WRONLY, 0600));
   }
-  alcance::trocar_relogio_da_busca([] { return std::chrono::steady_clock::time_point{}; });
+  relogio([] { return std::chrono::steady_clock::time_point{}; });
   auto r = buscar({muitos}, "f", Json::array(), 5);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.valor["total"], 19999);
@@ -169,7 +169,7 @@ TEST_F(Busca, StopsWhenTheTimeRunsOut) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.passo);
     auto olhadas = std::make_shared<std::atomic<int>>(0);
-    alcance::trocar_relogio_da_busca([olhadas, passo = c.passo] {
+    relogio([olhadas, passo = c.passo] {
       return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(passo * (*olhadas)++);
     });
     auto r = buscar({a, b}, "f");
@@ -190,10 +190,10 @@ TEST_F(Busca, ArgumentsAreCheckedFirst) {
 TEST_F(Busca, ASharedFolderMountedInsideIsNotEntered) {
   criar(a + "/remoto/segredo.txt");
   criar(a + "/local/achado.txt");
-  alcance::trocar_fonte_de_montagens(
-      [this] { return "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:50 / " + a + "/remoto rw - fuse.sshfs host:/ rw\n"; });
+  raizes->fonte_de_montagens = [this] {
+    return "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:50 / " + a + "/remoto rw - fuse.sshfs host:/ rw\n";
+  };
   auto r = buscar({a}, ".txt");
-  alcance::trocar_fonte_de_montagens({});
   EXPECT_EQ(nomes(r.valor), (V{"achado.txt"}));
 }
 

@@ -41,7 +41,7 @@ std::string com_nul(std::string_view antes, std::string_view depois) {
 // whose names are secret too.
 struct Fugas : chamador::Comandos {
   std::string raiz, docs, doc, fora;
-  falsos::EntregadorFalso desktop;
+  falsos::EntregadorFalso desktop{app};
 
   void SetUp() override {
     Comandos::SetUp();
@@ -114,7 +114,7 @@ TEST_F(Fugas, APathHoldingNulIsRefusedByEveryCommand) {
     EXPECT_EQ(r.valor, c.resposta);
   }
   EXPECT_TRUE(desktop.abertos.empty());
-  EXPECT_EQ(alcance::dentro_das_raizes(arquivo), std::string(FORA));
+  EXPECT_EQ(alcance::dentro_das_raizes(arquivo, *raizes), std::string(FORA));
 }
 
 // ---------------------------------------------------------------------------
@@ -204,7 +204,7 @@ TEST_F(Fugas, LinksThatExpandBeyondPathMaxCannotLeadOut) {
                    Json{{"roots", {raiz + "/l1/l2/saida"}}, {"term", "s"}, {"blocked", Json::array()}, {"cap", 5}})
                 .valor,
             FORA);
-  EXPECT_EQ(alcance::normalizar(por_fora), fora + "/segredo.txt");
+  EXPECT_EQ(alcance::normalizar(por_fora, *raizes), fora + "/segredo.txt");
 
   // The same depth is no obstacle to what really lies inside.
   auto dentro = chamar("kl_read_file", Json{{"path", raiz + "/l1/l2/volta"}});

@@ -1,6 +1,6 @@
 #pragma once
-// Page calls through the dispatcher, JSON in and JSON out, with the allowed
-// roots and the data folder fresh for each test.
+// Page calls through the dispatcher, JSON in and JSON out, with allowed roots
+// and a data folder of each test's own.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,20 +8,13 @@
 #include <utility>
 
 #include "alcance/raizes.hpp"
+#include "entregador_falso.hpp"
 #include "falsos.hpp"
 #include "framework/tarefas.hpp"
 #include "lib/despacho.hpp"
 #include "pasta_temporaria.hpp"
 
 namespace chamador {
-
-inline void esvaziar_raizes() {
-  auto& r = alcance::RAIZES_PERMITIDAS;
-  std::lock_guard lk(r.trava);
-  r.arquivos.clear();
-  r.pastas.clear();
-  r.bookmarks.clear();
-}
 
 struct Resposta {
   bool ok = false;
@@ -39,11 +32,12 @@ inline framework::Json erro_leitura(const std::string& codigo, const std::string
 
 class Comandos : public ::testing::Test {
  protected:
+  Comandos() {
+    app.registrar(raizes);
+  }
   void SetUp() override {
     framework::tarefas::marcar_thread_principal();
-    esvaziar_raizes();
   }
-  void TearDown() override { esvaziar_raizes(); }
 
   Resposta chamar(const std::string& nome, framework::Json args, const std::string& rotulo = "main") {
     auto r = std::make_shared<falsos::RespostaFalsa>();
@@ -58,11 +52,22 @@ class Comandos : public ::testing::Test {
   }
 
   // Lists paths as allowed roots, the way a dialog or a drop does.
-  void permitir(std::vector<std::string> caminhos) { alcance::registrar_aberturas(caminhos); }
+  void permitir(std::vector<std::string> caminhos) { alcance::registrar_aberturas(caminhos, *raizes); }
+
+  // The lists as they stand.
+  std::vector<std::string> arquivos_permitidos() {
+    std::lock_guard lk(raizes->trava);
+    return raizes->arquivos;
+  }
+  std::vector<std::string> pastas_permitidas() {
+    std::lock_guard lk(raizes->trava);
+    return raizes->pastas;
+  }
 
   temporario::Dados dados;
   temporario::Pasta pasta;
   falsos::AppFalso app;
+  std::shared_ptr<alcance::RaizesPermitidas> raizes = std::make_shared<alcance::RaizesPermitidas>();
 };
 
 }  // namespace chamador

@@ -109,7 +109,7 @@ class Respostas : public chamador::Comandos {
   }
 
   std::string raiz, fora;
-  falsos::EntregadorFalso desktop;
+  falsos::EntregadorFalso desktop{app};
 };
 
 TEST_F(Respostas, EveryCommandAnswersAsRecorded) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "alcance/raizes.hpp"
 #include "falsos.hpp"
 #include "framework/mensagem.hpp"
 #include "framework/tarefas.hpp"
@@ -96,6 +97,7 @@ framework::Chamada chamada_de_texto(falsos::AppFalso& app, const std::string& no
 
 TEST(Despacho, UnreadableArgumentsGetTheCommandsArgumentErrorInEveryForm) {
   falsos::AppFalso app;
+  app.registrar(std::make_shared<alcance::RaizesPermitidas>());
   const std::string fundo = std::string(55000, '[') + std::string(55000, ']');
   const std::string raso = std::string(511, '[') + std::string(511, ']');
   struct Caso {

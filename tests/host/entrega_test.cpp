@@ -22,7 +22,7 @@ std::string fora_da_lista(const std::string& ext) {
 }
 
 struct Entrega : chamador::Comandos {
-  falsos::EntregadorFalso desktop;
+  falsos::EntregadorFalso desktop{app};
   std::string docs, doc;
   void SetUp() override {
     Comandos::SetUp();

@@ -1,18 +1,20 @@
 #pragma once
-// Stands in for the desktop while it lives: records what would have been
+// Stands in for the desktop of one application: records what would have been
 // opened or revealed, and answers a chosen failure.
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/app.hpp"
 #include "platform/entregar.hpp"
 
 namespace falsos {
 
 struct EntregadorFalso : platform::Entregador {
-  EntregadorFalso() { platform::trocar_entregador(this); }
-  ~EntregadorFalso() override { platform::trocar_entregador(nullptr); }
+  // Registers itself as the desktop of `app`, which must not outlive it.
+  explicit EntregadorFalso(framework::App& app) { juntar(app); }
 
   std::optional<std::string> abrir_com_app_padrao(const std::string& caminho) override {
     std::lock_guard lk(trava);
@@ -28,6 +30,12 @@ struct EntregadorFalso : platform::Entregador {
   std::mutex trava;
   std::vector<std::string> abertos, revelados;
   std::optional<std::string> falha;
+
+ private:
+  // Not owned by the application: the test holds it.
+  void juntar(framework::App& app) {
+    app.registrar(std::shared_ptr<platform::Entregador>(std::shared_ptr<void>(), this));
+  }
 };
 
 }  // namespace falsos

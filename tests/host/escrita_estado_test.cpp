@@ -68,6 +68,7 @@ TEST(EscritaAbasSujas, SetDirtyKeepsALabelOnlyWhileItHasPaths) {
   falsos::AppFalso app;
   auto e = std::make_shared<EstadoEscrita>();
   app.registrar(e);
+  app.registrar(std::make_shared<alcance::RaizesPermitidas>());
   app.abrir("main");
   app.abrir("w2");
 

@@ -8,7 +8,7 @@
 
 #include "alcance/cerca.hpp"
 #include "alcance/leitura.hpp"
-#include "chamador.hpp"
+#include "alcance/raizes.hpp"
 #include "pasta_temporaria.hpp"
 
 namespace {
@@ -60,6 +60,8 @@ struct ComHome : ::testing::Test {
   ComHome() { fs::create_directories(home); }
   std::string h(const std::string& nome) { return home + "/" + nome; }
   std::string p(const std::string& nome) { return pasta / nome; }
+  alcance::RaizesPermitidas raizes;
+  bool escrita_negada(const std::string& caminho) { return escrita::escrita_negada(caminho, raizes); }
 };
 
 TEST_F(ComHome, NamesAndPlaces) {
@@ -136,9 +138,10 @@ TEST(EscritaNegadaSemHome, HomeFromThePasswordDatabase) {
   temporario::Variavel sem("HOME", std::nullopt);
   const passwd* pw = ::getpwuid(::getuid());
   ASSERT_NE(pw, nullptr);
-  EXPECT_EQ(pasta_pessoal(), alcance::normalizar(pw->pw_dir));
+  alcance::RaizesPermitidas raizes;
+  EXPECT_EQ(pasta_pessoal(raizes), alcance::normalizar(pw->pw_dir, raizes));
   temporario::Variavel relativo("HOME", std::string("relativo/casa"));
-  EXPECT_EQ(pasta_pessoal(), alcance::normalizar(pw->pw_dir));
+  EXPECT_EQ(pasta_pessoal(raizes), alcance::normalizar(pw->pw_dir, raizes));
 }
 
 TEST(EscritaNegadaSemHome, PayloadCarriesTheHardLinkVerdict) {
@@ -149,12 +152,11 @@ TEST(EscritaNegadaSemHome, PayloadCarriesTheHardLinkVerdict) {
   temporario::escrever(home + "/.zshrc", "x");
   fs::create_directories(pasta / "aberta");
   fs::create_hard_link(home + "/.zshrc", pasta / "aberta/zshrc.txt");
-  chamador::esvaziar_raizes();
-  alcance::registrar_aberturas({pasta / "aberta"});
-  auto r = alcance::ler_arquivo_de_texto(pasta / "aberta/zshrc.txt");
+  alcance::RaizesPermitidas raizes;
+  alcance::registrar_aberturas({pasta / "aberta"}, raizes);
+  auto r = alcance::ler_arquivo_de_texto(pasta / "aberta/zshrc.txt", raizes);
   ASSERT_TRUE(std::holds_alternative<alcance::FilePayload>(r));
   EXPECT_TRUE(std::get<alcance::FilePayload>(r).escrita_negada);
-  chamador::esvaziar_raizes();
 }
 
 }  // namespace

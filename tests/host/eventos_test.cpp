@@ -46,12 +46,14 @@ struct Eventos : ::testing::Test {
   temporario::ErroPadrao log;
   falsos::AppFalso app;
   std::shared_ptr<EstadoEscrita> e = std::make_shared<EstadoEscrita>();
+  std::shared_ptr<alcance::RaizesPermitidas> raizes = std::make_shared<alcance::RaizesPermitidas>();
   std::vector<std::function<void()>> vigias;
   Instante agora{};
 
   void SetUp() override {
     framework::tarefas::marcar_thread_principal();
     app.registrar(e);
+    app.registrar(raizes);
     e->iniciar_thread = [this](std::function<void()> f) { vigias.push_back(std::move(f)); };
     rastros().esvaziar();
     rastros().trocar_relogio([this] { return agora; });
@@ -68,7 +70,7 @@ struct Eventos : ::testing::Test {
     return j;
   }
   void sujar(const std::string& rotulo, const std::string& caminho) {
-    escrita::marcar_suja(*e, rotulo, caminho, true);
+    escrita::marcar_suja(*e, rotulo, caminho, true, *raizes);
   }
   bool fechar(falsos::JanelaFalsa& j) {
     bool impedir = false;
@@ -276,7 +278,7 @@ TEST_F(Eventos, DroppedPathsBecomeAllowedRoots) {
 
   auto& j = abrir("main");
   lib::ao_evento_de_janela(app, j, {framework::TipoEventoDeJanela::Soltura, {arquivo, pasta, sumido}});
-  auto& r = alcance::RAIZES_PERMITIDAS;
+  auto& r = *raizes;
   std::lock_guard lk(r.trava);
   auto tem = [](const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();

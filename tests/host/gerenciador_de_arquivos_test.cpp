@@ -11,9 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "laco_principal.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
+using laco::rodar_ate;
 
 // The file manager's half of the conversation, on the test's own thread: it
 // only runs while the test runs the main context, so a caller that waited for
@@ -94,15 +97,6 @@ class GerenciadorFalso {
   bool dono_ = false;
   std::vector<GDBusMethodInvocation*> pendentes_;
 };
-
-bool rodar_ate(const std::function<bool()>& pronto) {
-  const auto fim = std::chrono::steady_clock::now() + 20s;
-  while (!pronto()) {
-    if (std::chrono::steady_clock::now() > fim) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // A private session bus for the whole suite: the program's connection to it
 // is a process-wide singleton.

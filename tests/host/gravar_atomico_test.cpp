@@ -27,16 +27,6 @@ mode_t modo_de(const std::string& caminho) {
   return st.st_mode & 07777;
 }
 
-// Replaces the system calls for one test; the real ones come back after.
-class Falhas {
- public:
-  Falhas() : chamadas_(platform::chamadas_reais()) { platform::trocar_chamadas(&chamadas_); }
-  ~Falhas() { platform::trocar_chamadas(nullptr); }
-  ChamadasDoSistema& chamadas() { return chamadas_; }
-
- private:
-  ChamadasDoSistema chamadas_;
-};
 
 TEST(GravarAtomico, WritesWholeFilesAndLeavesNoTemporary) {
   temporario::Pasta p;
@@ -173,9 +163,9 @@ TEST(GravarAtomico, FailureAtAnyStepLeavesTheOldFileWhole) {
     temporario::Pasta p;
     const std::string alvo = p / "prefs.json";
     temporario::escrever(alvo, "{\"velho\": true}");
-    Falhas f;
-    c.quebrar(f.chamadas());
-    auto erro = gravar_atomico(alvo, std::string(100000, 'n'));
+    ChamadasDoSistema chamadas = platform::chamadas_reais();
+    c.quebrar(chamadas);
+    auto erro = gravar_atomico(alvo, std::string(100000, 'n'), chamadas);
     ASSERT_TRUE(erro);
     EXPECT_THAT(erro->texto, MatchesRegex(c.regex));
     EXPECT_EQ(ler(alvo), "{\"velho\": true}");
@@ -185,26 +175,26 @@ TEST(GravarAtomico, FailureAtAnyStepLeavesTheOldFileWhole) {
 
 TEST(GravarAtomico, TakenNamesAreRetriedThenGivenUp) {
   temporario::Pasta p;
-  Falhas f;
+  ChamadasDoSistema chamadas = platform::chamadas_reais();
   int tentativas = 0;
-  f.chamadas().abrir = [&](const char* c, int fl, mode_t m) {
+  chamadas.abrir = [&](const char* c, int fl, mode_t m) {
     if (++tentativas <= 3) {
       errno = EEXIST;
       return -1;
     }
     return ::open(c, fl, m);
   };
-  EXPECT_EQ(gravar_atomico(p / "a", "ok"), std::nullopt);
+  EXPECT_EQ(gravar_atomico(p / "a", "ok", chamadas), std::nullopt);
   EXPECT_EQ(tentativas, 4);
   EXPECT_EQ(ler(p / "a"), "ok");
 
   tentativas = 0;
-  f.chamadas().abrir = [&](const char*, int, mode_t) {
+  chamadas.abrir = [&](const char*, int, mode_t) {
     ++tentativas;
     errno = EEXIST;
     return -1;
   };
-  auto erro = gravar_atomico(p / "b", "x");
+  auto erro = gravar_atomico(p / "b", "x", chamadas);
   ASSERT_TRUE(erro);
   EXPECT_EQ(erro->texto, "too many temporary files exist at path \"" + p.caminho() + "\"");
   EXPECT_EQ(tentativas, 65536);

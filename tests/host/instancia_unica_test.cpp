@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "laco_principal.hpp"
 #include "pasta_temporaria.hpp"
 
 namespace {
@@ -18,20 +19,9 @@ namespace {
 using framework::Encaminhamento;
 using framework::InstanciaUnica;
 using namespace std::chrono_literals;
+using laco::rodar_ate;
 
 constexpr const char* NOME = "kl-teste";
-
-// Runs the default main context, where the listener hands its messages, until
-// `pronto` holds; gives up after a long while so a broken build fails instead
-// of hanging.
-bool rodar_ate(const std::function<bool()>& pronto) {
-  const auto fim = std::chrono::steady_clock::now() + 20s;
-  while (!pronto()) {
-    if (std::chrono::steady_clock::now() > fim) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // A connection to the socket that sends whatever the test chooses, unlike a
 // real later start.

@@ -23,20 +23,16 @@ struct Janelas : ::testing::Test {
   std::shared_ptr<PendingFiles> arquivos = std::make_shared<PendingFiles>();
   std::shared_ptr<PendingRefusals> recusas = std::make_shared<PendingRefusals>();
   std::shared_ptr<PendingAction> acoes = std::make_shared<PendingAction>();
+  std::shared_ptr<alcance::RaizesPermitidas> raizes = std::make_shared<alcance::RaizesPermitidas>();
 
   void SetUp() override {
-    TearDown();  // roots another test left behind
     // The test thread plays the main loop: window work runs inline.
     framework::tarefas::marcar_thread_principal();
     app.registrar(arquivos);
     app.registrar(recusas);
     app.registrar(acoes);
+    app.registrar(raizes);
     janelas::FILA_DE_LANCAMENTO_ENTREGUE = true;
-  }
-  void TearDown() override {
-    std::lock_guard lk(alcance::RAIZES_PERMITIDAS.trava);
-    alcance::RAIZES_PERMITIDAS.arquivos.clear();
-    alcance::RAIZES_PERMITIDAS.pastas.clear();
   }
 
   std::tuple<bool, Json> chamar(const std::string& nome, Json args, const std::string& rotulo = "main") {
@@ -113,7 +109,7 @@ TEST_F(Janelas, BatchPlacementAndTheEventToTheTarget) {
   EXPECT_EQ(app.eventos[0].nome, "kl://files-pending");
   EXPECT_EQ(app.eventos[0].payload, nullptr);
   // The accepted paths became allowed roots.
-  EXPECT_EQ(alcance::RAIZES_PERMITIDAS.arquivos.size(), 2u);
+  EXPECT_EQ(raizes->arquivos.size(), 2u);
 }
 
 TEST_F(Janelas, RefusalOnlyBatchQueuesAndNotifiesButAllowsNothing) {
@@ -122,7 +118,7 @@ TEST_F(Janelas, RefusalOnlyBatchQueuesAndNotifiesButAllowsNothing) {
   EXPECT_EQ(recusas->por_rotulo["main"].size(), 1u);
   EXPECT_EQ(arquivos->por_rotulo.count("main"), 1u);  // an empty entry
   EXPECT_EQ(app.eventos.size(), 1u);
-  EXPECT_TRUE(alcance::RAIZES_PERMITIDAS.arquivos.empty());
+  EXPECT_TRUE(raizes->arquivos.empty());
 
   janelas::abrir_com(app, {}, {}, true);
   EXPECT_EQ(app.eventos.size(), 1u);

@@ -32,12 +32,8 @@ struct Links : chamador::Comandos {
     temporario::escrever(work + "/other/notes.md", "notas");
     permitir({work});
   }
-  void TearDown() override {
-    alcance::trocar_fonte_de_montagens({});
-    Comandos::TearDown();
-  }
   Json resolver(const std::string& src, const std::string& base = "") {
-    auto r = resolver_link(base.empty() ? doc : base, src);
+    auto r = resolver_link(base.empty() ? doc : base, src, *raizes);
     if (auto* e = std::get_if<alcance::ErroLeitura>(&r)) return despacho::json(*e);
     return std::get<std::string>(r);
   }
@@ -89,8 +85,9 @@ TEST_F(Links, ASharedMountNobodyOpenedIsNeverTouched) {
   fs::create_directories(montado);
   temporario::escrever(montado + "/a.md", "a");
   fs::create_directory_symlink(montado, docs + "/atalho-remoto");
-  alcance::trocar_fonte_de_montagens(
-      [montado] { return "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:50 / " + montado + " rw - nfs4 srv:/x rw\n"; });
+  raizes->fonte_de_montagens = [montado] {
+    return "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:50 / " + montado + " rw - nfs4 srv:/x rw\n";
+  };
   EXPECT_EQ(resolver(montado + "/a.md"), erro_leitura("cerca", REDE));
   EXPECT_EQ(resolver("atalho-remoto/a.md"), erro_leitura("cerca", REDE));
 }
@@ -107,9 +104,8 @@ TEST_F(Links, LinkedReadAllowsTheFileForLater) {
 
   // Readable on its own once the allowed folder is gone from the lists.
   {
-    auto& raizes = alcance::RAIZES_PERMITIDAS;
-    std::lock_guard lk(raizes.trava);
-    raizes.pastas.clear();
+    std::lock_guard lk(raizes->trava);
+    raizes->pastas.clear();
   }
   EXPECT_TRUE(chamar("kl_read_file", Json{{"path", docs + "/sub/x.md"}}).ok);
   EXPECT_FALSE(chamar("kl_read_file", Json{{"path", doc}}).ok);
@@ -129,9 +125,7 @@ TEST_F(Links, LinkedReadRefusalsAddNothing) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.valor, erro) << args;
   }
-  auto& raizes = alcance::RAIZES_PERMITIDAS;
-  std::lock_guard lk(raizes.trava);
-  EXPECT_TRUE(raizes.arquivos.empty());
+  EXPECT_TRUE(arquivos_permitidos().empty());
 }
 
 }  // namespace

@@ -264,12 +264,10 @@ TEST_F(PrefsArquivo, FailedWriteKeepsOldValuesEverywhere) {
   temporario::escrever(arquivo, R"({"verificar_atualizacoes": false})");
   ASSERT_FALSE(prefs::ler(estado).verificar_atualizacoes);
 
-  auto chamadas = platform::chamadas_reais();
-  chamadas.renomear = [](const char*, const char*) {
+  estado.chamadas.renomear = [](const char*, const char*) {
     errno = EACCES;
     return -1;
   };
-  platform::trocar_chamadas(&chamadas);
   std::optional<std::string> erro;
   std::string log;
   {
@@ -277,7 +275,6 @@ TEST_F(PrefsArquivo, FailedWriteKeepsOldValuesEverywhere) {
     erro = prefs::alterar(estado, [](Prefs& p) { p.verificar_atualizacoes = true; });
     log = capturado.texto();
   }
-  platform::trocar_chamadas(nullptr);
 
   EXPECT_EQ(erro, "Permission denied (os error 13)");
   EXPECT_EQ(log, "[prefs] não foi possível gravar " + arquivo + ": Permission denied (os error 13)\n");

@@ -9,11 +9,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using alcance::raiz_do_repositorio;
 
 struct Repositorio : ::testing::Test {
   temporario::Pasta pasta;
+  alcance::RaizesPermitidas raizes;
   std::string p(const std::string& nome) { return pasta / nome; }
+  std::optional<std::string> raiz_do_repositorio(const std::string& caminho) {
+    return alcance::raiz_do_repositorio(caminho, raizes);
+  }
 };
 
 TEST_F(Repositorio, NearestFolderHoldingGit) {

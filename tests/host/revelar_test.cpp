@@ -16,7 +16,7 @@ using V = std::vector<std::string>;
 constexpr const char* FORA = "Fora do que você abriu: o Kelvaro só lê arquivos e pastas que você mesmo apontou.";
 
 struct Revelar : chamador::Comandos {
-  falsos::EntregadorFalso desktop;
+  falsos::EntregadorFalso desktop{app};
   chamador::Resposta revelar(const std::string& caminho) { return chamar("kl_reveal_path", Json{{"path", caminho}}); }
 };
 

@@ -13,18 +13,7 @@ namespace fs = std::filesystem;
 using framework::Json;
 using V = std::vector<std::string>;
 
-struct Seletores : chamador::Comandos {
-  V arquivos_permitidos() {
-    auto& r = alcance::RAIZES_PERMITIDAS;
-    std::lock_guard lk(r.trava);
-    return r.arquivos;
-  }
-  V pastas_permitidas() {
-    auto& r = alcance::RAIZES_PERMITIDAS;
-    std::lock_guard lk(r.trava);
-    return r.pastas;
-  }
-};
+using Seletores = chamador::Comandos;
 
 TEST_F(Seletores, ChosenFilesAreAnsweredInOrderAndAllowed) {
   const std::string x = pasta / "x.md", y = pasta / "y.bin", z = pasta / "z.txt";

@@ -52,7 +52,7 @@ function pagina({ responder } = {}) {
     window.fetch = (url) => Promise.resolve(new Response(window.__corpos[url]));
     window.__corpos = {};
   `);
-  window.eval(PONTE.replace('@SEGREDO@', JSON.stringify(SEGREDO)).replace('@ROTULO@', JSON.stringify('main')));
+  window.eval(PONTE.replace('@SEGREDO@', JSON.stringify(SEGREDO)).replace('@ROTULO@', JSON.stringify('main')).replace('@ORIGEM@', JSON.stringify('kl://localhost')));
   return { dom, window, canal, mensagens, prontos: () => mensagens.filter((m) => m.k === 'pronto').length };
 }
 

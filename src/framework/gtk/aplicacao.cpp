@@ -14,6 +14,8 @@
 
 namespace framework::gtk {
 
+std::string origem_de(const Configuracao& c) { return c.esquema + "://localhost"; }
+
 std::vector<std::string> AplicacaoGtk::rotulos() const {
   std::vector<std::string> r;
   for (const auto& j : janelas_)
@@ -273,10 +275,11 @@ int AplicacaoGtk::rodar() {
   contexto_ = Ref<WebKitWebContext>::adotar(webkit_web_context_new_with_website_data_manager(gerente.get()));
   webkit_web_context_set_cache_model(contexto_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   definir_idiomas(contexto_.get());
-  webkit_web_context_register_uri_scheme(contexto_.get(), ESQUEMA, servir_esquema, this, nullptr);
+  const char* esquema = config_.esquema.c_str();
+  webkit_web_context_register_uri_scheme(contexto_.get(), esquema, servir_esquema, this, nullptr);
   WebKitSecurityManager* seg = webkit_web_context_get_security_manager(contexto_.get());
-  webkit_security_manager_register_uri_scheme_as_secure(seg, ESQUEMA);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(seg, ESQUEMA);
+  webkit_security_manager_register_uri_scheme_as_secure(seg, esquema);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(seg, esquema);
 
   if (config_.automacao) {
     webkit_web_context_set_automation_allowed(contexto_.get(), TRUE);

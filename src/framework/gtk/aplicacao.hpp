@@ -16,6 +16,7 @@ struct Configuracao {
   std::string nome;           // the program's name, also the automation browser name
   std::string versao;         // "major.minor.patch"
   std::string politica;       // Content-Security-Policy of every served HTML file
+  std::string esquema;        // the pages' own URI scheme: they load from <esquema>://localhost
   ConfigJanela janela_principal;
   // Label patterns ('*' for any run) of the windows whose pages may use the
   // framework's event operations.
@@ -47,6 +48,9 @@ struct Ganchos {
   std::function<void(App&, Janela&, const EventoDeJanela&)> evento_de_janela;
   std::function<void(App&, std::vector<std::string> argumentos, std::string pasta)> segunda_instancia;
 };
+
+// The pages' origin: "<esquema>://localhost".
+std::string origem_de(const Configuracao& c);
 
 // Runs the event loop until the program exits; answers the exit code.
 int rodar(Configuracao config, Ganchos ganchos);

@@ -19,9 +19,9 @@ void recusar(WebKitURISchemeRequest* req, const std::string& motivo) {
 
 void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
   auto* app = static_cast<AplicacaoGtk*>(dados);
-  const std::string caminho = caminho_do_pedido(webkit_uri_scheme_request_get_uri(req), ORIGEM);
+  const std::string caminho = caminho_do_pedido(webkit_uri_scheme_request_get_uri(req), app->origem());
 
-  auto responder = [req](std::string corpo, const std::string& tipo, const std::string* politica) {
+  auto responder = [req, app](std::string corpo, const std::string& tipo, const std::string* politica) {
     auto* guardado = new std::string(std::move(corpo));
     Bytes bytes(g_bytes_new_with_free_func(guardado->data(), guardado->size(),
                                            [](gpointer p) { delete static_cast<std::string*>(p); }, guardado));
@@ -34,7 +34,7 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
     SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     // Once headers are set WebKit takes the type from them alone.
     soup_message_headers_append(h, "Content-Type", tipo.c_str());
-    soup_message_headers_append(h, "Access-Control-Allow-Origin", ORIGEM);
+    soup_message_headers_append(h, "Access-Control-Allow-Origin", app->origem().c_str());
     if (politica) soup_message_headers_append(h, "Content-Security-Policy", politica->c_str());
     webkit_uri_scheme_response_set_http_headers(resp.get(), h);
     webkit_uri_scheme_request_finish_with_response(req, resp.get());

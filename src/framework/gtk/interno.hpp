@@ -20,8 +20,6 @@
 
 namespace framework::gtk {
 
-inline constexpr const char* ESQUEMA = "kl";
-inline constexpr const char* ORIGEM = "kl://localhost";
 inline constexpr const char* CANAL = "vitral";
 inline constexpr std::string_view PREFIXO_RESPOSTA = "__vitral/resposta/";
 // The script world of the navigation guard, apart from the page's own.
@@ -77,6 +75,8 @@ class AplicacaoGtk final : public App {
   void preparar_uma_vez();
 
   const Configuracao& config() const { return config_; }
+  // The pages' origin, from the configuration.
+  const std::string& origem() const { return origem_; }
   bool tem_menu(std::string_view rotulo) const {
     return std::find(config_.janelas_sem_menu.begin(), config_.janelas_sem_menu.end(), rotulo) ==
            config_.janelas_sem_menu.end();
@@ -89,6 +89,7 @@ class AplicacaoGtk final : public App {
 
  private:
   Configuracao config_;
+  std::string origem_ = origem_de(config_);
   Ganchos ganchos_;
   Ref<WebKitWebContext> contexto_;
   std::vector<std::unique_ptr<JanelaGtk>> janelas_;  // main thread

@@ -24,7 +24,8 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* v
 
   // One content manager per view: the message signal does not say which view
   // sent a message, so the manager is what tells the windows apart.
-  const char* permitidos[] = {"kl://localhost/*", nullptr};
+  const std::string padrao = app.origem() + "/*";
+  const char* permitidos[] = {padrao.c_str(), nullptr};
   WebKitUserScript* script = webkit_user_script_new(script_injetado().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, permitidos, nullptr);
   webkit_user_content_manager_add_script(conteudo_.get(), script);
@@ -75,7 +76,7 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* v
   g_signal_connect(janela_, "window-state-event", G_CALLBACK(ao_mudar_estado), this);
   if (cj.tela_cheia) gtk_window_fullscreen(janela_);
 
-  std::string endereco = std::string(ORIGEM) + "/" + cj.endereco;
+  std::string endereco = app.origem() + "/" + cj.endereco;
   webkit_web_view_load_uri(view_, endereco.c_str());
   if (cj.visivel) gtk_widget_show(GTK_WIDGET(janela_));
 }
@@ -122,9 +123,8 @@ gboolean JanelaGtk::ao_mudar_estado(GtkWidget*, GdkEventWindowState* ev, gpointe
 
 namespace {
 
-bool endereco_nosso(std::string_view uri) {
-  constexpr std::string_view raiz = "kl://localhost/";
-  return uri.substr(0, raiz.size()) == raiz || uri == "kl://localhost";
+bool endereco_nosso(std::string_view uri, std::string_view origem) {
+  return uri == origem || (uri.starts_with(origem) && uri.substr(origem.size()).starts_with('/'));
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ bool endereco_nosso(std::string_view uri) {
 // document the page wrote in place. Everything else, about:blank and data:
 // included, is refused wherever it is asked for.
 gboolean JanelaGtk::ao_decidir(WebKitWebView* view, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo,
-                               gpointer) {
+                               gpointer dados) {
   if (tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decisao);
     return TRUE;
@@ -143,7 +143,7 @@ gboolean JanelaGtk::ao_decidir(WebKitWebView* view, WebKitPolicyDecision* decisa
   WebKitNavigationAction* acao = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(acao));
   const std::string_view endereco = uri ? uri : "";
-  if (endereco_nosso(endereco)) return FALSE;
+  if (endereco_nosso(endereco, static_cast<JanelaGtk*>(dados)->app_.origem())) return FALSE;
   if (endereco == "about:srcdoc") {
     // The signal says nothing of which frame navigates, and the main frame
     // can ask for about:srcdoc too. The guard beside the page knows whether

@@ -99,6 +99,7 @@ std::string JanelaGtk::script_injetado() const {
   };
   trocar("@SEGREDO@", json_de_texto(segredo_));
   trocar("@ROTULO@", json_de_texto(rotulo_));
+  trocar("@ORIGEM@", json_de_texto(app_.origem()));
   return s;
 }
 

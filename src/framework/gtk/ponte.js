@@ -8,6 +8,7 @@
   if (!canal || window.__VITRAL__) return;
   var SEGREDO = @SEGREDO@;
   var ROTULO = @ROTULO@;
+  var ORIGEM = @ORIGEM@;
 
   // Everything this script calls is taken now, while nothing else has run:
   // page code, or a same-origin frame reaching into this window, may replace
@@ -61,7 +62,7 @@
             return;
           }
           // A large answer waits in the host, to be fetched once.
-          var endereco = "kl://localhost/__vitral/resposta/" + env.g;
+          var endereco = ORIGEM + "/__vitral/resposta/" + env.g;
           depois(aplicar(buscar, window, [endereco, { cache: "no-store" }]), function (r) {
             depois(aplicar(textoDe, r, []), function (t) {
               try {

@@ -1,0 +1,24 @@
+#pragma once
+// Waiting on the default GLib main context, where listeners and D-Bus replies
+// arrive in tests that have no running loop of their own.
+#include <glib.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace laco {
+
+// Runs the default main context until `pronto` holds; gives up after a long
+// while so a broken build fails instead of hanging.
+inline bool rodar_ate(const std::function<bool()>& pronto) {
+  using namespace std::chrono_literals;
+  const auto fim = std::chrono::steady_clock::now() + 20s;
+  while (!pronto()) {
+    if (std::chrono::steady_clock::now() > fim) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+}  // namespace laco
