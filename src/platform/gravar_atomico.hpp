@@ -32,6 +32,9 @@ struct ErroDeGravacao {
 // temporary file beside it, and the links stay as they are.
 std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::string_view bytes);
 
+// A fresh name of that form: ".tmp" and six random letters or digits.
+std::string nome_temporario();
+
 // Whether `nome` has the form of gravar_atomico's temporary files.
 bool eh_nome_temporario(std::string_view nome);
 
