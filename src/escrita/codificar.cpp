@@ -24,16 +24,17 @@ std::string normalizar_fins_de_linha(std::string_view texto, FimDeLinha fim) {
   const std::string_view quebra = fim == FimDeLinha::crlf ? "\r\n" : fim == FimDeLinha::cr ? "\r" : "\n";
   std::string r;
   r.reserve(fim == FimDeLinha::crlf ? texto.size() + texto.size() / 16 : texto.size());
-  for (std::size_t i = 0; i < texto.size(); ++i) {
-    const char c = texto[i];
-    if (c == '\r') {
-      if (i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
-      r += quebra;
-    } else if (c == '\n') {
-      r += quebra;
-    } else {
-      r += c;
+  // Runs without a break are copied whole: a text is mostly such runs.
+  std::size_t i = 0;
+  while (i < texto.size()) {
+    const std::size_t q = texto.find_first_of("\r\n", i);
+    if (q == std::string_view::npos) {
+      r.append(texto.substr(i));
+      break;
     }
+    r.append(texto.substr(i, q - i));
+    r.append(quebra);
+    i = q + (texto[q] == '\r' && q + 1 < texto.size() && texto[q + 1] == '\n' ? 2 : 1);
   }
   return r;
 }

@@ -80,11 +80,12 @@ std::optional<std::string> metadados_depois(const std::string& alvo, std::uint64
 }
 
 // The write landed: a failed look at its metadata does not make it a failure.
-ResultadoEscrita resultado(const std::string& alvo, const std::string& novos, std::optional<std::string> aviso) {
+ResultadoEscrita resultado(const std::string& alvo, const std::string& novos, std::string hash,
+                           std::optional<std::string> aviso) {
   ResultadoEscrita r;
   if (auto erro = metadados_depois(alvo, novos.size(), r.modified, r.size))
     platform::log_linha("[escrita] gravado, mas os metadados não vieram (" + plano(alvo) + "): " + *erro);
-  r.hash = alcance::sha256_hex(novos);
+  r.hash = std::move(hash);
   r.aviso = std::move(aviso);
   return r;
 }
@@ -166,7 +167,8 @@ Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const std::s
   }
   const std::string& novos = std::get<std::string>(codificado);
   if (novos.size() > TETO_DO_TEXTO) return MuitoGrande{};
-  if (alcance::sha256_hex(novos) == hash_do_disco) return NadaASalvar{};
+  std::string hash_novo = alcance::sha256_hex(novos);
+  if (hash_novo == hash_do_disco) return NadaASalvar{};
   if (fim == FimDeLinha::misto && !opcoes.aceitar_eol_misto) {
     const std::uint64_t mudam = std::uint64_t{fins.crlf} + fins.cr;
     return EolMisto{fins.lf, fins.crlf, fins.cr, static_cast<std::uint32_t>(std::min<std::uint64_t>(mudam, 4294967295u))};
@@ -200,7 +202,7 @@ Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const std::s
   if (convertido_de)
     avisos.push_back((pt ? "O arquivo passa a ser UTF-8 (era " : "The file is now UTF-8 (was ") + *convertido_de + ")");
 
-  Substituicao s = gravar_com_releitura(alvo, novos, lido, config, lido.bytes, copia);
+  Substituicao s = gravar_com_releitura(alvo, novos, lido, config, lido.bytes, copia, hash_do_disco);
   if (auto* erro = std::get_if<ErroEscrita>(&s)) {
     devolver_teto(e, alvo);
     platform::log_linha("[escrita] gravação falhou (" + plano(alvo) + "): " + depuracao(*erro));
@@ -211,7 +213,7 @@ Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const std::s
                         : "Saved without a backup: the folder does not allow creating files");
   std::optional<std::string> aviso;
   for (const auto& a : avisos) aviso = aviso ? *aviso + "\n" + a : a;
-  ResultadoEscrita r = resultado(alvo, novos, std::move(aviso));
+  ResultadoEscrita r = resultado(alvo, novos, std::move(hash_novo), std::move(aviso));
   platform::log_linha("[escrita] " + plano(alvo) + " " + std::to_string(novos.size()) + " bytes");
   return r;
 }
@@ -248,7 +250,7 @@ Gravacao recriar_arquivo(EstadoEscrita& e, const std::string& alvo, std::string_
     platform::log_linha("[escrita] recriar falhou (" + plano(alvo) + "): " + falha->texto);
     return erro_de_arquivo(*falha);
   }
-  ResultadoEscrita r = resultado(alvo, novos, std::nullopt);
+  ResultadoEscrita r = resultado(alvo, novos, alcance::sha256_hex(novos), std::nullopt);
   platform::log_linha("[escrita] recriado " + plano(alvo) + " " + std::to_string(novos.size()) + " bytes");
   return r;
 }

@@ -224,8 +224,9 @@ Substituicao gravar_com_seguranca(const std::string& alvo, std::string_view novo
 
 Substituicao gravar_com_releitura(const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
                                   const ConfigBackup& config, std::string_view bytes_do_disco,
-                                  const std::optional<std::string>& copia_feita) {
-  const std::string esperado = alcance::sha256_hex(bytes_do_disco);
+                                  const std::optional<std::string>& copia_feita,
+                                  std::optional<std::string> hash_do_disco) {
+  const std::string esperado = hash_do_disco ? std::move(*hash_do_disco) : alcance::sha256_hex(bytes_do_disco);
   Substituicao r = gravar_com_seguranca(alvo, novos, lido, config, bytes_do_disco, copia_feita);
   for (int releituras = 0; releituras < 2; ++releituras) {
     const auto* c = std::get_if<ErroEscrita>(&r) ? std::get_if<Conflito>(&std::get<ErroEscrita>(r)) : nullptr;

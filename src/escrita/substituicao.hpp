@@ -30,10 +30,12 @@ Substituicao gravar_com_seguranca(const std::string& alvo, std::string_view novo
                                   const std::optional<std::string>& copia_feita);
 
 // The same, reading again (at most twice) when only the file's metadata
-// changed and its content is still the one compared.
+// changed and its content is still the one compared. `hash_do_disco`, when
+// the caller has it, spares hashing the disk bytes again.
 Substituicao gravar_com_releitura(const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
                                   const ConfigBackup& config, std::string_view bytes_do_disco,
-                                  const std::optional<std::string>& copia_feita);
+                                  const std::optional<std::string>& copia_feita,
+                                  std::optional<std::string> hash_do_disco = std::nullopt);
 
 struct GravadoSobre {
   ComoGravou como = ComoGravou::normal;
