@@ -313,6 +313,23 @@ TEST(Teto, CountsWholeSecondsAndNamesTheWait) {
   EXPECT_FALSE(escrita::conferir_teto(teto, "/a/b.txt", t0 + milliseconds(10000)));
 }
 
+TEST(TravaDeGravacao, OneWriteOfAFileAtATime) {
+  escrita::EstadoEscrita e;
+  auto primeira = escrita::travar_gravacao(e, "/a/b.txt");
+  ASSERT_TRUE(std::holds_alternative<escrita::TravaDeGravacao>(primeira));
+  // Another spelling of the same path waits, and gives up at its deadline.
+  auto r = escrita::travar_gravacao(e, "/a//b.txt/", std::chrono::milliseconds(20));
+  EXPECT_EQ(std::get<escrita::Io>(std::get<escrita::ErroEscrita>(r)).msg,
+            "a gravação anterior deste arquivo ainda não terminou");
+  // Another file does not wait at all.
+  EXPECT_TRUE(std::holds_alternative<escrita::TravaDeGravacao>(escrita::travar_gravacao(e, "/a/B.txt")));
+  // A waiter goes on once the earlier write ends.
+  std::thread fim([&] { primeira = escrita::Io{"solta"}; });
+  auto segunda = escrita::travar_gravacao(e, "/a/b.txt", std::chrono::seconds(60));
+  fim.join();
+  EXPECT_TRUE(std::holds_alternative<escrita::TravaDeGravacao>(segunda));
+}
+
 TEST_F(Gravar, RecreatesAVanishedFileOnlyForTheWindowThatEditsIt) {
   const std::string c = arquivo("sumiu.txt", "x\n");
   ASSERT_TRUE(chamar("kl_edit_begin", Json{{"path", c}, {"raiz", nullptr}}).ok);
