@@ -41,6 +41,11 @@ class Argumentos {
   std::optional<std::string> texto_opcional(std::string_view chave) const;
   // A present JSON object; its fields are decoded by the command that owns it.
   const framework::Json& registro(std::string_view chave) const;
+  // The value as it came, for a record the command reads itself; null when
+  // the key is missing and not `obrigatorio`.
+  const framework::Json* bruto(std::string_view chave, bool obrigatorio) const { return buscar(chave, obrigatorio); }
+  // Refuses the argument with the reader's message.
+  [[noreturn]] void recusar(std::string_view chave, std::string_view motivo) const { falhar(chave, motivo); }
 
  private:
   // The value under `chave`, or nullptr when it is missing and `obrigatorio`

@@ -1,10 +1,102 @@
 #include "escrita/comandos.hpp"
 
+#include <limits>
+
+#include "escrita/erro.hpp"
 #include "escrita/estado.hpp"
 #include "escrita/fechamento.hpp"
+#include "escrita/gravar.hpp"
+#include "escrita/permissao.hpp"
 
 namespace escrita {
 namespace {
+
+using framework::Json;
+
+despacho::Resultado falha(const ErroEscrita& e) { return despacho::falha(marcado(e)); }
+
+// A record of the call read strictly: an object member by member (unknown
+// members ignored), or an array by position in declaration order.
+class Registro {
+ public:
+  Registro(const despacho::Argumentos& a, std::string_view chave, const Json& v, std::vector<std::string_view> campos)
+      : a_(a), chave_(chave), v_(v), campos_(std::move(campos)) {
+    if (!v.is_object() && !v.is_array())
+      a_.recusar(chave_, "invalid type: " + despacho::descrever_valor_json(v) + ", expected a map");
+    if (v.is_array() && v.size() > campos_.size())
+      a_.recusar(chave_, "invalid length " + std::to_string(v.size()) + ", expected at most " +
+                             std::to_string(campos_.size()) + " elements in sequence");
+  }
+
+  const Json* campo(std::string_view nome, bool obrigatorio) const {
+    const Json* r = nullptr;
+    if (v_.is_object()) {
+      auto it = v_.find(nome);
+      if (it != v_.end()) r = &*it;
+    } else {
+      std::size_t i = 0;
+      while (campos_[i] != nome) ++i;
+      if (i < v_.size()) r = &v_[i];
+    }
+    if (!r && obrigatorio) a_.recusar(chave_, "missing field `" + std::string(nome) + "`");
+    return r;
+  }
+  [[noreturn]] void tipo(const Json& achado, std::string_view esperado) const {
+    a_.recusar(chave_, "invalid type: " + despacho::descrever_valor_json(achado) + ", expected " + std::string(esperado));
+  }
+  std::string texto(std::string_view nome) const {
+    const Json& j = *campo(nome, true);
+    if (!j.is_string()) tipo(j, "a string");
+    return j.get<std::string>();
+  }
+  bool booleano(std::string_view nome) const {
+    const Json* j = campo(nome, false);
+    if (!j) return false;
+    if (!j->is_boolean()) tipo(*j, "a boolean");
+    return j->get<bool>();
+  }
+  const despacho::Argumentos& a_;
+  std::string_view chave_;
+  const Json& v_;
+  std::vector<std::string_view> campos_;
+};
+
+BaseEscrita ler_base(const despacho::Argumentos& a) {
+  Registro r(a, "base", *a.bruto("base", true), {"modified", "size", "hash"});
+  BaseEscrita b;
+  const Json& m = *r.campo("modified", true);
+  if (!m.is_number()) r.tipo(m, "f64");
+  b.modified = m.get<double>();
+  const Json& s = *r.campo("size", true);
+  if (!s.is_number_integer()) r.tipo(s, "u64");
+  if (!s.is_number_unsigned() && s.get<std::int64_t>() < 0)
+    a.recusar("base", "invalid value: " + despacho::descrever_valor_json(s) + ", expected u64");
+  b.size = s.get<std::uint64_t>();
+  b.hash = r.texto("hash");
+  return b;
+}
+
+OpcoesEscrita ler_opcoes(const despacho::Argumentos& a) {
+  Registro r(a, "opcoes", *a.bruto("opcoes", true), {"aceitar_eol_misto", "salvar_como_utf8", "sobrescrever", "recriar"});
+  OpcoesEscrita o;
+  o.aceitar_eol_misto = r.booleano("aceitar_eol_misto");
+  o.salvar_como_utf8 = r.booleano("salvar_como_utf8");
+  o.sobrescrever = r.booleano("sobrescrever");
+  const Json* rec = r.campo("recriar", false);
+  if (rec && !rec->is_null()) {
+    Registro f(a, "opcoes", *rec, {"encoding", "bom", "eol"});
+    FormatoAba formato;
+    formato.encoding = f.texto("encoding");
+    formato.bom = f.booleano("bom");
+    const std::string eol = f.texto("eol");
+    const auto fim = fim_pelo_nome(eol);
+    if (!fim)
+      a.recusar("opcoes", "unknown variant `" + eol + "`, expected one of `lf`, `crlf`, `cr`, `misto`");
+    formato.eol = *fim;
+    o.recriar = formato;
+  }
+  return o;
+}
 
 despacho::Resultado kl_set_dirty(const framework::Chamada& c, const despacho::Argumentos& a) {
   std::string caminho = a.texto("path");
@@ -28,6 +120,28 @@ despacho::Resultado kl_quit_confirmed(const framework::Chamada& c, const despach
   return despacho::sucesso();
 }
 
+despacho::Resultado kl_edit_begin(const framework::Chamada& c, const despacho::Argumentos& a) {
+  const std::string path = a.texto("path");
+  const std::optional<std::string> raiz = a.texto_opcional("raiz");
+  if (auto e = comecar_edicao(*c.app, c.rotulo, path, raiz)) return falha(*e);
+  return despacho::sucesso();
+}
+
+despacho::Resultado kl_edit_end(const framework::Chamada& c, const despacho::Argumentos& a) {
+  terminar_edicao(*c.app, c.rotulo, a.texto("path"));
+  return despacho::sucesso();
+}
+
+despacho::Resultado kl_write_file(const framework::Chamada& c, const despacho::Argumentos& a) {
+  const std::string path = a.texto("path");
+  const std::string texto = a.texto("texto");
+  const BaseEscrita base = ler_base(a);
+  const OpcoesEscrita opcoes = ler_opcoes(a);
+  Gravacao g = salvar(*c.app, c.rotulo, path, texto, base, opcoes);
+  if (auto* e = std::get_if<ErroEscrita>(&g)) return falha(*e);
+  return despacho::sucesso(json(std::get<ResultadoEscrita>(g)));
+}
+
 }  // namespace
 
 const std::vector<despacho::Comando>& comandos() {
@@ -36,6 +150,9 @@ const std::vector<despacho::Comando>& comandos() {
       {"kl_close_ack", despacho::Forma::Imediato, despacho::TipoDeErro::Escrita, kl_close_ack},
       {"kl_close_confirmed", despacho::Forma::Imediato, despacho::TipoDeErro::Escrita, kl_close_confirmed},
       {"kl_quit_confirmed", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_quit_confirmed},
+      {"kl_edit_begin", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_edit_begin},
+      {"kl_edit_end", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_edit_end},
+      {"kl_write_file", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_write_file},
   };
   return v;
 }

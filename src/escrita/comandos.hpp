@@ -6,7 +6,8 @@
 
 namespace escrita {
 
-// kl_set_dirty, kl_close_ack, kl_close_confirmed, kl_quit_confirmed.
+// kl_set_dirty, kl_close_ack, kl_close_confirmed, kl_quit_confirmed,
+// kl_edit_begin, kl_edit_end, kl_write_file.
 const std::vector<despacho::Comando>& comandos();
 
 }  // namespace escrita

@@ -93,6 +93,8 @@ std::string numero(double v) {
 
 }  // namespace
 
+std::string texto_depurado(const std::string& s) { return entre_aspas(s); }
+
 std::string_view tipo(const ErroEscrita& e) { return TIPOS[e.index()]; }
 
 despacho::ErroMarcado marcado(const ErroEscrita& e) { return {std::string(tipo(e)), campos(e)}; }
@@ -114,6 +116,27 @@ std::string depuracao(const ErroEscrita& e) {
     else r += std::to_string(std::get<std::uint64_t>(v));
   }
   return r + " }";
+}
+
+}  // namespace escrita
+
+#include <cerrno>
+
+#include "platform/erro_do_sistema.hpp"
+
+namespace escrita {
+
+FalhaDeArquivo falha_do_sistema(int codigo) { return {codigo, platform::texto_do_sistema(codigo), false}; }
+
+FalhaDeArquivo falha_com_texto(std::string texto, int codigo) { return {codigo, std::move(texto), false}; }
+
+FalhaDeArquivo arquivo_mudou() { return {0, std::string(ARQUIVO_MUDOU), true}; }
+
+ErroEscrita erro_de_arquivo(const FalhaDeArquivo& f) {
+  if (f.mudou) return Conflito{0, 0, ""};
+  // ENOTDIR: a name on the way is no longer a folder, the file is gone all the same.
+  if (f.codigo == ENOENT || f.codigo == ENOTDIR) return ArquivoSumiu{};
+  return Io{f.texto};
 }
 
 }  // namespace escrita

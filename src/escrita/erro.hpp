@@ -69,4 +69,33 @@ framework::Json json(const ErroEscrita& e);
 // `JaEmEdicao { label: "main" }`.
 std::string depuracao(const ErroEscrita& e);
 
+// A string as the debug text writes it: in double quotes, with quotes,
+// backslashes and control characters escaped.
+std::string texto_depurado(const std::string& s);
+
+}  // namespace escrita
+
+namespace escrita {
+
+// A file-system failure on the way to the writing error: the errno when the
+// system refused a step, and the text the user and the log see.
+struct FalhaDeArquivo {
+  int codigo = 0;  // 0: a failure with a text of its own
+  std::string texto;
+  // The file changed on disk between the read that compared it and the write.
+  bool mudou = false;
+};
+
+inline constexpr std::string_view ARQUIVO_MUDOU = "o arquivo mudou no disco durante a gravação";
+
+// "{message} (os error {code})".
+FalhaDeArquivo falha_do_sistema(int codigo);
+FalhaDeArquivo falha_com_texto(std::string texto, int codigo = 0);
+FalhaDeArquivo arquivo_mudou();
+
+// The one conversion of file-system failures: a change on disk is a conflict
+// with empty fields, a missing file or folder `arquivo_sumiu`, anything else
+// `io` with the failure's text.
+ErroEscrita erro_de_arquivo(const FalhaDeArquivo& f);
+
 }  // namespace escrita

@@ -4,6 +4,8 @@
 // work without asking the page.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,6 +67,14 @@ struct EstadoEscrita {
   ComTrava<AbasSujas> abas_sujas;
   // Normalised path → label of the window that edits it.
   ComTrava<std::map<std::string, std::string>> edicoes;
+  // Files and project folders the user allowed editing until the program exits.
+  ComTrava<std::set<std::string>> desbloqueados;
+  // Paths whose write is in progress; `fim_de_gravacao` goes with its lock
+  // and is signalled each time a path leaves.
+  ComTrava<std::set<std::string>> gravando;
+  std::condition_variable fim_de_gravacao;
+  // Path → monotonic times of its recent writes, oldest first.
+  ComTrava<std::map<std::string, std::deque<std::chrono::steady_clock::time_point>>> teto;
   // Labels whose close the user confirmed.
   ComTrava<std::set<std::string>> fechamento_liberado;
   ComTrava<std::map<std::string, Pedido>> pedidos;

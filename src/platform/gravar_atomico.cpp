@@ -34,14 +34,6 @@ const ChamadasDoSistema& reais() {
   return r;
 }
 
-std::string nome_temporario() {
-  thread_local std::mt19937 gerador{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> dist(0, sizeof(LETRAS) - 2);
-  std::string nome(PREFIXO_TEMPORARIO);
-  for (std::size_t i = 0; i < LETRAS_DO_TEMPORARIO; ++i) nome += LETRAS[dist(gerador)];
-  return nome;
-}
-
 // The folder the temporary file goes into: "" for a bare relative name (the
 // current folder), nothing when the path names no file at all.
 std::optional<std::string> pasta_de(const std::string& caminho) {
@@ -186,6 +178,14 @@ std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, 
   sys.fechar(fd);
   sincronizar_pasta(sys, *pasta);
   return std::nullopt;
+}
+
+std::string nome_temporario() {
+  thread_local std::mt19937 gerador{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> dist(0, sizeof(LETRAS) - 2);
+  std::string nome(PREFIXO_TEMPORARIO);
+  for (std::size_t i = 0; i < LETRAS_DO_TEMPORARIO; ++i) nome += LETRAS[dist(gerador)];
+  return nome;
 }
 
 bool eh_nome_temporario(std::string_view nome) {

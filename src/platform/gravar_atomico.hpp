@@ -33,6 +33,9 @@ struct ErroDeGravacao {
 // Through the real system calls.
 std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::string_view bytes);
 
+// A fresh name of that form: ".tmp" and six random letters or digits.
+std::string nome_temporario();
+
 // Whether `nome` has the form of gravar_atomico's temporary files.
 bool eh_nome_temporario(std::string_view nome);
 

@@ -1,0 +1,300 @@
+#include "escrita/gravar.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "alcance/cerca.hpp"
+#include "alcance/leitura.hpp"
+#include "alcance/sensivel.hpp"
+#include "codificacao/decodificar.hpp"
+#include "codificacao/rotulos.hpp"
+#include "escrita/leitura_com_prazo.hpp"
+#include "escrita/permissao.hpp"
+#include "escrita/substituicao.hpp"
+#include "escrita/trava.hpp"
+#include "platform/abrir_sem_seguir.hpp"
+#include "platform/arquivo_regular.hpp"
+#include "platform/caminho.hpp"
+#include "platform/caminhos.hpp"
+#include "platform/descritor.hpp"
+#include "platform/idioma.hpp"
+#include "platform/log.hpp"
+#include "platform/texto_do_caminho.hpp"
+#include "platform/utf8.hpp"
+
+namespace escrita {
+namespace {
+
+std::string plano(std::string_view c) { return platform::escapar_controles(platform::texto_do_caminho(c)); }
+
+void logar_sem_mapa(const ErroEscrita& e, const std::string& alvo) {
+  if (auto* c = std::get_if<CaractereSemMapa>(&e))
+    platform::log_linha("[escrita] " + texto_depurado(c->caractere) + " não existe em " + c->codificacao + ": " + plano(alvo));
+}
+
+std::string numero_curto(double v) {
+  std::string s = framework::Json(v).dump();
+  if (s.ends_with(".0")) s.resize(s.size() - 2);
+  return s;
+}
+
+// The first character of the disk text that the legacy encoding does not give back.
+std::string caractere_perdido(const std::string& disco, const std::string& ida_e_volta, const std::string& texto,
+                              codificacao::Codificacao c) {
+  std::size_t pos = 0;
+  while (pos < disco.size() && pos < ida_e_volta.size() && disco[pos] == ida_e_volta[pos]) ++pos;
+  std::string antes = codificacao::decodificar(std::string_view(disco).substr(0, pos), c).texto;
+  while (antes.ends_with(platform::SUBSTITUICAO)) antes.resize(antes.size() - platform::SUBSTITUICAO.size());
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < antes.size();) {
+    char32_t cp;
+    const std::size_t l = platform::ler_escalar_utf8(std::string_view(antes).substr(i), cp);
+    i += l ? l : 1;
+    ++n;
+  }
+  for (std::size_t i = 0, k = 0; i < texto.size(); ++k) {
+    char32_t cp;
+    std::size_t l = platform::ler_escalar_utf8(std::string_view(texto).substr(i), cp);
+    if (!l) l = 1;
+    if (k == n) return texto.substr(i, l);
+    i += l;
+  }
+  return "?";
+}
+
+std::optional<std::string> metadados_depois(const std::string& alvo, std::uint64_t escritos, double& modified,
+                                            std::uint64_t& size) {
+  struct stat st {};
+  if (::stat(alvo.c_str(), &st) == 0) {
+    modified = platform::milissegundos_desde_1970(st.st_mtim);
+    size = static_cast<std::uint64_t>(st.st_size);
+    return std::nullopt;
+  }
+  const std::string erro = falha_do_sistema(errno).texto;
+  modified = 0;
+  size = escritos;
+  return erro;
+}
+
+// The write landed: a failed look at its metadata does not make it a failure.
+ResultadoEscrita resultado(const std::string& alvo, const std::string& novos, std::string hash,
+                           std::optional<std::string> aviso) {
+  ResultadoEscrita r;
+  if (auto erro = metadados_depois(alvo, novos.size(), r.modified, r.size))
+    platform::log_linha("[escrita] gravado, mas os metadados não vieram (" + plano(alvo) + "): " + *erro);
+  r.hash = std::move(hash);
+  r.aviso = std::move(aviso);
+  return r;
+}
+
+}  // namespace
+
+framework::Json json(const ResultadoEscrita& r) {
+  framework::Json j = framework::Json::object();
+  j["modified"] = r.modified;
+  j["size"] = r.size;
+  j["hash"] = r.hash;
+  j["aviso"] = r.aviso ? framework::Json(*r.aviso) : framework::Json(nullptr);
+  return j;
+}
+
+Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const std::string& alvo, std::string_view texto,
+                      const BaseEscrita& base, const OpcoesEscrita& opcoes) {
+  const bool pt = config.portugues;
+  if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
+  auto trava = travar_gravacao(e, alvo);
+  if (auto* erro = std::get_if<ErroEscrita>(&trava)) return *erro;
+
+  Leitura leitura = ler_com_prazo(alvo);
+  if (std::holds_alternative<SemResposta>(leitura)) {
+    platform::log_linha("[escrita] leitura passou de " + std::to_string(PRAZO_DE_LEITURA.count()) + " s: " + plano(alvo));
+    return Nuvem{};
+  }
+  if (auto* erro = std::get_if<ErroEscrita>(&leitura)) return *erro;
+  const ArquivoLido& lido = std::get<ArquivoLido>(leitura);
+  const std::string hash_do_disco = alcance::sha256_hex(lido.bytes);
+  const bool base_vale = hash_do_disco == base.hash;
+  if (!base_vale && !opcoes.sobrescrever) {
+    platform::log_linha("[escrita] conflito: " + plano(alvo) + " mudou por fora (base " + std::to_string(base.size) +
+                        " B, " + numero_curto(base.modified) + " ms; disco " + std::to_string(lido.tamanho) + " B)");
+    return Conflito{milissegundos(lido.ultima_escrita), lido.tamanho, hash_do_disco};
+  }
+  codificacao::TextoDecodificado disco = codificacao::decodificar_bytes(lido.bytes);
+  if (disco.perda) {
+    platform::log_linha("[escrita] recusado: o disco tem bytes que não decodificam (" + plano(alvo) + ")");
+    return DecodePerda{};
+  }
+  const alcance::ContagemDeFins fins = alcance::contar_fins_de_linha(disco.texto);
+  const int tipos = (fins.lf > 0) + (fins.crlf > 0) + (fins.cr > 0);
+  const FimDeLinha fim = tipos > 1 ? FimDeLinha::misto
+                         : fins.crlf ? FimDeLinha::crlf
+                         : fins.cr   ? FimDeLinha::cr
+                                     : FimDeLinha::lf;
+
+  std::string encoding = disco.codificacao;
+  bool bom = disco.bom;
+  std::optional<std::string> convertido_de;
+  if (opcoes.salvar_como_utf8) {
+    if (disco.codificacao != "UTF-8") {
+      encoding = "UTF-8";
+      bom = false;
+      convertido_de = disco.codificacao;
+    }
+  } else {
+    const auto c = codificacao::procurar_rotulo(encoding);
+    if (!c) return Io{"codificação desconhecida: " + encoding};
+    if (encoding != "UTF-8" && encoding != "UTF-16LE" && encoding != "UTF-16BE") {
+      Bytes volta = codificar(disco.texto, encoding, false);
+      if (auto* erro = std::get_if<ErroEscrita>(&volta)) {
+        logar_sem_mapa(*erro, alvo);
+        return *erro;
+      }
+      const std::string& b = std::get<std::string>(volta);
+      if (b != lido.bytes) {
+        ErroEscrita erro = CaractereSemMapa{caractere_perdido(lido.bytes, b, disco.texto, *c), encoding};
+        logar_sem_mapa(erro, alvo);
+        return erro;
+      }
+    }
+  }
+  Bytes codificado = codificar_para_disco(texto, encoding, bom, fim);
+  if (auto* erro = std::get_if<ErroEscrita>(&codificado)) {
+    logar_sem_mapa(*erro, alvo);
+    return *erro;
+  }
+  const std::string& novos = std::get<std::string>(codificado);
+  if (novos.size() > TETO_DO_TEXTO) return MuitoGrande{};
+  std::string hash_novo = alcance::sha256_hex(novos);
+  if (hash_novo == hash_do_disco) return NadaASalvar{};
+  if (fim == FimDeLinha::misto && !opcoes.aceitar_eol_misto) {
+    const std::uint64_t mudam = std::uint64_t{fins.crlf} + fins.cr;
+    return EolMisto{fins.lf, fins.crlf, fins.cr, static_cast<std::uint32_t>(std::min<std::uint64_t>(mudam, 4294967295u))};
+  }
+  if (lido.somente_leitura) return SomenteLeitura{};
+  if (auto limite = passar_pelo_teto(e, alvo)) {
+    platform::log_linha("[escrita] teto: " + plano(alvo) + " — tente em " +
+                        std::to_string(std::get<Limite>(*limite).segundos) + " s");
+    return *limite;
+  }
+
+  std::vector<std::string> avisos;
+  std::optional<std::string> copia;
+  if (!base_vale) {
+    auto b = criar_backup(config, alvo, lido.bytes);
+    if (auto* f = std::get_if<FalhaDeArquivo>(&b)) {
+      devolver_teto(e, alvo);
+      platform::log_linha("[escrita] backup do Sobrescrever falhou: " + f->texto);
+      return Io{"não foi possível guardar a versão do disco: " + f->texto};
+    }
+    copia = std::get<std::optional<std::string>>(b);
+    if (copia) {
+      avisos.push_back((pt ? "A versão do disco foi guardada em " : "The disk version was saved at ") +
+                       platform::texto_do_caminho(*copia));
+    } else if (config.sensivel || alcance::arquivo_sensivel(alvo)) {
+      avisos.push_back(pt ? "Nenhuma cópia da versão do disco foi guardada: arquivos deste tipo (chaves, credenciais) "
+                            "nunca têm cópia"
+                          : "No copy of the disk version was kept: files of this kind (keys, credentials) never get one");
+    }
+  }
+  if (convertido_de)
+    avisos.push_back((pt ? "O arquivo passa a ser UTF-8 (era " : "The file is now UTF-8 (was ") + *convertido_de + ")");
+
+  Substituicao s = gravar_com_releitura(alvo, novos, lido, config, lido.bytes, copia, hash_do_disco);
+  if (auto* erro = std::get_if<ErroEscrita>(&s)) {
+    devolver_teto(e, alvo);
+    platform::log_linha("[escrita] gravação falhou (" + plano(alvo) + "): " + depuracao(*erro));
+    return *erro;
+  }
+  if (std::get<ComoGravou>(s) == ComoGravou::sem_pasta)
+    avisos.push_back(pt ? "Salvo sem cópia de segurança: a pasta não permite criar arquivos"
+                        : "Saved without a backup: the folder does not allow creating files");
+  std::optional<std::string> aviso;
+  for (const auto& a : avisos) aviso = aviso ? *aviso + "\n" + a : a;
+  ResultadoEscrita r = resultado(alvo, novos, std::move(hash_novo), std::move(aviso));
+  platform::log_linha("[escrita] " + plano(alvo) + " " + std::to_string(novos.size()) + " bytes");
+  return r;
+}
+
+std::optional<ErroEscrita> conferir_recriacao(const std::map<std::string, std::string>& sessoes,
+                                              const std::string& alvo, const std::string& lexico,
+                                              const std::string& rotulo) {
+  if (!platform::mesmo_caminho(alvo, lexico)) {
+    platform::log_linha("[escrita] recriar recusado: " + plano(alvo) + " (kernel) ≠ " + plano(lexico) + " (lexical)");
+    return ForaDaCerca{};
+  }
+  auto it = sessoes.find(chave_de_caminho(alvo));
+  if (it != sessoes.end() && it->second == rotulo) return std::nullopt;
+  if (it != sessoes.end()) return JaEmEdicao{it->second};
+  platform::log_linha("[escrita] recriar recusado: " + plano(alvo) + " não estava em edição nesta janela");
+  return ArquivoSumiu{};
+}
+
+Gravacao recriar_arquivo(EstadoEscrita& e, const std::string& alvo, std::string_view texto, const FormatoAba& formato) {
+  if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
+  Bytes codificado = codificar_para_disco(texto, formato.encoding, formato.bom, formato.eol);
+  if (auto* erro = std::get_if<ErroEscrita>(&codificado)) return *erro;
+  const std::string& novos = std::get<std::string>(codificado);
+  if (novos.size() > TETO_DO_TEXTO) return MuitoGrande{};
+  auto trava = travar_gravacao(e, alvo);
+  if (auto* erro = std::get_if<ErroEscrita>(&trava)) return *erro;
+  if (auto limite = passar_pelo_teto(e, alvo)) return *limite;
+  if (auto falha = gravar_arquivo_novo(alvo, novos)) {
+    devolver_teto(e, alvo);
+    if (falha->codigo == EEXIST) {
+      platform::log_linha("[escrita] recriar: o arquivo voltou antes da gravação (" + plano(alvo) + ")");
+      return conflito_do_disco(alvo);
+    }
+    platform::log_linha("[escrita] recriar falhou (" + plano(alvo) + "): " + falha->texto);
+    return erro_de_arquivo(*falha);
+  }
+  ResultadoEscrita r = resultado(alvo, novos, alcance::sha256_hex(novos), std::nullopt);
+  platform::log_linha("[escrita] recriado " + plano(alvo) + " " + std::to_string(novos.size()) + " bytes");
+  return r;
+}
+
+Gravacao salvar(framework::App& app, const std::string& rotulo, const std::string& path, std::string_view texto,
+                const BaseEscrita& base, const OpcoesEscrita& opcoes) {
+  EstadoEscrita* e = app.estado<EstadoEscrita>();
+  std::string alvo;
+  bool some = false;
+  alcance::NaCerca aberto = alcance::abrir_na_cerca(path);
+  if (std::holds_alternative<alcance::Recusado>(aberto)) return ForaDaCerca{};
+  if (auto* a = std::get_if<alcance::Aberto>(&aberto)) {
+    alvo = a->canonico;
+  } else {
+    if (!opcoes.recriar) return ArquivoSumiu{};
+    // The file is gone: its folder, as the kernel names it, and its name.
+    const std::string lexico = platform::normalizar_lexico(path);
+    const std::size_t barra = lexico.rfind('/');
+    if (barra == std::string::npos) return ArquivoSumiu{};
+    const std::string nome = lexico.substr(barra + 1);
+    if (nome.empty() || nome == "." || nome == "..") return ArquivoSumiu{};
+    const std::string pasta = barra == 0 ? "/" : lexico.substr(0, barra);
+    platform::Descritor fd(::open(pasta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return ArquivoSumiu{};
+    const auto canonica = platform::nome_no_sistema(fd.get());
+    if (!canonica) return ArquivoSumiu{};
+    alvo = platform::juntar_caminho(*canonica, nome);
+    some = true;
+  }
+  if (auto recusa = conferir_permissao(app, e, alvo)) return *recusa;
+  if (!e) return Io{std::string(ESTADO_AUSENTE)};
+  if (auto outra = outra_janela_editando(*e, alvo, rotulo)) return JaEmEdicao{*outra};
+  struct stat st {};
+  if (opcoes.recriar && (some || ::lstat(alvo.c_str(), &st) != 0)) {
+    {
+      std::lock_guard lk(e->edicoes.trava);
+      if (auto recusa = conferir_recriacao(e->edicoes.dados, alvo, platform::normalizar_lexico(path), rotulo))
+        return *recusa;
+    }
+    return recriar_arquivo(*e, alvo, texto, *opcoes.recriar);
+  }
+  if (some) return ArquivoSumiu{};
+  ConfigBackup config{pasta_de_backup(), alcance::arquivo_sensivel(path), platform::idioma_eh_portugues()};
+  return gravar_texto(*e, config, alvo, texto, base, opcoes);
+}
+
+}  // namespace escrita

@@ -1,0 +1,168 @@
+#include "escrita/permissao.hpp"
+
+#include <mutex>
+
+#include "alcance/cerca.hpp"
+#include "alcance/escrita_negada.hpp"
+#include "alcance/raizes.hpp"
+#include "alcance/repositorio.hpp"
+#include "escrita/trava.hpp"
+#include "platform/caminho.hpp"
+#include "platform/idioma.hpp"
+#include "platform/log.hpp"
+#include "platform/texto_do_caminho.hpp"
+#include "prefs/prefs.hpp"
+
+namespace escrita {
+namespace {
+
+std::string plano(std::string_view c) { return platform::escapar_controles(platform::texto_do_caminho(c)); }
+
+// The one place that reads the allowed folders.
+std::vector<std::string> pastas_permitidas() {
+  auto& r = alcance::RAIZES_PERMITIDAS;
+  std::lock_guard lk(r.trava);
+  return r.pastas;
+}
+
+bool edicao_habilitada(framework::App& app) {
+  prefs::Estado* p = app.estado<prefs::Estado>();
+  return p && prefs::ler(*p).editar_habilitado;
+}
+
+std::string nome_final(std::string_view caminho) {
+  const auto c = platform::componentes(caminho);
+  return c.nomes.empty() ? std::string(caminho) : std::string(c.nomes.back());
+}
+
+}  // namespace
+
+bool esta_desbloqueado(EstadoEscrita& e, std::string_view caminho) {
+  std::lock_guard lk(e.desbloqueados.trava);
+  for (const auto& d : e.desbloqueados.dados)
+    if (platform::dentro_de(caminho, d)) return true;
+  return false;
+}
+
+std::optional<ErroEscrita> conferir_permissao(framework::App& app, EstadoEscrita* e, const std::string& caminho) {
+  const bool desbloqueado = e && esta_desbloqueado(*e, caminho);
+  const bool habilitada = edicao_habilitada(app);
+  const bool negado = escrita_negada(caminho);
+  if (negado) return CaminhoNegado{};
+  if (!habilitada) return EdicaoDesligada{};
+  if (!desbloqueado) return NaoDesbloqueado{};
+  return std::nullopt;
+}
+
+bool raiz_do_front_aceita(std::string_view caminho, std::string_view pasta) {
+  const std::vector<std::string> permitidas = pastas_permitidas();
+  const std::string c = alcance::normalizar(caminho);
+  const std::string p = alcance::normalizar(pasta);
+  if (!platform::dentro_de(c, p)) return false;
+  for (const auto& f : permitidas)
+    if (platform::mesmo_caminho(f, p)) return true;
+  const auto repo = alcance::raiz_do_repositorio(c);
+  return repo && platform::mesmo_caminho(alcance::normalizar(*repo), p);
+}
+
+AlvoDesbloqueio alvo_do_desbloqueio(const std::string& arquivo, const std::optional<std::string>& proposta) {
+  std::vector<std::string> candidatas;
+  if (proposta) {
+    if (raiz_do_front_aceita(arquivo, *proposta)) candidatas.push_back(alcance::normalizar(*proposta));
+    else platform::log_linha("[escrita] raiz do front recusada: " + platform::escapar_controles(*proposta));
+  }
+  if (auto repo = alcance::raiz_do_repositorio(arquivo)) candidatas.push_back(alcance::normalizar(*repo));
+  if (const auto casa = pasta_pessoal()) {
+    std::erase_if(candidatas, [&](const std::string& c) {
+      if (!relativo_a(*casa, c)) return false;
+      platform::log_linha("[escrita] raiz de desbloqueio é o $HOME ou o contém, libera só o arquivo: " + plano(c));
+      return true;
+    });
+  }
+  const std::string* melhor = nullptr;
+  std::size_t mais = 0;
+  for (const auto& c : candidatas) {
+    if (!platform::dentro_de(arquivo, c)) continue;
+    const std::size_t n = platform::componentes(c).nomes.size();
+    // On equal depth the later one, the repository root, wins.
+    if (!melhor || n >= mais) {
+      melhor = &c;
+      mais = n;
+    }
+  }
+  if (!melhor) return {arquivo, true};
+  return {*melhor, platform::mesmo_caminho(*melhor, arquivo)};
+}
+
+framework::Pergunta pergunta_de_desbloqueio(bool desligada, const AlvoDesbloqueio& alvo, bool pt) {
+  const std::string exibido = platform::texto_do_caminho(alvo.caminho);
+  const std::string curta = alvo.arquivo ? "“" + platform::texto_do_caminho(nome_final(alvo.caminho)) + "”"
+                                         : (pt ? "arquivos de “" : "files in “") + exibido + "”";
+  const std::string longa = alvo.arquivo ? "“" + exibido + "”" : curta;
+  framework::Pergunta p;
+  if (desligada) {
+    p.titulo = pt ? "Permitir editar arquivos neste app?" : "Allow editing files in this app?";
+    p.texto = pt ? "Você continua podendo abrir no editor externo. Isto libera " + longa + " até fechar o Kelvaro."
+                 : "You can still open in the external editor. This unlocks " + longa + " until Kelvaro closes.";
+  } else {
+    p.titulo = "Kelvaro";
+    p.texto = pt ? "Permitir editar " + curta + " até fechar o Kelvaro?" : "Allow editing " + curta + " until Kelvaro closes?";
+    if (alvo.arquivo) p.texto += (pt ? "\n\nArquivo: " : "\n\nFile: ") + exibido;
+  }
+  p.confirmar = pt ? "Permitir" : "Allow";
+  p.cancelar = pt ? "Agora não" : "Not now";
+  return p;
+}
+
+std::optional<std::string> outra_janela_editando(EstadoEscrita& e, const std::string& caminho, const std::string& rotulo) {
+  std::lock_guard lk(e.edicoes.trava);
+  auto it = e.edicoes.dados.find(chave_de_caminho(caminho));
+  if (it != e.edicoes.dados.end() && it->second != rotulo) return it->second;
+  return std::nullopt;
+}
+
+std::optional<ErroEscrita> comecar_edicao(framework::App& app, const std::string& rotulo, const std::string& caminho,
+                                          const std::optional<std::string>& raiz) {
+  alcance::NaCerca aberto = alcance::abrir_na_cerca(caminho);
+  if (std::holds_alternative<alcance::Recusado>(aberto)) return ForaDaCerca{};
+  if (std::holds_alternative<alcance::Inalcancavel>(aberto)) return ArquivoSumiu{};
+  const std::string arquivo = std::get<alcance::Aberto>(aberto).canonico;
+  if (escrita_negada(arquivo)) {
+    platform::log_linha("[escrita] negado (lista nominal): " + plano(arquivo));
+    return CaminhoNegado{};
+  }
+  EstadoEscrita* e = app.estado<EstadoEscrita>();
+  if (!e) return Io{std::string(ESTADO_AUSENTE)};
+  // Another window's file is refused before the user is asked anything.
+  if (auto outra = outra_janela_editando(*e, arquivo, rotulo)) return JaEmEdicao{*outra};
+  const bool habilitada = edicao_habilitada(app);
+  if (!habilitada || !esta_desbloqueado(*e, arquivo)) {
+    const AlvoDesbloqueio alvo = alvo_do_desbloqueio(arquivo, raiz);
+    const framework::Pergunta p = pergunta_de_desbloqueio(!habilitada, alvo, platform::idioma_eh_portugues());
+    if (!app.perguntar(p)) {
+      platform::log_linha("[escrita] desbloqueio recusado pelo usuário: " + plano(arquivo));
+      return NaoDesbloqueado{};
+    }
+    if (!habilitada)
+      if (prefs::Estado* pe = app.estado<prefs::Estado>())
+        prefs::alterar(*pe, [](prefs::Prefs& pr) { pr.editar_habilitado = true; });
+    platform::log_linha("[escrita] desbloqueado até fechar: " + plano(alvo.caminho));
+    std::lock_guard lk(e->desbloqueados.trava);
+    e->desbloqueados.dados.insert(chave_de_caminho(alvo.caminho));
+  }
+  std::lock_guard lk(e->edicoes.trava);
+  auto [it, novo] = e->edicoes.dados.try_emplace(chave_de_caminho(arquivo), rotulo);
+  if (!novo && it->second != rotulo) return JaEmEdicao{it->second};
+  return std::nullopt;
+}
+
+void terminar_edicao(framework::App& app, const std::string& rotulo, const std::string& caminho) {
+  EstadoEscrita* e = app.estado<EstadoEscrita>();
+  if (!e) return;
+  const std::string chave = chave_de_caminho(alcance::normalizar(caminho));
+  std::lock_guard lk(e->edicoes.trava);
+  auto it = e->edicoes.dados.find(chave);
+  if (it != e->edicoes.dados.end() && it->second == rotulo) e->edicoes.dados.erase(it);
+}
+
+}  // namespace escrita

@@ -1,0 +1,50 @@
+#pragma once
+// The gate into edit mode: whether a file may be edited at all, the user's
+// permission for a file or its project folder until the program exits, and
+// which window edits which file (its edit claim).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "escrita/erro.hpp"
+#include "escrita/estado.hpp"
+#include "framework/app.hpp"
+
+namespace escrita {
+
+// What one permission unlocks: a folder, or the file itself.
+struct AlvoDesbloqueio {
+  std::string caminho;
+  bool arquivo = false;
+};
+
+// Whether an unlocked entry is the path or holds it.
+bool esta_desbloqueado(EstadoEscrita& e, std::string_view caminho);
+
+// The may-write decision every write repeats, on the file's canonical path:
+// `caminho_negado`, `edicao_desligada`, `nao_desbloqueado`, or nothing.
+std::optional<ErroEscrita> conferir_permissao(framework::App& app, EstadoEscrita* e, const std::string& caminho);
+
+// Whether a folder the page proposes may stand as the project folder of a
+// path: it holds the path and is an allowed folder or the path's repository.
+bool raiz_do_front_aceita(std::string_view caminho, std::string_view pasta);
+
+// The deeper of the page's folder and the repository root, never the home
+// folder or one that holds it; the file itself when neither remains.
+AlvoDesbloqueio alvo_do_desbloqueio(const std::string& arquivo, const std::optional<std::string>& proposta);
+
+// The question's four texts.
+framework::Pergunta pergunta_de_desbloqueio(bool preferencia_desligada, const AlvoDesbloqueio& alvo, bool portugues);
+
+// kl_edit_begin's work: null, or the refusal.
+std::optional<ErroEscrita> comecar_edicao(framework::App& app, const std::string& rotulo, const std::string& caminho,
+                                          const std::optional<std::string>& raiz);
+
+// kl_edit_end's work: drops the window's claim on the file, if it holds one.
+void terminar_edicao(framework::App& app, const std::string& rotulo, const std::string& caminho);
+
+// The label of another window that edits the file, if any.
+std::optional<std::string> outra_janela_editando(EstadoEscrita& e, const std::string& caminho, const std::string& rotulo);
+
+}  // namespace escrita

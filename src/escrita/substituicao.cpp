@@ -1,0 +1,277 @@
+#include "escrita/substituicao.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+#include "alcance/leitura.hpp"
+#include "platform/caminhos.hpp"
+#include "platform/descritor.hpp"
+#include "platform/gravar_atomico.hpp"
+#include "platform/log.hpp"
+#include "platform/texto_do_caminho.hpp"
+
+namespace escrita {
+namespace {
+
+constexpr std::size_t NOMES_TENTADOS = 65536;
+
+std::mutex trava_do_ponto;
+std::function<int(std::string_view)> ponto_de_teste;
+
+// 0, or the errno a test wants this step to fail with.
+int ponto(std::string_view nome) {
+  std::function<int(std::string_view)> f;
+  {
+    std::lock_guard lk(trava_do_ponto);
+    f = ponto_de_teste;
+  }
+  return f ? f(nome) : 0;
+}
+
+std::string plano(std::string_view caminho) { return platform::escapar_controles(platform::texto_do_caminho(caminho)); }
+
+std::optional<std::string> pasta_de(const std::string& caminho) {
+  const std::size_t barra = caminho.rfind('/');
+  if (barra == std::string::npos || barra + 1 == caminho.size()) return std::nullopt;
+  return barra == 0 ? std::string("/") : caminho.substr(0, barra);
+}
+
+void sincronizar_pasta(const std::string& pasta) {
+  if (platform::Descritor fd(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.get());
+}
+
+std::optional<int> escrever_de(int fd, std::string_view bytes, std::size_t desde, std::size_t ate) {
+  while (desde < ate) {
+    const ssize_t w = ::pwrite(fd, bytes.data() + desde, ate - desde, static_cast<off_t>(desde));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return w < 0 ? errno : EIO;
+    desde += static_cast<std::size_t>(w);
+  }
+  return std::nullopt;
+}
+
+// All of `bytes` from the file's start; with `meio`, a test may stop half-way.
+std::optional<int> escrever_tudo(int fd, std::string_view bytes, std::string_view meio = {}) {
+  if (meio.empty()) return escrever_de(fd, bytes, 0, bytes.size());
+  const std::size_t metade = bytes.size() / 2;
+  if (auto e = escrever_de(fd, bytes, 0, metade)) return e;
+  if (int e = ponto(meio)) return e;
+  return escrever_de(fd, bytes, metade, bytes.size());
+}
+
+// What one step of the replacement ends with before the final conversion.
+using Passo = std::variant<ComoGravou, FalhaDeArquivo, ErroEscrita>;
+
+std::optional<FalhaDeArquivo> conferir_identidade(const IdentidadeLida& esperada, std::variant<IdentidadeLida, int> achada) {
+  if (const int* e = std::get_if<int>(&achada)) return falha_do_sistema(*e);
+  const auto& id = std::get<IdentidadeLida>(achada);
+  if (id == esperada) return std::nullopt;
+  platform::log_linha("[escrita] o arquivo mudou entre a leitura e a gravação: " + texto_da_identidade(esperada) +
+                      " → " + texto_da_identidade(id));
+  return arquivo_mudou();
+}
+
+Passo no_lugar(const std::string& alvo, std::string_view novos, const ArquivoLido& lido, const ConfigBackup& config,
+               std::string_view bytes_do_disco, const std::optional<std::string>& copia_feita,
+               std::string_view razao, ComoGravou como) {
+  platform::log_linha("[escrita] no lugar (" + std::string(razao) + "): " + plano(alvo));
+  std::optional<std::string> copia;
+  if (!copia_feita) {
+    auto b = criar_backup(config, alvo, bytes_do_disco);
+    if (auto* f = std::get_if<FalhaDeArquivo>(&b)) {
+      platform::log_linha("[escrita] backup antes de gravar no lugar falhou; nada gravado: " + f->texto);
+      return FalhaDeArquivo{f->codigo, "não foi possível guardar a versão do disco antes de gravar: " + f->texto};
+    }
+    copia = std::get<std::optional<std::string>>(b);
+    // Writing over the only version: a failure half-way would lose it.
+    if (!copia) {
+      const std::string porque = config.pasta ? "é um arquivo do tipo que nunca tem cópia (sensível)"
+                                              : "a pasta de backup não está disponível";
+      platform::log_linha("[escrita] no lugar recusado sem cópia (" + porque + "): " + plano(alvo));
+      return Io{"não dá para gravar no lugar sem uma cópia da versão do disco: " + porque + "; nada foi gravado"};
+    }
+    if (int e = ponto("backup_feito")) return falha_do_sistema(e);
+  }
+  auto apagar_copia = [&](std::string_view depois) {
+    if (!copia) return;
+    if (::unlink(copia->c_str()) == 0) {
+      if (depois == "gravou") platform::log_linha("[escrita] backup apagado (gravou): " + plano(*copia));
+    } else {
+      platform::log_linha("[escrita] backup não apagado depois " + std::string(depois == "gravou" ? "de gravar" : "do conflito") +
+                          " (" + plano(*copia) + "): " + falha_do_sistema(errno).texto);
+    }
+  };
+  auto com_copia = [&](FalhaDeArquivo f) {
+    if (copia) f.texto += " (backup em " + plano(*copia) + ")";
+    return f;
+  };
+
+  platform::Descritor fd(::open(alvo.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return com_copia(falha_do_sistema(errno));
+  if (auto f = conferir_identidade(lido.identidade, platform::identidade_do_descritor(fd.get()))) {
+    if (f->mudou) {
+      apagar_copia("conflito");
+      return *f;
+    }
+    return com_copia(*f);
+  }
+  if (auto e = escrever_tudo(fd.get(), novos, "no_lugar_meio")) return com_copia(falha_do_sistema(*e));
+  if (::ftruncate(fd.get(), static_cast<off_t>(novos.size())) != 0) return com_copia(falha_do_sistema(errno));
+  if (::fsync(fd.get()) != 0) return com_copia(falha_do_sistema(errno));
+  fd = platform::Descritor();
+  apagar_copia("gravou");
+  return como;
+}
+
+Passo uma_vez(const std::string& alvo, std::string_view novos, const ArquivoLido& lido, const ConfigBackup& config,
+              std::string_view bytes_do_disco, const std::optional<std::string>& copia_feita) {
+  auto no_lugar_por = [&](std::string_view razao, ComoGravou como = ComoGravou::normal) {
+    return no_lugar(alvo, novos, lido, config, bytes_do_disco, copia_feita, razao, como);
+  };
+  // The file by name, without following a link put in its place.
+  platform::Descritor alvo_fd(::open(alvo.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!alvo_fd) return falha_do_sistema(errno);
+  if (auto f = conferir_identidade(lido.identidade, platform::identidade_do_descritor(alvo_fd.get()))) return *f;
+  struct stat st {};
+  if (::fstat(alvo_fd.get(), &st) != 0) return falha_do_sistema(errno);
+
+  if (!pode_escrever_agora(alvo_fd.get(), alvo.c_str())) {
+    platform::log_linha("[escrita] somente leitura: " + plano(alvo));
+    return SomenteLeitura{};
+  }
+  // A rename would give the other names the old content.
+  if (st.st_nlink >= 2) return no_lugar_por("hardlink");
+  const std::optional<std::string> pasta = pasta_de(alvo);
+  if (!pasta) return Io{"caminho sem pasta"};
+
+  std::string temporario;
+  platform::Descritor fd;
+  for (std::size_t i = 0; i < NOMES_TENTADOS && !fd; ++i) {
+    temporario = platform::juntar_caminho(*pasta, platform::nome_temporario());
+    const int simulado = ponto("criar_temporario");
+    if (simulado == 0) fd = platform::Descritor(::open(temporario.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd) break;
+    const int e = simulado ? simulado : errno;
+    if (e == EEXIST) continue;
+    if (e == EACCES || e == EPERM) {
+      platform::log_linha("[escrita] temporário sem permissão na pasta (" + falha_do_sistema(e).texto + "); no lugar");
+      return no_lugar_por("pasta sem escrita", ComoGravou::sem_pasta);
+    }
+    return falha_do_sistema(e);
+  }
+  if (!fd) return falha_com_texto("too many temporary files exist at path " + platform::caminho_entre_aspas(*pasta), EEXIST);
+  auto desfazer = [&](FalhaDeArquivo f) -> Passo {
+    ::unlink(temporario.c_str());
+    return f;
+  };
+
+  // The new file takes the old one's place, so it takes its owner and mode.
+  struct stat meu {};
+  if (::fstat(fd.get(), &meu) != 0) return desfazer(falha_do_sistema(errno));
+  if (meu.st_uid != st.st_uid || meu.st_gid != st.st_gid) {
+    int e = ponto("mudar_dono");
+    if (e == 0 && ::fchown(fd.get(), st.st_uid, st.st_gid) != 0) e = errno;
+    if (e != 0) {
+      ::unlink(temporario.c_str());
+      platform::log_linha("[escrita] dono não pode ser mantido (" + falha_do_sistema(e).texto + "); no lugar");
+      return no_lugar_por("dono");
+    }
+  }
+  if (::fchmod(fd.get(), st.st_mode & 07777) != 0) return desfazer(falha_do_sistema(errno));
+
+  if (auto e = escrever_tudo(fd.get(), novos)) {
+    FalhaDeArquivo f = falha_do_sistema(*e);
+    f.texto += " at path " + plano(temporario);
+    return desfazer(f);
+  }
+  if (int e = ponto("temporario_escrito")) return desfazer(falha_do_sistema(e));
+  if (::fsync(fd.get()) != 0) return desfazer(falha_do_sistema(errno));
+  fd = platform::Descritor();
+
+  if (auto f = conferir_identidade(lido.identidade, platform::identidade_do_caminho(alvo.c_str(), false)))
+    return desfazer(*f);
+  int e = ponto("antes_de_renomear");
+  if (e == 0 && ::rename(temporario.c_str(), alvo.c_str()) != 0) e = errno;
+  if (e != 0) return desfazer(falha_do_sistema(e));
+  sincronizar_pasta(*pasta);
+  ponto("depois_de_renomear");
+  return ComoGravou::normal;
+}
+
+}  // namespace
+
+void trocar_ponto_de_teste(std::function<int(std::string_view)> f) {
+  std::lock_guard lk(trava_do_ponto);
+  ponto_de_teste = std::move(f);
+}
+
+Substituicao gravar_com_seguranca(const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
+                                  const ConfigBackup& config, std::string_view bytes_do_disco,
+                                  const std::optional<std::string>& copia_feita) {
+  Passo p = uma_vez(alvo, novos, lido, config, bytes_do_disco, copia_feita);
+  if (auto* como = std::get_if<ComoGravou>(&p)) return *como;
+  ErroEscrita erro = std::holds_alternative<FalhaDeArquivo>(p) ? erro_de_arquivo(std::get<FalhaDeArquivo>(p))
+                                                                 : std::get<ErroEscrita>(p);
+  if (std::holds_alternative<Conflito>(erro)) return conflito_do_disco(alvo);
+  if (auto* io = std::get_if<Io>(&erro); io && copia_feita) io->msg += " (backup em " + plano(*copia_feita) + ")";
+  return erro;
+}
+
+Substituicao gravar_com_releitura(const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
+                                  const ConfigBackup& config, std::string_view bytes_do_disco,
+                                  const std::optional<std::string>& copia_feita,
+                                  std::optional<std::string> hash_do_disco) {
+  const std::string esperado = hash_do_disco ? std::move(*hash_do_disco) : alcance::sha256_hex(bytes_do_disco);
+  Substituicao r = gravar_com_seguranca(alvo, novos, lido, config, bytes_do_disco, copia_feita);
+  for (int releituras = 0; releituras < 2; ++releituras) {
+    const auto* c = std::get_if<ErroEscrita>(&r) ? std::get_if<Conflito>(&std::get<ErroEscrita>(r)) : nullptr;
+    if (!c || c->hash != esperado) break;
+    platform::log_linha("[escrita] só os metadados mudaram (mesmo conteúdo); relendo para gravar: " + plano(alvo));
+    Leitura nova = ler_com_prazo(alvo);
+    if (std::holds_alternative<SemResposta>(nova)) return Nuvem{};
+    if (auto* e = std::get_if<ErroEscrita>(&nova)) return *e;
+    const ArquivoLido& a = std::get<ArquivoLido>(nova);
+    if (alcance::sha256_hex(a.bytes) != esperado) return carimbo(a);
+    r = gravar_com_seguranca(alvo, novos, a, config, bytes_do_disco, copia_feita);
+  }
+  return r;
+}
+
+std::variant<GravadoSobre, ErroEscrita> gravar_sobre_arquivo(const ConfigBackup& config, const std::string& alvo,
+                                                             std::string_view novos) {
+  Leitura l = ler_com_prazo(alvo);
+  if (std::holds_alternative<SemResposta>(l)) return Nuvem{};
+  if (auto* e = std::get_if<ErroEscrita>(&l)) return *e;
+  const ArquivoLido& lido = std::get<ArquivoLido>(l);
+  if (lido.somente_leitura) return SomenteLeitura{};
+  // The version replaced was never seen in this program: keep it.
+  auto b = criar_backup(config, alvo, lido.bytes);
+  if (auto* f = std::get_if<FalhaDeArquivo>(&b)) return Io{"não foi possível guardar a versão do disco: " + f->texto};
+  GravadoSobre g;
+  g.copia = std::get<std::optional<std::string>>(b);
+  Substituicao r = gravar_com_releitura(alvo, novos, lido, config, lido.bytes, g.copia);
+  if (auto* e = std::get_if<ErroEscrita>(&r)) return *e;
+  g.como = std::get<ComoGravou>(r);
+  return g;
+}
+
+std::optional<FalhaDeArquivo> gravar_arquivo_novo(const std::string& alvo, std::string_view novos) {
+  platform::Descritor fd(::open(alvo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd) return falha_do_sistema(errno);
+  std::optional<int> e = escrever_tudo(fd.get(), novos);
+  if (!e && ::fsync(fd.get()) != 0) e = errno;
+  fd = platform::Descritor();
+  if (e) {
+    ::unlink(alvo.c_str());
+    return falha_do_sistema(*e);
+  }
+  if (auto pasta = pasta_de(alvo)) sincronizar_pasta(*pasta);
+  return std::nullopt;
+}
+
+}  // namespace escrita

@@ -1,0 +1,61 @@
+#pragma once
+// Putting new bytes into a user's existing file, never over a version the
+// caller did not compare: a temporary file in the same folder, flushed, given
+// the file's mode and owner and renamed over it in one step. Where a rename
+// would break something (hard links, an owner that cannot be kept) or cannot
+// be done (a folder that allows no new files), the file is written in place
+// behind a copy of its old bytes, removed again once the write landed.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "escrita/backup.hpp"
+#include "escrita/erro.hpp"
+#include "escrita/leitura_com_prazo.hpp"
+
+namespace escrita {
+
+enum class ComoGravou {
+  normal,     // renamed over the file, or written in place behind a copy
+  sem_pasta,  // written in place because the folder allows no new file
+};
+
+using Substituicao = std::variant<ComoGravou, ErroEscrita>;
+
+// One replacement: the identity of `lido` must still be the file's.
+Substituicao gravar_com_seguranca(const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
+                                  const ConfigBackup& config, std::string_view bytes_do_disco,
+                                  const std::optional<std::string>& copia_feita);
+
+// The same, reading again (at most twice) when only the file's metadata
+// changed and its content is still the one compared. `hash_do_disco`, when
+// the caller has it, spares hashing the disk bytes again.
+Substituicao gravar_com_releitura(const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
+                                  const ConfigBackup& config, std::string_view bytes_do_disco,
+                                  const std::optional<std::string>& copia_feita,
+                                  std::optional<std::string> hash_do_disco = std::nullopt);
+
+struct GravadoSobre {
+  ComoGravou como = ComoGravou::normal;
+  std::optional<std::string> copia;  // the replaced version, kept
+};
+
+// Save-as over a file that exists: the replaced version is kept as a copy
+// first (none for a sensitive file or without a backups folder).
+std::variant<GravadoSobre, ErroEscrita> gravar_sobre_arquivo(const ConfigBackup& config, const std::string& alvo,
+                                                             std::string_view novos);
+
+// A file that does not exist yet, created exclusively: nothing is ever
+// overwritten. A file created but not fully written is deleted again.
+std::optional<FalhaDeArquivo> gravar_arquivo_novo(const std::string& alvo, std::string_view novos);
+
+// Named points of a write ("criar_temporario", "mudar_dono",
+// "temporario_escrito", "antes_de_renomear", "depois_de_renomear",
+// "backup_feito", "no_lugar_meio") where a test can stop the process or make
+// that step fail: the hook answers 0 to go on or an errno to fail with.
+// Empty restores the real path.
+void trocar_ponto_de_teste(std::function<int(std::string_view)> f);
+
+}  // namespace escrita
