@@ -260,7 +260,7 @@ Gravacao salvar(framework::App& app, const std::string& rotulo, const std::strin
   EstadoEscrita* e = app.estado<EstadoEscrita>();
   std::string alvo;
   bool some = false;
-  alcance::NaCerca aberto = alcance::abrir_na_cerca(path);
+  alcance::NaCerca aberto = alcance::abrir_na_cerca(path, alcance::raizes_de(app));
   if (std::holds_alternative<alcance::Recusado>(aberto)) return ForaDaCerca{};
   if (auto* a = std::get_if<alcance::Aberto>(&aberto)) {
     alvo = a->canonico;

@@ -19,8 +19,7 @@ namespace {
 std::string plano(std::string_view c) { return platform::escapar_controles(platform::texto_do_caminho(c)); }
 
 // The one place that reads the allowed folders.
-std::vector<std::string> pastas_permitidas() {
-  auto& r = alcance::RAIZES_PERMITIDAS;
+std::vector<std::string> pastas_permitidas(alcance::RaizesPermitidas& r) {
   std::lock_guard lk(r.trava);
   return r.pastas;
 }
@@ -47,32 +46,33 @@ bool esta_desbloqueado(EstadoEscrita& e, std::string_view caminho) {
 std::optional<ErroEscrita> conferir_permissao(framework::App& app, EstadoEscrita* e, const std::string& caminho) {
   const bool desbloqueado = e && esta_desbloqueado(*e, caminho);
   const bool habilitada = edicao_habilitada(app);
-  const bool negado = escrita_negada(caminho);
+  const bool negado = escrita_negada(caminho, alcance::raizes_de(app));
   if (negado) return CaminhoNegado{};
   if (!habilitada) return EdicaoDesligada{};
   if (!desbloqueado) return NaoDesbloqueado{};
   return std::nullopt;
 }
 
-bool raiz_do_front_aceita(std::string_view caminho, std::string_view pasta) {
-  const std::vector<std::string> permitidas = pastas_permitidas();
-  const std::string c = alcance::normalizar(caminho);
-  const std::string p = alcance::normalizar(pasta);
+bool raiz_do_front_aceita(std::string_view caminho, std::string_view pasta, alcance::RaizesPermitidas& r) {
+  const std::vector<std::string> permitidas = pastas_permitidas(r);
+  const std::string c = alcance::normalizar(caminho, r);
+  const std::string p = alcance::normalizar(pasta, r);
   if (!platform::dentro_de(c, p)) return false;
   for (const auto& f : permitidas)
     if (platform::mesmo_caminho(f, p)) return true;
-  const auto repo = alcance::raiz_do_repositorio(c);
-  return repo && platform::mesmo_caminho(alcance::normalizar(*repo), p);
+  const auto repo = alcance::raiz_do_repositorio(c, r);
+  return repo && platform::mesmo_caminho(alcance::normalizar(*repo, r), p);
 }
 
-AlvoDesbloqueio alvo_do_desbloqueio(const std::string& arquivo, const std::optional<std::string>& proposta) {
+AlvoDesbloqueio alvo_do_desbloqueio(const std::string& arquivo, const std::optional<std::string>& proposta,
+                                    alcance::RaizesPermitidas& r) {
   std::vector<std::string> candidatas;
   if (proposta) {
-    if (raiz_do_front_aceita(arquivo, *proposta)) candidatas.push_back(alcance::normalizar(*proposta));
+    if (raiz_do_front_aceita(arquivo, *proposta, r)) candidatas.push_back(alcance::normalizar(*proposta, r));
     else platform::log_linha("[escrita] raiz do front recusada: " + platform::escapar_controles(*proposta));
   }
-  if (auto repo = alcance::raiz_do_repositorio(arquivo)) candidatas.push_back(alcance::normalizar(*repo));
-  if (const auto casa = pasta_pessoal()) {
+  if (auto repo = alcance::raiz_do_repositorio(arquivo, r)) candidatas.push_back(alcance::normalizar(*repo, r));
+  if (const auto casa = pasta_pessoal(r)) {
     std::erase_if(candidatas, [&](const std::string& c) {
       if (!relativo_a(*casa, c)) return false;
       platform::log_linha("[escrita] raiz de desbloqueio é o $HOME ou o contém, libera só o arquivo: " + plano(c));
@@ -123,11 +123,12 @@ std::optional<std::string> outra_janela_editando(EstadoEscrita& e, const std::st
 
 std::optional<ErroEscrita> comecar_edicao(framework::App& app, const std::string& rotulo, const std::string& caminho,
                                           const std::optional<std::string>& raiz) {
-  alcance::NaCerca aberto = alcance::abrir_na_cerca(caminho);
+  alcance::RaizesPermitidas& raizes = alcance::raizes_de(app);
+  alcance::NaCerca aberto = alcance::abrir_na_cerca(caminho, raizes);
   if (std::holds_alternative<alcance::Recusado>(aberto)) return ForaDaCerca{};
   if (std::holds_alternative<alcance::Inalcancavel>(aberto)) return ArquivoSumiu{};
   const std::string arquivo = std::get<alcance::Aberto>(aberto).canonico;
-  if (escrita_negada(arquivo)) {
+  if (escrita_negada(arquivo, raizes)) {
     platform::log_linha("[escrita] negado (lista nominal): " + plano(arquivo));
     return CaminhoNegado{};
   }
@@ -137,7 +138,7 @@ std::optional<ErroEscrita> comecar_edicao(framework::App& app, const std::string
   if (auto outra = outra_janela_editando(*e, arquivo, rotulo)) return JaEmEdicao{*outra};
   const bool habilitada = edicao_habilitada(app);
   if (!habilitada || !esta_desbloqueado(*e, arquivo)) {
-    const AlvoDesbloqueio alvo = alvo_do_desbloqueio(arquivo, raiz);
+    const AlvoDesbloqueio alvo = alvo_do_desbloqueio(arquivo, raiz, raizes);
     const framework::Pergunta p = pergunta_de_desbloqueio(!habilitada, alvo, platform::idioma_eh_portugues());
     if (!app.perguntar(p)) {
       platform::log_linha("[escrita] desbloqueio recusado pelo usuário: " + plano(arquivo));
@@ -159,7 +160,7 @@ std::optional<ErroEscrita> comecar_edicao(framework::App& app, const std::string
 void terminar_edicao(framework::App& app, const std::string& rotulo, const std::string& caminho) {
   EstadoEscrita* e = app.estado<EstadoEscrita>();
   if (!e) return;
-  const std::string chave = chave_de_caminho(alcance::normalizar(caminho));
+  const std::string chave = chave_de_caminho(alcance::normalizar(caminho, alcance::raizes_de(app)));
   std::lock_guard lk(e->edicoes.trava);
   auto it = e->edicoes.dados.find(chave);
   if (it != e->edicoes.dados.end() && it->second == rotulo) e->edicoes.dados.erase(it);

@@ -28,11 +28,12 @@ std::optional<ErroEscrita> conferir_permissao(framework::App& app, EstadoEscrita
 
 // Whether a folder the page proposes may stand as the project folder of a
 // path: it holds the path and is an allowed folder or the path's repository.
-bool raiz_do_front_aceita(std::string_view caminho, std::string_view pasta);
+bool raiz_do_front_aceita(std::string_view caminho, std::string_view pasta, alcance::RaizesPermitidas& r);
 
 // The deeper of the page's folder and the repository root, never the home
 // folder or one that holds it; the file itself when neither remains.
-AlvoDesbloqueio alvo_do_desbloqueio(const std::string& arquivo, const std::optional<std::string>& proposta);
+AlvoDesbloqueio alvo_do_desbloqueio(const std::string& arquivo, const std::optional<std::string>& proposta,
+                                    alcance::RaizesPermitidas& r);
 
 // The question's four texts.
 framework::Pergunta pergunta_de_desbloqueio(bool preferencia_desligada, const AlvoDesbloqueio& alvo, bool portugues);
