@@ -386,7 +386,7 @@ export function juntarDoDisco(r) {
 // Going to a hit, and to a line
 
 function centrar(range) {
-  const caixa = range.getBoundingClientRect();
+  const caixa = typeof range.getBoundingClientRect === 'function' ? range.getBoundingClientRect() : null;
   if (scroller && caixa && (caixa.width > 0 || caixa.height > 0)) {
     const quadro = scroller.getBoundingClientRect();
     const topo = scroller.scrollTop + (caixa.top - quadro.top) - scroller.clientHeight / 2;
