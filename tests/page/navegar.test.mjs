@@ -401,3 +401,18 @@ test('the page menu opens on a right click, inside the window, and closes with E
   assert.ok(tecla({ key: 'Escape', code: 'Escape' }).defaultPrevented);
   assert.ok(menus.ctxMenu.hidden);
 });
+
+test('the sidebar preferences: collapsing stores "off" and shows the handle; another window\'s change applies here', async () => {
+  const { receberPrefDoBarramento } = await import(urlDoModulo('settings.js'));
+  limparArvore();
+  listagens.set('/v', []);
+  await arvore.abrirPasta('/v');
+  document.getElementById('treeClose').click();
+  assert.equal(localStorage.getItem('kl-tree-open'), 'off');
+  assert.ok(!document.getElementById('treeHandle').hidden);
+  assert.ok(!document.body.classList.contains('tree-on'));
+  assert.ok(receberPrefDoBarramento({ chave: 'kl-tree-open', valor: 'on', origem: 'outra', seq: 1 }));
+  assert.ok(document.body.classList.contains('tree-on'));
+  assert.ok(document.getElementById('treeHandle').hidden);
+  limparArvore();
+});
