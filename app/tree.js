@@ -423,7 +423,7 @@ function linha(no, nivel, { atual, abertas }) {
 
 function desenharNo(destino, no, nivel, ctx) {
   destino.appendChild(linha(no, nivel, ctx));
-  ctx.desenhadas += 1;
+  if (nivel > 0) ctx.desenhadas += 1;
   if (!no.isDir || !no.expanded || !no.children) return;
   const visiveis = visiveisDe(no, { termo: ctx.termo });
   const limite = Math.min(no.shown > 0 ? no.shown : ctx.primeiro, visiveis.length);
@@ -474,8 +474,10 @@ function contarLidos() {
   const pilha = [...raizes];
   while (pilha.length) {
     const no = pilha.pop();
-    total += 1;
-    if (no.children) pilha.push(...no.children);
+    if (no.children) {
+      total += no.children.length;
+      pilha.push(...no.children);
+    }
   }
   return total;
 }

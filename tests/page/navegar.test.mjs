@@ -112,6 +112,9 @@ test('pagination: the first batch follows the height; two presses add 20 each, t
   const linhas = () => document.querySelectorAll('#treeBody .tree-item').length - 1;
   assert.equal(linhas(), 20);
   assert.equal(mais().textContent, 'mostrar mais (80)');
+  document.getElementById('treeSort').click();
+  assert.equal(document.getElementById('treeFindCount').textContent, '20 de 100 em exibição');
+  document.getElementById('treeFindClose').click();
   mais().click();
   assert.equal(linhas(), 40);
   mais().click();
