@@ -19,6 +19,9 @@ import { flashErro } from './links-ctx-copy.js';
 import { openFind, closeFind } from './find.js';
 import { fecharSettings, MODO_PREFS } from './settings.js';
 
+// The keyboard shortcuts live in a module of their own.
+export { ATALHOS, comboDoAtalho, montarAtalhos, stepTab } from './atalhos.js';
+
 // ---------------------------------------------------------------------------
 // Zoom
 

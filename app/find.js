@@ -1,5 +1,753 @@
-// Placeholder until the find panel exists.
+// The find bar: one term answers three questions, listed in the order of
+// what a wrong choice costs to undo: files whose name holds it (opening
+// makes a tab), other tabs whose text holds it (switching leaves the old
+// tab a click away) and hits in the document on screen (only scrolls).
+// ":N" jumps to line N instead.
+//
+// Hits are painted with the custom highlight facility of the style sheet,
+// so the document's markup is never touched and a hit may span the spans
+// of syntax highlighting.
 
-export function openFind() {}
-export function closeFind() {}
-export function setSearchIndex() {}
+import { tr, nf } from './i18n.js';
+import { shell, scroller } from './dom.js';
+import { tabs, activeTab, currentDoc, shortNameOf, activateTab, renderTabs, imagesOn, setImages } from './tabs.js';
+import { hasNativeBridge, ingestPath, EXT_BINARIAS } from './native.js';
+import { unfoldToReveal } from './folding.js';
+import { flashErro } from './links-ctx-copy.js';
+import {
+  treeRoots,
+  setTreeBusca,
+  renderTree,
+  buscarArquivos,
+  treeBuscarDisco,
+  treeAceita,
+  treeIconeDe,
+  noVazio,
+  FIND_ARQUIVOS_TETO,
+} from './tree.js';
+
+export const LISTA_CAP = 50;
+export const HIT_CAP = 1000;
+export const JANELA = 90;
+export const FIND_DEBOUNCE_MS = 120;
+export const FIND_DISCO_DEBOUNCE_MS = 250;
+export const FLASH_LINHA_MS = 1200;
+export const HL_ALL = 'kl-hit';
+export const HL_CUR = 'kl-hit-current';
+
+const IR_PARA_LINHA = /^:\s*(\d+)\s*$/;
+
+export const findbar = typeof document !== 'undefined' ? document.getElementById('findbar') : null;
+const el = (id) => (typeof document !== 'undefined' ? document.getElementById(id) : null);
+const campo = el('findInput');
+const contagem = el('findCount');
+const avisoDeImagens = el('findImgWarn');
+
+export let findRanges = [];
+export let findIndex = -1;
+export let findTotal = 0;
+export let findTruncated = false;
+let arquivos = { itens: [], total: 0, truncado: false };
+let abasComHits = [];
+let findSel = -1;
+let indice = null;
+let temporizador = 0;
+let temporizadorDoDisco = 0;
+let sequenciaDoDisco = 0;
+let focoAntes = null;
+// The tree is redrawn on close only when a search had filtered it: every
+// tab switch closes the bar, and must not redraw a large tree for nothing.
+let termoAtivoNaArvore = false;
+
+// ---------------------------------------------------------------------------
+// Folding for comparison
+
+// Letter case and accents never separate two texts. The map records only
+// where a folded position stops matching its raw one, so the usual accented
+// text (one unit folds to one unit) carries no map at all.
+export function foldText(s) {
+  const texto = String(s ?? '');
+  let soAscii = true;
+  for (let i = 0; i < texto.length; i++) {
+    if (texto.charCodeAt(i) > 127) {
+      soAscii = false;
+      break;
+    }
+  }
+  if (soAscii) return { text: texto.toLowerCase(), map: null };
+  const partes = [];
+  const fs = [];
+  const rs = [];
+  const par = (f, r) => {
+    if (fs.length && fs[fs.length - 1] === f) rs[rs.length - 1] = r;
+    else {
+      fs.push(f);
+      rs.push(r);
+    }
+  };
+  let pos = 0;
+  let i = 0;
+  while (i < texto.length) {
+    let j = i;
+    while (j < texto.length && texto.charCodeAt(j) <= 127) j++;
+    if (j > i) {
+      partes.push(texto.slice(i, j).toLowerCase());
+      pos += j - i;
+      i = j;
+      continue;
+    }
+    const c = texto.charCodeAt(i);
+    const unidade = texto[i];
+    const f =
+      c >= 0xd800 && c <= 0xdfff
+        ? unidade
+        : unidade
+            .normalize('NFD')
+            .replace(/[\u0300-\u036f]/g, '')
+            .toLowerCase();
+    if (f.length === 0) par(pos, i + 1);
+    else if (f.length > 1) for (let k = 0; k < f.length; k++) par(pos + k, i);
+    partes.push(f);
+    pos += f.length;
+    i++;
+  }
+  return {
+    text: partes.join(''),
+    map: fs.length ? { fs: Uint32Array.from(fs), rs: Uint32Array.from(rs) } : null,
+  };
+}
+
+export function posicaoBruta(map, i) {
+  if (!map) return i;
+  const { fs, rs } = map;
+  let lo = 0;
+  let hi = fs.length - 1;
+  let achado = -1;
+  while (lo <= hi) {
+    const meio = (lo + hi) >> 1;
+    if (fs[meio] <= i) {
+      achado = meio;
+      lo = meio + 1;
+    } else hi = meio - 1;
+  }
+  return achado === -1 ? i : rs[achado] + (i - fs[achado]);
+}
+
+export function contarOcorrencias(texto, agulha) {
+  if (!agulha) return 0;
+  let n = 0;
+  for (let p = texto.indexOf(agulha); p !== -1; p = texto.indexOf(agulha, p + agulha.length)) n++;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Small pure helpers
+
+export function linhaPedida(valor) {
+  const m = IR_PARA_LINHA.exec(String(valor ?? ''));
+  return m ? Number(m[1]) : null;
+}
+
+export function janelaDoTrecho(texto, hit) {
+  if (texto.length <= JANELA) return texto;
+  const p = texto.toLowerCase().indexOf(String(hit).toLowerCase());
+  if (p === -1) return texto.slice(0, JANELA) + '…';
+  const inicio = Math.max(0, p - Math.floor((JANELA - hit.length) / 2));
+  const fim = Math.min(texto.length, inicio + JANELA);
+  return (inicio > 0 ? '…' : '') + texto.slice(inicio, fim) + (fim < texto.length ? '…' : '');
+}
+
+// Host paths are POSIX: only "/" separates.
+export function caminhoCurto(path) {
+  const partes = String(path ?? '').split('/');
+  partes.pop();
+  return partes.filter((p) => p !== '').slice(-2).join('/');
+}
+
+export function contarTrechosSemTexto() {
+  const render = shell ? shell.querySelector('.render') : null;
+  return render ? render.querySelectorAll('img').length : 0;
+}
+
+// ---------------------------------------------------------------------------
+// The index of the rendered document
+
+export function setSearchIndex(valor) {
+  indice = valor;
+}
+
+function construirIndice() {
+  const render = shell ? shell.querySelector('.render') : null;
+  if (!render) return null;
+  const pecas = [];
+  const textos = [];
+  let inicio = 0;
+  const andador = document.createTreeWalker(render, 4 /* SHOW_TEXT */);
+  for (let no = andador.nextNode(); no; no = andador.nextNode()) {
+    const len = no.data.length;
+    if (len === 0) continue;
+    const pai = no.parentElement;
+    if (pai && pai.closest('.copy-btn')) continue;
+    pecas.push({ node: no, start: inicio, len });
+    textos.push(no.data);
+    inicio += len;
+  }
+  return { pieces: pecas, folded: foldText(textos.join('')) };
+}
+
+function indiceValido() {
+  if (!indice) return false;
+  const primeira = indice.pieces[0];
+  return !primeira || primeira.node.isConnected;
+}
+
+function pontoDe(pecas, bruto) {
+  let lo = 0;
+  let hi = pecas.length - 1;
+  while (lo < hi) {
+    const meio = (lo + hi + 1) >> 1;
+    if (pecas[meio].start <= bruto) lo = meio;
+    else hi = meio - 1;
+  }
+  const p = pecas[lo];
+  return { node: p.node, offset: Math.min(p.len, bruto - p.start) };
+}
+
+// ---------------------------------------------------------------------------
+// Highlights
+
+function pintar() {
+  const registro = typeof CSS !== 'undefined' && CSS && CSS.highlights;
+  if (!registro || typeof Highlight !== 'function') return;
+  registro.delete(HL_ALL);
+  registro.delete(HL_CUR);
+  if (!findRanges.length) return;
+  const outras = findRanges.filter((_, i) => i !== findIndex);
+  registro.set(HL_ALL, new Highlight(...outras));
+  if (findIndex >= 0 && findRanges[findIndex]) registro.set(HL_CUR, new Highlight(findRanges[findIndex]));
+}
+
+function limparRealces() {
+  const registro = typeof CSS !== 'undefined' && CSS && CSS.highlights;
+  if (!registro) return;
+  registro.delete(HL_ALL);
+  registro.delete(HL_CUR);
+}
+
+// ---------------------------------------------------------------------------
+// The count in the bar
+
+function totalComoTexto(total, truncado) {
+  return truncado ? HIT_CAP + '+' : String(total);
+}
+
+function atualizarContagem() {
+  if (!contagem || !findbar) return;
+  const valor = campo ? campo.value : '';
+  // A line jump is not a search: "0 results" in red would read as a failure.
+  if (valor === '' || linhaPedida(valor) !== null) {
+    contagem.textContent = '';
+    findbar.classList.remove('empty');
+    return;
+  }
+  if (findTotal === 0) {
+    contagem.textContent = tr('find.none');
+    findbar.classList.add('empty');
+    return;
+  }
+  findbar.classList.remove('empty');
+  contagem.textContent = findIndex + 1 + '/' + totalComoTexto(findTotal, findTruncated);
+}
+
+// ---------------------------------------------------------------------------
+// One search
+
+function reiniciar() {
+  findRanges = [];
+  findIndex = -1;
+  findTotal = 0;
+  findTruncated = false;
+  arquivos = { itens: [], total: 0, truncado: false };
+  abasComHits = [];
+  findSel = -1;
+  limparRealces();
+}
+
+function buscarNasAbas(consulta) {
+  const agulha = foldText(consulta).text;
+  if (!agulha) return [];
+  const linhas = [];
+  for (const tab of tabs) {
+    if (tab === activeTab || typeof tab.text !== 'string' || tab.text === '') continue;
+    if (!tab._buscaFold || tab._buscaFold.fonte !== tab.text) {
+      tab._buscaFold = { fonte: tab.text, texto: foldText(tab.text).text };
+    }
+    const n = contarOcorrencias(tab._buscaFold.texto, agulha);
+    if (n > 0) linhas.push({ tab, n });
+  }
+  return linhas;
+}
+
+export function runSearch(consulta) {
+  reiniciar();
+  const termo = String(consulta ?? '').trim();
+  const comPastas = treeRoots().length > 0;
+  if (comPastas) {
+    termoAtivoNaArvore = true;
+    setTreeBusca(termo);
+    renderTree();
+    if (termo !== '') {
+      const r = buscarArquivos(termo);
+      arquivos = { itens: r.itens, total: r.total, truncado: false };
+    }
+  }
+  agendarDisco(termo);
+  abasComHits = buscarNasAbas(consulta);
+  const agulha = foldText(consulta).text;
+  if (!agulha) {
+    atualizarContagem();
+    desenharLista();
+    return;
+  }
+  if (!indiceValido()) indice = construirIndice();
+  if (!indice) {
+    atualizarContagem();
+    desenharLista();
+    return;
+  }
+  const { text: dobrado, map } = indice.folded;
+  const pecas = indice.pieces;
+  for (let p = dobrado.indexOf(agulha); p !== -1; p = dobrado.indexOf(agulha, p + agulha.length)) {
+    findTotal += 1;
+    if (findRanges.length >= HIT_CAP) continue;
+    try {
+      const a = pontoDe(pecas, posicaoBruta(map, p));
+      const b = pontoDe(pecas, posicaoBruta(map, p + agulha.length));
+      const r = document.createRange();
+      r.setStart(a.node, a.offset);
+      r.setEnd(b.node, b.offset);
+      findRanges.push(r);
+    } catch {
+      // counted, not kept
+    }
+  }
+  findTruncated = findTotal > findRanges.length;
+  if (findRanges.length) gotoMatch(0, { semLista: true });
+  else {
+    pintar();
+    atualizarContagem();
+  }
+  desenharLista();
+}
+
+// ---------------------------------------------------------------------------
+// The disk name search
+
+function cancelarDisco() {
+  clearTimeout(temporizadorDoDisco);
+  temporizadorDoDisco = 0;
+  sequenciaDoDisco += 1;
+}
+
+function agendarDisco(termo) {
+  cancelarDisco();
+  const raizes = treeRoots();
+  if (termo === '' || raizes.length === 0 || !hasNativeBridge()) return;
+  const minha = sequenciaDoDisco;
+  temporizadorDoDisco = setTimeout(() => {
+    Promise.resolve()
+      .then(() => treeBuscarDisco(raizes, termo, [...EXT_BINARIAS], FIND_ARQUIVOS_TETO))
+      .then((r) => {
+        if (minha !== sequenciaDoDisco || !r || !Array.isArray(r.itens)) return;
+        juntarDoDisco(r);
+      })
+      .catch(() => {});
+  }, FIND_DISCO_DEBOUNCE_MS);
+}
+
+export function juntarDoDisco(r) {
+  const vistos = new Set(arquivos.itens.map((n) => n.path));
+  const itens = [...arquivos.itens];
+  for (const e of r.itens) {
+    if (itens.length >= FIND_ARQUIVOS_TETO) break;
+    if (!e || e.is_dir || vistos.has(e.path) || !treeAceita(e)) continue;
+    vistos.add(e.path);
+    itens.push(noVazio(e.path, e.name, false));
+  }
+  arquivos = {
+    itens,
+    total: Math.max(arquivos.total, Number(r.total) || 0),
+    truncado: r.truncado === true,
+  };
+  desenharLista();
+}
+
+// ---------------------------------------------------------------------------
+// Going to a hit, and to a line
+
+function centrar(range) {
+  const caixa = typeof range.getBoundingClientRect === 'function' ? range.getBoundingClientRect() : null;
+  if (scroller && caixa && (caixa.width > 0 || caixa.height > 0)) {
+    const quadro = scroller.getBoundingClientRect();
+    const topo = scroller.scrollTop + (caixa.top - quadro.top) - scroller.clientHeight / 2;
+    scroller.scrollTo({ top: Math.max(0, topo), behavior: 'smooth' });
+    return;
+  }
+  const pai = range.startContainer && range.startContainer.parentElement;
+  if (pai && typeof pai.scrollIntoView === 'function') pai.scrollIntoView({ block: 'center', behavior: 'smooth' });
+}
+
+export function gotoMatch(i, { semLista = false } = {}) {
+  if (!findRanges.length) return;
+  const n = findRanges.length;
+  findIndex = ((i % n) + n) % n;
+  const r = findRanges[findIndex];
+  pintar();
+  unfoldToReveal(r.startContainer);
+  centrar(r);
+  atualizarContagem();
+  const inicioDoDoc = arquivos.itens.length + abasComHits.length;
+  if (!semLista && findSel >= inicioDoDoc && findIndex < LISTA_CAP) selecionar(inicioDoDoc + findIndex);
+}
+
+export function irParaLinha(n) {
+  const render = shell ? shell.querySelector('.render') : null;
+  const linha = render && Number.isInteger(n) ? render.querySelector('.code-line[data-ln="' + n + '"]') : null;
+  if (!linha) {
+    if (render && render.classList.contains('plain')) flashErro(tr('big.noLineJump'));
+    return false;
+  }
+  unfoldToReveal(linha);
+  linha.scrollIntoView({ block: 'center', behavior: 'smooth' });
+  linha.classList.add('line-target');
+  setTimeout(() => linha.classList.remove('line-target'), FLASH_LINHA_MS);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The result list
+
+function blocoDoHit(r) {
+  const no = r.startContainer;
+  const elem = no.nodeType === 1 ? no : no.parentElement;
+  if (!elem) return null;
+  return elem.closest('.code-line') || elem.closest('p, li, h1, h2, h3, h4, h5, h6, td, th, blockquote, pre') || elem;
+}
+
+function linhaDoHit(r) {
+  const no = r.startContainer;
+  const elem = no.nodeType === 1 ? no : no.parentElement;
+  const linha = elem ? elem.closest('.code-line') : null;
+  return linha ? linha.getAttribute('data-ln') : null;
+}
+
+function trechoDoHit(r) {
+  const bloco = blocoDoHit(r);
+  const texto = bloco ? bloco.textContent.replace(/\s+/g, ' ').trim() : '';
+  return janelaDoTrecho(texto, r.toString());
+}
+
+function linhaDaLista(icone, texto, secundario, indiceGlobal) {
+  const linha = document.createElement('div');
+  linha.className = 'find-hit';
+  linha.setAttribute('role', 'option');
+  linha.setAttribute('aria-selected', String(indiceGlobal === findSel));
+  if (indiceGlobal === findSel) linha.classList.add('sel');
+  linha.dataset.i = String(indiceGlobal);
+  const ic = document.createElement('span');
+  ic.className = 'find-hit-icon';
+  ic.setAttribute('aria-hidden', 'true');
+  ic.textContent = icone;
+  const t = document.createElement('span');
+  t.className = 'find-hit-text';
+  t.textContent = texto;
+  const s = document.createElement('span');
+  s.className = 'find-hit-sub';
+  s.textContent = secundario;
+  linha.append(ic, t, s);
+  return linha;
+}
+
+function contagemDeSecao(mostradas, total, sufixo = '') {
+  const texto = nf(total) + sufixo;
+  return total > mostradas ? tr('find.ofTotal', { n: nf(mostradas), total: texto }) : texto;
+}
+
+function desenharLista() {
+  const termo = campo ? campo.value.trim() : '';
+  const listas = { files: el('findFilesList'), tabs: el('findTabsList'), doc: el('findDocList') };
+  const secoes = { files: el('findSecFiles'), tabs: el('findSecTabs'), doc: el('findSecDoc') };
+  let k = 0;
+
+  const mostrarArquivos = termo !== '' && treeRoots().length > 0 && arquivos.itens.length > 0;
+  if (listas.files) {
+    listas.files.replaceChildren(
+      ...(mostrarArquivos
+        ? arquivos.itens.map((no) => linhaDaLista(treeIconeDe(no), no.name, caminhoCurto(no.path), k++))
+        : []),
+    );
+  }
+  const contaArquivos = el('findFilesCount');
+  if (contaArquivos) {
+    const t = arquivos.total;
+    contaArquivos.textContent = t === 0 ? '' : contagemDeSecao(arquivos.itens.length, t, arquivos.truncado ? '+' : '');
+    if (arquivos.truncado && t !== 0) {
+      contaArquivos.title = tr('find.diskCapped');
+      contaArquivos.setAttribute('aria-label', contaArquivos.textContent + ' — ' + tr('find.diskCapped'));
+    } else {
+      contaArquivos.removeAttribute('title');
+      contaArquivos.removeAttribute('aria-label');
+    }
+  }
+
+  const mostrarAbas = termo !== '' && abasComHits.length > 0;
+  if (listas.tabs) {
+    listas.tabs.replaceChildren(
+      ...(mostrarAbas
+        ? abasComHits.map(({ tab, n }) =>
+            linhaDaLista(
+              treeIconeDe(noVazio(tab.path || tab.name, tab.name, false)),
+              shortNameOf(tab.name),
+              n === 1 ? tr('find.tabHits.one') : tr('find.tabHits.many', { n: nf(n) }),
+              k++,
+            ),
+          )
+        : []),
+    );
+  }
+  const contaAbas = el('findTabsCount');
+  if (contaAbas) contaAbas.textContent = abasComHits.length ? nf(abasComHits.length) : '';
+
+  const mostrarDoc = termo !== '' && findRanges.length > 0;
+  const nDoc = Math.min(findRanges.length, LISTA_CAP);
+  if (listas.doc) {
+    const linhas = [];
+    if (mostrarDoc) {
+      for (let i = 0; i < nDoc; i++) {
+        const r = findRanges[i];
+        const ln = linhaDoHit(r);
+        linhas.push(
+          linhaDaLista(
+            ln ? '' : '¶',
+            trechoDoHit(r),
+            ln ? tr('find.line', { n: ln }) : tr('find.nth', { n: nf(i + 1) }),
+            k++,
+          ),
+        );
+      }
+    }
+    listas.doc.replaceChildren(...linhas);
+  }
+  const contaDoc = el('findDocCount');
+  if (contaDoc) {
+    const total = findTruncated ? HIT_CAP + '+' : nf(findTotal);
+    contaDoc.textContent =
+      findTotal > nDoc ? tr('find.ofTotal', { n: nf(nDoc), total }) : nf(findTotal);
+  }
+
+  if (secoes.files) secoes.files.hidden = !mostrarArquivos;
+  if (secoes.tabs) secoes.tabs.hidden = !mostrarAbas;
+  if (secoes.doc) secoes.doc.hidden = !mostrarDoc;
+  const painel = el('findResults');
+  const algum = mostrarArquivos || mostrarAbas || mostrarDoc;
+  if (painel) painel.hidden = !algum;
+  if (findbar) findbar.classList.toggle('with-results', algum);
+}
+
+function linhasDaLista() {
+  return findbar ? [...findbar.querySelectorAll('.find-results .find-hit')] : [];
+}
+
+function selecionar(i) {
+  findSel = i;
+  for (const linha of linhasDaLista()) {
+    const sel = Number(linha.dataset.i) === i;
+    linha.classList.toggle('sel', sel);
+    linha.setAttribute('aria-selected', String(sel));
+    if (sel && typeof linha.scrollIntoView === 'function') linha.scrollIntoView({ block: 'nearest' });
+  }
+}
+
+export function moverSelecao(passo) {
+  const total = arquivos.itens.length + abasComHits.length + Math.min(findRanges.length, LISTA_CAP);
+  if (total === 0) return false;
+  let alvo;
+  if (findSel === -1) alvo = passo > 0 ? 0 : total - 1;
+  else alvo = findSel + passo;
+  if (alvo < 0 || alvo >= total) return true;
+  selecionar(alvo);
+  return true;
+}
+
+async function irParaAba(tab) {
+  const valor = campo ? campo.value : '';
+  activateTab(tab, false);
+  renderTabs();
+  openFind();
+  if (campo) campo.value = valor;
+  runSearch(valor);
+}
+
+export function escolherItem(i) {
+  const nArq = arquivos.itens.length;
+  const nAbas = abasComHits.length;
+  if (i < nArq) {
+    const path = arquivos.itens[i].path;
+    closeFind();
+    ingestPath(path);
+    return;
+  }
+  if (i < nArq + nAbas) {
+    irParaAba(abasComHits[i - nArq].tab);
+    return;
+  }
+  const j = i - nArq - nAbas;
+  if (j >= 0 && j < findRanges.length) {
+    findSel = i;
+    gotoMatch(j);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+function sincronizarBotao() {
+  const botao = el('findBtn');
+  if (botao) botao.setAttribute('aria-expanded', String(!!findbar && !findbar.hidden));
+}
+
+function atualizarAvisoDeImagens() {
+  if (!avisoDeImagens) return;
+  const n = imagesOn ? contarTrechosSemTexto() : 0;
+  avisoDeImagens.hidden = n === 0;
+  if (n > 0) avisoDeImagens.title = n === 1 ? tr('find.imgOut.one') : tr('find.imgOut.many', { n: nf(n) });
+}
+
+export function openFind() {
+  if (!findbar) return;
+  const temDoc = !!(shell && shell.querySelector('.render'));
+  const emEdicao = !!(activeTab && activeTab.editor);
+  if (!temDoc && !emEdicao && treeRoots().length === 0) return;
+  if (findbar.hidden) focoAntes = document.activeElement;
+  findbar.hidden = false;
+  atualizarAvisoDeImagens();
+  sincronizarBotao();
+  if (campo) {
+    campo.focus();
+    campo.select();
+  }
+}
+
+export function closeFind() {
+  clearTimeout(temporizador);
+  temporizador = 0;
+  cancelarDisco();
+  if (!findbar) return;
+  const estavaAberta = !findbar.hidden;
+  findbar.hidden = true;
+  findbar.classList.remove('empty', 'with-results');
+  if (campo) campo.value = '';
+  if (contagem) contagem.textContent = '';
+  if (avisoDeImagens) avisoDeImagens.hidden = true;
+  reiniciar();
+  if (treeRoots().length > 0 && termoAtivoNaArvore) {
+    setTreeBusca('');
+    renderTree();
+  }
+  termoAtivoNaArvore = false;
+  for (const id of ['findFilesList', 'findTabsList', 'findDocList']) {
+    const lista = el(id);
+    if (lista) lista.replaceChildren();
+  }
+  for (const id of ['findSecFiles', 'findSecTabs', 'findSecDoc', 'findResults']) {
+    const s = el(id);
+    if (s) s.hidden = true;
+  }
+  if (estavaAberta && focoAntes && focoAntes.isConnected && typeof focoAntes.focus === 'function') {
+    try {
+      focoAntes.focus();
+    } catch {
+      // focus is a courtesy
+    }
+  }
+  focoAntes = null;
+  sincronizarBotao();
+}
+
+// ---------------------------------------------------------------------------
+// Keys and clicks of the bar
+
+function aoDigitar() {
+  clearTimeout(temporizador);
+  const valor = campo.value;
+  if (linhaPedida(valor) !== null) {
+    runSearch('');
+    return;
+  }
+  findSel = -1;
+  temporizador = setTimeout(() => {
+    temporizador = 0;
+    runSearch(valor);
+  }, FIND_DEBOUNCE_MS);
+}
+
+function aoTeclarNoCampo(e) {
+  if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+    if (moverSelecao(e.key === 'ArrowDown' ? 1 : -1)) e.preventDefault();
+    return;
+  }
+  if (e.key !== 'Enter') return;
+  e.preventDefault();
+  const n = linhaPedida(campo.value);
+  if (n !== null) {
+    irParaLinha(n);
+    return;
+  }
+  if (findSel >= 0) {
+    escolherItem(findSel);
+    return;
+  }
+  if (findRanges.length) {
+    gotoMatch(findIndex + (e.shiftKey ? -1 : 1));
+    return;
+  }
+  clearTimeout(temporizador);
+  temporizador = 0;
+  runSearch(campo.value);
+}
+
+if (findbar && campo) {
+  campo.addEventListener('input', aoDigitar);
+  campo.addEventListener('keydown', aoTeclarNoCampo);
+  const resultados = el('findResults');
+  if (resultados) {
+    resultados.addEventListener('mousedown', (e) => {
+      const linha = e.target && e.target.closest ? e.target.closest('.find-hit') : null;
+      if (!linha) return;
+      // The field keeps its focus, and with it the arrows and Enter.
+      e.preventDefault();
+      escolherItem(Number(linha.dataset.i));
+    });
+  }
+  const anterior = el('findPrev');
+  if (anterior) anterior.addEventListener('click', () => gotoMatch(findIndex - 1));
+  const proximo = el('findNext');
+  if (proximo) proximo.addEventListener('click', () => gotoMatch(findIndex + 1));
+  const fechar = el('findClose');
+  if (fechar) fechar.addEventListener('click', () => closeFind());
+  if (avisoDeImagens) {
+    avisoDeImagens.addEventListener('click', () => {
+      const valor = campo.value;
+      setImages(false);
+      openFind();
+      campo.value = valor;
+      runSearch(valor);
+    });
+  }
+}
+
+// Read by the shortcut handler: whether the document on screen is a
+// document at all.
+export function temDocumento() {
+  return currentDoc !== null;
+}

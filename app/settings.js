@@ -20,6 +20,7 @@ import {
 import { applyZoom } from './chrome.js';
 import { ouvirNativo } from './native.js';
 import { setThemePref, applyTheme, themeEfetivo, setCodeTheme, outlinePref, setOutlinePref, setOpenTarget } from './outline-theme.js';
+import { treeFilesOn, treeOpenPref, setTreeFiles, setTreeOpen } from './tree.js';
 
 // ---------------------------------------------------------------------------
 // Stand-in until settings lands: the preferences panel itself.
@@ -78,6 +79,8 @@ function tabelaDeAplicadores() {
     [KL_KEYS.OPEN_TARGET, (v) => chave(v, ['tab', 'window']) && setOpenTarget(v)],
     [KL_KEYS.URL_LINKS, (v) => ligadoPorPadrao(v) !== urlLinksOn && setUrlLinks(ligadoPorPadrao(v))],
     [KL_KEYS.FILE_LINKS, (v) => ligadoPorPadrao(v) !== fileLinksOn && setFileLinks(ligadoPorPadrao(v))],
+    [KL_KEYS.TREE_FILES, (v) => desligadoPorPadrao(v) !== treeFilesOn && setTreeFiles(desligadoPorPadrao(v))],
+    [KL_KEYS.TREE_OPEN, (v) => ligadoPorPadrao(v) !== treeOpenPref && setTreeOpen(ligadoPorPadrao(v))],
     [
       KL_KEYS.CLOSE_ON_LAST_TAB,
       (v) => desligadoPorPadrao(v) !== closeOnLastTab && setCloseOnLastTab(desligadoPorPadrao(v)),

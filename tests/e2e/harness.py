@@ -148,3 +148,21 @@ def x_windows(name):
 def screenshot(path):
     import subprocess
     subprocess.run(["import", "-window", "root", path], capture_output=True)
+
+
+def tab_names(k):
+    return k.js("return [...document.querySelectorAll('#tabbar .tab-name')].map(e => e.textContent)")
+
+
+def active_tab(k):
+    return k.js("const t = document.querySelector('#tabbar .tab.is-active .tab-name');"
+                "return t && t.textContent")
+
+
+def show_tab(k, name):
+    """Clicks the tab named `name` and waits until it is the active one."""
+    k.js("""
+        const t = [...document.querySelectorAll('#tabbar .tab')]
+          .find(e => e.querySelector('.tab-name').textContent === arguments[0]);
+        t.click();""", name)
+    wait_for(lambda: active_tab(k) == name, what=f"{name} active")

@@ -141,13 +141,15 @@ test('choosing a recent file that no longer reads shows the error and drops it; 
   assert.equal(abas.activeTab.path, '/r/fica.md');
 });
 
-test('a recent folder goes to the tree, not to a read', async (t) => {
-  const arvore = t.mock.method(console, 'info', () => {});
+test('a recent folder goes to the tree, not to a read', async () => {
+  const arvore = await import(urlDoModulo('tree.js'));
   localStorage.setItem('kl-recentes', JSON.stringify(['/r/pasta']));
-  ponte = instalarPonte({ kl_set_recent_files: null, kl_are_dirs: [true] });
+  ponte = instalarPonte({ kl_set_recent_files: null, kl_are_dirs: [true], kl_read_dir: [] });
   await abrirRecenteDoMenu(0);
   assert.ok(!ponte.comandos().includes('kl_read_file'));
-  assert.equal(arvore.mock.calls.at(-1).arguments.at(-1), '/r/pasta');
+  assert.deepEqual(arvore.treeRoots(), ['/r/pasta']);
+  assert.deepEqual(ponte.chamadas.find((c) => c.cmd === 'kl_read_dir').args, { path: '/r/pasta' });
+  arvore.fecharPasta('/r/pasta');
 });
 
 test('the manual: the version filled in, or its line removed; shortcuts in the platform names', () => {

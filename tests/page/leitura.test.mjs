@@ -145,18 +145,20 @@ test('a .key file is judged by its content', async () => {
   assert.equal(abas.tabs.length, 1);
 });
 
-test('a folder and two files: the folder to the tree, the files in order, the last one active', async (t) => {
+test('a folder and two files: the folder to the tree, the files in order, the last one active', async () => {
   recomecar();
-  const arvore = t.mock.method(console, 'info', () => {});
-  hostDeArquivos({ '/w/pasta': 'pasta', '/w/um.md': '# um', '/w/dois.txt': 'dois' });
+  const arvore = await import(urlDoModulo('tree.js'));
+  const ponte = hostDeArquivos({ '/w/pasta': 'pasta', '/w/um.md': '# um', '/w/dois.txt': 'dois' }, { kl_read_dir: [] });
   const vistos = [];
   await abrirCaminhos(['/w/pasta', '/w/um.md', '/w/dois.txt'], {
     aoPintar: () => vistos.push(shell().querySelector('.state h2')?.textContent),
   });
   assert.deepEqual(vistos, ['Abrindo 2 arquivos…']);
-  assert.deepEqual(arvore.mock.calls.map((c) => c.arguments.at(-1)), ['/w/pasta']);
+  assert.deepEqual(arvore.treeRoots(), ['/w/pasta']);
+  assert.ok(!ponte.chamadas.some((c) => c.cmd === 'kl_read_file' && c.args.path === '/w/pasta'));
   assert.deepEqual(abas.tabs.map((x) => x.path), ['/w/um.md', '/w/dois.txt']);
   assert.equal(abas.activeTab.path, '/w/dois.txt');
+  arvore.fecharPasta('/w/pasta');
 });
 
 test('a failed folder test opens everything as files; a failed read shows its error and stops nothing', async () => {

@@ -1,0 +1,485 @@
+// The page's keyboard: one handler on the window for every shortcut, the
+// catalogue the preferences list, and the user's own combinations.
+//
+// The native menu binds no key here, so this handler is the only place a
+// menu accelerator takes effect: it must run each action exactly once per
+// press and never leave the press to the menu as well.
+
+import { tr, teclasDaPlataforma } from './i18n.js';
+import { ehTeclaDeIme } from './dom.js';
+import {
+  tabs,
+  activeTab,
+  activateTab,
+  renderTabs,
+  closeTab,
+  previewOn,
+  wrapOn,
+  imagesOn,
+  urlLinksOn,
+  fileLinksOn,
+  setWrap,
+  setImages,
+  setUrlLinks,
+  setFileLinks,
+  WRAP_KEY,
+  IMAGES_KEY,
+  URL_LINKS_KEY,
+  FILE_LINKS_KEY,
+} from './tabs.js';
+import { hasNativeBridge, invokeNative, mensagemDeErro, openViaPicker, reloadTab, imprimirDocumento } from './native.js';
+import { togglePreview } from './doc-view.js';
+import {
+  toggleTheme,
+  outlinePref,
+  setOutlinePref,
+  OUTLINE_KEY,
+  outlineOpen,
+  setOutlineOpen,
+  isDrawerMode,
+} from './outline-theme.js';
+import { flashNote, flashErro, fecharCtxMenu, ctxMenu } from './links-ctx-copy.js';
+import { openFind, closeFind, gotoMatch, findRanges, findIndex } from './find.js';
+import { settingsOpen, fecharSettings } from './settings.js';
+import { applyZoom, zoom, ZOOM_STEP } from './chrome.js';
+import * as marcas from './marcas.js';
+import * as edicao from './edicao.js';
+
+export const SHORTCUTS_KEY = 'kl:shortcuts';
+export const BLOQUEADOS_EM_EDICAO = new Set(['images', 'urls', 'fileLinks', 'wrap', 'preview', 'foldAll']);
+export const TIPOS_NAO_TEXTUAIS = new Set([
+  'checkbox',
+  'radio',
+  'button',
+  'submit',
+  'reset',
+  'file',
+  'range',
+  'color',
+  'image',
+  'hidden',
+]);
+const MODIFICADORES = ['⌘', '⌃', '⌥', '⇧'];
+
+// ---------------------------------------------------------------------------
+// Actions reached through optional subsystems: absent until they exist.
+
+function edicaoDisponivel() {
+  return typeof edicao.edicaoDisponivel === 'function' && edicao.edicaoDisponivel() === true;
+}
+
+function emEdicao() {
+  return !!activeTab && edicao.estaEmEdicao(activeTab);
+}
+
+// The collapse-all control of the document on screen, when it shows one.
+function dobrarTudoPeloAtalho() {
+  const botao = [...document.querySelectorAll('#shell .fold-all-btn')].find(
+    (b) => !b.hidden && b.getClientRects().length > 0,
+  );
+  if (botao) botao.click();
+}
+
+// Built on first use: the setters belong to modules that may still be
+// loading when this one is evaluated.
+let prefsDoTeclado = null;
+function prefDoTeclado(chave) {
+  if (!prefsDoTeclado) {
+    prefsDoTeclado = new Map([
+      [IMAGES_KEY, { ler: () => imagesOn, escrever: setImages, inerte: () => previewOn }],
+      [URL_LINKS_KEY, { ler: () => urlLinksOn, escrever: setUrlLinks }],
+      [FILE_LINKS_KEY, { ler: () => fileLinksOn, escrever: setFileLinks }],
+      [WRAP_KEY, { ler: () => wrapOn, escrever: setWrap, inerte: () => previewOn }],
+      [OUTLINE_KEY, { ler: () => outlinePref, escrever: setOutlinePref }],
+    ]);
+  }
+  return prefsDoTeclado.get(chave);
+}
+
+export function alternarPref(chave) {
+  const pref = prefDoTeclado(chave);
+  if (!pref || (pref.inerte && pref.inerte())) return;
+  pref.escrever(!pref.ler());
+}
+
+export function stepTab(passo) {
+  const i = tabs.indexOf(activeTab);
+  if (i === -1) return;
+  const n = tabs.length;
+  const alvo = tabs[(((i + passo) % n) + n) % n];
+  if (alvo === activeTab) return;
+  activateTab(alvo, false);
+  renderTabs();
+}
+
+// ---------------------------------------------------------------------------
+// The catalogue
+
+const nativo = (id, combo, chave, extra = {}) => ({ id, combo, chave, nativo: true, ...extra });
+const fixo = (id, combo, chave) => ({ id, combo, chave, fixo: true });
+const editavel = (id, combo, chave, acao, extra = {}) => ({ id, combo, chave, acao, ...extra });
+
+export const ATALHOS = Object.freeze([
+  nativo('open', '⌘O', 'shortcuts.open'),
+  nativo('find', '⌘F', 'shortcuts.find'),
+  fixo('findNext', '⌘G', 'shortcuts.findNext'),
+  nativo('closeTab', '⌘W', 'shortcuts.closeTab'),
+  nativo('reload', '⌘R', 'shortcuts.reload'),
+  nativo('print', '⌘P', 'shortcuts.print'),
+  nativo('openInEditor', '⌘E', 'shortcuts.openInEditor'),
+  nativo('save', '⌘S', 'shortcuts.save', { soComEdicao: true }),
+  nativo('zoomIn', '⌘+', 'shortcuts.zoomIn'),
+  nativo('zoomOut', '⌘−', 'shortcuts.zoomOut'),
+  nativo('zoomReset', '⌘0', 'shortcuts.zoomReset'),
+  fixo('tabN', '⌘1…9', 'shortcuts.tabN'),
+  fixo('esc', 'Esc', 'shortcuts.esc'),
+  editavel('theme', '⌘⇧L', 'shortcuts.theme', () => toggleTheme()),
+  editavel('nextTab', '⌥→', 'shortcuts.nextTab', () => tabs.length > 1 && stepTab(1)),
+  editavel('prevTab', '⌥←', 'shortcuts.prevTab', () => tabs.length > 1 && stepTab(-1)),
+  editavel('images', '⌘⇧I', 'shortcuts.images', () => alternarPref(IMAGES_KEY)),
+  editavel('urls', '⌘⇧U', 'shortcuts.urls', () => alternarPref(URL_LINKS_KEY)),
+  editavel('fileLinks', '⌘⇧K', 'shortcuts.fileLinks', () => alternarPref(FILE_LINKS_KEY)),
+  editavel('wrap', '⌘⇧B', 'shortcuts.wrap', () => alternarPref(WRAP_KEY)),
+  editavel('outline', '⌘⇧S', 'shortcuts.outline', () => alternarPref(OUTLINE_KEY)),
+  editavel('preview', '⌘⇧V', 'shortcuts.preview', () => togglePreview()),
+  editavel('foldAll', '⌘⇧E', 'shortcuts.foldAll', () => dobrarTudoPeloAtalho()),
+  editavel('markLines', '⌘⇧M', 'shortcuts.markLines', () => {
+    if (typeof marcas.abrirMarcacao === 'function') marcas.abrirMarcacao();
+  }),
+  editavel(
+    'editHere',
+    '⌘⇧D',
+    'shortcuts.editHere',
+    () => {
+      if (edicaoDisponivel() && typeof edicao.alternarEdicao === 'function') edicao.alternarEdicao();
+    },
+    { soComEdicao: true },
+  ),
+]);
+
+function lerCustom() {
+  try {
+    const v = JSON.parse(localStorage.getItem(SHORTCUTS_KEY));
+    if (v === null || typeof v !== 'object' || Array.isArray(v)) return {};
+    const limpo = {};
+    for (const [id, combo] of Object.entries(v)) if (typeof combo === 'string' && combo !== '') limpo[id] = combo;
+    return limpo;
+  } catch {
+    return {};
+  }
+}
+
+export let atalhosCustom = lerCustom();
+
+// For tests and for a page that wants to read the stored map again.
+export function recarregarAtalhosCustom() {
+  atalhosCustom = lerCustom();
+}
+
+function gravarCustom() {
+  try {
+    localStorage.setItem(SHORTCUTS_KEY, JSON.stringify(atalhosCustom));
+  } catch {
+    // a shortcut that does not persist must not break the page
+  }
+}
+
+export function comboDe(entrada) {
+  return Object.hasOwn(atalhosCustom, entrada.id) ? atalhosCustom[entrada.id] : entrada.combo;
+}
+
+export function comboDoAtalho(id) {
+  const entrada = ATALHOS.find((a) => a.id === id);
+  return entrada ? comboDe(entrada) : '';
+}
+
+// ---------------------------------------------------------------------------
+// Key events as combinations
+
+const NOMES_DE_TECLA = {
+  ArrowRight: '→',
+  ArrowLeft: '←',
+  ArrowUp: '↑',
+  ArrowDown: '↓',
+  Escape: 'Esc',
+  Enter: '↵',
+  Backspace: '⌫',
+  Delete: '⌦',
+  Tab: '⇥',
+  ' ': 'Espaço',
+};
+
+export function nomeTecla(e) {
+  if (Object.hasOwn(NOMES_DE_TECLA, e.key)) return NOMES_DE_TECLA[e.key];
+  const codigo = String(e.code ?? '');
+  let m = /^Key([A-Z])$/.exec(codigo);
+  if (m) return m[1];
+  m = /^Digit([0-9])$/.exec(codigo);
+  if (m) return m[1];
+  const tecla = String(e.key ?? '');
+  if (tecla === '=' || tecla === '+') return '+';
+  if (tecla === '-' || tecla === '_') return '−';
+  if (tecla.length === 1) return tecla.toUpperCase();
+  return tecla;
+}
+
+export function assinaturaDoEvento(e) {
+  return (e.ctrlKey ? '⌘' : '') + (e.metaKey ? '⌃' : '') + (e.altKey ? '⌥' : '') + (e.shiftKey ? '⇧' : '') + nomeTecla(e);
+}
+
+export function ehCampoDeTexto(alvo) {
+  if (!alvo || alvo.nodeType !== 1) return false;
+  if (alvo.isContentEditable || alvo.getAttribute('contenteditable') === 'true') return true;
+  const nome = alvo.tagName;
+  if (nome === 'TEXTAREA') return true;
+  if (nome !== 'INPUT') return false;
+  const tipo = String(alvo.getAttribute('type') || 'text').toLowerCase();
+  return !TIPOS_NAO_TEXTUAIS.has(tipo);
+}
+
+// Why a combination may not become a shortcut: a text for the note, or null.
+export function recusaDoCombo(combo, idDoDono) {
+  const primeiro = Array.from(combo)[0];
+  if (!MODIFICADORES.includes(primeiro) || (primeiro === '⇧' && Array.from(combo).length === 2)) {
+    return tr('shortcuts.needModifier.pc');
+  }
+  const outro = ATALHOS.find((a) => a.id !== idDoDono && comboDe(a) === combo);
+  if (outro) return tr('shortcuts.conflict', { o: tr(outro.chave) });
+  return null;
+}
+
+export function definirAtalho(id, combo) {
+  const recusa = recusaDoCombo(combo, id);
+  if (recusa) return recusa;
+  atalhosCustom = { ...atalhosCustom, [id]: combo };
+  gravarCustom();
+  return null;
+}
+
+export function restaurarAtalhos() {
+  atalhosCustom = {};
+  gravarCustom();
+}
+
+// ---------------------------------------------------------------------------
+// Host actions that only the menu held
+
+function novaJanela() {
+  Promise.resolve()
+    .then(() => invokeNative('kl_new_window', { paths: [] }))
+    .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) })));
+}
+
+// The preferences window is not built yet: its key does nothing.
+const ACOES_DO_MENU = {
+  'new-window': novaJanela,
+  print: () => imprimirDocumento(),
+  settings: () => {},
+};
+
+// ---------------------------------------------------------------------------
+// The handler
+
+function fecharUmaCoisa(e) {
+  const formatos = document.getElementById('formatsDialog');
+  if (formatos && formatos.open) {
+    e.preventDefault();
+    formatos.close();
+    return;
+  }
+  if (ctxMenu && !ctxMenu.hidden) {
+    e.preventDefault();
+    fecharCtxMenu();
+    return;
+  }
+  if (settingsOpen()) {
+    e.preventDefault();
+    fecharSettings();
+    const engrenagem = document.getElementById('settingsBtn');
+    if (engrenagem) engrenagem.focus();
+    return;
+  }
+  if (isDrawerMode() && outlineOpen) {
+    e.preventDefault();
+    setOutlineOpen(false);
+    return;
+  }
+  const barra = document.getElementById('findbar');
+  if (barra && !barra.hidden) {
+    e.preventDefault();
+    closeFind();
+    return;
+  }
+  if (emEdicao() && !e.defaultPrevented && typeof edicao.sairDaEdicao === 'function') {
+    edicao.sairDaEdicao(activeTab, false);
+  }
+}
+
+export function aoTeclar(e) {
+  if (ehTeclaDeIme(e)) return;
+  if (e.key === 'Escape') {
+    fecharUmaCoisa(e);
+    return;
+  }
+  const comando = e.ctrlKey || e.metaKey;
+  if (comando || (e.altKey && !ehCampoDeTexto(e.target))) {
+    const assinatura = assinaturaDoEvento(e);
+    const entrada = ATALHOS.find((a) => a.acao && comboDe(a) === assinatura);
+    if (entrada) {
+      if (BLOQUEADOS_EM_EDICAO.has(entrada.id) && emEdicao()) return;
+      e.preventDefault();
+      entrada.acao();
+      return;
+    }
+  }
+  if (!comando) return;
+  const semAltShift = !e.altKey && !e.shiftKey;
+  const digito = /^Digit([1-9])$/.exec(String(e.code ?? ''));
+  if (digito && semAltShift) {
+    const tab = tabs[Number(digito[1]) - 1];
+    if (tab) {
+      e.preventDefault();
+      activateTab(tab, false);
+      renderTabs();
+      return;
+    }
+  }
+  const tecla = String(e.key ?? '').toLowerCase();
+  if (hasNativeBridge() && semAltShift) {
+    const id = { n: 'new-window', p: 'print', ',': 'settings' }[tecla];
+    if (id) {
+      e.preventDefault();
+      ACOES_DO_MENU[id]();
+      return;
+    }
+  }
+  const comCtrl = e.ctrlKey;
+  let acao = null;
+  if (tecla === '=' || tecla === '+') acao = () => applyZoom(zoom + ZOOM_STEP);
+  else if (tecla === '-') acao = () => applyZoom(zoom - ZOOM_STEP);
+  else if (tecla === '0') acao = () => applyZoom(1);
+  else if (tecla === 'o') acao = () => openViaPicker();
+  else if (tecla === 'f') acao = () => openFind();
+  else if (tecla === 'g' && findRanges.length > 0) acao = () => gotoMatch(findIndex + (e.shiftKey ? -1 : 1));
+  else if (tecla === 'w' && activeTab) acao = () => closeTab(activeTab.id);
+  else if (tecla === 'e' && semAltShift && comCtrl) {
+    // The editor launcher is not built yet: the key is still taken, so that
+    // it never reaches the web view.
+    acao = () => {};
+  } else if (tecla === 's' && edicaoDisponivel() && semAltShift && comCtrl) {
+    acao = () => {
+      if (typeof edicao.salvar === 'function') edicao.salvar();
+    };
+  } else if (tecla === 'r' && activeTab) acao = () => reloadTab(activeTab, true);
+  if (!acao) return;
+  e.preventDefault();
+  acao();
+}
+
+// ---------------------------------------------------------------------------
+// The list in the preferences and the capture of a combination
+
+let capturando = null;
+
+export function teclasDoCombo(combo) {
+  const letras = Array.from(combo);
+  const teclas = [];
+  let i = 0;
+  while (i < letras.length - 1 && MODIFICADORES.includes(letras[i])) {
+    teclas.push(teclasDaPlataforma(letras[i]).replace(/\+$/, ''));
+    i++;
+  }
+  teclas.push(letras.slice(i).join(''));
+  return teclas;
+}
+
+function linhaDoAtalho(entrada) {
+  const li = document.createElement('li');
+  li.dataset.id = entrada.id;
+  if (entrada.nativo) li.classList.add('is-nativo');
+  const teclas = document.createElement('span');
+  teclas.className = 'sc-keys';
+  if (capturando === entrada.id) {
+    li.classList.add('sc-capturing');
+    teclas.textContent = tr('shortcuts.capturing');
+  } else {
+    for (const t of teclasDoCombo(comboDe(entrada))) {
+      const kbd = document.createElement('kbd');
+      kbd.textContent = t;
+      teclas.appendChild(kbd);
+    }
+  }
+  const descricao = document.createElement('span');
+  descricao.className = 'sc-desc';
+  descricao.textContent = tr(entrada.chave);
+  if (entrada.nativo) {
+    const marca = document.createElement('span');
+    marca.className = 'sc-native';
+    marca.textContent = '☰';
+    marca.title = tr('shortcuts.native');
+    marca.setAttribute('aria-label', tr('shortcuts.native'));
+    descricao.append(' ', marca);
+  }
+  li.append(teclas, descricao);
+  if (entrada.acao) {
+    const botao = document.createElement('button');
+    botao.type = 'button';
+    botao.className = 'sc-edit';
+    botao.textContent = tr('shortcuts.edit');
+    botao.setAttribute('aria-label', tr('shortcuts.editAria', { o: tr(entrada.chave) }));
+    botao.addEventListener('click', () => {
+      capturando = capturando === entrada.id ? null : entrada.id;
+      repintar();
+    });
+    li.appendChild(botao);
+  }
+  return li;
+}
+
+function repintar() {
+  const lista = document.getElementById('shortcutsList');
+  if (!lista) return;
+  const disponivel = edicaoDisponivel();
+  lista.replaceChildren(...ATALHOS.filter((a) => !a.soComEdicao || disponivel).map(linhaDoAtalho));
+}
+
+export function montarAtalhos() {
+  capturando = null;
+  repintar();
+}
+
+export function aoCapturar(e) {
+  if (capturando === null) return;
+  if (['Meta', 'Control', 'Alt', 'Shift'].includes(e.key)) return;
+  e.preventDefault();
+  e.stopPropagation();
+  if (e.key === 'Escape') {
+    capturando = null;
+    repintar();
+    return;
+  }
+  const recusa = definirAtalho(capturando, assinaturaDoEvento(e));
+  if (recusa) {
+    flashErro(recusa);
+    return;
+  }
+  capturando = null;
+  repintar();
+  flashNote(tr('shortcuts.changed'));
+}
+
+if (typeof window !== 'undefined') {
+  window.addEventListener('keydown', aoTeclar);
+  const painel = document.getElementById('settingsPanel');
+  if (painel) painel.addEventListener('keydown', aoCapturar, true);
+  const restaurar = document.getElementById('shortcutsReset');
+  if (restaurar) {
+    restaurar.addEventListener('click', () => {
+      restaurarAtalhos();
+      capturando = null;
+      repintar();
+      flashNote(tr('shortcuts.wasReset'));
+    });
+  }
+  repintar();
+}
