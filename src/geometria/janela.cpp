@@ -37,16 +37,17 @@ std::optional<Medida> medir(const framework::Janela& j) {
   return m;
 }
 
-void anotar(const framework::Janela& j) {
+void anotar(const framework::App& app, const framework::Janela& j) {
   auto m = medir(j);
   if (!m) return;
-  rastros().anotar(j.rotulo(), *m);
+  rastros_de(app).anotar(j.rotulo(), *m);
 }
 
-std::optional<Geometria> registrar(const framework::Janela& j, const std::optional<Geometria>& salva) {
+std::optional<Geometria> registrar(const framework::App& app, const framework::Janela& j,
+                                   const std::optional<Geometria>& salva) {
   auto m = medir(j);
   if (!m) return std::nullopt;
-  auto rastro = rastros().copia(j.rotulo());
+  auto rastro = rastros_de(app).copia(j.rotulo());
   auto g = escolher_geometria(*m, rastro, salva);
   platform::log_linha("[geometria] " + j.rotulo() + " gravada: medida " + texto(*m) + ", rastro " +
                         (rastro ? texto(*rastro) : std::string("nenhum")) + " -> " +
@@ -71,7 +72,7 @@ Exibicao restaurar(framework::App& app, framework::Janela& j) {
   Rastro novo;
   novo.firme = alvo.retangulo;
   novo.maximizada = alvo.maximizar;
-  rastros().redefinir(j.rotulo(), novo);
+  rastros_de(app).redefinir(j.rotulo(), novo);
 
   platform::log_linha("[geometria] " + j.rotulo() + " restaurada: salva " +
                         (salva ? texto(*salva) : std::string("nenhuma")) + " -> normal " + texto(alvo.retangulo) +

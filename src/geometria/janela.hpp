@@ -17,11 +17,12 @@ std::optional<std::pair<Retangulo, double>> atual(const framework::Janela& j);
 std::optional<Medida> medir(const framework::Janela& j);
 
 // On every move or resize: updates the window's trace.
-void anotar(const framework::Janela& j);
+void anotar(const framework::App& app, const framework::Janela& j);
 
 // The record to save for the window, given its saved entry; none when it
 // cannot be measured or nothing usable was measured. Logs the choice.
-std::optional<Geometria> registrar(const framework::Janela& j, const std::optional<Geometria>& salva);
+std::optional<Geometria> registrar(const framework::App& app, const framework::Janela& j,
+                                   const std::optional<Geometria>& salva);
 
 // Places a window that is still hidden where its saved record says, fitted
 // onto a monitor that shows it, resets its trace, and maximises it when it was

@@ -1,5 +1,7 @@
 #include "geometria/rastro.hpp"
 
+#include <cstdlib>
+
 namespace geometria {
 
 Rastros::Rastros(Relogio relogio) : relogio_(std::move(relogio)) {}
@@ -29,19 +31,10 @@ void Rastros::redefinir(const std::string& rotulo, const Rastro& r) {
   por_rotulo_[rotulo] = r;
 }
 
-void Rastros::trocar_relogio(Relogio relogio) {
-  std::lock_guard lk(trava_);
-  relogio_ = std::move(relogio);
-}
-
-void Rastros::esvaziar() {
-  std::lock_guard lk(trava_);
-  por_rotulo_.clear();
-}
-
-Rastros& rastros() {
-  static Rastros r;
-  return r;
+Rastros& rastros_de(const framework::App& app) {
+  Rastros* r = app.estado<Rastros>();
+  if (!r) std::abort();
+  return *r;
 }
 
 }  // namespace geometria

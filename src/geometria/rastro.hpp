@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/app.hpp"
 #include "geometria/tipos.hpp"
 
 namespace geometria {
@@ -30,17 +31,14 @@ class Rastros {
   std::optional<Rastro> copia(const std::string& rotulo) const;
   void redefinir(const std::string& rotulo, const Rastro& r);
 
-  // For tests.
-  void trocar_relogio(Relogio relogio);
-  void esvaziar();
-
  private:
   mutable std::mutex trava_;
   Relogio relogio_;
   std::map<std::string, Rastro> por_rotulo_;
 };
 
-// The process's traces, on the monotonic clock.
-Rastros& rastros();
+// The traces the application holds (registered at start-up; tests register
+// their own, with their own clock).
+Rastros& rastros_de(const framework::App& app);
 
 }  // namespace geometria

@@ -77,7 +77,7 @@ void ao_sair(framework::App& app) {
     if (!j) continue;
     std::optional<geometria::Geometria> salva;
     if (auto it = mapa.find(r); it != mapa.end()) salva = it->second;
-    if (auto g = geometria::registrar(*j, salva)) {
+    if (auto g = geometria::registrar(app, *j, salva)) {
       mapa[r] = *g;
       algum = true;
     }
@@ -88,11 +88,11 @@ void ao_sair(framework::App& app) {
 
 // ----- window events ---------------------------------------------------------
 
-void salvar_geometria(framework::Janela& j) {
+void salvar_geometria(const framework::App& app, framework::Janela& j) {
   geometria::Mapa mapa = geometria::carregar_estado();
   std::optional<geometria::Geometria> salva;
   if (auto it = mapa.find(j.rotulo()); it != mapa.end()) salva = it->second;
-  auto g = geometria::registrar(j, salva);
+  auto g = geometria::registrar(app, j, salva);
   if (!g) return;
   mapa[j.rotulo()] = *g;
   geometria::gravar_estado(mapa);
@@ -100,7 +100,7 @@ void salvar_geometria(framework::Janela& j) {
 
 void ao_pedido_de_fechar(framework::App& app, framework::Janela& janela, const framework::EventoDeJanela& ev) {
   const std::string rotulo = janela.rotulo();
-  if (framework::Janela* j = app.janela(rotulo)) salvar_geometria(*j);
+  if (framework::Janela* j = app.janela(rotulo)) salvar_geometria(app, *j);
 
   escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>();
   if (!e) return;
@@ -159,7 +159,7 @@ void ao_evento_de_janela(framework::App& app, framework::Janela& janela, const f
   switch (evento.tipo) {
     case framework::TipoEventoDeJanela::Movida:
     case framework::TipoEventoDeJanela::Redimensionada:
-      if (framework::Janela* j = app.janela(janela.rotulo())) geometria::anotar(*j);
+      if (framework::Janela* j = app.janela(janela.rotulo())) geometria::anotar(app, *j);
       break;
     case framework::TipoEventoDeJanela::PedidoDeFechar:
       ao_pedido_de_fechar(app, janela, evento);

@@ -7,6 +7,7 @@
 #include "platform/gravar_atomico.hpp"
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
+#include "geometria/rastro.hpp"
 #include "lib/eventos.hpp"
 #include "menu/menu.hpp"
 #include "janelas/filas.hpp"
@@ -39,6 +40,7 @@ void registrar_estados(framework::App& app) {
   app.registrar(std::make_shared<escrita::EstadoEscrita>());
   app.registrar(std::make_shared<alcance::RaizesPermitidas>());
   app.registrar(platform::entregador_do_sistema());
+  app.registrar(std::make_shared<geometria::Rastros>());
 }
 
 void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos, const std::string& pasta) {

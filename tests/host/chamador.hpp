@@ -11,6 +11,7 @@
 #include "entregador_falso.hpp"
 #include "falsos.hpp"
 #include "framework/tarefas.hpp"
+#include "geometria/rastro.hpp"
 #include "lib/despacho.hpp"
 #include "pasta_temporaria.hpp"
 
@@ -34,6 +35,7 @@ class Comandos : public ::testing::Test {
  protected:
   Comandos() {
     app.registrar(raizes);
+    app.registrar(std::make_shared<geometria::Rastros>());
   }
   void SetUp() override {
     framework::tarefas::marcar_thread_principal();

@@ -23,7 +23,7 @@ using escrita::AbaSuja;
 using escrita::EstadoEscrita;
 using geometria::Geometria;
 using geometria::Instante;
-using geometria::rastros;
+using geometria::Rastros;
 using framework::Retangulo;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -49,16 +49,15 @@ struct Eventos : ::testing::Test {
   std::shared_ptr<alcance::RaizesPermitidas> raizes = std::make_shared<alcance::RaizesPermitidas>();
   std::vector<std::function<void()>> vigias;
   Instante agora{};
+  std::shared_ptr<Rastros> rastros = std::make_shared<Rastros>([this] { return agora; });
 
   void SetUp() override {
     framework::tarefas::marcar_thread_principal();
     app.registrar(e);
     app.registrar(raizes);
     e->iniciar_thread = [this](std::function<void()> f) { vigias.push_back(std::move(f)); };
-    rastros().esvaziar();
-    rastros().trocar_relogio([this] { return agora; });
+    app.registrar(rastros);
   }
-  void TearDown() override { rastros().trocar_relogio(std::chrono::steady_clock::now); }
 
   falsos::JanelaFalsa& abrir(const std::string& rotulo, Retangulo r = {100, 100, 800, 600}) {
     auto& j = app.abrir(rotulo);
@@ -120,7 +119,7 @@ TEST_F(Eventos, AGeometryBecomesFirmWhenTheNextChangeComes800msLater) {
   };
   for (const auto& p : passos) {
     mover(j, p.t, p.r, p.max);
-    auto r = rastros().copia("main");
+    auto r = rastros->copia("main");
     ASSERT_TRUE(r) << p.t.count();
     EXPECT_EQ(r->firme, p.firme) << p.t.count();
     EXPECT_EQ(r->maximizada, p.maximizada) << p.t.count();
@@ -136,14 +135,14 @@ TEST_F(Eventos, MovesOfAMinimisedOrFullScreenWindowAreNotTraced) {
   j.minimizada_ = false;
   j.cheia_ = true;
   mover(j, 9000ms, {0, 0, 1920, 1080});
-  auto r = rastros().copia("main");
+  auto r = rastros->copia("main");
   EXPECT_FALSE(r->firme);
   EXPECT_EQ(r->ultimo->first, (Retangulo{0, 0, 800, 600}));
 
   falsos::JanelaFalsa solta("fora");
   solta.medida = Retangulo{0, 0, 800, 600};
   lib::ao_evento_de_janela(app, solta, janela_ev(framework::TipoEventoDeJanela::Movida));
-  EXPECT_FALSE(rastros().copia("fora"));
+  EXPECT_FALSE(rastros->copia("fora"));
 }
 
 // ----- close requests --------------------------------------------------------
@@ -206,6 +205,7 @@ TEST_F(Eventos, AWindowThatCannotBeMeasuredWritesNoFile) {
 TEST(EventosSemEstado, CloseAndExitRequestsPass) {
   temporario::Dados dados;
   falsos::AppFalso app;
+  app.registrar(std::make_shared<Rastros>());
   auto& j = app.abrir("main");
   j.medida = Retangulo{0, 0, 800, 600};
   bool impedir = false;

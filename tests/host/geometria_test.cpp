@@ -455,8 +455,9 @@ struct GeometriaJanela : ::testing::Test {
   temporario::Dados dados;
   falsos::AppFalso app;
   falsos::JanelaFalsa* j = nullptr;
+  std::shared_ptr<Rastros> rastros = std::make_shared<Rastros>();
   void SetUp() override {
-    rastros().esvaziar();
+    app.registrar(rastros);
     framework::Monitor m;
     m.area = {0, 0, 1920, 1080};
     m.trabalho = {0, 40, 1920, 1040};
@@ -475,7 +476,7 @@ struct GeometriaJanela : ::testing::Test {
 TEST_F(GeometriaJanela, WithoutASavedEntryItKeepsItsPlaceAndSize) {
   EXPECT_EQ(restaurar(app, *j), Exibicao::Normal);
   EXPECT_TRUE(j->posicoes.empty());
-  EXPECT_EQ(rastros().copia("main")->firme, (Retangulo{200, 150, 1100, 760}));
+  EXPECT_EQ(rastros->copia("main")->firme, (Retangulo{200, 150, 1100, 760}));
 }
 
 TEST_F(GeometriaJanela, ASmallSavedEntryOpensAtTheMinimum) {
@@ -490,7 +491,7 @@ TEST_F(GeometriaJanela, AMaximisedEntryIsMaximisedWhileHiddenAndAgainOnceShown) 
   const Exibicao e = restaurar(app, *j);
   EXPECT_EQ(e, Exibicao::Maximizada);
   EXPECT_TRUE(j->maximizada_);
-  auto r = rastros().copia("main");
+  auto r = rastros->copia("main");
   EXPECT_EQ(r->firme, (Retangulo{100, 100, 900, 700}));
   EXPECT_TRUE(r->maximizada);
   EXPECT_FALSE(r->ultimo);
@@ -541,11 +542,11 @@ TEST(GeometriaCoordenada, RoundsHalfAwayFromZeroWithinThe32BitRange) {
 TEST_F(GeometriaJanela, RegisteringMeasuresInPhysicalPixels) {
   j->fator_ = 2;
   j->medida = Retangulo{10, 20, 600, 400};
-  auto g = registrar(*j, std::nullopt);
+  auto g = registrar(app, *j, std::nullopt);
   ASSERT_TRUE(g);
   EXPECT_EQ(*g, (Geometria{20, 40, 1200, 800, false, false, 2}));
   j->medida.reset();
-  EXPECT_FALSE(registrar(*j, std::nullopt));
+  EXPECT_FALSE(registrar(app, *j, std::nullopt));
 }
 
 }  // namespace
