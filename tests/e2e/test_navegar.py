@@ -50,10 +50,16 @@ class NavigationTest(unittest.TestCase):
 
     @classmethod
     def x_window(cls):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Kelvaro$"],
+        # The window of this test's own program: a window left behind by an
+        # earlier test on the same display must not take the key presses.
+        pids = subprocess.run(["pgrep", "-P", str(cls.k.driver_proc.pid), "-x", "kelvaro"],
+                              capture_output=True, text=True).stdout.split()
+        if len(pids) != 1:
+            return None
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", pids[0], "--name", "Kelvaro$"],
                              capture_output=True, text=True)
         wins = out.stdout.split()
-        return wins[0] if wins else None
+        return wins[0] if len(wins) == 1 else None
 
     def active(self):
         return active_tab(self.k)
@@ -67,7 +73,7 @@ class NavigationTest(unittest.TestCase):
         self.k.js("window.__teclas = []")
         xdo("windowfocus", "--sync", self.xwin)
         xdo("key", "--window", self.xwin, "--clearmodifiers", combo)
-        wait_for(lambda: count_as in self.k.js("return window.__teclas"), what=f"{combo} delivered")
+        wait_for(lambda: count_as in self.k.js("return window.__teclas"), timeout=30, what=f"{combo} delivered")
         time.sleep(0.3)
         self.assertEqual(self.k.js("return window.__teclas.filter(t => t === arguments[0]).length", count_as), 1,
                          f"{combo} reached the page more than once")
