@@ -27,7 +27,7 @@ import {
   URL_LINKS_KEY,
   FILE_LINKS_KEY,
 } from './tabs.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro, openViaPicker, reloadTab, imprimirDocumento } from './native.js';
+import { hasNativeBridge, openViaPicker, reloadTab, MENU_ACOES } from './native.js';
 import { togglePreview } from './doc-view.js';
 import {
   toggleTheme,
@@ -262,22 +262,6 @@ export function restaurarAtalhos() {
 }
 
 // ---------------------------------------------------------------------------
-// Host actions that only the menu held
-
-function novaJanela() {
-  Promise.resolve()
-    .then(() => invokeNative('kl_new_window', { paths: [] }))
-    .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) })));
-}
-
-// The preferences window is not built yet: its key does nothing.
-const ACOES_DO_MENU = {
-  'new-window': novaJanela,
-  print: () => imprimirDocumento(),
-  settings: () => {},
-};
-
-// ---------------------------------------------------------------------------
 // The handler
 
 function fecharUmaCoisa(e) {
@@ -349,7 +333,7 @@ export function aoTeclar(e) {
     const id = { n: 'new-window', p: 'print', ',': 'settings' }[tecla];
     if (id) {
       e.preventDefault();
-      ACOES_DO_MENU[id]();
+      MENU_ACOES[id]();
       return;
     }
   }

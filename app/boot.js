@@ -7,6 +7,7 @@ import {
   hasNativeBridge,
   invokeNative,
   drainPendingAction,
+  setupNativeMenu,
   setupOpenWith,
   setupNativeDragDrop,
 } from './native.js';
@@ -39,6 +40,7 @@ renderRecentes();
 // cannot take the rest of the page with it.
 if (hasNativeBridge()) {
   setupNativeDragDrop();
+  setupNativeMenu();
   sincronizarMenuRecentes();
   drainPendingAction();
   setupOpenWith({ aoPintar: mostrarJanela });

@@ -2,7 +2,7 @@
 // then, in a fixed order, every pass that other modules hang on a fresh
 // document. Every re-render of the active document comes through renderDoc.
 
-import { tr, nf, I18N_NUM } from './i18n.js';
+import { tr, nf } from './i18n.js';
 import { escapeHtml } from './catalog.js';
 import { shell, scroller } from './dom.js';
 import { renderCode, renderJson, renderText, countLines } from './render-source.js';
@@ -19,14 +19,9 @@ import {
 import { renderRecentes } from './chrome.js';
 import { encerrarEdicaoDaAba } from './edicao.js';
 import { treeArquivosFechados } from './tree.js';
+import { fmtBytes } from './tabs-drag.js';
 
-const FORMATO_KB = new Intl.NumberFormat(I18N_NUM, { maximumFractionDigits: 1 });
-
-export function fmtBytes(n) {
-  if (n < 1024) return nf(n) + ' B';
-  if (n < 1024 * 1024) return FORMATO_KB.format(n / 1024) + ' KB';
-  return FORMATO_KB.format(n / 1048576) + ' MB';
-}
+export { fmtBytes };
 
 function textoDasContagens(texto) {
   const linhas = countLines(texto);

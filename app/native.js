@@ -11,6 +11,11 @@ import {
   activeTab,
   currentDoc,
   previewOn,
+  wrapOn,
+  imagesOn,
+  setWrap,
+  setImages,
+  closeTab,
   showFile,
   activateTabById,
   mostrarNaTela,
@@ -23,9 +28,17 @@ import {
 import { renderDoc, showError, fitPreviewFrame } from './doc-view.js';
 import { limparImgCache } from './render-md.js';
 import { linhaVisivel, FOLGA_BORDA_PX } from './folding.js';
-import { buildOutline, despachouParaJanelaNova } from './outline-theme.js';
+import {
+  buildOutline,
+  despachouParaJanelaNova,
+  outlineOpen,
+  setOutlineOpen,
+  toggleTheme,
+} from './outline-theme.js';
 import { flashNote, flashErro } from './links-ctx-copy.js';
-import { anotarRecente } from './chrome.js';
+import { anotarRecente, applyZoom, abrirManual, abrirRecenteDoMenu, limparRecentes } from './chrome.js';
+import { openFind } from './find.js';
+import { moveTabToNewWindow } from './tabs-drag.js';
 import { abrirPasta } from './tree.js';
 import { reancorarNivel1 } from './marcas.js';
 import { recargaComEditor, avisarMovido, confirmarDescarte, edicaoSuja } from './edicao.js';
@@ -40,8 +53,6 @@ export const NOMES_NA_NOTA = 3;
 // together with a freshly opened window.
 const NOTA_DE_RECUSA_MS = 8000;
 
-// Menu item id → page action. Filled as the menu actions arrive.
-const MENU_ACOES = Object.freeze({});
 
 // ---------------------------------------------------------------------------
 // Calls and events
@@ -112,6 +123,83 @@ export async function ouvirNativo(nome, fn, soEstaJanela) {
 
 // Placeholder until printing exists.
 export function imprimirDocumento() {}
+
+// ---------------------------------------------------------------------------
+// The native menu: every item id the host forwards runs one page action.
+
+// An action that clicks a header button, so the menu goes the same way as the
+// pointer.
+export function clique(id) {
+  return () => {
+    const el = document.getElementById(id);
+    if (el) el.click();
+  };
+}
+
+// Items whose part of the program does not exist yet: the menu shows them,
+// choosing one only leaves a line in the log.
+function ainda(id) {
+  return () => logar('info', '[menu] ' + id + ': ainda não existe nesta versão');
+}
+
+function novaJanelaVazia() {
+  return Promise.resolve()
+    .then(() => invokeNative('kl_new_window', { paths: [] }))
+    .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) })));
+}
+
+// The host answers "quit" and "about" itself and never sends them.
+const nada = () => {};
+
+const acoes = {
+  open: () => openViaNative(),
+  'new-window': novaJanelaVazia,
+  'tab-to-window': () => moveTabToNewWindow(),
+  reload: () => {
+    if (activeTab) return reloadTab(activeTab, true);
+  },
+  'close-tab': () => {
+    if (activeTab) return closeTab(activeTab.id);
+  },
+  find: () => openFind(),
+  'zoom-in': clique('zoomIn'),
+  'zoom-out': clique('zoomOut'),
+  'zoom-reset': () => applyZoom(1),
+  'toggle-outline': () => setOutlineOpen(!outlineOpen),
+  'toggle-wrap': () => setWrap(!wrapOn),
+  'toggle-images': () => setImages(!imagesOn),
+  'toggle-theme': () => toggleTheme(),
+  settings: ainda('settings'),
+  'check-updates': ainda('check-updates'),
+  about: nada,
+  quit: nada,
+  print: ainda('print'),
+  manual: () => abrirManual(),
+  'recent-clear': () => limparRecentes(),
+  'open-in-editor': ainda('open-in-editor'),
+  save: ainda('save'),
+  'open-with-other': ainda('open-with-other'),
+};
+for (let i = 0; i < 8; i++) {
+  acoes['recent-' + i] = () => abrirRecenteDoMenu(i);
+  acoes['open-with-' + i] = ainda('open-with-' + i);
+}
+export const MENU_ACOES = Object.freeze(acoes);
+
+export function rodarAcaoDoMenu(id) {
+  if (typeof id !== 'string' || !Object.hasOwn(MENU_ACOES, id)) return undefined;
+  return MENU_ACOES[id]();
+}
+
+// Only this window's events: an untargeted listener would run every window's
+// menu actions here too.
+export function setupNativeMenu() {
+  return ouvirNativo('kl://menu', (ev) => {
+    Promise.resolve()
+      .then(() => rodarAcaoDoMenu(ev ? ev.payload : null))
+      .catch((e) => console.warn('[menu]', e));
+  }, true);
+}
 
 // The framework's page-side events reach every window, the sender included.
 export function emit(nome, payload) {
@@ -260,8 +348,7 @@ export function setupOpenWith(opcoes) {
 export async function drainPendingAction() {
   if (!hasNativeBridge()) return;
   try {
-    const id = await invokeNative('kl_take_pending_action');
-    if (typeof id === 'string' && Object.hasOwn(MENU_ACOES, id)) await MENU_ACOES[id]();
+    await rodarAcaoDoMenu(await invokeNative('kl_take_pending_action'));
   } catch {
     // nothing to run
   }

@@ -3,6 +3,7 @@
 // framework/gtk; everything here is free of toolkit headers so that command
 // bodies and their tests can run without a display.
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,13 @@ class Janela {
   virtual double fator() const = 0;
   // The monitor showing most of the window, or nothing.
   virtual std::optional<Monitor> monitor() const = 0;
+  // The whole window on the desktop, the window manager's frame included, in
+  // physical pixels (logical pixels times fator()); nothing when it cannot be
+  // measured.
+  virtual std::optional<Retangulo> moldura() const = 0;
+  // The display server's id of the top-level window, as the stacking lists
+  // name it; nothing on a display without such ids or before it is realised.
+  virtual std::optional<std::uint64_t> id_nativo() const = 0;
   // An editing command on the web view: "Undo", "Redo", "Cut", "Copy",
   // "Paste", "SelectAll".
   virtual void executar_edicao(std::string_view comando) = 0;
@@ -177,6 +185,14 @@ class App {
   virtual std::optional<std::string> criar_janela(const ConfigJanela& config) = 0;
 
   virtual std::vector<Monitor> monitores() const = 0;
+
+  // Stacking order of the desktop's top-level windows, top first, by native
+  // id. The window manager's own list, nothing when no window manager keeps
+  // one. Main thread.
+  virtual std::optional<std::vector<std::uint64_t>> pilha_do_gerenciador() const = 0;
+  // The display server's order of the root's children, top first: without a
+  // window manager these are the program's own top-level windows. Main thread.
+  virtual std::vector<std::uint64_t> pilha_do_servidor() const = 0;
 
   // The native question, parented to the focused window. Called from any
   // thread but the main one, which shows it; blocks until answered. False

@@ -7,6 +7,7 @@
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
 #include "janelas/filas.hpp"
+#include "janelas/janela_no_ponto.hpp"
 #include "configuracao/configuracao.hpp"
 #include "janelas/lancamento.hpp"
 #include "janelas/rotulos.hpp"
@@ -208,6 +209,17 @@ namespace {
 despacho::Resultado kl_send_to_window(const framework::Chamada& c, const despacho::Argumentos& a) {
   std::string rotulo = a.texto("label");
   std::vector<std::string> caminhos = a.lista_de_textos("paths");
+  if (rotulo == rotulos::PREFERENCIAS && c.app->janela(rotulo)) {
+    // The preferences page has no place for a file: what is sent there goes
+    // to the window that would receive any other file, or to a new one.
+    if (auto alvo = janela_para_reusar(*c.app)) {
+      rotulo = *alvo;
+    } else {
+      Criada criada = criar_janela(*c.app, caminhos, {}, std::nullopt);
+      if (!criada.rotulo) return despacho::falha(criada.erro);
+      return despacho::sucesso();
+    }
+  }
   framework::Janela* j = c.app->janela(rotulo);
   if (!j) return despacho::falha("A janela " + platform::prefixo_limitado(rotulo) + " não existe mais.");
   auto& arquivos = estado<PendingFiles>(*c.app);
@@ -267,6 +279,7 @@ const std::vector<despacho::Comando>& comandos() {
       {"kl_take_open_refusals", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_take_open_refusals},
       {"kl_new_window", despacho::Forma::Tarefa, despacho::TipoDeErro::Texto, kl_new_window},
       {"kl_close_window", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_close_window},
+      comando_janela_no_ponto(),
   };
   return v;
 }

@@ -146,6 +146,20 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_new_window", R"({"paths":[]})", [this] { app.falhar_criacao = true; }},
       {"kl_close_window", "{}", {}, "w2"},
       {"kl_close_window", "{}", {}, "w7"},
+      {"kl_send_to_window", R"({"label":"prefs","paths":["/x"]})", [this] {
+         app.abrir("prefs");
+         static_cast<falsos::JanelaFalsa*>(app.janela("w2"))->foco = true;
+       }},
+      {"kl_take_pending_files", "{}", {}, "w2"},
+      {"kl_window_at", R"({"x":10,"y":10})", [this] { static_cast<falsos::JanelaFalsa*>(app.janela("w2"))->foco = false; }},
+      {"kl_window_at", R"({"x":"10","y":10})"},
+      {"kl_window_at", R"({"x":10})"},
+      {"kl_window_at", R"({"x":10.5,"y":10})", [this] {
+         auto* w2 = static_cast<falsos::JanelaFalsa*>(app.janela("w2"));
+         w2->visivel_ = true;
+         w2->moldura_ = framework::Retangulo{0, 0, 300, 200};
+       }},
+      {"kl_window_at", R"({"x":10.5,"y":10})", {}, "w2"},
       // Writing state and the close handshake.
       {"kl_set_dirty", R"({"path":"/a.txt","valor":true})"},
       {"kl_set_dirty", R"({"path":"/a.txt","valor":1})"},

@@ -2,6 +2,7 @@
 // Test doubles of the framework: an application with windows that only record
 // what was asked of them, and a page call whose answer can be awaited.
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -34,6 +35,8 @@ struct JanelaFalsa : framework::Janela {
   void posicionar(const framework::Retangulo& r) override { medida = r; posicoes.push_back(r); }
   double fator() const override { return fator_; }
   std::optional<framework::Monitor> monitor() const override { return monitor_; }
+  std::optional<framework::Retangulo> moldura() const override { return moldura_; }
+  std::optional<std::uint64_t> id_nativo() const override { return id_; }
   void executar_edicao(std::string_view c) override { edicoes.emplace_back(c); }
   void fechar() override { ++fechamentos; }
   void destruir() override { destruida = true; }
@@ -45,6 +48,8 @@ struct JanelaFalsa : framework::Janela {
   std::vector<framework::Retangulo> posicoes;
   double fator_ = 1;
   std::optional<framework::Monitor> monitor_;
+  std::optional<framework::Retangulo> moldura_;
+  std::optional<std::uint64_t> id_;
   std::vector<std::string> edicoes;
   int mostrada = 0, focada_vezes = 0, fechamentos = 0;
 };
@@ -82,6 +87,8 @@ struct AppFalso : framework::App {
   }
 
   std::vector<framework::Monitor> monitores() const override { return monitores_; }
+  std::optional<std::vector<std::uint64_t>> pilha_do_gerenciador() const override { return pilha_gerenciador; }
+  std::vector<std::uint64_t> pilha_do_servidor() const override { return pilha_servidor; }
   bool perguntar(const framework::Pergunta& p) override {
     std::lock_guard lk(trava);
     perguntas.push_back(p);
@@ -118,6 +125,8 @@ struct AppFalso : framework::App {
   bool falhar_menu = false;
   bool resposta_da_pergunta = false;
   std::vector<framework::Monitor> monitores_;
+  std::optional<std::vector<std::uint64_t>> pilha_gerenciador;
+  std::vector<std::uint64_t> pilha_servidor;
   std::vector<framework::Pergunta> perguntas;
   std::vector<framework::Escolha> escolhas;
   std::optional<std::vector<std::string>> resposta_da_escolha;

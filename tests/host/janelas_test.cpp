@@ -199,3 +199,21 @@ TEST_F(Janelas, NewAndCloseWindowCommands) {
 }
 
 }  // namespace
+
+TEST_F(Janelas, FilesSentToThePreferencesWindowGoToADocumentWindow) {
+  app.abrir("prefs");
+  // No document window: one is made with the files already queued.
+  EXPECT_EQ(chamar("kl_send_to_window", Json{{"label", "prefs"}, {"paths", {"/a"}}}, "w2"),
+            std::make_tuple(true, Json(nullptr)));
+  ASSERT_NE(app.janela("w2"), nullptr);
+  EXPECT_EQ(fila("w2"), (std::vector<std::string>{"/a"}));
+  EXPECT_TRUE(fila("prefs").empty());
+  // With document windows the window choice decides: the focused one.
+  app.abrir("main");
+  app.abrir("w3").foco = true;
+  EXPECT_EQ(chamar("kl_send_to_window", Json{{"label", "prefs"}, {"paths", {"/b"}}}, "w2"),
+            std::make_tuple(true, Json(nullptr)));
+  EXPECT_EQ(fila("w3"), (std::vector<std::string>{"/b"}));
+  EXPECT_EQ(app.eventos.back().alvo, "w3");
+  EXPECT_TRUE(fila("prefs").empty());
+}

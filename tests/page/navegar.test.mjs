@@ -324,7 +324,7 @@ test('context menus: the tab, tree and document tables', async () => {
     ['Fechar aba', false],
     ['Fechar as outras abas', true],
     '—',
-    ['Mover aba para nova janela', true],
+    ['Mover aba para nova janela', false],
   ]);
 
   limparArvore();
@@ -353,7 +353,7 @@ test('context menus: the tab, tree and document tables', async () => {
     ['Fechar aba', false],
     ['Fechar as outras abas', true],
     '—',
-    ['Mover aba para nova janela', true],
+    ['Mover aba para nova janela', false],
   ]);
   arvore.fecharPasta('/m');
 

@@ -56,6 +56,8 @@ class AplicacaoGtk final : public App {
   }
 
   std::vector<Monitor> monitores() const override;
+  std::optional<std::vector<std::uint64_t>> pilha_do_gerenciador() const override;
+  std::vector<std::uint64_t> pilha_do_servidor() const override;
   bool perguntar(const Pergunta& p) override;
   void informar(const std::string& titulo, const std::string& texto) override;
   std::optional<std::vector<std::string>> escolher(const Escolha& e) override;
@@ -145,6 +147,8 @@ class JanelaGtk final : public Janela {
   void posicionar(const Retangulo& r) override;
   double fator() const override { return janela_ ? gtk_widget_get_scale_factor(GTK_WIDGET(janela_)) : 1.0; }
   std::optional<Monitor> monitor() const override;
+  std::optional<Retangulo> moldura() const override;
+  std::optional<std::uint64_t> id_nativo() const override;
   void executar_edicao(std::string_view comando) override {
     if (view_) webkit_web_view_execute_editing_command(view_, std::string(comando).c_str());
   }
