@@ -111,6 +111,42 @@ std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e)
   return futuro.get();
 }
 
+std::optional<std::string> AplicacaoGtk::salvar_como(const SalvarComo& s) {
+  if (tarefas::na_thread_principal() || tarefas::loop_terminou()) return std::nullopt;
+  using Resultado = std::optional<std::string>;
+  auto resposta = std::make_shared<std::promise<Resultado>>();
+  auto futuro = resposta->get_future();
+  tarefas::no_principal([this, s, resposta] {
+    GtkFileChooserNative* d = gtk_file_chooser_native_new(s.titulo.c_str(), janela_para_dialogo(),
+                                                          GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(d), TRUE);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(d), TRUE);
+    // GTK replaces a chosen file silently unless told to ask first.
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(d), TRUE);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d), s.nome_proposto.c_str());
+    auto* guardada = new std::shared_ptr<std::promise<Resultado>>(resposta);
+    g_signal_connect(d, "response",
+                     G_CALLBACK(+[](GtkNativeDialog* dlg, gint r, gpointer u) {
+                       std::unique_ptr<std::shared_ptr<std::promise<Resultado>>> pr(
+                           static_cast<std::shared_ptr<std::promise<Resultado>>*>(u));
+                       auto dono = Ref<GtkNativeDialog>::adotar(dlg);
+                       Resultado res;
+                       if (r == GTK_RESPONSE_ACCEPT) {
+                         if (char* nome = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg))) {
+                           res = std::string(nome);
+                           g_free(nome);
+                         }
+                       }
+                       (*pr)->set_value(std::move(res));
+                     }),
+                     guardada);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(d));
+  });
+  while (futuro.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+    if (tarefas::loop_terminou()) return std::nullopt;
+  return futuro.get();
+}
+
 void AplicacaoGtk::informar(const std::string& titulo, const std::string& texto) {
   GtkWidget* d = gtk_message_dialog_new(janela_para_dialogo(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
                                         GTK_BUTTONS_OK, "%s", titulo.c_str());
