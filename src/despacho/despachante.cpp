@@ -1,5 +1,6 @@
 #include "despacho/despachante.hpp"
 
+#include <atomic>
 #include <exception>
 
 #include "framework/tarefas.hpp"
@@ -54,6 +55,9 @@ const Comando* Despachante::selecionar(std::string_view nome) const {
 bool Despachante::despachar(framework::Chamada& chamada) const {
   const Comando* cmd = selecionar(chamada.nome);
   if (!cmd) return false;
+  // Numbered here, on the delivering thread, before any task can overtake it.
+  static std::atomic<std::uint64_t> chegadas{0};
+  chamada.ordem = chegadas.fetch_add(1) + 1;
   if (chamada.ilegiveis) {
     // Nothing of the arguments can be decoded, so no key the command declares
     // could be: refused here, in every form, before any task starts.

@@ -1,6 +1,14 @@
 #include "escrita/comandos.hpp"
 
+#include <chrono>
 #include <limits>
+
+#include "alcance/cerca.hpp"
+#include "codificacao/decodificar.hpp"
+#include "escrita/diff.hpp"
+#include "escrita/leitura_com_prazo.hpp"
+#include "escrita/rascunhos.hpp"
+#include "escrita/salvar_como.hpp"
 
 #include "escrita/erro.hpp"
 #include "escrita/estado.hpp"
@@ -142,6 +150,71 @@ despacho::Resultado kl_write_file(const framework::Chamada& c, const despacho::A
   return despacho::sucesso(json(std::get<ResultadoEscrita>(g)));
 }
 
+FimDeLinha ler_fim(const despacho::Argumentos& a, std::string_view chave) {
+  const std::string eol = a.texto(chave);
+  const auto fim = fim_pelo_nome(eol);
+  if (!fim) a.recusar(chave, "unknown variant `" + eol + "`, expected one of `lf`, `crlf`, `cr`, `misto`");
+  return *fim;
+}
+
+despacho::Resultado kl_draft_get(const framework::Chamada& c, const despacho::Argumentos& a) {
+  auto r = ler_rascunho(*c.app, a.texto("path"));
+  if (auto* e = std::get_if<ErroEscrita>(&r)) return falha(*e);
+  const auto& rascunho = std::get<std::optional<Rascunho>>(r);
+  return despacho::sucesso(rascunho ? json(*rascunho) : Json(nullptr));
+}
+
+despacho::Resultado kl_draft_discard(const framework::Chamada& c, const despacho::Argumentos& a) {
+  if (auto e = descartar_rascunho(*c.app, a.texto("path"), c.ordem)) return falha(*e);
+  return despacho::sucesso();
+}
+
+despacho::Resultado kl_draft_save(const framework::Chamada& c, const despacho::Argumentos& a) {
+  const std::string path = a.texto("path");
+  const std::string texto = a.texto("texto");
+  const std::string base_hash = a.texto("base_hash");
+  const bool descartado = a.booleano("descartado");
+  if (auto e = salvar_rascunho(*c.app, c.rotulo, path, texto, base_hash, descartado, c.ordem)) return falha(*e);
+  return despacho::sucesso();
+}
+
+// kl_diff's work: the disk version, read within its deadline, against the
+// editor's text, both with LF breaks.
+std::variant<std::string, ErroEscrita> comparar_com_disco(framework::App& app, const std::string& path,
+                                                          const std::string& texto) {
+  alcance::NaCerca aberto = alcance::abrir_na_cerca(path, alcance::raizes_de(app));
+  if (std::holds_alternative<alcance::Recusado>(aberto)) return ForaDaCerca{};
+  if (std::holds_alternative<alcance::Inalcancavel>(aberto)) return ArquivoSumiu{};
+  const std::string alvo = std::get<alcance::Aberto>(aberto).canonico;
+  if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
+  Leitura lida = ler_com_prazo(alvo);
+  if (std::holds_alternative<SemResposta>(lida)) return Nuvem{};
+  if (auto* e = std::get_if<ErroEscrita>(&lida)) return *e;
+  const std::string disco = codificacao::decodificar_bytes(std::move(std::get<ArquivoLido>(lida).bytes)).texto;
+  return diff_unificado(normalizar_fins_de_linha(disco, FimDeLinha::lf), normalizar_fins_de_linha(texto, FimDeLinha::lf),
+                        [] { return std::chrono::steady_clock::now(); });
+}
+
+despacho::Resultado kl_diff(const framework::Chamada& c, const despacho::Argumentos& a) {
+  const std::string path = a.texto("path");
+  const std::string texto = a.texto("texto");
+  auto r = comparar_com_disco(*c.app, path, texto);
+  if (auto* e = std::get_if<ErroEscrita>(&r)) return falha(*e);
+  return despacho::sucesso(std::get<std::string>(r));
+}
+
+despacho::Resultado kl_write_file_as(const framework::Chamada& c, const despacho::Argumentos& a) {
+  const std::string texto = a.texto("texto");
+  const std::string nome_sugerido = a.texto("nome_sugerido");
+  const std::string encoding = a.texto("encoding");
+  const bool bom = a.booleano("bom");
+  const FimDeLinha eol = ler_fim(a, "eol");
+  auto r = salvar_como(*c.app, c.rotulo, texto, nome_sugerido, encoding, bom, eol);
+  if (auto* e = std::get_if<ErroEscrita>(&r)) return falha(*e);
+  const auto& feito = std::get<std::optional<ResultadoSalvarComo>>(r);
+  return despacho::sucesso(feito ? json(*feito) : Json(nullptr));
+}
+
 }  // namespace
 
 const std::vector<despacho::Comando>& comandos() {
@@ -153,6 +226,11 @@ const std::vector<despacho::Comando>& comandos() {
       {"kl_edit_begin", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_edit_begin},
       {"kl_edit_end", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_edit_end},
       {"kl_write_file", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_write_file},
+      {"kl_draft_get", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_draft_get},
+      {"kl_draft_discard", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_draft_discard},
+      {"kl_draft_save", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_draft_save},
+      {"kl_diff", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_diff},
+      {"kl_write_file_as", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_write_file_as},
   };
   return v;
 }

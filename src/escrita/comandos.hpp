@@ -7,7 +7,8 @@
 namespace escrita {
 
 // kl_set_dirty, kl_close_ack, kl_close_confirmed, kl_quit_confirmed,
-// kl_edit_begin, kl_edit_end, kl_write_file.
+// kl_edit_begin, kl_edit_end, kl_write_file, kl_draft_get, kl_draft_discard,
+// kl_draft_save, kl_diff, kl_write_file_as.
 const std::vector<despacho::Comando>& comandos();
 
 }  // namespace escrita

@@ -41,6 +41,9 @@ struct Rascunho {
   std::string texto;
   double ts = 0;  // ms since 1970
   bool descartado = false;
+  // Arrival number of the call that sent it; never written to disk. A draft
+  // of a file never replaces one that arrived after it.
+  std::uint64_t ordem = 0;
 };
 
 // The outcome of writing one draft file.
@@ -81,6 +84,10 @@ struct EstadoEscrita {
   std::atomic<std::uint64_t> contador_de_pedidos{0};
   // Label → (normalised path → the last draft that window sent).
   ComTrava<std::map<std::string, std::map<std::string, Rascunho>>> rascunhos_da_janela;
+  // Draft file → arrival number of the draft it holds (or of the discard that
+  // removed it). Its lock is held across the write of a draft file, so writes
+  // of drafts take turns and an older one never lands over a newer one.
+  ComTrava<std::map<std::string, std::uint64_t>> rascunhos_gravados;
   // Set once the user confirmed quitting with unsaved tabs; never cleared.
   std::atomic<bool> saida_confirmada{false};
 

@@ -290,7 +290,13 @@ Gravacao salvar(framework::App& app, const std::string& rotulo, const std::strin
       if (auto recusa = conferir_recriacao(e->edicoes.dados, alvo, platform::normalizar_lexico(path), rotulo))
         return *recusa;
     }
-    return recriar_arquivo(*e, alvo, texto, *opcoes.recriar);
+    FormatoAba formato = *opcoes.recriar;
+    // The answer to a text the tab's encoding cannot hold, as for a save.
+    if (opcoes.salvar_como_utf8) {
+      formato.encoding = "UTF-8";
+      formato.bom = false;
+    }
+    return recriar_arquivo(*e, alvo, texto, formato);
   }
   if (some) return ArquivoSumiu{};
   ConfigBackup config{pasta_de_backup(), alcance::arquivo_sensivel(path), platform::idioma_eh_portugues()};

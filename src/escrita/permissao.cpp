@@ -24,17 +24,17 @@ std::vector<std::string> pastas_permitidas(alcance::RaizesPermitidas& r) {
   return r.pastas;
 }
 
-bool edicao_habilitada(framework::App& app) {
-  prefs::Estado* p = app.estado<prefs::Estado>();
-  return p && prefs::ler(*p).editar_habilitado;
-}
-
 std::string nome_final(std::string_view caminho) {
   const auto c = platform::componentes(caminho);
   return c.nomes.empty() ? std::string(caminho) : std::string(c.nomes.back());
 }
 
 }  // namespace
+
+bool edicao_habilitada(framework::App& app) {
+  prefs::Estado* p = app.estado<prefs::Estado>();
+  return p && prefs::ler(*p).editar_habilitado;
+}
 
 bool esta_desbloqueado(EstadoEscrita& e, std::string_view caminho) {
   std::lock_guard lk(e.desbloqueados.trava);

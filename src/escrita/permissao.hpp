@@ -19,6 +19,9 @@ struct AlvoDesbloqueio {
   bool arquivo = false;
 };
 
+// The edit preference, off without a preferences state.
+bool edicao_habilitada(framework::App& app);
+
 // Whether an unlocked entry is the path or holds it.
 bool esta_desbloqueado(EstadoEscrita& e, std::string_view caminho);
 

@@ -65,6 +65,12 @@ struct Escolha {
   std::optional<std::string> pasta_inicial;
 };
 
+// A native save dialog.
+struct SalvarComo {
+  std::string titulo;
+  std::string nome_proposto;
+};
+
 // One window of the program: a top-level window holding one web view.
 // Every method must be called on the main thread.
 class Janela {
@@ -148,6 +154,9 @@ struct Chamada {
   App* app = nullptr;
   std::shared_ptr<Resposta> resposta;
   std::optional<ArgumentosIlegiveis> ilegiveis;
+  // Where the call stands among all calls in the order they arrived (from 1),
+  // for commands whose later calls must win over earlier ones still running.
+  std::uint64_t ordem = 0;
 };
 
 enum class TipoEventoDeJanela { Movida, Redimensionada, PedidoDeFechar, Soltura, Destruida };
@@ -204,6 +213,12 @@ class App {
   // (as the file system names them), or nothing when cancelled or once the
   // event loop has ended.
   virtual std::optional<std::vector<std::string>> escolher(const Escolha& e) = 0;
+
+  // The native save dialog, parented to the focused window, which asks
+  // before a chosen file is replaced. Called from any thread but the main
+  // one; blocks until the user decides. The chosen path, or nothing when
+  // cancelled or once the event loop has ended.
+  virtual std::optional<std::string> salvar_como(const SalvarComo& s) = 0;
 
   // A one-button information box (the About box), parented to the focused
   // window; does not wait. Main thread.

@@ -3,7 +3,10 @@
 #include "alcance/comandos.hpp"
 #include "alcance/raizes.hpp"
 #include "escrita/comandos.hpp"
+#include "escrita/backup.hpp"
 #include "escrita/estado.hpp"
+#include "escrita/rascunhos.hpp"
+#include "escrita/retencao.hpp"
 #include "platform/gravar_atomico.hpp"
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
@@ -37,7 +40,9 @@ void registrar_estados(framework::App& app) {
   app.registrar(std::make_shared<janelas::PendingRefusals>());
   app.registrar(std::make_shared<janelas::PendingAction>());
   app.registrar(std::make_shared<prefs::Estado>());
-  app.registrar(std::make_shared<escrita::EstadoEscrita>());
+  auto escrita = std::make_shared<escrita::EstadoEscrita>();
+  escrita::ligar_rascunhos(*escrita);
+  app.registrar(std::move(escrita));
   app.registrar(std::make_shared<alcance::RaizesPermitidas>());
   app.registrar(platform::entregador_do_sistema());
   app.registrar(std::make_shared<geometria::Rastros>());
@@ -51,6 +56,9 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
 
   // 1. What the user allowed in earlier runs.
   alcance::carregar_raizes(alcance::raizes_de(app));
+
+  // 2. Old drafts and backup copies go, in the background.
+  escrita::retencao(escrita::pasta_de_rascunhos(), escrita::pasta_de_backup());
 
   // 3. The menu bar (a failure is logged and start-up goes on without it).
   menu::instalar_menu(app);

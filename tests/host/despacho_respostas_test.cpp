@@ -43,7 +43,7 @@ void substituir(std::string& s, const std::string& de, const std::string& por) {
 void sem_horarios(Json& j) {
   if (j.is_object()) {
     for (auto& [chave, valor] : j.items()) {
-      if (chave == "modified" && valor.is_number()) valor = "{t}";
+      if ((chave == "modified" || chave == "ts") && valor.is_number()) valor = "{t}";
       else sem_horarios(valor);
     }
   } else if (j.is_array()) {
@@ -194,6 +194,31 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_write_file", R"({"path":"{raiz}/sub/b.txt","texto":"c","base":{"modified":0,"size":2},"opcoes":{}})"},
       {"kl_write_file",
        R"({"path":"{raiz}/sub/b.txt","texto":"c","base":{"modified":0,"size":2,"hash":""},"opcoes":{"recriar":{"encoding":"UTF-8","eol":"x"}}})"},
+      // Drafts, the diff and save-as.
+      {"kl_draft_save", R"({"path":"{raiz}/sub/b.txt","texto":"d\n","base_hash":"","descartado":false})"},
+      {"kl_draft_save", R"({"path":"{raiz}/sub/b.txt","texto":"d\n","base_hash":"","descartado":false})", {}, "w2"},
+      {"kl_draft_save", R"({"path":"{raiz}/a.txt","texto":"d\n","base_hash":"","descartado":false})"},
+      {"kl_draft_save", R"({"path":"{fora}/segredo.txt","texto":"d","base_hash":"","descartado":false})"},
+      {"kl_draft_save", R"({"path":"{raiz}/sub/b.txt","texto":"d","base_hash":""})"},
+      {"kl_draft_get", R"({"path":"{raiz}/sub/b.txt"})"},
+      {"kl_draft_get", R"({"path":"{raiz}/a.txt"})"},
+      {"kl_draft_get", R"({"path":"{fora}/segredo.txt"})"},
+      {"kl_draft_get", R"({"path":1})"},
+      {"kl_draft_discard", R"({"path":"{raiz}/sub/b.txt"})"},
+      {"kl_draft_discard", R"({"path":"{fora}/segredo.txt"})"},
+      {"kl_draft_discard", R"({})"},
+      {"kl_diff", R"({"path":"{raiz}/a.txt","texto":"um\ndois\n"})"},
+      {"kl_diff", R"({"path":"{raiz}/a.txt","texto":"um\n"})"},
+      {"kl_diff", R"({"path":"{raiz}/falta.txt","texto":""})"},
+      {"kl_diff", R"({"path":"{fora}/segredo.txt","texto":""})"},
+      {"kl_diff", R"({"path":"{raiz}/a.txt"})"},
+      {"kl_write_file_as", R"({"texto":"n\n","nome_sugerido":"n.txt","encoding":"UTF-8","bom":false,"eol":"lf"})"},
+      {"kl_write_file_as", R"({"texto":"n\n","nome_sugerido":"n.txt","encoding":"UTF-8","bom":false,"eol":"lf"})",
+       [this] { app.resposta_do_salvar = raiz + "/novo.txt"; }},
+      {"kl_write_file_as", R"({"texto":"n\n","nome_sugerido":"n.txt","encoding":"UTF-8","bom":false,"eol":"lf"})", {},
+       "w2"},
+      {"kl_write_file_as", R"({"texto":"n","nome_sugerido":"n.txt","encoding":"x","bom":false,"eol":"lf"})"},
+      {"kl_write_file_as", R"({"texto":"n","nome_sugerido":"n.txt","encoding":"UTF-8","bom":false,"eol":"nl"})"},
       // Reading scope.
       {"kl_read_file", R"({"path":"{raiz}/a.txt"})"},
       {"kl_read_file", R"({"path":"{fora}/segredo.txt"})"},

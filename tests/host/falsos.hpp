@@ -99,6 +99,11 @@ struct AppFalso : framework::App {
     escolhas.push_back(e);
     return resposta_da_escolha;
   }
+  std::optional<std::string> salvar_como(const framework::SalvarComo& s) override {
+    std::lock_guard lk(trava);
+    salvamentos.push_back(s);
+    return resposta_do_salvar;
+  }
   void informar(const std::string& t, const std::string& x) override { informacoes.push_back({t, x}); }
   std::optional<std::string> definir_menu(const std::vector<framework::ItemDeMenu>& m) override {
     if (falhar_menu) return "menu recusado";
@@ -130,6 +135,8 @@ struct AppFalso : framework::App {
   std::vector<framework::Pergunta> perguntas;
   std::vector<framework::Escolha> escolhas;
   std::optional<std::vector<std::string>> resposta_da_escolha;
+  std::vector<framework::SalvarComo> salvamentos;
+  std::optional<std::string> resposta_do_salvar;
   std::vector<std::pair<std::string, std::string>> informacoes;
   std::vector<framework::ItemDeMenu> menu;
   std::function<void(framework::App&, const std::string&)> tratador_de_menu;

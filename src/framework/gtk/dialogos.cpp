@@ -2,6 +2,7 @@
 #include "framework/gtk/interno.hpp"
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -73,27 +74,28 @@ bool AplicacaoGtk::perguntar(const Pergunta& p) {
 }
 
 
-std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e) {
+namespace {
+
+using Caminhos = std::optional<std::vector<std::string>>;
+
+// Builds a chooser on the main thread with `criar`, shows it and waits for
+// the user: the chosen paths, or nothing when cancelled or once the loop ended.
+Caminhos mostrar_seletor(std::function<GtkFileChooserNative*()> criar) {
   if (tarefas::na_thread_principal() || tarefas::loop_terminou()) return std::nullopt;
-  using Resultado = std::optional<std::vector<std::string>>;
-  auto resposta = std::make_shared<std::promise<Resultado>>();
+  auto resposta = std::make_shared<std::promise<Caminhos>>();
   auto futuro = resposta->get_future();
-  tarefas::no_principal([this, e, resposta] {
-    GtkFileChooserNative* d = gtk_file_chooser_native_new(
-        e.titulo.c_str(), janela_para_dialogo(),
-        e.pasta ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  tarefas::no_principal([criar = std::move(criar), resposta] {
+    GtkFileChooserNative* d = criar();
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(d), TRUE);
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), e.varios && !e.pasta);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(d), TRUE);
-    if (e.pasta_inicial) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), e.pasta_inicial->c_str());
-    auto* guardada = new std::shared_ptr<std::promise<Resultado>>(resposta);
+    auto* guardada = new std::shared_ptr<std::promise<Caminhos>>(resposta);
     g_signal_connect(d, "response",
                      G_CALLBACK(+[](GtkNativeDialog* dlg, gint r, gpointer u) {
-                       std::unique_ptr<std::shared_ptr<std::promise<Resultado>>> pr(
-                           static_cast<std::shared_ptr<std::promise<Resultado>>*>(u));
+                       std::unique_ptr<std::shared_ptr<std::promise<Caminhos>>> pr(
+                           static_cast<std::shared_ptr<std::promise<Caminhos>>*>(u));
                        // The chooser's own reference, from its creation.
                        auto dono = Ref<GtkNativeDialog>::adotar(dlg);
-                       Resultado res;
+                       Caminhos res;
                        if (r == GTK_RESPONSE_ACCEPT) {
                          std::vector<std::string> caminhos;
                          ListaDeTextos lista(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dlg)));
@@ -109,6 +111,32 @@ std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e)
   while (futuro.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
     if (tarefas::loop_terminou()) return std::nullopt;
   return futuro.get();
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e) {
+  return mostrar_seletor([this, e] {
+    GtkFileChooserNative* d = gtk_file_chooser_native_new(
+        e.titulo.c_str(), janela_para_dialogo(),
+        e.pasta ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), e.varios && !e.pasta);
+    if (e.pasta_inicial) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), e.pasta_inicial->c_str());
+    return d;
+  });
+}
+
+std::optional<std::string> AplicacaoGtk::salvar_como(const SalvarComo& s) {
+  auto r = mostrar_seletor([this, s] {
+    GtkFileChooserNative* d = gtk_file_chooser_native_new(s.titulo.c_str(), janela_para_dialogo(),
+                                                          GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    // GTK replaces a chosen file silently unless told to ask first.
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(d), TRUE);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d), s.nome_proposto.c_str());
+    return d;
+  });
+  if (!r || r->empty()) return std::nullopt;
+  return r->front();
 }
 
 void AplicacaoGtk::informar(const std::string& titulo, const std::string& texto) {

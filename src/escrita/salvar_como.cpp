@@ -1,0 +1,157 @@
+#include "escrita/salvar_como.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "alcance/cerca.hpp"
+#include "alcance/escrita_negada.hpp"
+#include "alcance/leitura.hpp"
+#include "alcance/raizes.hpp"
+#include "alcance/sensivel.hpp"
+#include "alcance/unicode.hpp"
+#include "escrita/backup.hpp"
+#include "escrita/gravar.hpp"
+#include "escrita/permissao.hpp"
+#include "escrita/substituicao.hpp"
+#include "escrita/trava.hpp"
+#include "platform/abrir_sem_seguir.hpp"
+#include "platform/arquivo_regular.hpp"
+#include "platform/caminhos.hpp"
+#include "platform/descritor.hpp"
+#include "platform/idioma.hpp"
+#include "platform/log.hpp"
+#include "platform/texto_do_caminho.hpp"
+
+namespace escrita {
+namespace {
+
+std::string plano(std::string_view c) { return platform::escapar_controles(platform::texto_do_caminho(c)); }
+
+// The kernel's name of what `caminho` leads to, links followed.
+std::variant<std::string, FalhaDeArquivo> canonico(const std::string& caminho, int flags) {
+  platform::Descritor fd(::open(caminho.c_str(), O_PATH | O_CLOEXEC | flags));
+  if (!fd) return falha_do_sistema(errno);
+  auto nome = platform::nome_no_sistema(fd.get());
+  if (!nome) return falha_com_texto("o sistema não deu o nome de " + platform::caminho_entre_aspas(caminho));
+  return *nome;
+}
+
+struct Alvo {
+  std::string caminho;
+  bool novo = false;
+};
+
+std::variant<Alvo, ErroEscrita> resolver(const std::string& escolhido) {
+  struct stat st {};
+  if (::stat(escolhido.c_str(), &st) == 0) {
+    auto c = canonico(escolhido, 0);
+    if (auto* f = std::get_if<FalhaDeArquivo>(&c)) return erro_de_arquivo(*f);
+    return Alvo{std::get<std::string>(c), false};
+  }
+  const std::size_t barra = escolhido.rfind('/');
+  const std::string nome = barra == std::string::npos ? escolhido : escolhido.substr(barra + 1);
+  if (nome.empty() || nome == "." || nome == "..") return Io{"caminho sem nome de arquivo"};
+  if (barra == std::string::npos) return Io{"caminho sem pasta"};
+  auto pasta = canonico(barra == 0 ? "/" : escolhido.substr(0, barra), O_DIRECTORY);
+  if (auto* f = std::get_if<FalhaDeArquivo>(&pasta)) return erro_de_arquivo(*f);
+  return Alvo{platform::juntar_caminho(std::get<std::string>(pasta), nome), true};
+}
+
+}  // namespace
+
+framework::Json json(const ResultadoSalvarComo& r) {
+  framework::Json j = framework::Json::object();
+  j["path"] = platform::texto_do_caminho(r.path);
+  j["modified"] = r.modified;
+  j["size"] = r.size;
+  j["hash"] = r.hash;
+  j["aviso"] = r.aviso ? framework::Json(*r.aviso) : framework::Json(nullptr);
+  j["sensivel"] = r.sensivel;
+  return j;
+}
+
+std::string nome_proposto(std::string_view sugerido, bool portugues) {
+  const std::size_t corte = sugerido.find_last_of("/\\");
+  if (corte != std::string_view::npos) sugerido.remove_prefix(corte + 1);
+  const std::string_view nome = alcance::sem_espacos_nas_pontas(sugerido);
+  if (nome.empty() || nome == "." || nome == "..") return portugues ? "sem título.txt" : "untitled.txt";
+  return std::string(nome);
+}
+
+std::variant<std::optional<ResultadoSalvarComo>, ErroEscrita> salvar_como(
+    framework::App& app, const std::string& rotulo, const std::string& texto, const std::string& nome_sugerido,
+    const std::string& encoding, bool bom, FimDeLinha eol) {
+  if (!edicao_habilitada(app)) return EdicaoDesligada{};
+  const bool pt = platform::idioma_eh_portugues();
+  framework::SalvarComo dialogo{pt ? "Salvar em…" : "Save to…", nome_proposto(nome_sugerido, pt)};
+  // No lock is held here: the user may take as long as they like.
+  const std::optional<std::string> escolhido = app.salvar_como(dialogo);
+  if (!escolhido) return std::optional<ResultadoSalvarComo>{};
+
+  EstadoEscrita* e = app.estado<EstadoEscrita>();
+  if (!e) return Io{std::string(ESTADO_AUSENTE)};
+  const std::optional<std::string> pasta_backup = pasta_de_backup();
+  if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
+  auto resolvido = resolver(*escolhido);
+  if (auto* erro = std::get_if<ErroEscrita>(&resolvido)) return *erro;
+  const Alvo alvo = std::get<Alvo>(resolvido);
+  alcance::RaizesPermitidas& raizes = alcance::raizes_de(app);
+  if (escrita_negada(alvo.caminho, raizes)) {
+    platform::log_linha("[escrita] Salvar em… negado (lista nominal): " + plano(alvo.caminho));
+    return CaminhoNegado{};
+  }
+  if (auto outra = outra_janela_editando(*e, alvo.caminho, rotulo)) return JaEmEdicao{*outra};
+  Bytes codificado = codificar_para_disco(texto, encoding, bom, eol);
+  if (auto* erro = std::get_if<ErroEscrita>(&codificado)) return *erro;
+  const std::string& novos = std::get<std::string>(codificado);
+  if (novos.size() > TETO_DO_TEXTO) return MuitoGrande{};
+
+  auto trava = travar_gravacao(*e, alvo.caminho);
+  if (auto* erro = std::get_if<ErroEscrita>(&trava)) return *erro;
+  if (auto limite = passar_pelo_teto(*e, alvo.caminho)) return *limite;
+
+  const bool sensivel = alcance::arquivo_sensivel(*escolhido) || alcance::arquivo_sensivel(alvo.caminho);
+  std::optional<ErroEscrita> falhou;
+  ComoGravou como = ComoGravou::normal;
+  if (alvo.novo) {
+    if (auto f = gravar_arquivo_novo(alvo.caminho, novos)) falhou = erro_de_arquivo(*f);
+  } else {
+    const ConfigBackup config{pasta_backup, sensivel, pt};
+    auto g = gravar_sobre_arquivo(config, alvo.caminho, novos);
+    if (auto* erro = std::get_if<ErroEscrita>(&g)) falhou = *erro;
+    else como = std::get<GravadoSobre>(g).como;
+  }
+  if (falhou) {
+    devolver_teto(*e, alvo.caminho);
+    platform::log_linha("[escrita] Salvar em… falhou (" + plano(alvo.caminho) + "): " + depuracao(*falhou));
+    return *falhou;
+  }
+
+  ResultadoSalvarComo r;
+  if (como == ComoGravou::sem_pasta)
+    r.aviso = pt ? "Salvo sem cópia de segurança: a pasta não permite criar arquivos"
+                 : "Saved without a backup: the folder does not allow creating files";
+  alcance::autorizar_arquivo(alvo.caminho, raizes);
+  {
+    std::lock_guard lk(e->desbloqueados.trava);
+    e->desbloqueados.dados.insert(chave_de_caminho(alvo.caminho));
+  }
+  {
+    std::lock_guard lk(e->edicoes.trava);
+    e->edicoes.dados[chave_de_caminho(alvo.caminho)] = rotulo;
+  }
+  struct stat st {};
+  if (::stat(alvo.caminho.c_str(), &st) != 0) return Io{falha_do_sistema(errno).texto};
+  r.path = alvo.caminho;
+  r.modified = platform::milissegundos_desde_1970(st.st_mtim);
+  r.size = static_cast<std::uint64_t>(st.st_size);
+  r.hash = alcance::sha256_hex(novos);
+  r.sensivel = sensivel;
+  platform::log_linha("[escrita] Salvar em… " + plano(alvo.caminho) + " " + std::to_string(r.size) + " bytes");
+  return std::optional<ResultadoSalvarComo>{std::move(r)};
+}
+
+}  // namespace escrita

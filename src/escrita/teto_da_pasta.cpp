@@ -1,0 +1,42 @@
+#include "escrita/teto_da_pasta.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <limits>
+
+namespace escrita {
+namespace {
+
+std::uint64_t somar(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+}  // namespace
+
+std::optional<std::string> conferir_teto_da_pasta(const std::string& pasta, const std::string& alvo,
+                                                  std::uint64_t novo, std::uint64_t limite_de_arquivos) {
+  struct stat st {};
+  if (::lstat(alvo.c_str(), &st) == 0) return std::nullopt;
+  DIR* d = ::opendir(pasta.c_str());
+  if (!d) return std::nullopt;
+  std::uint64_t arquivos = 0, bytes = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view nome = e->d_name;
+    if (nome == "." || nome == "..") continue;
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) continue;
+    ++arquivos;
+    bytes = somar(bytes, static_cast<std::uint64_t>(st.st_size));
+  }
+  ::closedir(d);
+  if (arquivos + 1 > limite_de_arquivos)
+    return std::to_string(arquivos) + " arquivos na pasta (máximo " + std::to_string(limite_de_arquivos) + ")";
+  const std::uint64_t total = somar(bytes, novo);
+  if (total > TETO_DE_BYTES_DA_PASTA)
+    return std::to_string(total) + " bytes na pasta (máximo " + std::to_string(TETO_DE_BYTES_DA_PASTA) + ")";
+  return std::nullopt;
+}
+
+}  // namespace escrita
