@@ -9,20 +9,43 @@
 // For every distinct code unit of the pattern, one bit vector per block.
 // Units below 256 are looked up in an array, the rest in a map.
 function tabelaDo(padrao, nBlocos) {
-  const baixa = new Array(256).fill(null);
-  const alta = new Map();
   const vazio = new Int32Array(nBlocos);
+  const baixa = new Array(256).fill(vazio);
+  const alta = new Map();
   for (let i = 0; i < padrao.length; i++) {
     const c = padrao.charCodeAt(i);
     let v = c < 256 ? baixa[c] : alta.get(c);
-    if (!v) {
+    if (!v || v === vazio) {
       v = new Int32Array(nBlocos);
       if (c < 256) baixa[c] = v;
       else alta.set(c, v);
     }
     v[i >> 5] |= 1 << (i & 31);
   }
-  return (c) => (c < 256 ? baixa[c] : alta.get(c)) || vazio;
+  return { baixa, alta, vazio };
+}
+
+// One column of the dynamic programme for block b; answers the horizontal
+// difference (-1, 0 or +1) leaving the block's last row. A plain function
+// over the state arrays, not a closure, so that the engine inlines it.
+function passo(P, M, mascara, b, vetor, h) {
+  const Pb = P[b];
+  const Mb = M[b];
+  const neg = h >>> 31;
+  const pos = -h >>> 31;
+  const Eq = vetor | neg;
+  const Xv = Eq | Mb;
+  const Xh = ((((Eq & Pb) + Pb) | 0) ^ Pb) | Eq;
+  let Ph = Mb | ~(Xh | Pb);
+  let Mh = Pb & Xh;
+  const pm = Ph & mascara[b];
+  const mm = Mh & mascara[b];
+  const saida = ((pm | -pm) >>> 31) - ((mm | -mm) >>> 31);
+  Ph = (Ph << 1) | pos;
+  Mh = (Mh << 1) | neg;
+  P[b] = Mh | ~(Xv | Ph);
+  M[b] = Ph & Xv;
+  return saida;
 }
 
 function acharFins(texto, padrao, k) {
@@ -31,34 +54,12 @@ function acharFins(texto, padrao, k) {
   if (k > m) k = m;
   const ultimo = Math.ceil(m / 32) - 1;
   const nBlocos = ultimo + 1;
-  const vetorDe = tabelaDo(padrao, nBlocos);
+  const { baixa, alta, vazio } = tabelaDo(padrao, nBlocos);
   const P = new Int32Array(nBlocos);
   const M = new Int32Array(nBlocos);
   const score = new Int32Array(nBlocos);
   const mascara = new Int32Array(nBlocos).fill(1 << 31);
   mascara[ultimo] = 1 << ((m - 1) % 32);
-
-  // One column of the dynamic programme for one block; answers the
-  // horizontal difference (-1, 0 or +1) leaving the block's last row.
-  function passo(b, vetor, h) {
-    const Pb = P[b];
-    const Mb = M[b];
-    const neg = h >>> 31;
-    const pos = -h >>> 31;
-    const Eq = vetor | neg;
-    const Xv = Eq | Mb;
-    const Xh = ((((Eq & Pb) + Pb) | 0) ^ Pb) | Eq;
-    let Ph = Mb | ~(Xh | Pb);
-    let Mh = Pb & Xh;
-    const pm = Ph & mascara[b];
-    const mm = Mh & mascara[b];
-    const saida = ((pm | -pm) >>> 31) - ((mm | -mm) >>> 31);
-    Ph = (Ph << 1) | pos;
-    Mh = (Mh << 1) | neg;
-    P[b] = Mh | ~(Xv | Ph);
-    M[b] = Ph & Xv;
-    return saida;
-  }
 
   let y = Math.max(0, Math.ceil(k / 32) - 1);
   for (let b = 0; b <= y; b++) {
@@ -70,10 +71,11 @@ function acharFins(texto, padrao, k) {
 
   const fins = [];
   for (let j = 0; j < texto.length; j++) {
-    const vetor = vetorDe(texto.charCodeAt(j));
+    const c = texto.charCodeAt(j);
+    const vetor = c < 256 ? baixa[c] : alta.get(c) || vazio;
     let carry = 0;
     for (let b = 0; b <= y; b++) {
-      carry = passo(b, vetor[b], carry);
+      carry = passo(P, M, mascara, b, vetor[b], carry);
       score[b] += carry;
     }
     if (score[y] - carry <= k && y < ultimo && ((vetor[y + 1] & 1) !== 0 || carry < 0)) {
@@ -81,7 +83,7 @@ function acharFins(texto, padrao, k) {
       P[y] = -1;
       M[y] = 0;
       const altura = y === ultimo ? m % 32 || 32 : 32;
-      score[y] = score[y - 1] + altura - carry + passo(y, vetor[y], carry);
+      score[y] = score[y - 1] + altura - carry + passo(P, M, mascara, y, vetor[y], carry);
     } else {
       while (y > 0 && score[y] >= k + 32) y--;
     }
