@@ -19,6 +19,7 @@ import {
 import { renderRecentes } from './chrome.js';
 import { encerrarEdicaoDaAba } from './edicao.js';
 import { treeArquivosFechados } from './tree.js';
+import { botaoMarcar, pintarMarcas } from './marcas.js';
 
 const FORMATO_KB = new Intl.NumberFormat(I18N_NUM, { maximumFractionDigits: 1 });
 
@@ -59,7 +60,7 @@ function barra(d, avisos, vista) {
     const juntos = alertas.join(' · ');
     html += '<span class="doc-warn" title="' + escapeHtml(juntos) + '">' + escapeHtml('⚠ ' + juntos) + '</span>';
   }
-  return html + '<span class="doc-actions">' + vista + '</span></div>';
+  return html + '<span class="doc-actions">' + vista + botaoMarcar(d) + '</span></div>';
 }
 
 function renderizar(d) {
@@ -110,6 +111,7 @@ export function renderDoc() {
   sincronizarLinks();
   const botao = document.getElementById('viewToggle');
   if (botao) botao.addEventListener('click', togglePreview);
+  pintarMarcas(d);
   buildOutline();
 }
 
