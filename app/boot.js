@@ -16,6 +16,7 @@ import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js'
 import { initTheme } from './outline-theme.js';
 import './links-ctx-copy.js';
 import './settings.js';
+import { setupMarcas } from './marcas.js';
 
 // The main window is created hidden. It is shown once the first drain has
 // decided what the document area shows and before any file is read, so it
@@ -43,6 +44,7 @@ if (hasNativeBridge()) {
   setupNativeMenu();
   sincronizarMenuRecentes();
   drainPendingAction();
+  setupMarcas();
   setupOpenWith({ aoPintar: mostrarJanela });
 }
 

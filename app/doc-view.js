@@ -20,6 +20,7 @@ import { renderRecentes } from './chrome.js';
 import { encerrarEdicaoDaAba } from './edicao.js';
 import { treeArquivosFechados } from './tree.js';
 import { fmtBytes } from './tabs-drag.js';
+import { botaoMarcar, pintarMarcas } from './marcas.js';
 
 export { fmtBytes };
 
@@ -54,7 +55,7 @@ function barra(d, avisos, vista) {
     const juntos = alertas.join(' · ');
     html += '<span class="doc-warn" title="' + escapeHtml(juntos) + '">' + escapeHtml('⚠ ' + juntos) + '</span>';
   }
-  return html + '<span class="doc-actions">' + vista + '</span></div>';
+  return html + '<span class="doc-actions">' + vista + botaoMarcar(d) + '</span></div>';
 }
 
 function renderizar(d) {
@@ -105,6 +106,7 @@ export function renderDoc() {
   sincronizarLinks();
   const botao = document.getElementById('viewToggle');
   if (botao) botao.addEventListener('click', togglePreview);
+  pintarMarcas(d);
   buildOutline();
 }
 

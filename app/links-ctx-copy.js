@@ -821,7 +821,8 @@ export function buscarNaWeb(termo) {
 
 // Everything the actions need is read now: focusing the first item may
 // clear the document selection in some engines.
-export function itensDoDocumento() {
+export function itensDoDocumento(ev) {
+  const naMarca = ev && typeof marcas.marcaNoPonto === 'function' ? marcas.marcaNoPonto(ev) : null;
   const sel = window.getSelection();
   const bruto = sel && !sel.isCollapsed ? sel.toString() : '';
   const temSelecao = bruto !== '';
@@ -843,6 +844,7 @@ export function itensDoDocumento() {
     item(tr('ctx.selectAll'), () => selecionarDocumento(), !comDoc),
     separador(),
   ];
+  if (naMarca) itens.push(item(tr('marks.ctxEdit'), () => marcas.abrirEdicaoDaMarca(naMarca.tab, naMarca.id)));
   if (temSelecao && aba && typeof marcas.motivoSemMarcar === 'function' && !marcas.motivoSemMarcar(aba)) {
     itens.push(item(tr('marks.button'), () => marcas.abrirMarcacao(linhas || undefined)));
   }
@@ -940,7 +942,7 @@ function aoMenuDeContexto(e) {
     abrirCtxMenu(e.clientX, e.clientY, itensDaArvore(linha.dataset.path), selecao);
     return;
   }
-  abrirCtxMenu(e.clientX, e.clientY, itensDoDocumento(), selecao);
+  abrirCtxMenu(e.clientX, e.clientY, itensDoDocumento(e), selecao);
 }
 
 function aoPressionarAntes(e) {

@@ -215,7 +215,9 @@ test('clicks: a tab shows it, a reload button re-reads in the background, a clos
   const [a, b] = [await abrir('/cl/a'), await abrir('/cl/b')];
   barra().querySelector(`.tab-reload[data-reload="${a.id}"]`).click();
   await assentar();
-  assert.deepEqual(ponte.chamadas.map((c) => [c.cmd, c.args?.path]), [['kl_read_file', '/cl/a']]);
+  // Opening the two files also loaded their marks; the reload reads the disk once.
+  const leituras = ponte.chamadas.filter((c) => !c.cmd.startsWith('kl_marks_'));
+  assert.deepEqual(leituras.map((c) => [c.cmd, c.args?.path]), [['kl_read_file', '/cl/a']]);
   assert.equal(a.text, 'novo\n');
   assert.equal(abas.activeTab, b);
   barra().querySelector(`.tab[data-id="${a.id}"] .tab-name`).click();

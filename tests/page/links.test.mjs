@@ -55,7 +55,10 @@ test('links are routed by kind; refused kinds reach no host command', async () =
     await documentoAberto();
     const ponte = host();
     await rotearLink(alvo);
-    const feitas = ponte.chamadas.filter((c) => c.cmd !== 'kl_set_recent_files').map((c) => [c.cmd, c.args]);
+    // An opened file also loads its marks; only the routing is compared here.
+    const feitas = ponte.chamadas
+      .filter((c) => c.cmd !== 'kl_set_recent_files' && !c.cmd.startsWith('kl_marks_'))
+      .map((c) => [c.cmd, c.args]);
     assert.deepEqual(feitas, chamada ? [chamada] : [], alvo);
     if (texto !== null) assert.equal(nota().textContent, texto, alvo);
   }

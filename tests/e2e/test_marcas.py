@@ -1,0 +1,135 @@
+"""Marks in the real program: a note and a suggestion made on lines of a file
+show in the gutter, survive a restart, follow their text when the file
+changes on disk above them, are listed in the panel, are deleted and brought
+back, copy as a Markdown brief and export as a .patch that git accepts."""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import Kelvaro, wait_for, x_windows
+
+LINHAS = [f"def funcao_{i}(valor):  # passo {i}" for i in range(1, 31)]
+TEXTO = "\n".join(LINHAS) + "\n"
+
+
+def write(path, text):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def clipboard_text():
+    """The clipboard's text as another X client sees it."""
+    import gi
+    gi.require_version("Gtk", "3.0")
+    from gi.repository import Gdk, Gtk
+    return Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text()
+
+
+class MarksTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="kl-marcas-")
+        subprocess.run(["git", "init", "-q", cls.work], check=True)
+        cls.arquivo = os.path.join(cls.work, "codigo.py")
+        write(cls.arquivo, TEXTO)
+        cls.k = cls.start()
+
+    @classmethod
+    def start(cls, marks_from=None):
+        def prepare(k):
+            os.makedirs(k.data_dir, mode=0o700, exist_ok=True)
+            write(os.path.join(k.data_dir, "roots-allow.json"), json.dumps(
+                {"versao": 2, "arquivos": [], "pastas": [{"caminho": cls.work, "bookmark": None}]}))
+            if marks_from:
+                # A restart reads the same data folder: the new instance gets
+                # the marks store the previous one left.
+                shutil.copytree(os.path.join(marks_from, "marcacoes"), os.path.join(k.data_dir, "marcacoes"))
+        k = Kelvaro(args=["codigo.py"], cwd=cls.work, lang="pt", before_start=prepare)
+        wait_for(lambda: k.js("return !!document.querySelector('.code-line[data-ln=\"30\"]')"), what="the file")
+        return k
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.k.close()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def gutter(self):
+        return self.k.js("return [...document.querySelectorAll('.code-line.marca-gutter')]"
+                         ".map(l => Number(l.dataset.ln))")
+
+    def create(self, ini, fim, nota, sugestao=None):
+        self.k.js("""
+            const [ini, fim, nota, sugestao] = arguments;
+            window.__klTestes.marcas.abrirMarcacao({ ini, fim });
+            const set = (id, v) => {
+              const el = document.getElementById(id);
+              el.value = v;
+              el.dispatchEvent(new Event('input', { bubbles: true }));
+            };
+            set('marcaNota', nota);
+            if (sugestao !== null) set('marcaSugestao', sugestao);
+            document.querySelector('.popover-marca .btn-salvar').click();""", ini, fim, nota, sugestao)
+
+    def test_1_note_and_suggestion_show_in_the_gutter_and_survive_a_restart(self):
+        self.k.js("""
+            return import('./marcas.js').then((marcas) => { window.__klTestes = { marcas }; });""")
+        self.create(5, 6, "revisar o passo cinco")
+        self.create(12, 12, "trocar o nome", "def funcao_doze(valor):  # passo 12")
+        wait_for(lambda: self.gutter() == [5, 6, 12], what="the two marks in the gutter")
+        store = os.path.join(self.k.data_dir, "marcacoes")
+        wait_for(lambda: os.path.exists(os.path.join(store, "index.json")), what="the marks store")
+
+        old = self.k
+        MarksTest.k = self.start(marks_from=old.data_dir)
+        old.close()
+        wait_for(lambda: self.gutter() == [5, 6, 12], what="the marks after a restart")
+
+    def test_2_an_edit_on_disk_above_keeps_them_on_the_same_text(self):
+        write(self.arquivo, "# cabeçalho novo\n# outra linha\n" + TEXTO)
+        wait_for(lambda: self.gutter() == [7, 8, 14], timeout=15, what="the marks two lines lower")
+
+    def test_3_the_panel_lists_them_and_delete_can_be_undone(self):
+        itens = lambda: self.k.js("return [...document.querySelectorAll('#marksList .marca-item-linhas')]"
+                                  ".map(e => e.textContent)")
+        wait_for(lambda: itens() == ["L7–8", "L14"], what="the panel's list")
+        self.k.js("document.querySelector('#marksList .marca-item[data-id] .marca-item-apagar').click()")
+        wait_for(lambda: itens() == ["L14"], what="the deletion")
+        self.k.js("document.querySelector('#klNote .kl-note-acao').click()")
+        wait_for(lambda: itens() == ["L7–8", "L14"], what="the undo")
+        time.sleep(1)
+        self.assertEqual(self.gutter(), [7, 8, 14])
+
+    def test_4_copy_for_ai_puts_the_brief_on_the_clipboard(self):
+        self.k.js("[...document.querySelectorAll('#marksPanel .marks-actions button')]"
+                  ".find(b => b.dataset.acao === 'ia').click()")
+        wait_for(lambda: (clipboard_text() or "").startswith("Revise os arquivos abaixo"), what="the brief")
+        texto = clipboard_text()
+        self.assertIn("### codigo.py", texto)
+        self.assertIn("**L7–L8** — revisar o passo cinco", texto)
+        self.assertIn(" 7 | def funcao_5(valor):  # passo 5  ← marcado", texto)
+        self.assertIn("Sugestão:\n```diff\n- def funcao_12(valor):  # passo 12\n"
+                      "+ def funcao_doze(valor):  # passo 12\n```", texto)
+
+    def test_5_the_exported_patch_applies(self):
+        destino = os.path.join(self.work, "sugestoes.patch")
+        antes = set(x_windows(""))
+        self.k.js("[...document.querySelectorAll('#marksPanel .marks-actions button')]"
+                  ".find(b => b.dataset.acao === 'patch').click()")
+        dialogo = wait_for(lambda: [w for w in x_windows("") if w not in antes], what="the save dialog")[0]
+        time.sleep(0.5)
+        for comando in (["windowfocus", "--sync", dialogo], ["key", "--window", dialogo, "ctrl+a"],
+                        ["type", "--window", dialogo, "--delay", "20", destino],
+                        ["key", "--window", dialogo, "Return"]):
+            subprocess.run(["xdotool", *comando], check=True)
+            time.sleep(0.3)
+        wait_for(lambda: os.path.exists(destino) and os.path.getsize(destino) > 0, what="the .patch file")
+        r = subprocess.run(["git", "apply", "--check", destino], cwd=self.work, capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
