@@ -39,11 +39,14 @@ void substituir(std::string& s, const std::string& de, const std::string& por) {
   for (std::size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + por.size())) s.replace(i, de.size(), por);
 }
 
-// Times of files written by the test change from run to run.
+// Times of files written by the test change from run to run, and so do file
+// identities and the document keys of paths in a fresh temporary folder.
 void sem_horarios(Json& j) {
   if (j.is_object()) {
     for (auto& [chave, valor] : j.items()) {
       if (chave == "modified" && valor.is_number()) valor = "{t}";
+      else if ((chave == "fileId" || chave == "fileIdAtual") && valor.is_string()) valor = "{id}";
+      else if (chave == "chave" && valor.is_string() && valor.get<std::string>().size() == 16) valor = "{chave}";
       else sem_horarios(valor);
     }
   } else if (j.is_array()) {
@@ -234,6 +237,22 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_reveal_path", R"({"path":"{fora}/segredo.txt"})"},
       {"kl_reveal_path", R"({"path":"{raiz}/a.txt"})", [this] { desktop.falha = "sem gerenciador"; }},
       {"kl_reveal_path", R"({"path":false})", [this] { desktop.falha = std::nullopt; }},
+      // Marks.
+      {"kl_marks_get", R"({"path":"{raiz}/a.txt"})"},
+      {"kl_marks_get", R"({"path":"{fora}/segredo.txt"})"},
+      {"kl_marks_get", R"({"path":3})"},
+      {"kl_marks_save",
+       R"({"path":"{raiz}/a.txt","doc":{"schema":1,"path":"{raiz}/a.txt","fileId":null,"docHash":"h","marks":[{"id":"m","created":"c","updated":"u","anchor":{"line":1,"endLine":1,"exact":["um"],"lineHashes":["x"]},"note":"n"}]}})"},
+      {"kl_marks_save", R"({"path":"{raiz}/a.txt","doc":{"schema":2,"path":"{raiz}/a.txt","docHash":"h","marks":[]}})"},
+      {"kl_marks_save", R"({"path":"{raiz}/a.txt","doc":{"schema":1,"path":"{raiz}/doc.md","docHash":"h","marks":[]}})"},
+      {"kl_marks_save", R"({"path":"{fora}/segredo.txt","doc":{"schema":1,"path":"{fora}/segredo.txt","docHash":"h","marks":[]}})"},
+      {"kl_marks_save", R"({"path":"{raiz}/a.txt","doc":{"schema":1,"path":"{raiz}/a.txt","docHash":"h"}})"},
+      {"kl_marks_save", R"({"path":"{raiz}/a.txt","doc":[1,"{raiz}/a.txt",null,"h",[],[],"",false,null,null,0]})"},
+      {"kl_marks_save", R"({"path":"{raiz}/a.txt","doc":{"schema":-1,"path":"{raiz}/a.txt","docHash":"h","marks":[]}})"},
+      {"kl_marks_adopt", R"({"de":"{raiz}/velho.txt","para":"{raiz}/a.txt"})"},
+      {"kl_marks_adopt", R"({"de":"{raiz}/a.txt","para":"{fora}/segredo.txt"})"},
+      {"kl_marks_adopt", R"({"de":"{raiz}/a.txt"})"},
+      {"kl_marks_clear_all", "{}", [this] { app.resposta_da_pergunta = false; }},
   };
 
   std::vector<std::string> linhas;
