@@ -184,7 +184,19 @@ Json opcional_ou_nulo(const std::optional<std::string>& s) { return s ? Json(*s)
 // quotation mark, the backslash and the C0 controls escaped.
 std::string compacto(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+SugestaoPatch sugestao(const Json& v) {
+  Registro r(v, "SugestaoPatch", {"line", "endLine", "suggestion", "exact"}, 3);
+  SugestaoPatch s;
+  s.line = u32(r.exigido("line"));
+  s.endLine = u32(r.exigido("endLine"));
+  s.suggestion = texto(r.exigido("suggestion"));
+  if (const Json* j = r.campo("exact")) s.exact = textos(*j);
+  return s;
+}
+
 }  // namespace
+
+std::vector<SugestaoPatch> sugestoes_de_json(const Json& v) { return lista(v, sugestao); }
 
 MarksDoc documento_de_json(const Json& v) {
   Registro r(v, "MarksDoc",

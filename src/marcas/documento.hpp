@@ -95,6 +95,17 @@ struct FormatoInvalido : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One suggestion the page sends for a .patch.
+struct SugestaoPatch {
+  std::uint32_t line = 0;
+  std::uint32_t endLine = 0;
+  std::string suggestion;
+  std::vector<std::string> exact;
+};
+
+// A list of them, object or array form each. Throws FormatoInvalido.
+std::vector<SugestaoPatch> sugestoes_de_json(const framework::Json& v);
+
 // From a value already parsed (a command argument, or a file after the
 // strict reader). Throws FormatoInvalido.
 MarksDoc documento_de_json(const framework::Json& v);

@@ -253,6 +253,16 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_marks_adopt", R"({"de":"{raiz}/a.txt","para":"{fora}/segredo.txt"})"},
       {"kl_marks_adopt", R"({"de":"{raiz}/a.txt"})"},
       {"kl_marks_clear_all", "{}", [this] { app.resposta_da_pergunta = false; }},
+      {"kl_marks_patch", R"({"path":"{raiz}/a.txt","sugestoes":[{"line":2,"endLine":2,"suggestion":"x","exact":["dois"]},[1,1,"y"]]})"},
+      {"kl_marks_patch", R"({"path":"{fora}/segredo.txt","sugestoes":[]})"},
+      {"kl_marks_patch", R"({"path":"{raiz}/a.txt","sugestoes":[{"line":1.5,"endLine":2,"suggestion":"x"}]})"},
+      {"kl_marks_patch", R"({"path":"{raiz}/falta.txt","sugestoes":[]})"},
+      {"kl_marks_patch_save", R"({"path":"{raiz}/a.txt","sugestoes":[[2,2,"x",["dois"]]],"nome_sugerido":"a.txt.patch"})",
+       [this] { app.resposta_do_destino = raiz + "/sub/a.patch"; }},
+      {"kl_marks_patch_save", R"({"path":"{raiz}/a.txt","sugestoes":[[2,2,"x",["dois"]]],"nome_sugerido":"a.txt.patch"})",
+       [this] { app.resposta_do_destino = std::nullopt; }},
+      {"kl_marks_patch_save", R"({"path":"{raiz}/a.txt","sugestoes":[[2,2,"x",["outra"]]],"nome_sugerido":"a"})"},
+      {"kl_marks_patch_save", R"({"path":"{raiz}/a.txt","sugestoes":[]})"},
   };
 
   std::vector<std::string> linhas;

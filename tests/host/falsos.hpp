@@ -92,6 +92,11 @@ struct AppFalso : framework::App {
     escolhas.push_back(e);
     return resposta_da_escolha;
   }
+  std::optional<std::string> escolher_destino(const framework::Destino& d) override {
+    std::lock_guard lk(trava);
+    destinos.push_back(d);
+    return resposta_do_destino;
+  }
   void informar(const std::string& t, const std::string& x) override { informacoes.push_back({t, x}); }
   std::optional<std::string> definir_menu(const std::vector<framework::ItemDeMenu>& m) override {
     if (falhar_menu) return "menu recusado";
@@ -121,6 +126,8 @@ struct AppFalso : framework::App {
   std::vector<framework::Pergunta> perguntas;
   std::vector<framework::Escolha> escolhas;
   std::optional<std::vector<std::string>> resposta_da_escolha;
+  std::vector<framework::Destino> destinos;
+  std::optional<std::string> resposta_do_destino;
   std::vector<std::pair<std::string, std::string>> informacoes;
   std::vector<framework::ItemDeMenu> menu;
   std::function<void(framework::App&, const std::string&)> tratador_de_menu;

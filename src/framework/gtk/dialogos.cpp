@@ -111,6 +111,52 @@ std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e)
   return futuro.get();
 }
 
+std::optional<std::string> AplicacaoGtk::escolher_destino(const Destino& d) {
+  if (tarefas::na_thread_principal() || tarefas::loop_terminou()) return std::nullopt;
+  using Resultado = std::optional<std::string>;
+  auto resposta = std::make_shared<std::promise<Resultado>>();
+  auto futuro = resposta->get_future();
+  tarefas::no_principal([this, d, resposta] {
+    GtkWindow* pai = nullptr;
+    if (auto* j = dynamic_cast<JanelaGtk*>(janela(d.janela))) pai = j->janela_gtk();
+    if (!pai) pai = janela_para_dialogo();
+    GtkFileChooserNative* c =
+        gtk_file_chooser_native_new(d.titulo.c_str(), pai, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(c), TRUE);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(c), TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(c), TRUE);
+    if (d.pasta_inicial) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(c), d.pasta_inicial->c_str());
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(c), d.nome.c_str());
+    if (!d.extensoes.empty()) {
+      // The chooser owns the filter once added.
+      GtkFileFilter* f = gtk_file_filter_new();
+      gtk_file_filter_set_name(f, d.filtro.c_str());
+      for (const std::string& e : d.extensoes) gtk_file_filter_add_pattern(f, ("*." + e).c_str());
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(c), f);
+    }
+    auto* guardada = new std::shared_ptr<std::promise<Resultado>>(resposta);
+    g_signal_connect(c, "response",
+                     G_CALLBACK(+[](GtkNativeDialog* dlg, gint r, gpointer u) {
+                       std::unique_ptr<std::shared_ptr<std::promise<Resultado>>> pr(
+                           static_cast<std::shared_ptr<std::promise<Resultado>>*>(u));
+                       auto dono = Ref<GtkNativeDialog>::adotar(dlg);
+                       Resultado res;
+                       if (r == GTK_RESPONSE_ACCEPT) {
+                         if (char* nome = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg))) {
+                           res = std::string(nome);
+                           g_free(nome);
+                         }
+                       }
+                       (*pr)->set_value(std::move(res));
+                     }),
+                     guardada);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(c));
+  });
+  while (futuro.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+    if (tarefas::loop_terminou()) return std::nullopt;
+  return futuro.get();
+}
+
 void AplicacaoGtk::informar(const std::string& titulo, const std::string& texto) {
   GtkWidget* d = gtk_message_dialog_new(janela_para_dialogo(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
                                         GTK_BUTTONS_OK, "%s", titulo.c_str());
