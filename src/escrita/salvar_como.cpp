@@ -86,9 +86,12 @@ std::variant<std::optional<ResultadoSalvarComo>, ErroEscrita> salvar_como(
     const std::string& encoding, bool bom, FimDeLinha eol) {
   if (!edicao_habilitada(app)) return EdicaoDesligada{};
   const bool pt = platform::idioma_eh_portugues();
-  framework::SalvarComo dialogo{pt ? "Salvar em…" : "Save to…", nome_proposto(nome_sugerido, pt)};
+  framework::Destino dialogo;
+  dialogo.titulo = pt ? "Salvar em…" : "Save to…";
+  dialogo.nome = nome_proposto(nome_sugerido, pt);
+  dialogo.janela = rotulo;
   // No lock is held here: the user may take as long as they like.
-  const std::optional<std::string> escolhido = app.salvar_como(dialogo);
+  const std::optional<std::string> escolhido = app.escolher_destino(dialogo);
   if (!escolhido) return std::optional<ResultadoSalvarComo>{};
 
   EstadoEscrita* e = app.estado<EstadoEscrita>();

@@ -65,10 +65,15 @@ struct Escolha {
   std::optional<std::string> pasta_inicial;
 };
 
-// A native save dialog.
-struct SalvarComo {
+// A native chooser of a file to write: the user names a new file or picks
+// one to replace (the chooser asks before replacing).
+struct Destino {
   std::string titulo;
-  std::string nome_proposto;
+  std::string nome;  // proposed file name
+  std::string filtro;  // the filter's name
+  std::vector<std::string> extensoes;  // without the dot
+  std::optional<std::string> pasta_inicial;
+  std::string janela;  // label of the parent window; the focused one when it has none
 };
 
 // One window of the program: a top-level window holding one web view.
@@ -214,11 +219,10 @@ class App {
   // event loop has ended.
   virtual std::optional<std::vector<std::string>> escolher(const Escolha& e) = 0;
 
-  // The native save dialog, parented to the focused window, which asks
-  // before a chosen file is replaced. Called from any thread but the main
-  // one; blocks until the user decides. The chosen path, or nothing when
-  // cancelled or once the event loop has ended.
-  virtual std::optional<std::string> salvar_como(const SalvarComo& s) = 0;
+  // The save chooser, from any thread but the main one; blocks until the
+  // user decides. The chosen path, or nothing when cancelled or once the
+  // event loop has ended.
+  virtual std::optional<std::string> escolher_destino(const Destino& d) = 0;
 
   // A one-button information box (the About box), parented to the focused
   // window; does not wait. Main thread.

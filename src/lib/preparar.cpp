@@ -19,6 +19,7 @@
 #include "janelas/rotulos.hpp"
 #include "lib/ponte.hpp"
 #include "links/comandos.hpp"
+#include "marcas/comandos.hpp"
 #include "platform/entregar.hpp"
 #include "platform/log.hpp"
 #include "prefs/prefs.hpp"
@@ -91,7 +92,7 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
 std::vector<despacho::Comando> comandos() {
   std::vector<despacho::Comando> v;
   for (const auto* lista : {&ponte::comandos(), &janelas::comandos(), &escrita::comandos(), &alcance::comandos(),
-                            &links::comandos()})
+                            &marcas::comandos(), &links::comandos()})
     v.insert(v.end(), lista->begin(), lista->end());
   return v;
 }

@@ -39,11 +39,14 @@ void substituir(std::string& s, const std::string& de, const std::string& por) {
   for (std::size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + por.size())) s.replace(i, de.size(), por);
 }
 
-// Times of files written by the test change from run to run.
+// Times of files written by the test change from run to run, and so do file
+// identities and the document keys of paths in a fresh temporary folder.
 void sem_horarios(Json& j) {
   if (j.is_object()) {
     for (auto& [chave, valor] : j.items()) {
       if ((chave == "modified" || chave == "ts") && valor.is_number()) valor = "{t}";
+      else if ((chave == "fileId" || chave == "fileIdAtual") && valor.is_string()) valor = "{id}";
+      else if (chave == "chave" && valor.is_string() && valor.get<std::string>().size() == 16) valor = "{chave}";
       else sem_horarios(valor);
     }
   } else if (j.is_array()) {
@@ -214,7 +217,7 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_diff", R"({"path":"{raiz}/a.txt"})"},
       {"kl_write_file_as", R"({"texto":"n\n","nome_sugerido":"n.txt","encoding":"UTF-8","bom":false,"eol":"lf"})"},
       {"kl_write_file_as", R"({"texto":"n\n","nome_sugerido":"n.txt","encoding":"UTF-8","bom":false,"eol":"lf"})",
-       [this] { app.resposta_do_salvar = raiz + "/novo.txt"; }},
+       [this] { app.resposta_do_destino = raiz + "/novo.txt"; }},
       {"kl_write_file_as", R"({"texto":"n\n","nome_sugerido":"n.txt","encoding":"UTF-8","bom":false,"eol":"lf"})", {},
        "w2"},
       {"kl_write_file_as", R"({"texto":"n","nome_sugerido":"n.txt","encoding":"x","bom":false,"eol":"lf"})"},
@@ -273,6 +276,32 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_reveal_path", R"({"path":"{fora}/segredo.txt"})"},
       {"kl_reveal_path", R"({"path":"{raiz}/a.txt"})", [this] { desktop.falha = "sem gerenciador"; }},
       {"kl_reveal_path", R"({"path":false})", [this] { desktop.falha = std::nullopt; }},
+      // Marks.
+      {"kl_marks_get", R"({"path":"{raiz}/a.txt"})"},
+      {"kl_marks_get", R"({"path":"{fora}/segredo.txt"})"},
+      {"kl_marks_get", R"({"path":3})"},
+      {"kl_marks_save",
+       R"({"path":"{raiz}/a.txt","doc":{"schema":1,"path":"{raiz}/a.txt","fileId":null,"docHash":"h","marks":[{"id":"m","created":"c","updated":"u","anchor":{"line":1,"endLine":1,"exact":["um"],"lineHashes":["x"]},"note":"n"}]}})"},
+      {"kl_marks_save", R"({"path":"{raiz}/a.txt","doc":{"schema":2,"path":"{raiz}/a.txt","docHash":"h","marks":[]}})"},
+      {"kl_marks_save", R"({"path":"{raiz}/a.txt","doc":{"schema":1,"path":"{raiz}/doc.md","docHash":"h","marks":[]}})"},
+      {"kl_marks_save", R"({"path":"{fora}/segredo.txt","doc":{"schema":1,"path":"{fora}/segredo.txt","docHash":"h","marks":[]}})"},
+      {"kl_marks_save", R"({"path":"{raiz}/a.txt","doc":{"schema":1,"path":"{raiz}/a.txt","docHash":"h"}})"},
+      {"kl_marks_save", R"({"path":"{raiz}/a.txt","doc":[1,"{raiz}/a.txt",null,"h",[],[],"",false,null,null,0]})"},
+      {"kl_marks_save", R"({"path":"{raiz}/a.txt","doc":{"schema":-1,"path":"{raiz}/a.txt","docHash":"h","marks":[]}})"},
+      {"kl_marks_adopt", R"({"de":"{raiz}/velho.txt","para":"{raiz}/a.txt"})"},
+      {"kl_marks_adopt", R"({"de":"{raiz}/a.txt","para":"{fora}/segredo.txt"})"},
+      {"kl_marks_adopt", R"({"de":"{raiz}/a.txt"})"},
+      {"kl_marks_clear_all", "{}", [this] { app.resposta_da_pergunta = false; }},
+      {"kl_marks_patch", R"({"path":"{raiz}/a.txt","sugestoes":[{"line":2,"endLine":2,"suggestion":"x","exact":["dois"]},[1,1,"y"]]})"},
+      {"kl_marks_patch", R"({"path":"{fora}/segredo.txt","sugestoes":[]})"},
+      {"kl_marks_patch", R"({"path":"{raiz}/a.txt","sugestoes":[{"line":1.5,"endLine":2,"suggestion":"x"}]})"},
+      {"kl_marks_patch", R"({"path":"{raiz}/falta.txt","sugestoes":[]})"},
+      {"kl_marks_patch_save", R"({"path":"{raiz}/a.txt","sugestoes":[[2,2,"x",["dois"]]],"nome_sugerido":"a.txt.patch"})",
+       [this] { app.resposta_do_destino = raiz + "/sub/a.patch"; }},
+      {"kl_marks_patch_save", R"({"path":"{raiz}/a.txt","sugestoes":[[2,2,"x",["dois"]]],"nome_sugerido":"a.txt.patch"})",
+       [this] { app.resposta_do_destino = std::nullopt; }},
+      {"kl_marks_patch_save", R"({"path":"{raiz}/a.txt","sugestoes":[[2,2,"x",["outra"]]],"nome_sugerido":"a"})"},
+      {"kl_marks_patch_save", R"({"path":"{raiz}/a.txt","sugestoes":[]})"},
   };
 
   std::vector<std::string> linhas;

@@ -435,14 +435,14 @@ TEST(NomeProposto, KeepsOnlyTheLastPieceTrimmed) {
 
 TEST_F(Rascunhos, SaveAsWritesANewFileAndClaimsIt) {
   const Json args{{"texto", "um\ndois\n"}, {"nome_sugerido", "x/a.txt"}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "crlf"}};
-  app.resposta_do_salvar = std::nullopt;
+  app.resposta_do_destino = std::nullopt;
   EXPECT_EQ(chamar("kl_write_file_as", args).valor, nullptr);
-  ASSERT_EQ(app.salvamentos.size(), 1u);
-  EXPECT_EQ(app.salvamentos[0].nome_proposto, "a.txt");
+  ASSERT_EQ(app.destinos.size(), 1u);
+  EXPECT_EQ(app.destinos[0].nome, "a.txt");
 
   const std::string novo = pasta / "fora/novo.txt";
   fs::create_directories(pasta / "fora");
-  app.resposta_do_salvar = novo;
+  app.resposta_do_destino = novo;
   auto r = chamar("kl_write_file_as", args);
   ASSERT_TRUE(r.ok) << r.valor;
   EXPECT_EQ(*temporario::ler(novo), "um\r\ndois\r\n");
@@ -470,9 +470,9 @@ TEST_F(Rascunhos, SaveAsRefusesWhatASaveWouldRefuse) {
   auto args = [](std::string texto, const char* eol = "lf") {
     return Json{{"texto", std::move(texto)}, {"nome_sugerido", "a"}, {"encoding", "windows-1252"}, {"bom", false}, {"eol", eol}};
   };
-  app.resposta_do_salvar = pasta / "falta/novo.txt";
+  app.resposta_do_destino = pasta / "falta/novo.txt";
   EXPECT_EQ(chamar("kl_write_file_as", args("a")).valor, erro("arquivo_sumiu"));
-  app.resposta_do_salvar = pasta / "novo.txt";
+  app.resposta_do_destino = pasta / "novo.txt";
   EXPECT_EQ(chamar("kl_write_file_as", args("\u4e00")).valor,
             (Json{{"tipo", "caractere_sem_mapa"}, {"caractere", "\u4e00"}, {"codificacao", "windows-1252"}}));
   EXPECT_EQ(chamar("kl_write_file_as", args(std::string(26214401, 'x'))).valor, erro("muito_grande"));

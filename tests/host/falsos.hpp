@@ -99,10 +99,10 @@ struct AppFalso : framework::App {
     escolhas.push_back(e);
     return resposta_da_escolha;
   }
-  std::optional<std::string> salvar_como(const framework::SalvarComo& s) override {
+  std::optional<std::string> escolher_destino(const framework::Destino& d) override {
     std::lock_guard lk(trava);
-    salvamentos.push_back(s);
-    return resposta_do_salvar;
+    destinos.push_back(d);
+    return resposta_do_destino;
   }
   void informar(const std::string& t, const std::string& x) override { informacoes.push_back({t, x}); }
   std::optional<std::string> definir_menu(const std::vector<framework::ItemDeMenu>& m) override {
@@ -135,8 +135,8 @@ struct AppFalso : framework::App {
   std::vector<framework::Pergunta> perguntas;
   std::vector<framework::Escolha> escolhas;
   std::optional<std::vector<std::string>> resposta_da_escolha;
-  std::vector<framework::SalvarComo> salvamentos;
-  std::optional<std::string> resposta_do_salvar;
+  std::vector<framework::Destino> destinos;
+  std::optional<std::string> resposta_do_destino;
   std::vector<std::pair<std::string, std::string>> informacoes;
   std::vector<framework::ItemDeMenu> menu;
   std::function<void(framework::App&, const std::string&)> tratador_de_menu;

@@ -126,14 +126,25 @@ std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e)
   });
 }
 
-std::optional<std::string> AplicacaoGtk::salvar_como(const SalvarComo& s) {
-  auto r = mostrar_seletor([this, s] {
-    GtkFileChooserNative* d = gtk_file_chooser_native_new(s.titulo.c_str(), janela_para_dialogo(),
-                                                          GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+std::optional<std::string> AplicacaoGtk::escolher_destino(const Destino& d) {
+  auto r = mostrar_seletor([this, d] {
+    GtkWindow* pai = nullptr;
+    if (auto* j = dynamic_cast<JanelaGtk*>(janela(d.janela))) pai = j->janela_gtk();
+    if (!pai) pai = janela_para_dialogo();
+    GtkFileChooserNative* c =
+        gtk_file_chooser_native_new(d.titulo.c_str(), pai, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     // GTK replaces a chosen file silently unless told to ask first.
-    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(d), TRUE);
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d), s.nome_proposto.c_str());
-    return d;
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(c), TRUE);
+    if (d.pasta_inicial) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(c), d.pasta_inicial->c_str());
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(c), d.nome.c_str());
+    if (!d.extensoes.empty()) {
+      // The chooser owns the filter once added.
+      GtkFileFilter* f = gtk_file_filter_new();
+      gtk_file_filter_set_name(f, d.filtro.c_str());
+      for (const std::string& e : d.extensoes) gtk_file_filter_add_pattern(f, ("*." + e).c_str());
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(c), f);
+    }
+    return c;
   });
   if (!r || r->empty()) return std::nullopt;
   return r->front();

@@ -61,7 +61,7 @@ class AplicacaoGtk final : public App {
   bool perguntar(const Pergunta& p) override;
   void informar(const std::string& titulo, const std::string& texto) override;
   std::optional<std::vector<std::string>> escolher(const Escolha& e) override;
-  std::optional<std::string> salvar_como(const SalvarComo& s) override;
+  std::optional<std::string> escolher_destino(const Destino& d) override;
   std::optional<std::string> definir_menu(const std::vector<ItemDeMenu>& menu) override;
   void ao_menu(std::function<void(App&, const std::string& id)> tratador) override { tratador_menu_ = std::move(tratador); }
 
