@@ -13,6 +13,7 @@ import {
 import { storageGet } from './tabs.js';
 import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js';
 import { initTheme } from './outline-theme.js';
+import { setupEdicao } from './edicao.js';
 import './links-ctx-copy.js';
 import './settings.js';
 
@@ -34,6 +35,7 @@ initTheme();
   applyZoom(Number.isFinite(guardado) ? guardado : 1);
 }
 renderRecentes();
+setupEdicao();
 
 // Everything that talks to the host comes last, so that a failure there
 // cannot take the rest of the page with it.
