@@ -471,7 +471,10 @@ export function segurarEnterVazado(view) {
 
 export function trocaDoMiolo(state, a, b, historico) {
   const m = miolo(a, b);
-  const t = { changes: m };
-  if (!historico) t.annotations = cm.Transaction.addToHistory.of(false);
-  return t;
+  // An undoable replacement stands alone in the history, so that Undo gives
+  // back exactly the text it replaced and not also what was typed just before.
+  return {
+    changes: m,
+    annotations: historico ? cm.isolateHistory.of('full') : cm.Transaction.addToHistory.of(false),
+  };
 }

@@ -1116,8 +1116,14 @@ export async function confirmarDescarte(tab) {
 
 let pedidoEmCurso = false;
 
+// Sent before anything else runs, not on a later turn: the host's watchdog
+// is counting.
 function reconhecer() {
-  chamar('kl_close_ack').catch(() => {});
+  try {
+    Promise.resolve(invokeNative('kl_close_ack')).catch(() => {});
+  } catch {
+    // without a bridge there is no watchdog either
+  }
 }
 
 export async function aoPedirFechar() {
