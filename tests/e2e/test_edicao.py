@@ -65,11 +65,14 @@ def make_available(k):
 
 
 def allow_permission():
-    """Answers the host's native permission question with Allow."""
+    """Answers the host's native permission question with Allow, the last
+    button at the dialog's bottom right ("Not now" is the default)."""
     wins = wait_for(lambda: x_windows(PERMISSAO), timeout=10, what="permission question")
-    subprocess.run(["xdotool", "windowactivate", "--sync", wins[0]], capture_output=True)
-    # "Not now" is the default; Allow is the next button.
-    key("Tab", "Return")
+    win = wins[0]
+    out = subprocess.run(["xdotool", "getwindowgeometry", win], capture_output=True, text=True).stdout
+    largura, altura = (int(v) for v in out.split("Geometry: ")[1].split()[0].split("x"))
+    subprocess.run(["xdotool", "mousemove", "--window", win, str(largura - 30), str(altura - 22), "click", "1"],
+                   check=True)
     wait_for(lambda: not x_windows(PERMISSAO), what="permission question closed")
 
 
@@ -179,7 +182,9 @@ class EditTest(unittest.TestCase):
         k.js("document.getElementById('editSaveBtn').click()")
         wait_for(lambda: k.js("return !!document.getElementById('editConflictDialog')"), what="conflict question")
         k.js("document.querySelector('#editConflictDialog [data-escolha=\"sobrescrever\"]').click()")
-        wait_for(lambda: k.js("return document.getElementById('klNote').textContent") == "Saved", what="Saved")
+        # The host names the backup among the warnings.
+        wait_for(lambda: k.js("return document.getElementById('klNote').textContent").startswith("Saved · "),
+                 what="Saved with the backup warning")
         with open(self.py) as f:
             self.assertEqual(f.read(), "def soma(a, b):\n    return a + b\n# meu\n")
         copias = glob.glob(os.path.join(k.data_dir, "backup", "*.bak"))
