@@ -110,7 +110,11 @@ export function espelharEdicao(p) {
   if (Object.hasOwn(obj, 'editar_habilitado')) habilitado = obj.editar_habilitado === true;
   if (Array.isArray(obj.escrita_negados)) negados = obj.escrita_negados.filter((s) => typeof s === 'string');
   if (Object.hasOwn(obj, 'pasta_backup')) pastaBackup = typeof obj.pasta_backup === 'string' ? obj.pasta_backup : null;
-  if (antes !== disponivel && currentDoc) sincronizarBotao(currentDoc);
+  if (antes !== disponivel) {
+    // Documents kept aside were drawn with the old controls.
+    invalidarRenderCache();
+    if (currentDoc) sincronizarBotao(currentDoc);
+  }
   desenharPrefsDeEdicao();
 }
 

@@ -18,7 +18,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 os.environ.setdefault("KELVARO_BINARY", os.path.abspath(sys.argv[1]))
 
-from harness import Kelvaro, wait_for, x_windows  # noqa: E402
+from harness import Kelvaro, wait_for  # noqa: E402
 import test_edicao as t  # noqa: E402
 
 TECLAS = 40
@@ -28,7 +28,17 @@ const done = arguments[arguments.length - 1];
 const nome = arguments[0];
 const aba = [...document.querySelectorAll('#tabbar .tab')].find((e) => e.querySelector('.tab-name').textContent === nome);
 aba.click();
-requestAnimationFrame(() => {
+const comeco = performance.now();
+const pronto = () => {
+  if (performance.now() - comeco > 10000) {
+    done({ semBotao: true, acoes: (document.querySelector('.doc-actions') || {}).outerHTML,
+      ativa: (document.querySelector('#tabbar .tab.is-active') || {}).textContent });
+    return;
+  }
+  if (!document.getElementById('editBtn')) {
+    requestAnimationFrame(pronto);
+    return;
+  }
   const t0 = performance.now();
   document.getElementById('editBtn').click();
   const olhar = () => {
@@ -36,13 +46,15 @@ requestAnimationFrame(() => {
     if (f && f.closest && f.closest('.cm-content')) {
       requestAnimationFrame(() => done(performance.now() - t0));
     } else if (performance.now() - t0 > 20000) {
-      done(-1);
+      done({ falhou: true, nota: document.getElementById('klNote').textContent,
+        botao: (document.getElementById('editBtn') || {}).outerHTML, foco: document.activeElement && document.activeElement.outerHTML.slice(0, 80) });
     } else {
       requestAnimationFrame(olhar);
     }
   };
   olhar();
-});
+};
+requestAnimationFrame(pronto);
 """
 
 OUVIR = """
