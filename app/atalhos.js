@@ -352,7 +352,7 @@ export function aoTeclar(e) {
     acao = () => {};
   } else if (tecla === 's' && edicaoDisponivel() && semAltShift && comCtrl) {
     acao = () => {
-      if (typeof edicao.salvar === 'function') edicao.salvar();
+      if (typeof edicao.salvarAbaAtiva === 'function') edicao.salvarAbaAtiva();
     };
   } else if (tecla === 'r' && activeTab) acao = () => reloadTab(activeTab, true);
   if (!acao) return;

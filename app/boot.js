@@ -14,6 +14,7 @@ import {
 import { storageGet } from './tabs.js';
 import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js';
 import { initTheme } from './outline-theme.js';
+import { setupEdicao } from './edicao.js';
 import './links-ctx-copy.js';
 import './settings.js';
 import { setupMarcas } from './marcas.js';
@@ -36,6 +37,7 @@ initTheme();
   applyZoom(Number.isFinite(guardado) ? guardado : 1);
 }
 renderRecentes();
+setupEdicao();
 
 // Everything that talks to the host comes last, so that a failure there
 // cannot take the rest of the page with it.

@@ -17,7 +17,7 @@ import {
   stateHtml, imagesOn,
 } from './tabs.js';
 import { renderRecentes } from './chrome.js';
-import { encerrarEdicaoDaAba } from './edicao.js';
+import { encerrarEdicaoDaAba, estaEmEdicao, botaoEditar, montarVistaDeEdicao, rodapeDoDiff } from './edicao.js';
 import { treeArquivosFechados } from './tree.js';
 import { fmtBytes } from './tabs-drag.js';
 import { botaoMarcar, pintarMarcas } from './marcas.js';
@@ -55,7 +55,7 @@ function barra(d, avisos, vista) {
     const juntos = alertas.join(' · ');
     html += '<span class="doc-warn" title="' + escapeHtml(juntos) + '">' + escapeHtml('⚠ ' + juntos) + '</span>';
   }
-  return html + '<span class="doc-actions">' + vista + botaoMarcar(d) + '</span></div>';
+  return html + '<span class="doc-actions">' + botaoEditar(d) + botaoMarcar(d) + vista + '</span></div>';
 }
 
 function renderizar(d) {
@@ -79,6 +79,13 @@ function renderizar(d) {
 export function renderDoc() {
   const d = currentDoc;
   if (!d || !shell) return;
+  if (estaEmEdicao(d)) {
+    // The editor's header counts the saved text; the view toggle has no
+    // meaning for a buffer.
+    montarVistaDeEdicao(d, barra(d, [], ''));
+    buildOutline();
+    return;
+  }
   const vista = botaoDeVista(d);
   shell.classList.toggle('is-preview', !!previewOn);
   if (previewOn && d.preview) {
@@ -102,6 +109,8 @@ export function renderDoc() {
     if (!simples) markUrlsInCode(shell);
     addCopyButtons(shell);
     setupFolding(shell);
+    const rodape = rodapeDoDiff(d);
+    if (rodape) shell.insertAdjacentHTML('beforeend', rodape);
   }
   sincronizarLinks();
   const botao = document.getElementById('viewToggle');

@@ -119,6 +119,26 @@ export function esconderNota() {
   }, 250);
 }
 
+// A note the user can act on: it takes clicks, and it stays while the
+// pointer or the focus is on it. Each button hides the note before acting.
+export function notaComAcoes(texto, acoes, tipo, ms) {
+  flashNote(texto, tipo, ms);
+  const nota = document.getElementById('klNote');
+  if (!nota) return;
+  nota.classList.add('tem-acao');
+  for (const a of acoes) {
+    const botao = document.createElement('button');
+    botao.type = 'button';
+    botao.className = 'kl-note-acao';
+    botao.textContent = a.rotulo;
+    botao.addEventListener('click', () => {
+      esconderNota();
+      a.fn();
+    });
+    nota.append(' ', botao);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Link routing
 
