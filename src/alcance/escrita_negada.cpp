@@ -15,7 +15,7 @@
 #include "platform/log.hpp"
 #include "platform/pasta_pessoal.hpp"
 
-namespace escrita {
+namespace alcance {
 
 const std::array<std::string_view, 36> ARQUIVOS_DO_HOME{".bashrc",
                                                         ".zshrc",
@@ -259,4 +259,4 @@ std::vector<std::string> padroes_negados() {
   return p;
 }
 
-}  // namespace escrita
+}  // namespace alcance

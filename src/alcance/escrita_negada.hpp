@@ -12,7 +12,7 @@
 
 #include "alcance/raizes.hpp"
 
-namespace escrita {
+namespace alcance {
 
 // Relative to the home folder, "/" between names; compared without regard
 // to case.
@@ -49,4 +49,4 @@ bool escrita_negada(std::string_view caminho, alcance::RaizesPermitidas& r);
 // The list as the preferences show it: "~/{}", "~/{}/**", "**/{}/**".
 std::vector<std::string> padroes_negados();
 
-}  // namespace escrita
+}  // namespace alcance

@@ -220,7 +220,7 @@ std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& c
   p.decode_perda = d.perda;
   // The canonical path the fence judged is the normal form of this file.
   if (auto raiz = raiz_do_repositorio(aberto.canonico, r)) p.repo_root = platform::texto_do_caminho(*raiz);
-  p.escrita_negada = escrita::escrita_negada(caminho, r);
+  p.escrita_negada = alcance::escrita_negada(caminho, r);
   p.sensivel = arquivo_sensivel(caminho) || arquivo_sensivel(aberto.canonico);
   return p;
 }

@@ -15,6 +15,8 @@
 #include "escrita/fechamento.hpp"
 #include "escrita/gravar.hpp"
 #include "escrita/permissao.hpp"
+#include "platform/log.hpp"
+#include "prefs/prefs.hpp"
 
 namespace escrita {
 namespace {
@@ -135,6 +137,25 @@ despacho::Resultado kl_edit_begin(const framework::Chamada& c, const despacho::A
   return despacho::sucesso();
 }
 
+// Turning edit off also takes back every folder and file the user unlocked,
+// so turning it on again asks again; claims held meanwhile stay.
+despacho::Resultado kl_set_edit_enabled(const framework::Chamada& c, const despacho::Argumentos& a) {
+  const bool valor = a.booleano("valor");
+  prefs::Estado* p = c.app->estado<prefs::Estado>();
+  if (!p) return despacho::falha(std::string("preferências ausentes"));
+  // A failed write is logged by the preferences and fails the call, so the
+  // page can put its switch back.
+  if (auto erro = prefs::alterar(*p, [valor](prefs::Prefs& pr) { pr.editar_habilitado = valor; }))
+    return despacho::falha(*erro);
+  if (!valor)
+    if (EstadoEscrita* e = c.app->estado<EstadoEscrita>()) {
+      std::lock_guard lk(e->desbloqueados.trava);
+      e->desbloqueados.dados.clear();
+    }
+  platform::log_linha(std::string("[escrita] edição no app ") + (valor ? "ligada" : "desligada (desbloqueios revogados)"));
+  return despacho::sucesso();
+}
+
 despacho::Resultado kl_edit_end(const framework::Chamada& c, const despacho::Argumentos& a) {
   terminar_edicao(*c.app, c.rotulo, a.texto("path"));
   return despacho::sucesso();
@@ -224,6 +245,7 @@ const std::vector<despacho::Comando>& comandos() {
       {"kl_close_confirmed", despacho::Forma::Imediato, despacho::TipoDeErro::Escrita, kl_close_confirmed},
       {"kl_quit_confirmed", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_quit_confirmed},
       {"kl_edit_begin", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_edit_begin},
+      {"kl_set_edit_enabled", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_set_edit_enabled},
       {"kl_edit_end", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_edit_end},
       {"kl_write_file", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_write_file},
       {"kl_draft_get", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_draft_get},

@@ -72,9 +72,9 @@ AlvoDesbloqueio alvo_do_desbloqueio(const std::string& arquivo, const std::optio
     else platform::log_linha("[escrita] raiz do front recusada: " + platform::escapar_controles(*proposta));
   }
   if (auto repo = alcance::raiz_do_repositorio(arquivo, r)) candidatas.push_back(alcance::normalizar(*repo, r));
-  if (const auto casa = pasta_pessoal(r)) {
+  if (const auto casa = alcance::pasta_pessoal(r)) {
     std::erase_if(candidatas, [&](const std::string& c) {
-      if (!relativo_a(*casa, c)) return false;
+      if (!alcance::relativo_a(*casa, c)) return false;
       platform::log_linha("[escrita] raiz de desbloqueio é o $HOME ou o contém, libera só o arquivo: " + plano(c));
       return true;
     });

@@ -83,7 +83,7 @@ std::variant<std::string, ErroMarcas> gravar_patch(const std::string& destino, s
     if (S_ISLNK(st.st_mode)) return link();
     if (!S_ISREG(st.st_mode)) return Io{std::string(NAO_COMUM)};
   }
-  if (escrita::escrita_negada(final, r)) {
+  if (alcance::escrita_negada(final, r)) {
     platform::log_linha("[marcas] .patch recusado (lista de sempre negados): " +
                         platform::escapar_controles(platform::texto_do_caminho(final)));
     return CaminhoNegado{};

@@ -138,6 +138,19 @@ std::optional<Prefs> ler_texto(std::string_view texto) {
   return std::nullopt;  // also an object that repeated a key
 }
 
+framework::Json json_do_editor(const std::optional<EditorEscolhido>& editor) {
+  if (!editor) return nullptr;
+  const EditorEscolhido& e = *editor;
+  Json ed = Json::object();
+  ed["id"] = e.id;
+  ed["nome"] = e.nome;
+  ed["familia"] = std::string(nome_da_familia(e.familia));
+  ed["caminho"] = e.caminho;
+  ed["abre_na_linha"] = e.abre_na_linha;
+  ed["url_scheme"] = e.url_scheme ? Json(*e.url_scheme) : Json(nullptr);
+  return ed;
+}
+
 std::string texto_do_arquivo(const Prefs& p) {
   Json o = Json::object();
   for (std::size_t i = 0; i < CHAVES.size(); ++i) {
@@ -146,19 +159,7 @@ std::string texto_do_arquivo(const Prefs& p) {
       o[chave] = p.*BOOLEANOS[i];
       continue;
     }
-    if (!p.editor) {
-      o[chave] = nullptr;
-      continue;
-    }
-    const EditorEscolhido& e = *p.editor;
-    Json ed = Json::object();
-    ed["id"] = e.id;
-    ed["nome"] = e.nome;
-    ed["familia"] = std::string(nome_da_familia(e.familia));
-    ed["caminho"] = e.caminho;
-    ed["abre_na_linha"] = e.abre_na_linha;
-    ed["url_scheme"] = e.url_scheme ? Json(*e.url_scheme) : Json(nullptr);
-    o[chave] = std::move(ed);
+    o[chave] = json_do_editor(p.editor);
   }
   // A program path need not be UTF-8 on Linux; the file must be.
   return o.dump(2, ' ', false, Json::error_handler_t::replace);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/json.hpp"
+
 namespace prefs {
 
 enum class FamiliaEditor {
@@ -64,6 +66,10 @@ struct Prefs {
 // exactly as the file form allows (the caller then takes the defaults).
 // The editor's id comes back normalised.
 std::optional<Prefs> ler_texto(std::string_view texto);
+
+// The chosen editor as prefs.json and the page both see it: null, or
+// {id, nome, familia, caminho, abre_na_linha, url_scheme} in that order.
+framework::Json json_do_editor(const std::optional<EditorEscolhido>& editor);
 
 // The file's bytes: two-space indented JSON, the twelve keys in field order,
 // no line break at the end.

@@ -108,6 +108,7 @@ class Respostas : public chamador::Comandos {
     sem_horarios(valor);
     std::string texto = framework::json_texto(valor);
     substituir(texto, pasta.caminho(), "{pasta}");
+    substituir(texto, dados.pasta(), "{dados}");
     return s + (res->first ? "ok " : "erro ") + texto;
   }
 
@@ -132,6 +133,9 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_get_quit_on_last_close", "{}"},
       {"kl_set_login_minimizado", R"({"valor":true})"},
       {"kl_set_login_minimizado", R"({"valor":"sim"})"},
+      {"kl_get_system_prefs", "{}"},
+      {"kl_set_edit_enabled", R"({"valor":false})"},
+      {"kl_set_edit_enabled", R"({})"},
       {"kl_set_recent_files", R"({"paths":["/r/a.md","/r/b.md"]})"},
       {"kl_set_recent_files", R"({"paths":"/r/a.md"})"},
       {"kl_set_recent_files", R"({"paths":[]})"},

@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace escrita;
+using namespace alcance;
 using V = std::vector<std::string>;
 
 TEST(EscritaNegada, ComponentKeys) {
@@ -61,7 +61,7 @@ struct ComHome : ::testing::Test {
   std::string h(const std::string& nome) { return home + "/" + nome; }
   std::string p(const std::string& nome) { return pasta / nome; }
   alcance::RaizesPermitidas raizes;
-  bool escrita_negada(const std::string& caminho) { return escrita::escrita_negada(caminho, raizes); }
+  bool escrita_negada(const std::string& caminho) { return alcance::escrita_negada(caminho, raizes); }
 };
 
 TEST_F(ComHome, NamesAndPlaces) {
