@@ -31,6 +31,26 @@ function mostrarJanela() {
   }
 }
 
+// Transitions start with the reader's first input (the sheet holds them off
+// until the root has `interagiu`). The window's appearance under a resting
+// pointer sends one move; a later move elsewhere is the reader's.
+{
+  let primeiro = null;
+  const eventos = ['pointerdown', 'keydown', 'wheel', 'pointermove'];
+  const liberar = (e) => {
+    if (e.type === 'pointermove') {
+      const onde = e.clientX + ',' + e.clientY;
+      if (primeiro === null || primeiro === onde) {
+        primeiro = onde;
+        return;
+      }
+    }
+    document.documentElement.classList.add('interagiu');
+    for (const t of eventos) window.removeEventListener(t, liberar, true);
+  };
+  for (const t of eventos) window.addEventListener(t, liberar, { capture: true, passive: true });
+}
+
 initTheme();
 {
   const guardado = Number.parseFloat(storageGet('kl-zoom') ?? '');

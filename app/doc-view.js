@@ -5,7 +5,7 @@
 import { tr, nf } from './i18n.js';
 import { escapeHtml } from './catalog.js';
 import { shell, scroller } from './dom.js';
-import { renderCode, renderJson, renderText, countLines } from './render-source.js';
+import { renderCode, renderJson, renderText, countLines, preencherTextoSimples } from './render-source.js';
 import { renderMarkdown, markRefs, markUrlsInCode, resolveLocalImages, sincronizarLinks } from './render-md.js';
 import { buildPreview } from './preview.js';
 import { setupFolding } from './folding.js';
@@ -101,7 +101,7 @@ export function renderDoc() {
     if (typeof r.after === 'function') r.after(shell);
     const plano = shell.querySelector('.render.plain');
     const simples = !!plano;
-    if (plano && typeof r.textoSimples === 'string') plano.querySelector('pre > code').textContent = r.textoSimples;
+    if (plano && typeof r.textoSimples === 'string') preencherTextoSimples(plano.querySelector('pre > code'), r.textoSimples);
     if (!simples && d.kind !== 'markdown' && d.path && hasNativeBridge()) {
       markRefs(shell, imagesOn);
       resolveLocalImages(shell, d.path);

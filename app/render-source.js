@@ -185,11 +185,39 @@ function withLineNumbers(markup, cortes) {
 function corpo(exibido, simples, classeDoCode, realcar) {
   const atributo = classeDoCode ? ' class="' + classeDoCode + '"' : '';
   // The text of plain mode is not markup: it travels in the result and goes
-  // in as one text node (the HTML parser would split it every 64 Ki
-  // characters, and escaping and parsing 25 MiB costs seconds).
+  // in as text nodes (escaping and parsing 25 MiB costs seconds).
   if (simples) return '<pre><code' + atributo + '></code></pre>';
   const markup = realcar ? realcar(exibido) : escapeHtml(exibido);
   return '<pre class="numbered"><code' + atributo + '>' + withLineNumbers(markup, cortesDeLinha) + '</code></pre>';
+}
+
+// Plain mode's text goes in as text, in blocks of lines that the style sheet
+// lets the engine skip while they are off screen: one text node of 25 MiB
+// is shaped and laid out whole before the first paint and takes a minute.
+export const LINHAS_POR_BLOCO = 400;
+
+export function preencherTextoSimples(code, texto) {
+  const doc = code.ownerDocument;
+  const fragmento = doc.createDocumentFragment();
+  let inicio = 0;
+  while (inicio < texto.length) {
+    let fim = inicio;
+    for (let k = 0; k < LINHAS_POR_BLOCO; k++) {
+      const q = texto.indexOf('\n', fim);
+      if (q < 0) {
+        fim = texto.length;
+        break;
+      }
+      fim = q + 1;
+    }
+    const bloco = doc.createElement('span');
+    bloco.className = 'plain-block';
+    bloco.appendChild(doc.createTextNode(texto.slice(inicio, fim)));
+    fragmento.appendChild(bloco);
+    inicio = fim;
+  }
+  code.textContent = '';
+  code.appendChild(fragmento);
 }
 
 function envolver(classe, simples, interno) {

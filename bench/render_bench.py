@@ -89,6 +89,87 @@ Promise.all([import('./tabs.js'), import('./md-lexico.js')]).then(([abas, lexico
 });
 """
 
+# The whole view step by step, as renderDoc runs it, each step timed with
+# the layout it forces, to tell the renderer from insertion, layout and the
+# passes.
+FASES_VISTA = """
+const done = arguments[arguments.length - 1];
+const nome = arguments[0];
+Promise.all([import('./tabs.js'), import('./render-source.js'), import('./render-md.js'), import('./folding.js'),
+             import('./links-ctx-copy.js'), import('./outline-theme.js')])
+    .then(([abas, rs, md, dobras, copia, sumario]) => {
+  const aba = abas.tabs.find(t => t.name === nome);
+  abas.activateTab(aba, true);
+  const shell = document.getElementById('shell');
+  const f = {};
+  let t = performance.now();
+  const marca = (k) => { const a = performance.now(); f[k] = (f[k] || 0) + a - t; t = a; };
+  const r = aba.kind === 'markdown' ? md.renderMarkdown(aba.text, null)
+    : aba.kind === 'code' ? rs.renderCode(aba.text, aba.lang) : rs.renderText(aba.text);
+  marca('render');
+  shell.innerHTML = '';
+  void shell.offsetHeight;
+  t = performance.now();
+  if (r.node) shell.append(r.node); else shell.insertAdjacentHTML('beforeend', r.html);
+  marca('insert');
+  if (typeof r.after === 'function') r.after(shell);
+  marca('after');
+  const plano = shell.querySelector('.render.plain');
+  if (plano) rs.preencherTextoSimples(plano.querySelector('pre > code'), r.textoSimples);
+  marca('insert');
+  void shell.offsetHeight;
+  marca('layout');
+  if (!plano) md.markUrlsInCode(shell);
+  marca('links');
+  copia.addCopyButtons(shell);
+  marca('copy');
+  dobras.setupFolding(shell);
+  marca('folding');
+  void shell.offsetHeight;
+  marca('layout2');
+  md.sincronizarLinks();
+  sumario.buildOutline();
+  marca('outline');
+  void shell.offsetHeight;
+  marca('layout3');
+  const p = new Promise(res => requestAnimationFrame(() => requestAnimationFrame(res)));
+  p.then(() => { marca('frames'); done(f); });
+}, e => done({ erro: String(e) }));
+"""
+
+# Scrolling the laid-out view: jumps through the document and the time until
+# the frame after each is drawn, median and worst.
+ROLAGEM = """
+const done = arguments[arguments.length - 1];
+const nome = arguments[0];
+Promise.all([import('./tabs.js'), import('./doc-view.js')]).then(async ([abas, vista]) => {
+  const aba = abas.tabs.find(t => t.name === nome);
+  abas.activateTab(aba, true);
+  vista.renderDoc();
+  const sc = document.getElementById('scroller');
+  const quadro = () => new Promise(res => requestAnimationFrame(() => requestAnimationFrame(res)));
+  sc.style.scrollBehavior = 'auto';
+  await quadro();
+  const tempos = [];
+  const passos = 24;
+  for (let i = 0; i <= passos; i++) {
+    const t = performance.now();
+    sc.scrollTop = (sc.scrollHeight - sc.clientHeight) * ((i * 7) % (passos + 1)) / passos;
+    await quadro();
+    tempos.push(performance.now() - t);
+  }
+  for (let i = 0; i < 40; i++) {
+    const t = performance.now();
+    sc.scrollTop += 120;
+    await quadro();
+    tempos.push(performance.now() - t);
+  }
+  sc.style.scrollBehavior = '';
+  tempos.sort((a, b) => a - b);
+  done({ mediana: tempos[tempos.length >> 1], pior: tempos[tempos.length - 1] });
+}, e => done({ erro: String(e) }));
+"""
+
 
 def main():
     entradas = os.path.abspath(sys.argv[2])
@@ -114,6 +195,14 @@ def main():
             print(f"{nome:18s} renderer alone: first {r['js'][0]:7.1f} ms, best {min(r['js']):7.1f} ms;   "
                   f"whole view with layout: first {t[0]:8.1f} ms" + (f", best of next {min(t[1:]):8.1f} ms" if len(t) > 1 else "")
                   + f";   lines {r['linhas']:6d}   {r['avisos']}")
+        for nome in ["doc-1mib.md", "src-10k.cpp", "log-25mib.log"]:
+            f = k.driver.execute_async_script(FASES_VISTA, nome)
+            print(f"{nome:18s} phases: " + ", ".join(f"{c} {v:.0f} ms" for c, v in f.items()))
+            r = k.driver.execute_async_script(ROLAGEM, nome)
+            if "erro" in r:
+                print(nome, r["erro"])
+            else:
+                print(f"{nome:18s} scrolling: median frame {r['mediana']:.0f} ms, worst {r['pior']:.0f} ms")
         # How fast this machine lays out text at all, to read the figures by.
         base = k.js("""
             const shell = document.getElementById('shell');

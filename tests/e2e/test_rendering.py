@@ -124,7 +124,24 @@ class RenderingTest(unittest.TestCase):
         self.show("servidor.log")
         k = self.k
         self.assertTrue(k.js("return document.querySelector('#shell .render.txt.plain pre:not(.numbered) > code') !== null"))
-        self.assertEqual(k.js("return document.querySelector('#shell .render.txt.plain code').childNodes.length"), 1)
+        # The text goes in as text nodes, one per block of lines, and reads
+        # back as the file.
+        self.assertEqual(k.js(
+            "const c = document.querySelector('#shell .render.txt.plain code');"
+            "return Array.from(c.childNodes).every(b => b.className === 'plain-block'"
+            " && b.childNodes.length === 1 && b.firstChild.nodeType === 3)"), True)
+        self.assertEqual(k.js(
+            "return document.querySelector('#shell .render.txt.plain code').textContent"),
+            LOG)
+        # A selection across blocks far off screen copies every line of it.
+        visto, dom = k.js(
+            "const c = document.querySelector('#shell .render.txt.plain code');"
+            "const r = document.createRange();"
+            "r.setStart(c.childNodes[1].firstChild, 5); r.setEnd(c.childNodes[60].firstChild, 7);"
+            "const s = getSelection(); s.removeAllRanges(); s.addRange(r);"
+            "const t = [s.toString(), r.toString()]; s.removeAllRanges(); return t;")
+        self.assertGreater(len(dom), 20000)
+        self.assertEqual(visto, dom)
         self.assertEqual(k.js("return document.querySelectorAll('#shell .code-line, #shell a').length"), 0)
         self.assertIn("plain mode: 30,000 lines", k.js("return document.querySelector('#shell .doc-warn').textContent"))
 

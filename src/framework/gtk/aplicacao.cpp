@@ -1,11 +1,13 @@
 #include "framework/gtk/interno.hpp"
 
+#include <dirent.h>
 #include <glib-unix.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "framework/instancia_unica.hpp"
 #include "framework/tarefas.hpp"
@@ -221,6 +223,22 @@ void ao_iniciar_automacao(WebKitWebContext*, WebKitAutomationSession* sessao, gp
 
 }  // namespace
 
+
+// A DRM render node is what a GPU (or a virtual one) offers user programs.
+static bool ha_no_de_renderizacao() {
+  DIR* d = ::opendir("/dev/dri");
+  if (!d) return false;
+  bool achou = false;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strncmp(e->d_name, "renderD", 7) == 0) {
+      achou = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return achou;
+}
+
 int AplicacaoGtk::rodar() {
   tarefas::marcar_thread_principal();
   if (ganchos_.registrar) ganchos_.registrar(*this);
@@ -243,6 +261,15 @@ int AplicacaoGtk::rodar() {
     } else {
       std::fprintf(stderr, "[instância] sem pasta segura para o socket; seguindo sem instância única\n");
     }
+  }
+  // Without a GPU render node, GL in GTK and WebKit runs on Mesa's software
+  // rasteriser: compositing then compiles shaders on the CPU before the first
+  // frame and holds more memory, for nothing a plain software paint lacks.
+  // Values already in the environment are the user's choice and stay.
+  por_software_ = !ha_no_de_renderizacao();
+  if (por_software_) {
+    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+    g_setenv("GDK_GL", "disable", FALSE);
   }
   // Placing windows and telling their stacking order needs X11; on Wayland
   // desktops this runs through XWayland.

@@ -87,6 +87,7 @@ class AplicacaoGtk final : public App {
   Ganchos& ganchos() { return ganchos_; }
   WebKitWebContext* contexto() const { return contexto_.get(); }
   bool saindo() const { return saindo_; }
+  bool renderizacao_por_software() const { return por_software_; }
 
   static void servir_esquema(WebKitURISchemeRequest* req, gpointer dados);
 
@@ -100,6 +101,7 @@ class AplicacaoGtk final : public App {
   std::set<std::string, std::less<>> rotulos_vivos_;  // readable from any thread
   bool preparado_ = false;
   bool saindo_ = false;
+  bool por_software_ = false;
   std::vector<ItemDeMenu> menu_;
   std::function<void(App&, const std::string&)> tratador_menu_;
   int codigo_ = 0;

@@ -42,6 +42,8 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* v
   webkit_settings_set_enable_developer_extras(s, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(s, FALSE);
+  if (app.renderizacao_por_software())
+    webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(ao_decidir), this);
   g_signal_connect(view_, "create", G_CALLBACK(ao_criar), this);
