@@ -208,7 +208,7 @@ std::variant<std::string, ErroEscrita> comparar_com_disco(framework::App& app, c
   if (std::holds_alternative<alcance::Inalcancavel>(aberto)) return ArquivoSumiu{};
   const std::string alvo = std::get<alcance::Aberto>(aberto).canonico;
   if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
-  Leitura lida = ler_com_prazo(alvo);
+  Leitura lida = ler_com_prazo(alvo, ganchos_de(app));
   if (std::holds_alternative<SemResposta>(lida)) return Nuvem{};
   if (auto* e = std::get_if<ErroEscrita>(&lida)) return *e;
   const std::string disco = codificacao::decodificar_bytes(std::move(std::get<ArquivoLido>(lida).bytes)).texto;

@@ -92,4 +92,10 @@ void esquecer_janela(EstadoEscrita& e, const std::string& rotulo) {
   e.rascunhos_da_janela.dados.erase(rotulo);
 }
 
+const Ganchos& ganchos_de(const framework::App& app) {
+  static const Ganchos reais;
+  const EstadoEscrita* e = app.estado<EstadoEscrita>();
+  return e ? e->ganchos : reais;
+}
+
 }  // namespace escrita

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "alcance/raizes.hpp"
+#include "escrita/leitura_com_prazo.hpp"
 #include "framework/app.hpp"
 
 namespace escrita {
@@ -65,6 +66,9 @@ struct GuardaDeRascunhos {
 using AbasSujas = std::map<std::string, std::set<std::string>>;
 
 struct EstadoEscrita {
+  // The real checks and calls; tests put their own in.
+  Ganchos ganchos;
+
   // Label → paths of its unsaved tabs, as the page sent them. A label is
   // present only while its set is not empty.
   ComTrava<AbasSujas> abas_sujas;
@@ -128,5 +132,9 @@ bool fechamento_liberado(EstadoEscrita& e, const std::string& rotulo);
 // A destroyed window's records go: its edit claims, unsaved tabs, confirmed
 // close, pending request and pending drafts, one lock at a time.
 void esquecer_janela(EstadoEscrita& e, const std::string& rotulo);
+
+// The hooks of the application's writing state; the real ones when it has
+// none.
+const Ganchos& ganchos_de(const framework::App& app);
 
 }  // namespace escrita

@@ -108,7 +108,7 @@ Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const std::s
   auto trava = travar_gravacao(e, alvo);
   if (auto* erro = std::get_if<ErroEscrita>(&trava)) return *erro;
 
-  Leitura leitura = ler_com_prazo(alvo);
+  Leitura leitura = ler_com_prazo(alvo, e.ganchos);
   if (std::holds_alternative<SemResposta>(leitura)) {
     platform::log_linha("[escrita] leitura passou de " + std::to_string(PRAZO_DE_LEITURA.count()) + " s: " + plano(alvo));
     return Nuvem{};
@@ -202,7 +202,7 @@ Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const std::s
   if (convertido_de)
     avisos.push_back((pt ? "O arquivo passa a ser UTF-8 (era " : "The file is now UTF-8 (was ") + *convertido_de + ")");
 
-  Substituicao s = gravar_com_releitura(alvo, novos, lido, config, lido.bytes, copia, hash_do_disco);
+  Substituicao s = gravar_com_releitura(e.ganchos, alvo, novos, lido, config, lido.bytes, copia, hash_do_disco);
   if (auto* erro = std::get_if<ErroEscrita>(&s)) {
     devolver_teto(e, alvo);
     platform::log_linha("[escrita] gravação falhou (" + plano(alvo) + "): " + depuracao(*erro));
@@ -241,11 +241,11 @@ Gravacao recriar_arquivo(EstadoEscrita& e, const std::string& alvo, std::string_
   auto trava = travar_gravacao(e, alvo);
   if (auto* erro = std::get_if<ErroEscrita>(&trava)) return *erro;
   if (auto limite = passar_pelo_teto(e, alvo)) return *limite;
-  if (auto falha = gravar_arquivo_novo(alvo, novos)) {
+  if (auto falha = gravar_arquivo_novo(e.ganchos, alvo, novos)) {
     devolver_teto(e, alvo);
     if (falha->codigo == EEXIST) {
       platform::log_linha("[escrita] recriar: o arquivo voltou antes da gravação (" + plano(alvo) + ")");
-      return conflito_do_disco(alvo);
+      return conflito_do_disco(alvo, e.ganchos);
     }
     platform::log_linha("[escrita] recriar falhou (" + plano(alvo) + "): " + falha->texto);
     return erro_de_arquivo(*falha);

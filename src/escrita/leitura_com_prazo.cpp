@@ -21,17 +21,6 @@ namespace {
 constexpr std::uint64_t FILETIME_EM_1970 = 116444736000000000ULL;
 
 std::atomic<std::uint64_t> presas{0};
-std::atomic<std::int64_t> prazo_ms{std::chrono::duration_cast<std::chrono::milliseconds>(PRAZO_DE_LEITURA).count()};
-
-std::mutex trava_dos_ganchos;
-std::function<void(const std::string&)> antes_de_ler;
-PodeEscrever checagem_de_escrita;
-
-std::function<void(const std::string&)> gancho_antes_de_ler() {
-  std::lock_guard lk(trava_dos_ganchos);
-  return antes_de_ler;
-}
-
 enum Retorno : unsigned char { ESPERANDO = 0, ABANDONADA = 1, TERMINADA = 2 };
 
 struct Entrega {
@@ -60,21 +49,7 @@ bool pode_escrever(int fd, const char* caminho) {
   return true;
 }
 
-void trocar_pode_escrever(PodeEscrever f) {
-  std::lock_guard lk(trava_dos_ganchos);
-  checagem_de_escrita = std::move(f);
-}
-
-bool pode_escrever_agora(int fd, const char* caminho) {
-  PodeEscrever f;
-  {
-    std::lock_guard lk(trava_dos_ganchos);
-    f = checagem_de_escrita;
-  }
-  return f ? f(fd, caminho) : pode_escrever(fd, caminho);
-}
-
-Leitura ler_agora(const std::string& caminho) {
+Leitura ler_agora(const std::string& caminho, const Ganchos& g) {
   // O_NOFOLLOW: a link put in the file's place is refused, not followed;
   // O_NONBLOCK: a FIFO put there answers at once instead of waiting for a writer.
   platform::Descritor fd(::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -94,7 +69,8 @@ Leitura ler_agora(const std::string& caminho) {
   a.identidade = std::get<platform::Identidade>(id);
   a.tamanho = static_cast<std::uint64_t>(st.st_size);
   a.ultima_escrita = a.identidade.escrita;
-  a.somente_leitura = !pode_escrever_agora(fd.get(), caminho.c_str());
+  a.somente_leitura = g.pode_escrever ? !g.pode_escrever(fd.get(), caminho.c_str())
+                                     : !pode_escrever(fd.get(), caminho.c_str());
   a.bytes.resize(a.tamanho);
   std::size_t lidos = 0;
   for (;;) {
@@ -109,7 +85,7 @@ Leitura ler_agora(const std::string& caminho) {
   return a;
 }
 
-Leitura ler_com_prazo(const std::string& caminho) {
+Leitura ler_com_prazo(const std::string& caminho, const Ganchos& g) {
   const std::uint64_t agora_presas = presas.load();
   if (agora_presas >= LEITURAS_PRESAS_NO_MAXIMO) {
     platform::log_linha("[escrita] " + std::to_string(agora_presas) +
@@ -118,8 +94,8 @@ Leitura ler_com_prazo(const std::string& caminho) {
   }
   auto entrega = std::make_shared<Entrega>();
   std::future<Leitura> futuro = entrega->resposta.get_future();
-  auto gancho = gancho_antes_de_ler();
-  std::thread([entrega, caminho, gancho = std::move(gancho)] {
+  // The thread may outlive the caller and its state: it keeps its own copy.
+  std::thread([entrega, caminho, g] {
     // Whatever happens to the read, the flag moves to "finished", so an
     // abandoned read always gives its count back.
     struct AoTerminar {
@@ -129,12 +105,12 @@ Leitura ler_com_prazo(const std::string& caminho) {
       }
     } ao_terminar{*entrega};
     try {
-      if (gancho) gancho(caminho);
-      entrega->resposta.set_value(ler_agora(caminho));
+      if (g.antes_de_ler) g.antes_de_ler(caminho);
+      entrega->resposta.set_value(ler_agora(caminho, g));
     } catch (...) {
     }
   }).detach();
-  const auto prazo = std::chrono::milliseconds(prazo_ms.load());
+  const auto prazo = g.prazo.count() > 0 ? g.prazo : std::chrono::milliseconds(PRAZO_DE_LEITURA);
   if (futuro.wait_for(prazo) == std::future_status::ready) {
     try {
       return futuro.get();
@@ -156,23 +132,13 @@ Leitura ler_com_prazo(const std::string& caminho) {
   return SemResposta{};
 }
 
-ErroEscrita conflito_do_disco(const std::string& caminho) {
-  Leitura l = ler_com_prazo(caminho);
+ErroEscrita conflito_do_disco(const std::string& caminho, const Ganchos& g) {
+  Leitura l = ler_com_prazo(caminho, g);
   if (auto* a = std::get_if<ArquivoLido>(&l)) return carimbo(*a);
   if (auto* e = std::get_if<ErroEscrita>(&l)) return *e;
   return Nuvem{};
 }
 
 std::uint64_t leituras_presas() { return presas.load(); }
-
-void trocar_prazo(std::chrono::milliseconds prazo) {
-  prazo_ms.store(prazo.count() > 0 ? prazo.count()
-                                   : std::chrono::duration_cast<std::chrono::milliseconds>(PRAZO_DE_LEITURA).count());
-}
-
-void trocar_antes_de_ler(std::function<void(const std::string&)> f) {
-  std::lock_guard lk(trava_dos_ganchos);
-  antes_de_ler = std::move(f);
-}
 
 }  // namespace escrita

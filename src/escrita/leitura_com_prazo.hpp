@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "escrita/erro.hpp"
@@ -38,29 +39,36 @@ Conflito carimbo(const ArquivoLido& a);
 
 // Whether the user may write the file: no write bit at all is read-only even
 // for root, and so is a file the user's ids may not write or a read-only
-// mount. Replaceable for tests, which run as root.
+// mount.
 using PodeEscrever = std::function<bool(int fd, const char* caminho)>;
 bool pode_escrever(int fd, const char* caminho);
-void trocar_pode_escrever(PodeEscrever f);  // empty restores the real check
-bool pode_escrever_agora(int fd, const char* caminho);
+
+// What a write and its reads depend on that tests must replace (they run as
+// root, and cannot hang a share or kill a write half-way otherwise). The
+// writing state holds one; every read and write is given it.
+struct Ganchos {
+  PodeEscrever pode_escrever = escrita::pode_escrever;
+  std::chrono::milliseconds prazo = PRAZO_DE_LEITURA;
+  // Called on the read's own thread before it opens the file.
+  std::function<void(const std::string&)> antes_de_ler;
+  // Named points of a write ("criar_temporario", "mudar_dono",
+  // "temporario_escrito", "antes_de_renomear", "depois_de_renomear",
+  // "backup_feito", "no_lugar_meio"): 0 to go on, or an errno to fail with.
+  std::function<int(std::string_view)> ponto;
+};
 
 // The read itself on the caller's thread, without a deadline: regular files
 // only, opened without following a link and without blocking on a FIFO or
 // device.
-Leitura ler_agora(const std::string& caminho);
+Leitura ler_agora(const std::string& caminho, const Ganchos& g);
 
 // The read on a detached thread of its own, waited for at most the deadline.
-Leitura ler_com_prazo(const std::string& caminho);
+Leitura ler_com_prazo(const std::string& caminho, const Ganchos& g);
 
 // `conflito` with the stamp of a fresh read, that read's refusal, or `nuvem`.
-ErroEscrita conflito_do_disco(const std::string& caminho);
+ErroEscrita conflito_do_disco(const std::string& caminho, const Ganchos& g);
 
 // How many abandoned reads are still blocked.
 std::uint64_t leituras_presas();
-
-// For tests: the deadline, and a call made on the read's own thread before it
-// opens the file (it can block to play a hanging share). Empty restores.
-void trocar_prazo(std::chrono::milliseconds prazo);
-void trocar_antes_de_ler(std::function<void(const std::string&)> f);
 
 }  // namespace escrita

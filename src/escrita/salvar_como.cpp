@@ -120,10 +120,10 @@ std::variant<std::optional<ResultadoSalvarComo>, ErroEscrita> salvar_como(
   std::optional<ErroEscrita> falhou;
   ComoGravou como = ComoGravou::normal;
   if (alvo.novo) {
-    if (auto f = gravar_arquivo_novo(alvo.caminho, novos)) falhou = erro_de_arquivo(*f);
+    if (auto f = gravar_arquivo_novo(e->ganchos, alvo.caminho, novos)) falhou = erro_de_arquivo(*f);
   } else {
     const ConfigBackup config{pasta_backup, sensivel, pt};
-    auto g = gravar_sobre_arquivo(config, alvo.caminho, novos);
+    auto g = gravar_sobre_arquivo(e->ganchos, config, alvo.caminho, novos);
     if (auto* erro = std::get_if<ErroEscrita>(&g)) falhou = *erro;
     else como = std::get<GravadoSobre>(g).como;
   }

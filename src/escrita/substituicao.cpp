@@ -20,18 +20,8 @@ namespace {
 
 constexpr std::size_t NOMES_TENTADOS = 65536;
 
-std::mutex trava_do_ponto;
-std::function<int(std::string_view)> ponto_de_teste;
-
 // 0, or the errno a test wants this step to fail with.
-int ponto(std::string_view nome) {
-  std::function<int(std::string_view)> f;
-  {
-    std::lock_guard lk(trava_do_ponto);
-    f = ponto_de_teste;
-  }
-  return f ? f(nome) : 0;
-}
+int ponto(const Ganchos& g, std::string_view nome) { return g.ponto ? g.ponto(nome) : 0; }
 
 std::string plano(std::string_view caminho) { return platform::escapar_controles(platform::texto_do_caminho(caminho)); }
 
@@ -56,11 +46,11 @@ std::optional<int> escrever_de(int fd, std::string_view bytes, std::size_t desde
 }
 
 // All of `bytes` from the file's start; with `meio`, a test may stop half-way.
-std::optional<int> escrever_tudo(int fd, std::string_view bytes, std::string_view meio = {}) {
+std::optional<int> escrever_tudo(const Ganchos& g, int fd, std::string_view bytes, std::string_view meio = {}) {
   if (meio.empty()) return escrever_de(fd, bytes, 0, bytes.size());
   const std::size_t metade = bytes.size() / 2;
   if (auto e = escrever_de(fd, bytes, 0, metade)) return e;
-  if (int e = ponto(meio)) return e;
+  if (int e = ponto(g, meio)) return e;
   return escrever_de(fd, bytes, metade, bytes.size());
 }
 
@@ -76,7 +66,7 @@ std::optional<FalhaDeArquivo> conferir_identidade(const IdentidadeLida& esperada
   return arquivo_mudou();
 }
 
-Passo no_lugar(const std::string& alvo, std::string_view novos, const ArquivoLido& lido, const ConfigBackup& config,
+Passo no_lugar(const Ganchos& g, const std::string& alvo, std::string_view novos, const ArquivoLido& lido, const ConfigBackup& config,
                std::string_view bytes_do_disco, const std::optional<std::string>& copia_feita,
                std::string_view razao, ComoGravou como) {
   platform::log_linha("[escrita] no lugar (" + std::string(razao) + "): " + plano(alvo));
@@ -95,7 +85,7 @@ Passo no_lugar(const std::string& alvo, std::string_view novos, const ArquivoLid
       platform::log_linha("[escrita] no lugar recusado sem cópia (" + porque + "): " + plano(alvo));
       return Io{"não dá para gravar no lugar sem uma cópia da versão do disco: " + porque + "; nada foi gravado"};
     }
-    if (int e = ponto("backup_feito")) return falha_do_sistema(e);
+    if (int e = ponto(g, "backup_feito")) return falha_do_sistema(e);
   }
   auto apagar_copia = [&](std::string_view depois) {
     if (!copia) return;
@@ -120,7 +110,7 @@ Passo no_lugar(const std::string& alvo, std::string_view novos, const ArquivoLid
     }
     return com_copia(*f);
   }
-  if (auto e = escrever_tudo(fd.get(), novos, "no_lugar_meio")) return com_copia(falha_do_sistema(*e));
+  if (auto e = escrever_tudo(g, fd.get(), novos, "no_lugar_meio")) return com_copia(falha_do_sistema(*e));
   if (::ftruncate(fd.get(), static_cast<off_t>(novos.size())) != 0) return com_copia(falha_do_sistema(errno));
   if (::fsync(fd.get()) != 0) return com_copia(falha_do_sistema(errno));
   fd = platform::Descritor();
@@ -128,10 +118,10 @@ Passo no_lugar(const std::string& alvo, std::string_view novos, const ArquivoLid
   return como;
 }
 
-Passo uma_vez(const std::string& alvo, std::string_view novos, const ArquivoLido& lido, const ConfigBackup& config,
+Passo uma_vez(const Ganchos& g, const std::string& alvo, std::string_view novos, const ArquivoLido& lido, const ConfigBackup& config,
               std::string_view bytes_do_disco, const std::optional<std::string>& copia_feita) {
   auto no_lugar_por = [&](std::string_view razao, ComoGravou como = ComoGravou::normal) {
-    return no_lugar(alvo, novos, lido, config, bytes_do_disco, copia_feita, razao, como);
+    return no_lugar(g, alvo, novos, lido, config, bytes_do_disco, copia_feita, razao, como);
   };
   // The file by name, without following a link put in its place.
   platform::Descritor alvo_fd(::open(alvo.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -140,7 +130,7 @@ Passo uma_vez(const std::string& alvo, std::string_view novos, const ArquivoLido
   struct stat st {};
   if (::fstat(alvo_fd.get(), &st) != 0) return falha_do_sistema(errno);
 
-  if (!pode_escrever_agora(alvo_fd.get(), alvo.c_str())) {
+  if (!(g.pode_escrever ? g.pode_escrever(alvo_fd.get(), alvo.c_str()) : pode_escrever(alvo_fd.get(), alvo.c_str()))) {
     platform::log_linha("[escrita] somente leitura: " + plano(alvo));
     return SomenteLeitura{};
   }
@@ -153,7 +143,7 @@ Passo uma_vez(const std::string& alvo, std::string_view novos, const ArquivoLido
   platform::Descritor fd;
   for (std::size_t i = 0; i < NOMES_TENTADOS && !fd; ++i) {
     temporario = platform::juntar_caminho(*pasta, platform::nome_temporario());
-    const int simulado = ponto("criar_temporario");
+    const int simulado = ponto(g, "criar_temporario");
     if (simulado == 0) fd = platform::Descritor(::open(temporario.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd) break;
     const int e = simulado ? simulado : errno;
@@ -174,7 +164,7 @@ Passo uma_vez(const std::string& alvo, std::string_view novos, const ArquivoLido
   struct stat meu {};
   if (::fstat(fd.get(), &meu) != 0) return desfazer(falha_do_sistema(errno));
   if (meu.st_uid != st.st_uid || meu.st_gid != st.st_gid) {
-    int e = ponto("mudar_dono");
+    int e = ponto(g, "mudar_dono");
     if (e == 0 && ::fchown(fd.get(), st.st_uid, st.st_gid) != 0) e = errno;
     if (e != 0) {
       ::unlink(temporario.c_str());
@@ -184,67 +174,62 @@ Passo uma_vez(const std::string& alvo, std::string_view novos, const ArquivoLido
   }
   if (::fchmod(fd.get(), st.st_mode & 07777) != 0) return desfazer(falha_do_sistema(errno));
 
-  if (auto e = escrever_tudo(fd.get(), novos)) {
+  if (auto e = escrever_tudo(g, fd.get(), novos)) {
     FalhaDeArquivo f = falha_do_sistema(*e);
     f.texto += " at path " + plano(temporario);
     return desfazer(f);
   }
-  if (int e = ponto("temporario_escrito")) return desfazer(falha_do_sistema(e));
+  if (int e = ponto(g, "temporario_escrito")) return desfazer(falha_do_sistema(e));
   if (::fsync(fd.get()) != 0) return desfazer(falha_do_sistema(errno));
   fd = platform::Descritor();
 
   if (auto f = conferir_identidade(lido.identidade, platform::identidade_do_caminho(alvo.c_str(), false)))
     return desfazer(*f);
-  int e = ponto("antes_de_renomear");
+  int e = ponto(g, "antes_de_renomear");
   if (e == 0 && ::rename(temporario.c_str(), alvo.c_str()) != 0) e = errno;
   if (e != 0) return desfazer(falha_do_sistema(e));
   sincronizar_pasta(*pasta);
-  ponto("depois_de_renomear");
+  ponto(g, "depois_de_renomear");
   return ComoGravou::normal;
 }
 
 }  // namespace
 
-void trocar_ponto_de_teste(std::function<int(std::string_view)> f) {
-  std::lock_guard lk(trava_do_ponto);
-  ponto_de_teste = std::move(f);
-}
-
-Substituicao gravar_com_seguranca(const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
+Substituicao gravar_com_seguranca(const Ganchos& g, const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
                                   const ConfigBackup& config, std::string_view bytes_do_disco,
                                   const std::optional<std::string>& copia_feita) {
-  Passo p = uma_vez(alvo, novos, lido, config, bytes_do_disco, copia_feita);
+  Passo p = uma_vez(g, alvo, novos, lido, config, bytes_do_disco, copia_feita);
   if (auto* como = std::get_if<ComoGravou>(&p)) return *como;
   ErroEscrita erro = std::holds_alternative<FalhaDeArquivo>(p) ? erro_de_arquivo(std::get<FalhaDeArquivo>(p))
                                                                  : std::get<ErroEscrita>(p);
-  if (std::holds_alternative<Conflito>(erro)) return conflito_do_disco(alvo);
+  if (std::holds_alternative<Conflito>(erro)) return conflito_do_disco(alvo, g);
   if (auto* io = std::get_if<Io>(&erro); io && copia_feita) io->msg += " (backup em " + plano(*copia_feita) + ")";
   return erro;
 }
 
-Substituicao gravar_com_releitura(const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
+Substituicao gravar_com_releitura(const Ganchos& g, const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
                                   const ConfigBackup& config, std::string_view bytes_do_disco,
                                   const std::optional<std::string>& copia_feita,
                                   std::optional<std::string> hash_do_disco) {
   const std::string esperado = hash_do_disco ? std::move(*hash_do_disco) : alcance::sha256_hex(bytes_do_disco);
-  Substituicao r = gravar_com_seguranca(alvo, novos, lido, config, bytes_do_disco, copia_feita);
+  Substituicao r = gravar_com_seguranca(g, alvo, novos, lido, config, bytes_do_disco, copia_feita);
   for (int releituras = 0; releituras < 2; ++releituras) {
     const auto* c = std::get_if<ErroEscrita>(&r) ? std::get_if<Conflito>(&std::get<ErroEscrita>(r)) : nullptr;
     if (!c || c->hash != esperado) break;
     platform::log_linha("[escrita] só os metadados mudaram (mesmo conteúdo); relendo para gravar: " + plano(alvo));
-    Leitura nova = ler_com_prazo(alvo);
+    Leitura nova = ler_com_prazo(alvo, g);
     if (std::holds_alternative<SemResposta>(nova)) return Nuvem{};
     if (auto* e = std::get_if<ErroEscrita>(&nova)) return *e;
     const ArquivoLido& a = std::get<ArquivoLido>(nova);
     if (alcance::sha256_hex(a.bytes) != esperado) return carimbo(a);
-    r = gravar_com_seguranca(alvo, novos, a, config, bytes_do_disco, copia_feita);
+    r = gravar_com_seguranca(g, alvo, novos, a, config, bytes_do_disco, copia_feita);
   }
   return r;
 }
 
-std::variant<GravadoSobre, ErroEscrita> gravar_sobre_arquivo(const ConfigBackup& config, const std::string& alvo,
+std::variant<GravadoSobre, ErroEscrita> gravar_sobre_arquivo(const Ganchos& g, const ConfigBackup& config, const std::string& alvo,
                                                              std::string_view novos) {
-  Leitura l = ler_com_prazo(alvo);
+  Leitura l = ler_com_prazo(alvo, g);
   if (std::holds_alternative<SemResposta>(l)) return Nuvem{};
   if (auto* e = std::get_if<ErroEscrita>(&l)) return *e;
   const ArquivoLido& lido = std::get<ArquivoLido>(l);
@@ -252,18 +237,18 @@ std::variant<GravadoSobre, ErroEscrita> gravar_sobre_arquivo(const ConfigBackup&
   // The version replaced was never seen in this program: keep it.
   auto b = criar_backup(config, alvo, lido.bytes);
   if (auto* f = std::get_if<FalhaDeArquivo>(&b)) return Io{"não foi possível guardar a versão do disco: " + f->texto};
-  GravadoSobre g;
-  g.copia = std::get<std::optional<std::string>>(b);
-  Substituicao r = gravar_com_releitura(alvo, novos, lido, config, lido.bytes, g.copia);
+  GravadoSobre feito;
+  feito.copia = std::get<std::optional<std::string>>(b);
+  Substituicao r = gravar_com_releitura(g, alvo, novos, lido, config, lido.bytes, feito.copia);
   if (auto* e = std::get_if<ErroEscrita>(&r)) return *e;
-  g.como = std::get<ComoGravou>(r);
-  return g;
+  feito.como = std::get<ComoGravou>(r);
+  return feito;
 }
 
-std::optional<FalhaDeArquivo> gravar_arquivo_novo(const std::string& alvo, std::string_view novos) {
+std::optional<FalhaDeArquivo> gravar_arquivo_novo(const Ganchos& g, const std::string& alvo, std::string_view novos) {
   platform::Descritor fd(::open(alvo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd) return falha_do_sistema(errno);
-  std::optional<int> e = escrever_tudo(fd.get(), novos);
+  std::optional<int> e = escrever_tudo(g, fd.get(), novos);
   if (!e && ::fsync(fd.get()) != 0) e = errno;
   fd = platform::Descritor();
   if (e) {

@@ -25,14 +25,14 @@ enum class ComoGravou {
 using Substituicao = std::variant<ComoGravou, ErroEscrita>;
 
 // One replacement: the identity of `lido` must still be the file's.
-Substituicao gravar_com_seguranca(const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
+Substituicao gravar_com_seguranca(const Ganchos& g, const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
                                   const ConfigBackup& config, std::string_view bytes_do_disco,
                                   const std::optional<std::string>& copia_feita);
 
 // The same, reading again (at most twice) when only the file's metadata
 // changed and its content is still the one compared. `hash_do_disco`, when
 // the caller has it, spares hashing the disk bytes again.
-Substituicao gravar_com_releitura(const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
+Substituicao gravar_com_releitura(const Ganchos& g, const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
                                   const ConfigBackup& config, std::string_view bytes_do_disco,
                                   const std::optional<std::string>& copia_feita,
                                   std::optional<std::string> hash_do_disco = std::nullopt);
@@ -44,18 +44,11 @@ struct GravadoSobre {
 
 // Save-as over a file that exists: the replaced version is kept as a copy
 // first (none for a sensitive file or without a backups folder).
-std::variant<GravadoSobre, ErroEscrita> gravar_sobre_arquivo(const ConfigBackup& config, const std::string& alvo,
-                                                             std::string_view novos);
+std::variant<GravadoSobre, ErroEscrita> gravar_sobre_arquivo(const Ganchos& g, const ConfigBackup& config,
+                                                             const std::string& alvo, std::string_view novos);
 
 // A file that does not exist yet, created exclusively: nothing is ever
 // overwritten. A file created but not fully written is deleted again.
-std::optional<FalhaDeArquivo> gravar_arquivo_novo(const std::string& alvo, std::string_view novos);
-
-// Named points of a write ("criar_temporario", "mudar_dono",
-// "temporario_escrito", "antes_de_renomear", "depois_de_renomear",
-// "backup_feito", "no_lugar_meio") where a test can stop the process or make
-// that step fail: the hook answers 0 to go on or an errno to fail with.
-// Empty restores the real path.
-void trocar_ponto_de_teste(std::function<int(std::string_view)> f);
+std::optional<FalhaDeArquivo> gravar_arquivo_novo(const Ganchos& g, const std::string& alvo, std::string_view novos);
 
 }  // namespace escrita

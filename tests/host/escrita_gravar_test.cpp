@@ -67,10 +67,6 @@ class Gravar : public chamador::Comandos {
     estado->desbloqueados.dados.insert(raiz);
   }
   void TearDown() override {
-    escrita::trocar_pode_escrever({});
-    escrita::trocar_ponto_de_teste({});
-    escrita::trocar_antes_de_ler({});
-    escrita::trocar_prazo(std::chrono::milliseconds(0));
     Comandos::TearDown();
   }
 
@@ -207,11 +203,11 @@ TEST_F(Gravar, MixedLineEndingsAreCountedThenWrittenAsLf) {
 
 TEST_F(Gravar, ReadOnlyIsRefusedOnlyWhenSomethingWouldBeWritten) {
   const std::string c = arquivo("ro.txt", "fixo\n");
-  escrita::trocar_pode_escrever([](int, const char*) { return false; });
+  estado->ganchos.pode_escrever = ([](int, const char*) { return false; });
   EXPECT_EQ(salvar_sobre(c, "fixo\n").valor, erro("nada_a_salvar"));
   EXPECT_EQ(salvar_sobre(c, "outro\n").valor, erro("somente_leitura"));
   EXPECT_EQ(*temporario::ler(c), "fixo\n");
-  escrita::trocar_pode_escrever({});
+  estado->ganchos.pode_escrever = escrita::pode_escrever;
   // No write bit at all is read-only for root too.
   ::chmod(c.c_str(), 0444);
   EXPECT_EQ(salvar_sobre(c, "outro\n").valor, erro("somente_leitura"));
@@ -258,12 +254,12 @@ TEST_F(Gravar, WritesInPlaceBehindACopyWhenARenameWouldNotDo) {
     struct stat antes {};
     ::stat(c.c_str(), &antes);
     std::vector<std::string> durante;
-    escrita::trocar_ponto_de_teste([&](std::string_view p) {
+    estado->ganchos.ponto = ([&](std::string_view p) {
       if (p == "backup_feito") durante = copias(backups());
       return p == k.ponto ? k.erro : 0;
     });
     auto r = salvar_sobre(c, "novo\n");
-    escrita::trocar_ponto_de_teste({});
+    estado->ganchos.ponto = nullptr;
     ASSERT_TRUE(r.ok) << k.nome << " " << r.valor;
     struct stat depois {};
     ::stat(c.c_str(), &depois);
@@ -295,9 +291,9 @@ TEST_F(Gravar, TenWritesInTenSecondsThenWaitFailedWritesDoNotCount) {
   EXPECT_EQ(*temporario::ler(c), "10");
 
   const std::string d = arquivo("falha.txt", "0");
-  escrita::trocar_ponto_de_teste([](std::string_view p) { return p == "antes_de_renomear" ? EIO : 0; });
+  estado->ganchos.ponto = ([](std::string_view p) { return p == "antes_de_renomear" ? EIO : 0; });
   for (int i = 1; i <= 12; ++i) EXPECT_EQ(salvar_sobre(d, std::to_string(i)).valor["tipo"], "io");
-  escrita::trocar_ponto_de_teste({});
+  estado->ganchos.ponto = nullptr;
   EXPECT_TRUE(salvar_sobre(d, "ok").ok);
   EXPECT_TRUE(temporario::temporarios(raiz).empty());
 }
@@ -368,8 +364,8 @@ TEST_F(Gravar, AHangingReadIsAbandonedAndFourStuckStopNewOnes) {
   std::condition_variable cv;
   bool soltar = false;
   std::atomic<int> iniciadas{0};
-  escrita::trocar_prazo(std::chrono::milliseconds(50));
-  escrita::trocar_antes_de_ler([&](const std::string&) {
+  estado->ganchos.prazo = std::chrono::milliseconds(50);
+  estado->ganchos.antes_de_ler = ([&](const std::string&) {
     ++iniciadas;
     std::unique_lock lk(m);
     cv.wait(lk, [&] { return soltar; });
@@ -390,8 +386,8 @@ TEST_F(Gravar, AHangingReadIsAbandonedAndFourStuckStopNewOnes) {
   // The abandoned reads give their count back when they return.
   for (int i = 0; i < 6000 && escrita::leituras_presas() != antes; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(escrita::leituras_presas(), antes);
-  escrita::trocar_antes_de_ler({});
-  escrita::trocar_prazo(std::chrono::milliseconds(0));
+  estado->ganchos.antes_de_ler = nullptr;
+  estado->ganchos.prazo = escrita::PRAZO_DE_LEITURA;
   EXPECT_TRUE(salvar_sobre(raiz + "/n5", "y").ok);
 }
 
@@ -401,20 +397,20 @@ TEST_F(Gravar, ReadsRefuseWhatIsNoLongerARegularFile) {
   ::symlink(c.c_str(), (raiz + "/link").c_str());
   fs::create_directories(raiz + "/pasta");
   for (const char* nome : {"/fifo", "/link", "/pasta"})
-    EXPECT_TRUE(std::holds_alternative<escrita::ErroEscrita>(escrita::ler_agora(raiz + nome))) << nome;
-  EXPECT_TRUE(std::holds_alternative<escrita::Movido>(std::get<escrita::ErroEscrita>(escrita::ler_agora(raiz + "/link"))));
-  EXPECT_TRUE(std::holds_alternative<escrita::ArquivoSumiu>(std::get<escrita::ErroEscrita>(escrita::ler_agora(raiz + "/falta"))));
+    EXPECT_TRUE(std::holds_alternative<escrita::ErroEscrita>(escrita::ler_agora(raiz + nome, estado->ganchos))) << nome;
+  EXPECT_TRUE(std::holds_alternative<escrita::Movido>(std::get<escrita::ErroEscrita>(escrita::ler_agora(raiz + "/link", estado->ganchos))));
+  EXPECT_TRUE(std::holds_alternative<escrita::ArquivoSumiu>(std::get<escrita::ErroEscrita>(escrita::ler_agora(raiz + "/falta", estado->ganchos))));
   temporario::escrever(raiz + "/grande", std::string(26214401, 'a'));
-  EXPECT_TRUE(std::holds_alternative<escrita::MuitoGrande>(std::get<escrita::ErroEscrita>(escrita::ler_agora(raiz + "/grande"))));
+  EXPECT_TRUE(std::holds_alternative<escrita::MuitoGrande>(std::get<escrita::ErroEscrita>(escrita::ler_agora(raiz + "/grande", estado->ganchos))));
   temporario::escrever(raiz + "/grande", std::string(26214400, 'a'));
-  EXPECT_TRUE(std::holds_alternative<escrita::ArquivoLido>(escrita::ler_agora(raiz + "/grande")));
+  EXPECT_TRUE(std::holds_alternative<escrita::ArquivoLido>(escrita::ler_agora(raiz + "/grande", estado->ganchos)));
 }
 
 TEST_F(Gravar, ChangedBetweenReadAndWriteIsAConflictNeverOverwritten) {
   const std::string c = arquivo("corrida.txt", "base\n");
   // Touched only: read again and saved.
   int toques = 0;
-  escrita::trocar_ponto_de_teste([&](std::string_view p) {
+  estado->ganchos.ponto = ([&](std::string_view p) {
     if (p == "temporario_escrito" && toques++ < 1) {
       struct timespec t[2] = {{0, UTIME_OMIT}, {12345, 0}};
       ::utimensat(AT_FDCWD, c.c_str(), t, 0);
@@ -424,7 +420,7 @@ TEST_F(Gravar, ChangedBetweenReadAndWriteIsAConflictNeverOverwritten) {
   ASSERT_TRUE(salvar_sobre(c, "meu\n").ok);
   EXPECT_EQ(*temporario::ler(c), "meu\n");
   // Rewritten by another program: its content stays.
-  escrita::trocar_ponto_de_teste([&](std::string_view p) {
+  estado->ganchos.ponto = ([&](std::string_view p) {
     if (p == "temporario_escrito") temporario::escrever(c, "deles\n");
     return 0;
   });
@@ -438,7 +434,7 @@ TEST_F(Gravar, ChangedBetweenReadAndWriteIsAConflictNeverOverwritten) {
 TEST_F(Gravar, SaveAsOverAnExistingFileKeepsTheReplacedVersion) {
   const std::string c = arquivo("destino.txt", "antes\n");
   escrita::ConfigBackup config{backups(), false, true};
-  auto r = escrita::gravar_sobre_arquivo(config, c, "depois\n");
+  auto r = escrita::gravar_sobre_arquivo(estado->ganchos, config, c, "depois\n");
   ASSERT_TRUE(std::holds_alternative<escrita::GravadoSobre>(r));
   const auto& g = std::get<escrita::GravadoSobre>(r);
   ASSERT_TRUE(g.copia);
@@ -553,11 +549,11 @@ TEST_F(Gravar, ACrashAtAnyPointLosesNothing) {
     ASSERT_GE(filho, 0);
     if (filho == 0) {
       const std::string ponto = k.ponto;
-      escrita::trocar_ponto_de_teste([ponto](std::string_view p) {
+      escrita::EstadoEscrita e;
+      e.ganchos.ponto = [ponto](std::string_view p) {
         if (p == ponto) ::kill(::getpid(), SIGKILL);
         return 0;
-      });
-      escrita::EstadoEscrita e;
+      };
       escrita::ConfigBackup config{backups(), false, true};
       escrita::BaseEscrita base{0, velho.size(), alcance::sha256_hex(velho)};
       escrita::gravar_texto(e, config, c, novo, base, {});
