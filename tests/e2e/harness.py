@@ -180,8 +180,10 @@ def confirm_question(k, title):
     wait_for(lambda: not k.windows(title), what=f"question {title!r} answered")
 
 
-def allow_editing(k):
-    confirm_question(k, PERMISSAO)
+def allow_editing(k, enabled=False):
+    """Allows editing: with the edit mode off the question turns it on; once
+    on, a file is unlocked by a question titled with the program's name."""
+    confirm_question(k, "^Kelvaro$" if enabled else PERMISSAO)
 
 
 def screenshot(path):
