@@ -103,6 +103,24 @@ class Kelvaro:
             """, cmd, args if args is not None else {})
         return res[0], res[1]
 
+    def pid(self):
+        """The process id of this instance's own program (the driver's child),
+        or None while it is not running; other tests' programs may still be
+        alive on the same display."""
+        pids = subprocess.run(["pgrep", "-P", str(self.driver_proc.pid), "-x", "kelvaro"],
+                              capture_output=True, text=True).stdout.split()
+        return int(pids[0]) if len(pids) == 1 else None
+
+    def windows(self, name):
+        """Visible X windows of this instance's program whose title matches
+        `name` (a regular expression)."""
+        pid = self.pid()
+        if pid is None:
+            return []
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", name],
+                             capture_output=True, text=True)
+        return out.stdout.split()
+
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
 
@@ -143,6 +161,29 @@ def x_windows(name):
     import subprocess
     out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
     return out.stdout.split()
+
+
+PERMISSAO = "Allow editing files in this app?"
+
+
+def confirm_question(k, title):
+    """Answers a native question of `k`'s program with its confirming button,
+    the last one at the dialog's bottom right (the default is the other)."""
+    win = wait_for(lambda: k.windows(title), timeout=10, what=f"question {title!r}")[0]
+    # No window manager under Xvfb keeps a dialog above its window: the main
+    # window may be drawn over it, and the click would land on the page.
+    subprocess.run(["xdotool", "windowraise", win], check=True)
+    out = subprocess.run(["xdotool", "getwindowgeometry", win], capture_output=True, text=True).stdout
+    largura, altura = (int(v) for v in out.split("Geometry: ")[1].split()[0].split("x"))
+    subprocess.run(["xdotool", "mousemove", "--window", win, str(largura - 30), str(altura - 22), "click", "1"],
+                   check=True)
+    wait_for(lambda: not k.windows(title), what=f"question {title!r} answered")
+
+
+def allow_editing(k, enabled=False):
+    """Allows editing: with the edit mode off the question turns it on; once
+    on, a file is unlocked by a question titled with the program's name."""
+    confirm_question(k, "^Kelvaro$" if enabled else PERMISSAO)
 
 
 def screenshot(path):

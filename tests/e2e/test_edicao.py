@@ -2,6 +2,7 @@
 the file's language, saving in the file's own encoding and line endings,
 changes on disk while editing, drafts, and closing with unsaved edits."""
 import glob
+import hashlib
 import os
 import shutil
 import signal
@@ -10,25 +11,16 @@ import tempfile
 import time
 import unittest
 
-from harness import Kelvaro, wait_for, x_windows
+from harness import Kelvaro, allow_editing, wait_for
 
-PERMISSAO = "Allow editing files in this app?"
 
 
 def key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "80", *keys], check=True)
 
 
-def program_pid(k):
-    out = subprocess.run(["pgrep", "-f", "-n", os.environ["KELVARO_BINARY"] + " --automation"],
-                         capture_output=True, text=True)
-    return int(out.stdout.split()[0])
-
-
 def focus_main(k):
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program_pid(k)), "--name", "Kelvaro"],
-                         capture_output=True, text=True)
-    wins = out.stdout.split()
+    wins = k.windows("Kelvaro$")
     if wins:
         subprocess.run(["xdotool", "windowactivate", "--sync", wins[-1]], capture_output=True)
 
@@ -46,34 +38,8 @@ def mod(k, script, *args):
         """ % script, *args)
 
 
-def host_has(k, cmd, args):
-    status, value = k.invoke(cmd, args)
-    return not (status == "err" and "not found" in str(value).lower())
-
-
-def make_available(k):
-    """The host's system preferences view is not built yet: when it is
-    missing, the test tells the page what that view would say."""
-    if host_has(k, "kl_get_system_prefs", {}):
-        wait_for(lambda: mod(k, "done(e.edicaoDisponivel())"), what="edit mode available")
-        return
-    # The boot's draft offers gave up when the view did not come; they run
-    # again as the boot would have run them.
-    mod(k, "e.espelharEdicao({ edicao_disponivel: true, editar_habilitado: false }); "
-           "for (const x of t.tabs) x.ofertaRascunho = e.ofertarRascunho(x); "
-           "import('./doc-view.js').then((d) => { d.renderDoc(); done(true); });")
-
-
-def allow_permission():
-    """Answers the host's native permission question with Allow, the last
-    button at the dialog's bottom right ("Not now" is the default)."""
-    wins = wait_for(lambda: x_windows(PERMISSAO), timeout=10, what="permission question")
-    win = wins[0]
-    out = subprocess.run(["xdotool", "getwindowgeometry", win], capture_output=True, text=True).stdout
-    largura, altura = (int(v) for v in out.split("Geometry: ")[1].split()[0].split("x"))
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(largura - 30), str(altura - 22), "click", "1"],
-                   check=True)
-    wait_for(lambda: not x_windows(PERMISSAO), what="permission question closed")
+def draft_file(data_dir, path):
+    return os.path.join(data_dir, "rascunhos", hashlib.sha256(path.encode()).hexdigest()[:16] + ".json")
 
 
 def editor_ready(k):
@@ -111,14 +77,14 @@ class EditTest(unittest.TestCase):
         self.k = Kelvaro(args=list(names), cwd=self.work)
         wait_for(lambda: self.k.js("return document.querySelectorAll('#tabbar .tab').length") == len(names),
                  timeout=15, what="tabs")
-        make_available(self.k)
+        wait_for(lambda: mod(self.k, "done(e.edicaoDisponivel())"), what="edit mode available")
         return self.k
 
     def enter(self, k):
         wait_for(lambda: k.js("const b = document.getElementById('editBtn'); return b && b.textContent"),
                  what="Edit button")
         k.js("document.getElementById('editBtn').click()")
-        allow_permission()
+        allow_editing(k)
         wait_for(lambda: editor_ready(k), timeout=10, what="editor")
 
     def test_edit_asks_permission_then_opens_the_editor_with_the_language(self):
@@ -151,7 +117,7 @@ class EditTest(unittest.TestCase):
                          "Save changes to latin.txt?")
         k.js("document.querySelector('#editCloseDialog [data-escolha=\"cancelar\"]').click()")
         time.sleep(3.5)
-        self.assertEqual(x_windows("Unsaved changes"), [], "the page answered; no native question")
+        self.assertEqual(k.windows("Unsaved changes"), [], "the page answered; no native question")
 
         focus_main(k)
         key("ctrl+s")
@@ -170,13 +136,12 @@ class EditTest(unittest.TestCase):
         wait_for(lambda: k.js("return !!document.getElementById('conflitoBanner')"), timeout=6, what="banner")
         self.assertEqual(k.js("return document.querySelector('#conflitoBanner span').textContent"),
                          "The file changed on disk")
-        if host_has(k, "kl_diff", {"path": self.py, "texto": ""}):
-            k.js("document.querySelector('#conflitoBanner [data-conflito=\"verDiferencas\"]').click()")
-            wait_for(lambda: k.js("return document.querySelector('#tabbar .tab.is-active .tab-name').textContent")
-                     == "app.py (differences)", what="diff tab")
-            self.assertTrue(k.js("return !!document.getElementById('diffOverwrite')"))
-            k.js("document.getElementById('diffCancel').click()")
-            wait_for(lambda: editor_ready(k), what="back in the editor")
+        k.js("document.querySelector('#conflitoBanner [data-conflito=\"verDiferencas\"]').click()")
+        wait_for(lambda: k.js("return document.querySelector('#tabbar .tab.is-active .tab-name').textContent")
+                 == "app.py (differences)", what="diff tab")
+        self.assertTrue(k.js("return !!document.getElementById('diffOverwrite')"))
+        k.js("document.getElementById('diffCancel').click()")
+        wait_for(lambda: editor_ready(k), what="back in the editor")
 
         # Save: the host refuses with a conflict, Overwrite keeps a backup.
         k.js("document.getElementById('editSaveBtn').click()")
@@ -208,25 +173,26 @@ class EditTest(unittest.TestCase):
 
     def test_draft_survives_a_kill_and_is_offered(self):
         k = self.start("app.py")
-        if not host_has(k, "kl_draft_get", {"path": self.py}):
-            self.skipTest("the host has no drafts yet (kl_draft_get)")
         self.enter(k)
         type_at_end(k, "# rascunho\n")
-        time.sleep(6)
-        os.kill(program_pid(k), signal.SIGKILL)
+        rascunho = draft_file(k.data_dir, self.py)
+        wait_for(lambda: os.path.exists(rascunho) and "# rascunho" in open(rascunho, encoding="utf-8").read(),
+                 timeout=15, what="the draft on disk")
+        os.kill(k.pid(), signal.SIGKILL)
         guardado = os.path.join(self.work, "dados")
         shutil.copytree(k.data_dir, guardado)
         k.close()
         self.k = None
         k = self.k = Kelvaro(args=["app.py"], cwd=self.work,
                              before_start=lambda inst: shutil.copytree(guardado, inst.data_dir))
-        make_available(k)
         wait_for(lambda: k.js("return !!document.getElementById('editDraftDialog')"), timeout=10,
                  what="draft offer")
         self.assertTrue(k.js("return document.querySelector('#editDraftDialog p').textContent")
                         .startswith("There are unsaved changes from "))
         k.js("document.querySelector('#editDraftDialog [data-escolha=\"recuperar\"]').click()")
-        allow_permission()
+        # The first run's Allow turned the edit mode on, and its data folder
+        # came along: only the file is asked about.
+        allow_editing(k, enabled=True)
         wait_for(lambda: buffer(k) == "def soma(a, b):\n    return a + b\n# rascunho\n", what="draft recovered")
 
 if __name__ == "__main__":

@@ -75,9 +75,10 @@ class WindowsTest(unittest.TestCase):
     @classmethod
     def x_window(cls, *names):
         def achar():
+            # Only this test's own program: windows of earlier tests may
+            # linger on the display with the same titles.
             for name in names:
-                out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
-                                     capture_output=True, text=True).stdout.split()
+                out = cls.k.windows(f"^{name}$")
                 if out:
                     return out[0]
             return None

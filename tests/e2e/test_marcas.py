@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from harness import Kelvaro, wait_for, x_windows
+from harness import Kelvaro, wait_for
 
 LINHAS = [f"def funcao_{i}(valor):  # passo {i}" for i in range(1, 31)]
 TEXTO = "\n".join(LINHAS) + "\n"
@@ -24,6 +24,7 @@ def write(path, text):
 def clipboard_text():
     """The clipboard's text as another X client sees it."""
     import gi
+    gi.require_version("Gdk", "3.0")
     gi.require_version("Gtk", "3.0")
     from gi.repository import Gdk, Gtk
     return Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text()
@@ -60,6 +61,22 @@ class MarksTest(unittest.TestCase):
     def gutter(self):
         return self.k.js("return [...document.querySelectorAll('.code-line.marca-gutter')]"
                          ".map(l => Number(l.dataset.ln))")
+
+    def real_click(self, selector):
+        """Clicks the middle of the element with the pointer; the web view
+        sits at the bottom of the window, under the menu bar."""
+        r = self.k.js("const e = document.querySelector(arguments[0]);"
+                      "e.scrollIntoView({block: 'center', behavior: 'instant'});"
+                      "const b = e.getBoundingClientRect();"
+                      "return [b.left + b.width / 2, b.top + b.height / 2, window.innerHeight];", selector)
+        win = wait_for(lambda: self.k.windows("Kelvaro$"), what="the main window")[0]
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", win],
+                             capture_output=True, text=True, check=True).stdout
+        geo = dict(line.split("=") for line in out.split())
+        x = int(geo["X"]) + int(r[0])
+        y = int(geo["Y"]) + int(geo["HEIGHT"]) - int(r[2]) + int(r[1])
+        subprocess.run(["xdotool", "windowfocus", "--sync", win], check=True)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
 
     def create(self, ini, fim, nota, sugestao=None):
         self.k.js("""
@@ -104,8 +121,9 @@ class MarksTest(unittest.TestCase):
         self.assertEqual(self.gutter(), [7, 8, 14])
 
     def test_4_copy_for_ai_puts_the_brief_on_the_clipboard(self):
-        self.k.js("[...document.querySelectorAll('#marksPanel .marks-actions button')]"
-                  ".find(b => b.dataset.acao === 'ia').click()")
+        # A real click: the page may write to the clipboard only on a user's
+        # gesture, which a script's click() is not.
+        self.real_click("#marksPanel .marks-actions button[data-acao='ia']")
         wait_for(lambda: (clipboard_text() or "").startswith("Revise os arquivos abaixo"), what="the brief")
         texto = clipboard_text()
         self.assertIn("### codigo.py", texto)
@@ -116,10 +134,10 @@ class MarksTest(unittest.TestCase):
 
     def test_5_the_exported_patch_applies(self):
         destino = os.path.join(self.work, "sugestoes.patch")
-        antes = set(x_windows(""))
+        antes = set(self.k.windows(""))
         self.k.js("[...document.querySelectorAll('#marksPanel .marks-actions button')]"
                   ".find(b => b.dataset.acao === 'patch').click()")
-        dialogo = wait_for(lambda: [w for w in x_windows("") if w not in antes], what="the save dialog")[0]
+        dialogo = wait_for(lambda: [w for w in self.k.windows("") if w not in antes], what="the save dialog")[0]
         time.sleep(0.5)
         for comando in (["windowfocus", "--sync", dialogo], ["key", "--window", dialogo, "ctrl+a"],
                         ["type", "--window", dialogo, "--delay", "20", destino],

@@ -52,13 +52,7 @@ class NavigationTest(unittest.TestCase):
     def x_window(cls):
         # The window of this test's own program: a window left behind by an
         # earlier test on the same display must not take the key presses.
-        pids = subprocess.run(["pgrep", "-P", str(cls.k.driver_proc.pid), "-x", "kelvaro"],
-                              capture_output=True, text=True).stdout.split()
-        if len(pids) != 1:
-            return None
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", pids[0], "--name", "Kelvaro$"],
-                             capture_output=True, text=True)
-        wins = out.stdout.split()
+        wins = cls.k.windows("Kelvaro$")
         return wins[0] if len(wins) == 1 else None
 
     def active(self):
