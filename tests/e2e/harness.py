@@ -1,5 +1,6 @@
 """Starts the real program under WebKitWebDriver and talks to its page."""
 import os
+import signal
 import shutil
 import socket
 import subprocess
@@ -207,3 +208,32 @@ def show_tab(k, name):
           .find(e => e.querySelector('.tab-name').textContent === arguments[0]);
         t.click();""", name)
     wait_for(lambda: active_tab(k) == name, what=f"{name} active")
+
+
+def freeze_page(k):
+    """Stops the page's web process, as a hung page would be: it neither
+    acknowledges the host's close or quit request nor answers it. A stop is
+    in place once the signal is sent, which a busy script on the page is not.
+    Answers the process id, for the test to end it."""
+    pids = subprocess.run(["pgrep", "-P", str(k.pid()), "-f", "WebKitWebProcess"],
+                          capture_output=True, text=True).stdout.split()
+    assert len(pids) == 1, pids
+    os.kill(int(pids[0]), signal.SIGSTOP)
+    return int(pids[0])
+
+
+def end_frozen(pid):
+    """A stopped web process would outlive its program."""
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def close_from_the_menu(k):
+    """File > Close Window on the host's own menu: the frozen page cannot
+    ask for it. Up from the menu's top goes round to its last items: Exit,
+    Settings, Print, Close Window."""
+    win = wait_for(lambda: k.windows("Kelvaro$"), what="the main window")[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", win], check=True)
+    subprocess.run(["xdotool", "key", "--delay", "150", "F10", "Up", "Up", "Up", "Up", "Return"], check=True)

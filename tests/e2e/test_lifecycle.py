@@ -9,7 +9,9 @@ import tempfile
 import time
 import unittest
 
-from harness import BINARY, Kelvaro, heard, isolated_env, listen_own, screenshot, wait_for, x_windows
+from harness import (BINARY, Kelvaro, close_from_the_menu, end_frozen, freeze_page, heard, isolated_env, listen_own,
+                     screenshot, wait_for, x_windows)
+
 
 SHOTS = os.environ.get("KELVARO_E2E_SHOTS")
 
@@ -28,28 +30,34 @@ def main_x_window(pid):
 class CloseAndQuitTest(unittest.TestCase):
     def setUp(self):
         self.k = Kelvaro()
+        self.frozen = None
 
     def tearDown(self):
+        if self.frozen:
+            end_frozen(self.frozen)
         self.k.close()
 
     def test_close_with_unsaved_tab_asks_the_page_then_natively(self):
         k = self.k
-        self.assertTrue(listen_own(k, "kl://close-requested"))
         self.assertEqual(k.invoke("kl_set_dirty", {"path": "/tmp/a.txt", "valor": True}), ("ok", None))
-        self.assertEqual(k.invoke("kl_close_window"), ("ok", None))
-        wait_for(lambda: heard(k, "kl://close-requested") == [None], what="kl://close-requested")
-        # Still open and answering.
-        self.assertEqual(k.invoke("kl_version"), ("ok", "1.68.0"))
+        # A page that answers asks its own question (or closes when none of
+        # its tabs is unsaved); the native question is for a page that does
+        # not answer, which a stopped web process plays.
+        self.frozen = freeze_page(k)
+        close_from_the_menu(k)
         wait_for(lambda: "[escrita] fechar main: aba suja, perguntando à janela" in k.log(), what="log line")
         # No acknowledgement: the native question after 3 s.
-        dialog = wait_for(lambda: x_windows("Unsaved changes"), timeout=8, what="native question")
+        dialog = wait_for(lambda: k.windows("Unsaved changes"), timeout=8, what="native question")
         if SHOTS:
             screenshot(os.path.join(SHOTS, "pergunta-nativa.png"))
         self.assertTrue(dialog)
         # Cancel keeps the window.
+        subprocess.run(["xdotool", "windowraise", dialog[0]], check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0]], check=True)
         key("Escape")
-        wait_for(lambda: not x_windows("Unsaved changes"), what="question closed")
-        self.assertEqual(k.invoke("kl_version"), ("ok", "1.68.0"))
+        wait_for(lambda: not k.windows("Unsaved changes"), what="question closed")
+        time.sleep(0.5)
+        self.assertTrue(k.windows("Kelvaro$"), "the window stays after Cancel")
 
     def test_close_without_unsaved_tabs_saves_the_geometry_and_closes(self):
         k = self.k
@@ -70,10 +78,15 @@ class CloseAndQuitTest(unittest.TestCase):
     def test_acknowledged_close_gets_no_native_question(self):
         k = self.k
         k.invoke("kl_set_dirty", {"path": "/tmp/a.txt", "valor": True})
-        k.invoke("kl_close_window")
-        self.assertEqual(k.invoke("kl_close_ack"), ("ok", None))
+        # The page acknowledges the request at once and, holding no unsaved
+        # tab of its own, lets the window close.
+        try:
+            k.js("window.__VITRAL__.core.invoke('kl_close_window'); return true;")
+        except Exception:
+            pass
         time.sleep(3.6)
-        self.assertEqual(x_windows("Unsaved changes"), [])
+        self.assertEqual(k.windows("Unsaved changes"), [])
+        self.assertNotIn("sem resposta", k.log())
 
     def test_quit_from_the_menu_with_unsaved_tab_asks_the_page(self):
         k = self.k
