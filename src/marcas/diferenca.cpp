@@ -8,6 +8,12 @@ namespace {
 
 constexpr std::size_t CONTEXTO = 3;
 
+// The search keeps every diagonal it reached, so its memory grows with the
+// square of the edits: past this many edits (about 32 MiB kept), the region
+// is given as all its old lines out and all its new lines in. Coarser, still
+// a patch that applies.
+constexpr long EDICOES_NO_MAXIMO = 2000;
+
 enum class Tipo : char { Igual = ' ', Sai = '-', Entra = '+' };
 
 struct Passo {
@@ -24,6 +30,12 @@ std::vector<Passo> script(const std::vector<int>& a, const std::vector<int>& b,
   std::vector<std::vector<long>> rastro;
   auto x_em = [&](long d, long k) { return rastro[d][k + d]; };
   for (long d = 0;; ++d) {
+    if (d > EDICOES_NO_MAXIMO) {
+      std::vector<Passo> tudo;
+      for (auto l : la) tudo.push_back({Tipo::Sai, l});
+      for (auto l : lb) tudo.push_back({Tipo::Entra, l});
+      return tudo;
+    }
     std::vector<long> v(2 * d + 1);
     bool fim = false;
     for (long k = -d; k <= d; k += 2) {

@@ -263,3 +263,31 @@ TEST(MarcasNomePadrao, ProposesAPatchName) {
 }
 
 }  // namespace
+
+#include "marcas/diferenca.hpp"
+
+namespace {
+
+// A suggestion that changes every line of a long file must not make the
+// search keep every diagonal it reached (its memory grows with the square of
+// the edits): past its bound the region is given whole, still a valid hunk.
+TEST(DiferencaDeMarcas, ManyEditsGiveTheRegionWhole) {
+  std::string antes, depois;
+  // Every tenth line stays: the shortest script would keep them, at 5,400
+  // edits.
+  for (int i = 0; i < 3000; ++i) {
+    antes += (i % 10 == 5 ? "igual " : "velha ") + std::to_string(i) + "\n";
+    depois += (i % 10 == 5 ? "igual " : "nova ") + std::to_string(i) + "\n";
+  }
+  const std::string h = marcas::hunks(marcas::linhas_com_fim(antes), marcas::linhas_com_fim(depois));
+  ASSERT_EQ(h.rfind("@@ -1,3000 +1,3000 @@\n", 0), 0u) << h.substr(0, 80);
+  std::size_t menos = 0, mais = 0;
+  for (std::size_t i = h.find('\n') + 1; i < h.size(); i = h.find('\n', i) + 1) {
+    if (h[i] == '-') ++menos;
+    if (h[i] == '+') ++mais;
+  }
+  EXPECT_EQ(menos, 3000u);
+  EXPECT_EQ(mais, 3000u);
+}
+
+}  // namespace
