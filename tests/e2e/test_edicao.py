@@ -22,7 +22,7 @@ def key(*keys):
 def focus_main(k):
     wins = k.windows("Kelvaro$")
     if wins:
-        subprocess.run(["xdotool", "windowactivate", "--sync", wins[-1]], capture_output=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", wins[-1]], capture_output=True)
 
 
 def mod(k, script, *args):

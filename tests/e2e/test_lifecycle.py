@@ -10,7 +10,7 @@ import time
 import unittest
 
 from harness import (BINARY, Kelvaro, close_from_the_menu, end_frozen, freeze_page, heard, isolated_env, listen_own,
-                     screenshot, wait_for, x_windows)
+                     screenshot, wait_for)
 
 
 SHOTS = os.environ.get("KELVARO_E2E_SHOTS")
@@ -21,7 +21,7 @@ def key(*keys):
 
 
 def main_x_window(pid):
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Kelvaro$"],
+    out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^Kelvaro$"],
                          capture_output=True, text=True)
     wins = out.stdout.split()
     return wins[0] if wins else None
@@ -92,25 +92,26 @@ class CloseAndQuitTest(unittest.TestCase):
         k = self.k
         self.assertTrue(listen_own(k, "kl://quit-requested"))
         k.invoke("kl_set_dirty", {"path": "/tmp/b.txt", "valor": True})
-        wait_for(lambda: main_x_window(self._pid()), what="main window")
-        subprocess.run(["xdotool", "windowactivate", "--sync", main_x_window(self._pid())], capture_output=True)
+        self.focus_main()
         key("F10", "Up", "Return")  # File menu, its last item: Exit
         wait_for(lambda: heard(k, "kl://quit-requested") == [[{"label": "main", "path": "/tmp/b.txt"}]],
                  what="kl://quit-requested")
         self.assertEqual(k.invoke("kl_close_ack"), ("ok", None))
 
     def test_about_box_from_the_menu(self):
-        wait_for(lambda: main_x_window(self._pid()), what="main window")
-        subprocess.run(["xdotool", "windowactivate", "--sync", main_x_window(self._pid())], capture_output=True)
+        self.focus_main()
         key("F10", "Left", "Up", "Return")  # Help menu, its last item: About
-        wait_for(lambda: x_windows("About Kelvaro"), what="About box")
+        wait_for(lambda: self.k.windows("About Kelvaro"), what="About box")
         if SHOTS:
             screenshot(os.path.join(SHOTS, "sobre.png"))
         key("Return")
 
-    def _pid(self):
-        out = subprocess.run(["pgrep", "-f", "-n", BINARY + " --automation"], capture_output=True, text=True)
-        return int(out.stdout.split()[0])
+    def focus_main(self):
+        """Keyboard focus on this test's own main window. Without a window
+        manager under Xvfb there is no activating a window, only focusing it;
+        other tests' windows may still be on the display."""
+        win = wait_for(lambda: self.k.windows("^Kelvaro$"), what="main window")[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", win], check=True)
 
 
 class GeometryTest(unittest.TestCase):
@@ -118,13 +119,21 @@ class GeometryTest(unittest.TestCase):
         self.home = tempfile.mkdtemp(prefix="kl-e2e-")
         self.env = isolated_env(self.home)
         self.state = os.path.join(self.env["XDG_DATA_HOME"], "app.kelvaro.viewer", "window-state.json")
+        self.procs = []
 
     def tearDown(self):
+        # A program left running would take the next test's start as a
+        # second start of its own.
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait(timeout=10)
         shutil.rmtree(self.home, ignore_errors=True)
 
     def run_program(self):
         log = open(os.path.join(self.home, "stderr.log"), "ab")
         p = subprocess.Popen([BINARY], stdout=log, stderr=log, env=self.env, cwd=self.home)
+        self.procs.append(p)
         log.close()
         try:
             win = wait_for(lambda: main_x_window(p.pid), timeout=20, what="main window")
