@@ -43,9 +43,9 @@ ARQUIVOS = {
 # not painted yet.
 ENVOLTORIO = r"""
 import importlib.util, sys
-spec = importlib.util.spec_from_file_location("ttw", sys.argv[1])
-ttw = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(ttw)
+carregador = importlib.util.spec_from_file_location("ttw", sys.argv[1])
+ttw = importlib.util.module_from_spec(carregador)
+carregador.loader.exec_module(ttw)
 topo = int(sys.argv[2])
 original = ttw.blank_region
 def abaixo_do_menu(img, bpl, rect, bypp=4):

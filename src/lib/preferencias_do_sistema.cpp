@@ -5,12 +5,13 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 #include "alcance/escrita_negada.hpp"
 #include "configuracao/configuracao.hpp"
 #include "escrita/backup.hpp"
 #include "platform/caminhos.hpp"
+#include "platform/dados.hpp"
 #include "platform/pasta_pessoal.hpp"
 #include "platform/texto_do_caminho.hpp"
 #include "prefs/prefs.hpp"
@@ -37,15 +38,17 @@ std::optional<std::string> pasta_de_configuracao() {
   return std::nullopt;
 }
 
-// The Exec line of the autostart entry, when there is one.
+// The Exec line of the autostart entry, when there is one. Read like a data
+// file: a FIFO or device put in its place must not stall the call.
 std::optional<std::string> exec_da_entrada() {
   const auto pasta = pasta_de_configuracao();
   if (!pasta) return std::nullopt;
-  std::ifstream f(platform::juntar_caminho(platform::juntar_caminho(*pasta, "autostart"),
-                                           std::string(configuracao::IDENTIFICADOR) + ".desktop"));
-  if (!f) return std::nullopt;
+  const auto texto = platform::ler_arquivo_de_dados(platform::juntar_caminho(
+      platform::juntar_caminho(*pasta, "autostart"), std::string(configuracao::IDENTIFICADOR) + ".desktop"));
+  if (!texto) return std::nullopt;
+  std::istringstream linhas(*texto);
   std::string linha;
-  while (std::getline(f, linha))
+  while (std::getline(linhas, linha))
     if (linha.rfind("Exec=", 0) == 0) return linha.substr(5);
   return std::nullopt;
 }
