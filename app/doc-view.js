@@ -9,6 +9,7 @@ import { renderCode, renderJson, renderText, countLines, preencherTextoSimples }
 import { renderMarkdown, markRefs, markUrlsInCode, resolveLocalImages, sincronizarLinks } from './render-md.js';
 import { buildPreview } from './preview.js';
 import { setupFolding } from './folding.js';
+import { adiarForaDaPrimeiraTela, revelarTudo } from './primeira-tela.js';
 import { addCopyButtons } from './links-ctx-copy.js';
 import { buildOutline } from './outline-theme.js';
 import { hasNativeBridge, posicaoDeLeitura, rolarParaLinhaDeLeitura } from './native.js';
@@ -79,6 +80,8 @@ function renderizar(d) {
 export function renderDoc() {
   const d = currentDoc;
   if (!d || !shell) return;
+  // The document being replaced must not keep its lines hidden.
+  revelarTudo();
   if (estaEmEdicao(d)) {
     // The editor's header counts the saved text; the view toggle has no
     // meaning for a buffer.
@@ -98,6 +101,7 @@ export function renderDoc() {
     shell.innerHTML = barra(d, r.avisos || [], vista);
     if (r.node) shell.append(r.node);
     else shell.insertAdjacentHTML('beforeend', r.html);
+    adiarForaDaPrimeiraTela(shell);
     if (typeof r.after === 'function') r.after(shell);
     const plano = shell.querySelector('.render.plain');
     const simples = !!plano;

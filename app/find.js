@@ -8,6 +8,7 @@
 // so the document's markup is never touched and a hit may span the spans
 // of syntax highlighting.
 
+import { revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller } from './dom.js';
 import { tabs, activeTab, currentDoc, shortNameOf, activateTab, renderTabs, imagesOn, setImages } from './tabs.js';
@@ -386,6 +387,7 @@ export function juntarDoDisco(r) {
 // Going to a hit, and to a line
 
 function centrar(range) {
+  revelarTudo();
   const caixa = typeof range.getBoundingClientRect === 'function' ? range.getBoundingClientRect() : null;
   if (scroller && caixa && (caixa.width > 0 || caixa.height > 0)) {
     const quadro = scroller.getBoundingClientRect();
@@ -411,6 +413,7 @@ export function gotoMatch(i, { semLista = false } = {}) {
 }
 
 export function irParaLinha(n) {
+  revelarTudo();
   const render = shell ? shell.querySelector('.render') : null;
   const linha = render && Number.isInteger(n) ? render.querySelector('.code-line[data-ln="' + n + '"]') : null;
   if (!linha) {

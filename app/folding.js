@@ -4,6 +4,7 @@
 // enters a copy; triggers and labels are empty elements drawn by the style
 // sheet from attributes.
 
+import { revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller } from './dom.js';
 import { currentDoc } from './tabs.js';
@@ -206,6 +207,7 @@ export function toggleFold(l) {
 }
 
 export function unfoldToReveal(no) {
+  revelarTudo();
   const linha = linhaDe(no);
   if (!linha || !linha.classList.contains('fold-hidden')) return;
   const code = linha.parentElement;
@@ -434,6 +436,7 @@ function bordaDaLeitura() {
 }
 
 export function linhaVisivel() {
+  revelarTudo();
   const primeira = shell && shell.querySelector('.render:not(.md) .code-line');
   if (!primeira) return 1;
   const code = primeira.parentElement;

@@ -9,6 +9,7 @@
 // whole program by the target page, with no way back. Every link is
 // cancelled and routed.
 
+import { revelarTudo } from './primeira-tela.js';
 import { tr, PLATAFORMA_MAC, PLATAFORMA_WINDOWS } from './i18n.js';
 import { shell, scroller } from './dom.js';
 import {
@@ -158,6 +159,7 @@ export function decodificarRef(texto) {
 }
 
 function rolarParaAncora(bruto) {
+  revelarTudo();
   const id = decodificar(bruto);
   if (id === '') {
     if (scroller) scroller.scrollTo({ top: 0, behavior: 'smooth' });

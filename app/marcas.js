@@ -6,6 +6,7 @@
 // the side panel and the exports. The host owns the store; the anchors and
 // re-anchoring live in ancoras.js and reancorar.js.
 
+import { revelarTudo } from './primeira-tela.js';
 import { tr, teclasDaPlataforma } from './i18n.js';
 import { escapeHtml } from './catalog.js';
 import { shell, scroller, alturaDaJanela, perguntarNoApp, prenderTab, ehTeclaDeIme } from './dom.js';
@@ -1580,6 +1581,7 @@ function irParaMarca(tab, id) {
   }
   const { ini, fim } = faixaDe(m);
   const md = tab === currentDoc ? renderMd() : null;
+  revelarTudo();
   if (md) {
     const b = blocosMd(md).find((x) => {
       const f = faixaDoBloco(x);

@@ -3,6 +3,7 @@
 // window.__VITRAL_INTERNALS__) are injected into the top frame before any
 // page script runs.
 
+import { revelarTudo } from './primeira-tela.js';
 import { tr } from './i18n.js';
 import { shell, scroller } from './dom.js';
 import { extOf, escapeHtml, EXT_MAP } from './catalog.js';
@@ -803,6 +804,7 @@ export function applyReloadedText(tab, p) {
 // Reading position
 
 function rolarPara(y) {
+  revelarTudo();
   if (!scroller) return;
   if (typeof scroller.scrollTo === 'function') scroller.scrollTo({ top: y, behavior: 'instant' });
   else scroller.scrollTop = y;
@@ -821,6 +823,7 @@ function linhaDoCodigo(linha) {
 }
 
 export function posicaoDeLeitura() {
+  revelarTudo();
   if (previewOn || !shell) return null;
   const borda = bordaDeLeitura();
   const md = renderMd();
@@ -855,6 +858,7 @@ function ancoraDaLinha(linha) {
 }
 
 export function restaurarPosicao(antes, diff) {
+  revelarTudo();
   if (!antes || !scroller) return false;
   const mapeada = diff && typeof diff.mapear === 'function' ? diff.mapear(antes.linha) : null;
   const ancora = ancoraDaLinha(mapeada ?? antes.linha);

@@ -7,6 +7,7 @@
 import { tr } from './i18n.js';
 import { extOf, EXT_MAP } from './catalog.js';
 import { countLines, highlightBlock, TETO_HIGHLIGHT, TETO_HIGHLIGHT_LINHAS } from './render-source.js';
+import { aoRevelar, estaAdiado } from './primeira-tela.js';
 import { criarMarked, lexar } from './md-lexico.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './native.js';
 import { imagesOn, urlLinksOn, fileLinksOn } from './tabs.js';
@@ -327,12 +328,19 @@ export function resolveLocalImages(root, basePath) {
 
 const CLASSE_DE_LINGUAGEM = /(?:^|\s)lang(?:uage)?-(\S+)/;
 
-export function realcarBlocos(root) {
+// The budgets run over the document in order; a document whose lower part
+// waits off the first screen highlights in two calls that share them, the
+// second one taking the blocks the first one skipped.
+export function orcamentoDeRealce() {
+  return { deteccao: ORCAMENTO_AUTO_MD, caracteres: TETO_HIGHLIGHT, linhas: TETO_HIGHLIGHT_LINHAS, feitos: new WeakSet() };
+}
+
+export function realcarBlocos(root, orcamento = orcamentoDeRealce(), pular = null) {
   const h = globalThis.hljs;
-  let deteccao = ORCAMENTO_AUTO_MD;
-  let caracteres = TETO_HIGHLIGHT;
-  let linhas = TETO_HIGHLIGHT_LINHAS;
+  let { deteccao, caracteres, linhas } = orcamento;
   for (const code of root.querySelectorAll('pre code')) {
+    if (orcamento.feitos.has(code) || (pular && pular(code))) continue;
+    orcamento.feitos.add(code);
     const m = CLASSE_DE_LINGUAGEM.exec(code.className);
     const lang = m ? m[1] : '';
     if (/^no-?highlight$/i.test(lang)) {
@@ -364,6 +372,7 @@ export function realcarBlocos(root) {
     }
     code.classList.add('hljs');
   }
+  Object.assign(orcamento, { deteccao, caracteres, linhas });
 }
 
 function nosDeTexto(raiz, aceitar) {
@@ -584,7 +593,9 @@ export function renderMarkdown(text, basePath) {
   return {
     node: artigo,
     after(root) {
-      realcarBlocos(root);
+      const orcamento = orcamentoDeRealce();
+      realcarBlocos(root, orcamento, estaAdiado);
+      aoRevelar(() => realcarBlocos(root, orcamento));
       if (adiadas) resolveLocalImages(root, basePath);
     },
   };

@@ -6,6 +6,7 @@
 // Nothing here is saved or shared: a tab lives in the page of its window and
 // travels to another window only as its path.
 
+import { revelarTudo } from './primeira-tela.js';
 import { tr, nf, applyI18n } from './i18n.js';
 import { shell, scroller, docFile, tabbar, printBtn } from './dom.js';
 import { KL_KEYS } from './keys.js';
@@ -112,6 +113,8 @@ export function definirTexto(tab, novo) {
 
 export function guardarRenderCache(tab) {
   if (!tab || tab.editor || !shell) return;
+  // A document kept aside comes back whole.
+  revelarTudo();
   const primeiro = shell.firstElementChild;
   if (!primeiro || !primeiro.classList.contains('doc-meta')) return;
   const fragmento = document.createDocumentFragment();
@@ -204,6 +207,7 @@ export function activateTab(tab, zerarRolagem) {
       }
     },
   });
+  if (!zerarRolagem && tab.scrollTop) revelarTudo();
   if (scroller) scroller.scrollTop = zerarRolagem ? 0 : tab.scrollTop || 0;
   focoNoLeitor();
   if (previewOn) fitPreviewFrame();

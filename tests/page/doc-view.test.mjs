@@ -210,3 +210,84 @@ test('the status note: text, error style, replacement and its timer', async (t) 
   assert.equal(el.textContent, '');
   assert.ok(!el.classList.contains('is-erro'));
 });
+
+// A long document paints its first screen before the rest is laid out: the
+// rest is in the page but not displayed until the first frames are drawn or
+// the reader acts, and nothing it holds is lost on the way.
+const primeira = await import(urlDoModulo('primeira-tela.js'));
+const md = await import(urlDoModulo('render-md.js'));
+const quadros = () => new Promise((res) => setTimeout(res, 120));
+if (!window.HTMLElement.prototype.scrollIntoView) window.HTMLElement.prototype.scrollIntoView = () => {};
+const oculta = (el) => el.closest('.kl-adiamento') !== null &&
+  Array.prototype.indexOf.call(el.closest('.kl-adiamento').children, el.closest('.kl-adiamento > *')) >=
+    primeira.LINHAS_NA_PRIMEIRA_TELA;
+
+test('a long numbered file waits below its first screen, whole in the page, until the frames are drawn', async () => {
+  const n = primeira.MINIMO_PARA_ADIAR + 500;
+  const texto = Array.from({ length: n }, (_, i) => 'int v' + i + ' = ' + i + ';').join('\n');
+  await abrir('longo.c', texto);
+  const code = shell().querySelector('.render pre.numbered > code');
+  assert.ok(code.classList.contains('kl-adiamento'));
+  assert.equal(shell().querySelectorAll('pre.numbered > code > span.code-line[data-ln]').length, n);
+  assert.equal(code.style.getPropertyValue('--kl-adiadas'), String(n - primeira.LINHAS_NA_PRIMEIRA_TELA));
+  assert.match(document.getElementById('kl-adiamento').textContent,
+    new RegExp(':nth-child\\(n\\+' + (primeira.LINHAS_NA_PRIMEIRA_TELA + 1) + '\\)'));
+  assert.ok(oculta(linha(primeira.LINHAS_NA_PRIMEIRA_TELA + 1)));
+  assert.ok(!oculta(linha(primeira.LINHAS_NA_PRIMEIRA_TELA)));
+  await quadros();
+  assert.ok(!code.classList.contains('kl-adiamento'));
+  assert.equal(code.style.getPropertyValue('--kl-adiadas'), '');
+
+  // Short files, and the plain mode's own blocks, are not touched.
+  await abrir('curto.c', texto.split('\n').slice(0, primeira.MINIMO_PARA_ADIAR).join('\n'));
+  assert.equal(shell().querySelector('.kl-adiamento'), null);
+});
+
+test('the reader acting, a jump, a tab switch and a new render each bring the rest back first', async () => {
+  const n = primeira.MINIMO_PARA_ADIAR + 100;
+  const texto = Array.from({ length: n }, (_, i) => 'x' + i).join('\n');
+  const acoes = [
+    () => window.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'End' })),
+    () => window.dispatchEvent(new window.WheelEvent('wheel', { deltaY: 100 })),
+    () => import(urlDoModulo('find.js')).then((f) => f.irParaLinha(n - 5)),
+    () => abas.activateTab(abas.tabs.find((t) => t.name === 'outro.txt')),
+  ];
+  await abrir('outro.txt', 'curto');
+  for (const acao of acoes) {
+    await abrir('longo2.txt', texto + '\n' + acoes.indexOf(acao));
+    const code = shell().querySelector('pre.numbered > code');
+    assert.ok(code.classList.contains('kl-adiamento'));
+    await acao();
+    assert.ok(!code.classList.contains('kl-adiamento'), String(acao));
+    assert.ok(!primeira.haAdiados());
+  }
+  // Coming back from the render cache, the kept document is whole.
+  abas.activateTab(abas.tabs.find((t) => t.name === 'longo2.txt'));
+  assert.equal(shell().querySelector('.kl-adiamento'), null);
+  assert.equal(shell().querySelectorAll('.code-line').length, n + 1);
+});
+
+test('Markdown highlights the code blocks of its first screen first and the rest on reveal, as in one pass', async () => {
+  const partes = [];
+  for (let i = 0; i < 240; i++) {
+    partes.push('## Parte ' + i, '', 'Texto ' + i + ' com `código`.', '', '```js', 'const a' + i + ' = ' + i + ';', '```', '');
+    if (i % 7 === 0) partes.push('```', 'sem linguagem ' + i, 'function f() { return 1; }', '```', '');
+  }
+  const texto = partes.join('\n');
+  await abrir('longo.md', texto);
+  const artigo = shell().querySelector('.render.md');
+  assert.ok(artigo.classList.contains('kl-adiamento'));
+  const blocos = Array.from(artigo.querySelectorAll('pre code'));
+  const esperaram = blocos.filter((c) => primeira.estaAdiado(c));
+  assert.ok(esperaram.length > 0 && esperaram.length < blocos.length);
+  for (const c of blocos) assert.equal(c.classList.contains('hljs'), !primeira.estaAdiado(c));
+  primeira.revelarTudo();
+  assert.ok(blocos.every((c) => c.classList.contains('hljs')));
+  // The same as highlighting the whole document at once.
+  const r = md.renderMarkdown(texto, null);
+  const caixa = document.createElement('div');
+  caixa.append(r.node);
+  r.after(caixa);
+  const semEmbrulho = (el) => Array.from(el.querySelectorAll('pre code')).map((c) => c.outerHTML);
+  assert.deepEqual(semEmbrulho(artigo), semEmbrulho(caixa));
+});

@@ -271,6 +271,11 @@ int AplicacaoGtk::rodar() {
     g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
     g_setenv("GDK_GL", "disable", FALSE);
   }
+  // Scroll bars that are always there, as on the text's own platform: the
+  // overlay indicator flashes over a document as its window appears under a
+  // resting pointer and keeps changing the screen for seconds while it fades,
+  // and a long document is easier to place with its bar in view.
+  g_setenv("GTK_OVERLAY_SCROLLING", "0", FALSE);
   // Placing windows and telling their stacking order needs X11; on Wayland
   // desktops this runs through XWayland.
   gdk_set_allowed_backends("x11");

@@ -1,0 +1,163 @@
+// A long document shows its first screen before the rest is laid out. The
+// engine builds boxes for every line of a 10,000-line file before it paints
+// anything (seconds on a machine without a GPU), so the lines or blocks past
+// the first screen stay out of the layout while the window paints, and come
+// back in one step right after the first frame, or at once when the reader
+// acts (a key, the pointer, the wheel, a scroll) or a module is about to read
+// or set a position. The markup never changes: every line is in the page, in
+// its place, only not displayed. A spacer as tall as the hidden lines keeps the
+// scroll height close to the real one.
+
+const CLASSE = 'kl-adiamento';
+// A 4K screen at the smallest zoom shows about 170 code lines.
+export const LINHAS_NA_PRIMEIRA_TELA = 300;
+// Below this the whole document lays out fast enough.
+export const MINIMO_PARA_ADIAR = 1500;
+
+let pendente = null;
+let regra = null;
+
+function folhaDaRegra() {
+  if (!regra) {
+    regra = document.createElement('style');
+    regra.id = 'kl-adiamento';
+    document.head.append(regra);
+  }
+  return regra;
+}
+
+// Which children of the container stay on the first screen: for numbered
+// code a line count, for Markdown the top-level blocks that start within the
+// first lines of the source (each block knows its source lines).
+export function corteDaPrimeiraTela(itens, md) {
+  if (!md) return itens.length > MINIMO_PARA_ADIAR ? LINHAS_NA_PRIMEIRA_TELA : -1;
+  let ultimaLinha = 0;
+  for (let i = itens.length - 1; i >= 0 && ultimaLinha === 0; i--) {
+    ultimaLinha = Number(itens[i].getAttribute('data-ln-fim')) || 0;
+  }
+  if (ultimaLinha <= MINIMO_PARA_ADIAR) return -1;
+  for (let i = 0; i < itens.length; i++) {
+    const ini = Number(itens[i].getAttribute('data-ln-ini')) || 0;
+    if (ini > LINHAS_NA_PRIMEIRA_TELA) return i >= itens.length - 1 ? -1 : i;
+  }
+  return -1;
+}
+
+function linhasRestantes(itens, corte, md) {
+  if (!md) return itens.length - corte;
+  let ini = 0;
+  for (let i = corte; i < itens.length && !ini; i++) ini = Number(itens[i].getAttribute('data-ln-ini')) || 0;
+  let fim = 0;
+  for (let i = itens.length - 1; i >= corte && !fim; i--) fim = Number(itens[i].getAttribute('data-ln-fim')) || 0;
+  return Math.max(0, fim - ini + 1);
+}
+
+// Called right after a document enters the page, before anything reads its
+// layout. Returns true when part of it waits.
+export function adiarForaDaPrimeiraTela(raiz) {
+  revelarTudo();
+  if (!raiz || raiz.querySelector('.render.plain')) return false;
+  const md = raiz.querySelector('.render.md');
+  const conteiner = md || raiz.querySelector('.render pre.numbered > code');
+  if (!conteiner) return false;
+  const itens = conteiner.children;
+  const corte = corteDaPrimeiraTela(itens, !!md);
+  if (corte < 0) return false;
+  folhaDaRegra().textContent =
+    '.' + CLASSE + ' > :nth-child(n+' + (corte + 1) + ') { display: none !important; }\n' +
+    '.' + CLASSE + '::after { content: ""; display: block; height: calc(var(--kl-adiadas) * 1.6em); }';
+  conteiner.style.setProperty('--kl-adiadas', String(linhasRestantes(itens, corte, !!md)));
+  conteiner.classList.add(CLASSE);
+  pendente = { conteiner, corte, depois: [] };
+  armar();
+  return true;
+}
+
+export function haAdiados() {
+  return pendente !== null;
+}
+
+// Whether an element lies in the part still waiting. By index, not by
+// element: the copy buttons replace a top-level code block with its wrapper.
+export function estaAdiado(el) {
+  const p = pendente;
+  if (!p || !el) return false;
+  const primeiro = p.conteiner.children[p.corte];
+  if (!primeiro) return false;
+  return primeiro === el || primeiro.contains(el) || (primeiro.compareDocumentPosition(el) & 4) !== 0;
+}
+
+// Work that only makes sense on the hidden part (highlighting the code
+// blocks further down) waits for it; with nothing hidden it runs now.
+export function aoRevelar(fn) {
+  if (pendente) pendente.depois.push(fn);
+  else fn();
+}
+
+export function revelarTudo() {
+  const p = pendente;
+  if (!p) return;
+  pendente = null;
+  desarmar();
+  p.conteiner.classList.remove(CLASSE);
+  p.conteiner.style.removeProperty('--kl-adiadas');
+  for (const fn of p.depois) {
+    try {
+      fn();
+    } catch (e) {
+      console.error('[primeira-tela]', e);
+    }
+  }
+}
+
+// ------------------------------------------------------------ triggers
+
+const EVENTOS = ['keydown', 'pointerdown', 'mousedown', 'wheel', 'touchstart', 'dragover'];
+let armado = false;
+let quadro = 0;
+let temporizador = 0;
+
+function aoAgir() {
+  revelarTudo();
+}
+
+// The view's own scroll back to the top after a render is not the reader's;
+// programmatic scrolls elsewhere reveal first themselves.
+let pintado = false;
+
+function aoRolar() {
+  if (pintado) revelarTudo();
+}
+
+const proximoQuadro = (fn) =>
+  typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : setTimeout(fn, 16);
+const cancelarQuadro = (id) =>
+  typeof cancelAnimationFrame === 'function' ? cancelAnimationFrame(id) : clearTimeout(id);
+
+function armar() {
+  if (typeof window === 'undefined' || armado) return;
+  armado = true;
+  for (const ev of EVENTOS) window.addEventListener(ev, aoAgir, { capture: true, passive: true });
+  // A scroll of the document frame does not bubble to the window; capture
+  // on the document catches it from every element.
+  pintado = false;
+  document.addEventListener('scroll', aoRolar, { capture: true, passive: true });
+  // Two frames: the first screen is painted before the rest lays out.
+  quadro = proximoQuadro(() => {
+    pintado = true;
+    quadro = proximoQuadro(() => {
+      quadro = 0;
+      temporizador = setTimeout(revelarTudo, 0);
+    });
+  });
+}
+
+function desarmar() {
+  if (!armado) return;
+  armado = false;
+  for (const ev of EVENTOS) window.removeEventListener(ev, aoAgir, { capture: true });
+  document.removeEventListener('scroll', aoRolar, { capture: true });
+  if (quadro) cancelarQuadro(quadro);
+  quadro = 0;
+  clearTimeout(temporizador);
+}

@@ -1,0 +1,65 @@
+"""A long document shows its first screen first; the rest joins the layout
+right after, or at once when something needs its place."""
+import os
+import shutil
+import tempfile
+import unittest
+
+from harness import Kelvaro, wait_for
+
+LINES = 10000
+CPP = "".join(f"int v{i} = {i}; // linha {i + 1}\n" for i in range(LINES))
+
+
+class FirstScreenTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="kl-first-")
+        with open(os.path.join(cls.work, "longo.cpp"), "w", encoding="utf-8") as f:
+            f.write(CPP)
+        cls.k = Kelvaro(args=["longo.cpp"], cwd=cls.work)
+        wait_for(lambda: cls.k.js("return document.querySelectorAll('#shell .code-line').length") == LINES,
+                 timeout=60, what="the long file on screen")
+        # Read here, before a test opens anything else: nothing but time has
+        # passed since the start.
+        wait_for(lambda: cls.k.js("return document.querySelector('#shell .kl-adiamento') === null"),
+                 timeout=60, what="the whole file laid out")
+        cls.laid_out = cls.k.js(f"""
+            const r = document.querySelector('#shell .code-line[data-ln="{LINES}"]').getBoundingClientRect();
+            return [document.querySelectorAll('#shell .render.code pre.numbered > code > span.code-line[data-ln]').length,
+                    r.height, document.getElementById('scroller').scrollHeight]""")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.k.close()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def test_the_rest_is_laid_out_without_any_input(self):
+        count, height, scroll_height = self.laid_out
+        self.assertEqual(count, LINES)
+        self.assertGreater(height, 0)
+        self.assertGreater(scroll_height, LINES * 10)
+
+    def test_a_jump_issued_with_the_render_lands_on_its_line(self):
+        # A second long text rendered and, in the same task, a jump far below
+        # its first screen: the jump must see the real layout.
+        res = self.k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            Promise.all([import('./tabs.js'), import('./find.js')]).then(async ([abas, busca]) => {
+              const texto = Array.from({ length: 8000 }, (_, i) => 'linha ' + (i + 1) + ' ' + 'x'.repeat(i % 170)).join('\\n');
+              await abas.showFile('outro.txt', texto, { path: '/tmp/outro.txt' });
+              const antes = document.querySelector('#shell .kl-adiamento') !== null;
+              busca.irParaLinha(7000);
+              setTimeout(() => {
+                const sc = document.getElementById('scroller').getBoundingClientRect();
+                const r = document.querySelector('#shell .code-line[data-ln="7000"]').getBoundingClientRect();
+                done([antes, r.top >= sc.top && r.bottom <= sc.bottom]);
+              }, 2500);
+            }, e => done(String(e)));
+            """)
+        self.assertEqual(res, [True, True])
+
+
+if __name__ == "__main__":
+    unittest.main()
