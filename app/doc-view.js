@@ -9,7 +9,7 @@ import { renderCode, renderJson, renderText, countLines, preencherTextoSimples }
 import { renderMarkdown, markRefs, markUrlsInCode, resolveLocalImages, sincronizarLinks } from './render-md.js';
 import { buildPreview } from './preview.js';
 import { setupFolding } from './folding.js';
-import { adiarForaDaPrimeiraTela, revelarTudo } from './primeira-tela.js';
+import { adiarForaDaPrimeiraTela, largarAdiamento } from './primeira-tela.js';
 import { addCopyButtons } from './links-ctx-copy.js';
 import { buildOutline } from './outline-theme.js';
 import { hasNativeBridge, posicaoDeLeitura, rolarParaLinhaDeLeitura } from './native.js';
@@ -81,7 +81,7 @@ export function renderDoc() {
   const d = currentDoc;
   if (!d || !shell) return;
   // The document being replaced must not keep its lines hidden.
-  revelarTudo();
+  largarAdiamento();
   if (estaEmEdicao(d)) {
     // The editor's header counts the saved text; the view toggle has no
     // meaning for a buffer.

@@ -536,7 +536,9 @@ function leituraMaisNova(tab, n) {
   return true;
 }
 
-export async function ingestPath(path) {
+// `leitura`: the read of this path already under way (the start asks for its
+// first file before the window is shown).
+export async function ingestPath(path, leitura = null) {
   if (EXT_BINARIAS.has(extOf(path))) {
     anotarRecente(path);
     showNotViewable(path);
@@ -544,7 +546,7 @@ export async function ingestPath(path) {
   }
   try {
     const n = ++sequenciaDeLeituras;
-    const p = await invokeNative('kl_read_file', { path });
+    const p = await (leitura || invokeNative('kl_read_file', { path }));
     if (!payloadDeArquivo(p)) throw new Error(tr('err.readEmpty'));
     const caminho = typeof p.path === 'string' ? p.path : path;
     anotarRecente(caminho);
@@ -604,6 +606,16 @@ export async function abrirCaminhos(paths, { aoPintar } = {}) {
     shell.classList.remove('is-preview');
     shell.innerHTML = stateHtml('⏳', escapeHtml(titulo), '');
   }
+  // The host handles calls in order, and showing the window keeps its main
+  // thread busy for a while: a read asked for first is answered meanwhile.
+  let primeiraLeitura = null;
+  if (hasNativeBridge() && pastas.length === 0 && !foramParaOutraJanela && arquivos.length > 0 &&
+      !EXT_BINARIAS.has(extOf(arquivos[0]))) {
+    primeiraLeitura = Promise.resolve(invokeNative('kl_read_file', { path: arquivos[0] }));
+    // Awaited by ingestPath below; this only keeps a failure from being
+    // reported as unhandled before it gets there.
+    primeiraLeitura.catch(() => {});
+  }
   pintar();
 
   for (const pasta of pastas) {
@@ -614,9 +626,9 @@ export async function abrirCaminhos(paths, { aoPintar } = {}) {
     }
   }
   if (foramParaOutraJanela) return;
-  for (const arquivo of arquivos) {
+  for (const [i, arquivo] of arquivos.entries()) {
     try {
-      await ingestPath(arquivo);
+      await ingestPath(arquivo, i === 0 ? primeiraLeitura : null);
     } catch (e) {
       console.error(e);
     }

@@ -55,7 +55,7 @@ function linhasRestantes(itens, corte, md) {
 // Called right after a document enters the page, before anything reads its
 // layout. Returns true when part of it waits.
 export function adiarForaDaPrimeiraTela(raiz) {
-  revelarTudo();
+  largar();
   if (!raiz || raiz.querySelector('.render.plain')) return false;
   const md = raiz.querySelector('.render.md');
   const conteiner = md || raiz.querySelector('.render pre.numbered > code');
@@ -95,12 +95,8 @@ export function aoRevelar(fn) {
 }
 
 export function revelarTudo() {
-  const p = pendente;
+  const p = largar();
   if (!p) return;
-  pendente = null;
-  desarmar();
-  p.conteiner.classList.remove(CLASSE);
-  p.conteiner.style.removeProperty('--kl-adiadas');
   for (const fn of p.depois) {
     try {
       fn();
@@ -108,6 +104,22 @@ export function revelarTudo() {
       console.error('[primeira-tela]', e);
     }
   }
+}
+
+// For a document about to be replaced: shown whole, without the work that
+// only its own future needed.
+export function largarAdiamento() {
+  largar();
+}
+
+function largar() {
+  const p = pendente;
+  if (!p) return null;
+  pendente = null;
+  desarmar();
+  p.conteiner.classList.remove(CLASSE);
+  p.conteiner.style.removeProperty('--kl-adiadas');
+  return p;
 }
 
 // ------------------------------------------------------------ triggers

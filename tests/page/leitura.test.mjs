@@ -177,6 +177,31 @@ test('a failed folder test opens everything as files; a failed read shows its er
   assert.equal(pintou, 2);
 });
 
+test('the first file is asked for before the window is shown, and read once', async () => {
+  const casos = [
+    // paths, what the host hears before the window is shown
+    [['/w/a.md', '/w/b.md'], ['kl_read_file:/w/a.md']],
+    [['/w/img.png', '/w/a.md'], []],
+    [['/w/pasta', '/w/a.md'], []],
+  ];
+  for (const [caminhos, antes] of casos) {
+    recomecar();
+    const ponte = hostDeArquivos({ '/w/a.md': 'a', '/w/b.md': 'b', '/w/pasta': 'pasta' }, { kl_read_dir: [] });
+    let vistas = null;
+    await abrirCaminhos(caminhos, {
+      aoPintar: () => {
+        vistas = ponte.chamadas.filter((c) => c.cmd === 'kl_read_file').map((c) => c.cmd + ':' + c.args.path);
+      },
+    });
+    assert.deepEqual(vistas, antes, caminhos.join(' '));
+    const lidos = ponte.chamadas.filter((c) => c.cmd === 'kl_read_file').map((c) => c.args.path);
+    assert.deepEqual(lidos, caminhos.filter((c) => c.endsWith('.md')), caminhos.join(' '));
+    assert.equal(abas.activeTab.path, caminhos.includes('/w/b.md') ? '/w/b.md' : '/w/a.md');
+  }
+  const arvore = await import(urlDoModulo('tree.js'));
+  arvore.fecharPasta('/w/pasta');
+});
+
 test('a read error is shown on the error screen with the host text, keeping the tabs', async () => {
   recomecar();
   hostDeArquivos({ '/w/a.md': 'a' });
