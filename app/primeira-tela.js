@@ -38,7 +38,7 @@ export function corteDaPrimeiraTela(itens, md) {
   if (ultimaLinha <= MINIMO_PARA_ADIAR) return -1;
   for (let i = 0; i < itens.length; i++) {
     const ini = Number(itens[i].getAttribute('data-ln-ini')) || 0;
-    if (ini > LINHAS_NA_PRIMEIRA_TELA) return i >= itens.length - 1 ? -1 : i;
+    if (ini > LINHAS_NA_PRIMEIRA_TELA) return i === 0 || i >= itens.length - 1 ? -1 : i;
   }
   return -1;
 }
@@ -157,6 +157,15 @@ function armar() {
   // Two frames: the first screen is painted before the rest lays out.
   quadro = proximoQuadro(() => {
     pintado = true;
+    // A first part shorter than the window (a source that opens with
+    // hundreds of link definitions, say) would paint the spacer: no wait then.
+    const p = pendente;
+    const ultimo = p && p.conteiner.children[p.corte - 1];
+    if (p && (!ultimo || ultimo.getBoundingClientRect().bottom < window.innerHeight)) {
+      quadro = 0;
+      revelarTudo();
+      return;
+    }
     quadro = proximoQuadro(() => {
       quadro = 0;
       temporizador = setTimeout(revelarTudo, 0);

@@ -291,3 +291,22 @@ test('Markdown highlights the code blocks of its first screen first and the rest
   const semEmbrulho = (el) => Array.from(el.querySelectorAll('pre code')).map((c) => c.outerHTML);
   assert.deepEqual(semEmbrulho(artigo), semEmbrulho(caixa));
 });
+
+test('where the first screen of a Markdown document ends', () => {
+  const bloco = (ini, fim) => ({ getAttribute: (a) => String(a === 'data-ln-ini' ? ini : fim) });
+  const L = primeira.LINHAS_NA_PRIMEIRA_TELA;
+  const M = primeira.MINIMO_PARA_ADIAR;
+  const casos = [
+    // blocks as [first, last] source line, the index of the first hidden one
+    [[[1, 10], [12, L], [L + 1, L + 5], [L + 6, M + 10]], 2],
+    // short documents are not cut
+    [[[1, 10], [12, L], [L + 1, M]], -1],
+    // a first block that starts past the first screen (link definitions above it): nothing to show, so no cut
+    [[[L + 1, L + 2], [L + 3, M + 10], [M + 11, M + 20]], -1],
+    // the last block alone past the first screen is not worth a cut
+    [[[1, 10], [11, M + 10]], -1],
+  ];
+  for (const [blocos, esperado] of casos) {
+    assert.equal(primeira.corteDaPrimeiraTela(blocos.map(([a, b]) => bloco(a, b)), true), esperado, JSON.stringify(blocos));
+  }
+});
