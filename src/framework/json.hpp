@@ -9,10 +9,9 @@ namespace framework {
 
 using Json = nlohmann::ordered_json;
 
-// Compact JSON text. Invalid UTF-8 in strings becomes U+FFFD instead of
-// throwing: file names and texts from outside may carry any bytes.
-inline std::string json_texto(const Json& v) {
-  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+// Compact JSON text, the same bytes as the library's compact dump. Invalid
+// UTF-8 in strings becomes U+FFFD instead of throwing: file names and texts
+// from outside may carry any bytes.
+std::string json_texto(const Json& v);
 
 }  // namespace framework
