@@ -43,8 +43,9 @@ def json_de_5mib(caminho):
 MEDIR = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0], rodadas = arguments[1];
-Promise.all([import('./tabs.js'), import('./doc-view.js'), import('./render-source.js'), import('./render-md.js')])
-    .then(([abas, vista, rs, md]) => {
+Promise.all([import('./tabs.js'), import('./doc-view.js'), import('./render-source.js'), import('./render-md.js'),
+             import('./primeira-tela.js')])
+    .then(([abas, vista, rs, md, primeira]) => {
   const aba = abas.tabs.find(t => t.name === nome);
   if (!aba) return done({ erro: 'no tab ' + nome });
   abas.activateTab(aba, true);
@@ -55,14 +56,20 @@ Promise.all([import('./tabs.js'), import('./doc-view.js'), import('./render-sour
     : rs.renderText(aba.text);
   const js = [];
   for (let i = 0; i < 3; i++) { const t = performance.now(); renderizador(); js.push(performance.now() - t); }
+  // The first screen (a long document lays out its lower part after the
+  // first frame) and the whole document once that part has joined.
   const tempos = [];
+  const telas = [];
   for (let i = 0; i < rodadas; i++) {
     const t = performance.now();
     vista.renderDoc();
     void document.getElementById('shell').offsetHeight;
+    telas.push(performance.now() - t);
+    primeira.revelarTudo();
+    void document.getElementById('shell').offsetHeight;
     tempos.push(performance.now() - t);
   }
-  done({ tempos, js, avisos: (document.querySelector('#shell .doc-warn') || {}).textContent || '',
+  done({ tempos, telas, js, avisos: (document.querySelector('#shell .doc-warn') || {}).textContent || '',
          linhas: document.querySelectorAll('#shell .code-line').length });
 }, e => done({ erro: String(e) }));
 """
@@ -89,7 +96,8 @@ Promise.all([import('./tabs.js'), import('./md-lexico.js')]).then(([abas, lexico
 });
 """
 
-# The whole view step by step, as renderDoc runs it, each step timed with
+# The whole view step by step, as renderDoc runs it but with every line laid
+# out at once (nothing left for after the first frame), each step timed with
 # the layout it forces, to tell the renderer from insertion, layout and the
 # passes.
 FASES_VISTA = """
@@ -142,10 +150,12 @@ Promise.all([import('./tabs.js'), import('./render-source.js'), import('./render
 ROLAGEM = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0];
-Promise.all([import('./tabs.js'), import('./doc-view.js')]).then(async ([abas, vista]) => {
+Promise.all([import('./tabs.js'), import('./doc-view.js'), import('./primeira-tela.js')]).then(async ([abas, vista, primeira]) => {
   const aba = abas.tabs.find(t => t.name === nome);
   abas.activateTab(aba, true);
   vista.renderDoc();
+  primeira.revelarTudo();
+  void document.getElementById('shell').offsetHeight;
   const sc = document.getElementById('scroller');
   const quadro = () => new Promise(res => requestAnimationFrame(() => requestAnimationFrame(res)));
   sc.style.scrollBehavior = 'auto';
@@ -192,7 +202,9 @@ def main():
                 print(nome, r["erro"])
                 continue
             t = r["tempos"]
+            f = r["telas"]
             print(f"{nome:18s} renderer alone: first {r['js'][0]:7.1f} ms, best {min(r['js']):7.1f} ms;   "
+                  f"first screen laid out: first {f[0]:8.1f} ms" + (f", best of next {min(f[1:]):8.1f} ms" if len(f) > 1 else "") + ";   "
                   f"whole view with layout: first {t[0]:8.1f} ms" + (f", best of next {min(t[1:]):8.1f} ms" if len(t) > 1 else "")
                   + f";   lines {r['linhas']:6d}   {r['avisos']}")
         for nome in ["doc-1mib.md", "src-10k.cpp", "log-25mib.log"]:
