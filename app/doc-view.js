@@ -9,7 +9,7 @@ import { renderCode, renderJson, renderText, countLines, preencherTextoSimples }
 import { renderMarkdown, markRefs, markUrlsInCode, resolveLocalImages, sincronizarLinks } from './render-md.js';
 import { buildPreview } from './preview.js';
 import { setupFolding } from './folding.js';
-import { adiarForaDaPrimeiraTela, largarAdiamento } from './primeira-tela.js';
+import { adiarForaDaPrimeiraTela, largarAdiamento, aoRevelar, haAdiados } from './primeira-tela.js';
 import { addCopyButtons } from './links-ctx-copy.js';
 import { buildOutline } from './outline-theme.js';
 import { hasNativeBridge, posicaoDeLeitura, rolarParaLinhaDeLeitura } from './native.js';
@@ -110,7 +110,11 @@ export function renderDoc() {
       markRefs(shell, imagesOn);
       resolveLocalImages(shell, d.path);
     }
-    if (!simples) markUrlsInCode(shell);
+    if (!simples) {
+      markUrlsInCode(shell);
+      // Lines that get their final markup only when they join the layout.
+      if (haAdiados()) aoRevelar(() => markUrlsInCode(shell));
+    }
     addCopyButtons(shell);
     setupFolding(shell);
     const rodape = rodapeDoDiff(d);

@@ -310,6 +310,9 @@ export function runSearch(consulta) {
     desenharLista();
     return;
   }
+  // Ranges are taken on the document as it will stay: a long one's lower
+  // lines get their final markup when they join the layout.
+  revelarTudo();
   if (!indiceValido()) indice = construirIndice();
   if (!indice) {
     atualizarContagem();

@@ -4,6 +4,7 @@
 
 import { escapeHtml } from './catalog.js';
 import { tr, nf } from './i18n.js';
+import { aoRevelar, LINHAS_NA_PRIMEIRA_TELA, MINIMO_PARA_ADIAR } from './primeira-tela.js';
 
 export const TETO_JSON = 5 * 1024 * 1024;
 export const TETO_COLUNAS = 10000;
@@ -151,6 +152,10 @@ const TAG_DE_SPAN = /<span\b[^>]*>|<\/span>/g;
 // comment); each line element reopens what is still open and closes it at
 // its end, so every line is a well-formed, self-contained piece.
 function withLineNumbers(markup, cortes) {
+  return linhasNumeradas(markup, cortes).join('');
+}
+
+export function linhasNumeradas(markup, cortes) {
   const pecas = markup.split('\n');
   let terminaComQuebra = false;
   if (pecas.length > 1 && pecas[pecas.length - 1] === '') {
@@ -179,7 +184,7 @@ function withLineNumbers(markup, cortes) {
     if (i < ultima || terminaComQuebra) linha += '\n';
     saida[i] = linha + '</span>';
   }
-  return saida.join('');
+  return saida;
 }
 
 function corpo(exibido, simples, classeDoCode, realcar) {
@@ -228,6 +233,57 @@ function resultado(avisos, html, simples, exibido) {
   return { avisos, cortes: cortesDeLinha, html, textoSimples: simples ? exibido : null };
 }
 
+// A long source highlights its first screen alone before the first paint:
+// highlighting thousands of lines costs half a second with the engine's
+// compiler still cold. The lines below go in as plain text, out of the
+// layout until the first frame is drawn; when they join, the whole text is
+// highlighted and every line whose markup differs takes the new content,
+// keeping what later passes put in front of it (the fold arrow, the marks
+// bar).
+const DECORACOES = new Set(['fold-toggle', 'marca-barra']);
+
+function primeiraTelaPrimeiro(exibido, lang, avisos) {
+  const h = hljs();
+  if (!h || !lang || lang === 'plaintext' || !h.getLanguage(lang)) return null;
+  if (countLines(exibido) <= MINIMO_PARA_ADIAR) return null;
+  if (exibido.length > TETO_HIGHLIGHT || passaDoTetoDeLinhas(exibido, TETO_HIGHLIGHT_LINHAS)) return null;
+  let fim = 0;
+  for (let k = 0; k < LINHAS_NA_PRIMEIRA_TELA; k++) fim = exibido.indexOf('\n', fim) + 1;
+  let realcado;
+  try {
+    realcado = h.highlight(exibido.slice(0, fim), { language: lang, ignoreIllegals: true }).value;
+  } catch {
+    return null;
+  }
+  const cortes = cortesDeLinha;
+  const iniciais = linhasNumeradas(realcado + escapeHtml(exibido.slice(fim)), cortes);
+  const html = envolver('code', false, '<pre class="numbered"><code class="hljs">' + iniciais.join('') + '</code></pre>');
+  const r = resultado(avisos, html, false, exibido);
+  r.after = (root) => {
+    const code = root.querySelector('.render.code pre.numbered > code');
+    if (code) aoRevelar(() => completarRealce(code, exibido, lang, cortes, iniciais));
+  };
+  return r;
+}
+
+function completarRealce(code, exibido, lang, cortes, iniciais) {
+  const completas = linhasNumeradas(highlightBlock(exibido, lang), cortes);
+  if (completas.length !== iniciais.length || code.children.length !== iniciais.length) return;
+  const trocar = [];
+  for (let i = 0; i < completas.length; i++) if (completas[i] !== iniciais[i]) trocar.push(i);
+  if (trocar.length === 0) return;
+  const molde = code.ownerDocument.createElement('template');
+  molde.innerHTML = trocar.map((i) => completas[i]).join('');
+  const novas = Array.from(molde.content.children);
+  trocar.forEach((i, k) => {
+    const linha = code.children[i];
+    for (const no of Array.from(linha.childNodes)) {
+      if (!(no.nodeType === 1 && Array.from(no.classList).some((c) => DECORACOES.has(c)))) no.remove();
+    }
+    linha.append(...novas[k].childNodes);
+  });
+}
+
 export function renderCode(text, lang) {
   const avisos = [];
   const cortado = cortarColunas(normalizarQuebras(String(text ?? '')), avisos);
@@ -235,6 +291,8 @@ export function renderCode(text, lang) {
   if (!simples) {
     const aviso = realceForaDoTeto(exibido);
     if (aviso) avisos.push(aviso);
+    const primeiro = primeiraTelaPrimeiro(exibido, lang, avisos);
+    if (primeiro) return primeiro;
   }
   const html = envolver('code', simples, corpo(exibido, simples, 'hljs', (t) => highlightBlock(t, lang)));
   return resultado(avisos, html, simples, exibido);

@@ -27,7 +27,8 @@ class FirstScreenTest(unittest.TestCase):
         cls.laid_out = cls.k.js(f"""
             const r = document.querySelector('#shell .code-line[data-ln="{LINES}"]').getBoundingClientRect();
             return [document.querySelectorAll('#shell .render.code pre.numbered > code > span.code-line[data-ln]').length,
-                    r.height, document.getElementById('scroller').scrollHeight]""")
+                    r.height, document.getElementById('scroller').scrollHeight,
+                    document.querySelector('#shell .code-line[data-ln="{LINES}"] [class^="hljs-"]') !== null]""")
 
     @classmethod
     def tearDownClass(cls):
@@ -35,8 +36,10 @@ class FirstScreenTest(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def test_the_rest_is_laid_out_without_any_input(self):
-        count, height, scroll_height = self.laid_out
+        count, height, scroll_height, highlighted = self.laid_out
         self.assertEqual(count, LINES)
+        # The lines below the first screen went in plain; they end highlighted.
+        self.assertTrue(highlighted)
         self.assertGreater(height, 0)
         self.assertGreater(scroll_height, LINES * 10)
 

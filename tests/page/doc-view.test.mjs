@@ -310,3 +310,42 @@ test('where the first screen of a Markdown document ends', () => {
     assert.equal(primeira.corteDaPrimeiraTela(blocos.map(([a, b]) => bloco(a, b)), true), esperado, JSON.stringify(blocos));
   }
 });
+
+test('a long source highlights its first screen first; the lines below end with the whole text\'s markup and keep their arrows and links', async () => {
+  const rs = await import(urlDoModulo('render-source.js'));
+  const L = primeira.LINHAS_NA_PRIMEIRA_TELA;
+  const linhas = [];
+  for (let i = 0; linhas.length < primeira.MINIMO_PARA_ADIAR + 200; i++) {
+    linhas.push('int f' + i + '(int x) {', '  return x + ' + i + '; // https://example.com/' + i, '}');
+  }
+  // A comment open across the first screen's last line.
+  linhas.splice(L - 3, 0, '/* aberto', ' ainda', ' e mais', ' e fim */');
+  const texto = linhas.join('\n');
+  await abrir('longo2.c', texto);
+  const code = shell().querySelector('.render.code pre.numbered > code');
+  assert.ok(code.classList.contains('kl-adiamento'));
+  assert.ok(linha(5).querySelector('.hljs-keyword'));
+  assert.equal(linha(L + 20).querySelector('[class^="hljs-"]'), null);
+  primeira.revelarTudo();
+
+  // Each line's content as the whole text highlighted at once gives it,
+  // once the arrows are set aside and the links in code unwrapped.
+  const molde = document.createElement('template');
+  molde.innerHTML = rs.linhasNumeradas(rs.highlightBlock(texto, 'c'), new Map()).join('');
+  const conteudo = (el) => {
+    const c = el.cloneNode(true);
+    for (const d of c.querySelectorAll('.fold-toggle, .marca-barra')) d.remove();
+    for (const a of c.querySelectorAll('a.url-ref')) a.replaceWith(...a.childNodes);
+    c.normalize();
+    return c.innerHTML;
+  };
+  const diferentes = [];
+  Array.from(code.children).forEach((l, i) => {
+    if (conteudo(l) !== conteudo(molde.content.children[i])) diferentes.push(i + 1);
+  });
+  assert.deepEqual(diferentes, []);
+  // What the passes put on the plain lines holds on the highlighted ones.
+  const tarde = Array.from(code.children).slice(L + 10);
+  assert.ok(tarde.some((l) => l.querySelector(':scope > .fold-toggle')));
+  assert.ok(tarde.filter((l) => l.querySelector('a.url-ref')).length > 100);
+});
