@@ -56,6 +56,16 @@ Promise.all([import('./tabs.js'), import('./doc-view.js'), import('./render-sour
     : rs.renderText(aba.text);
   const js = [];
   for (let i = 0; i < 3; i++) { const t = performance.now(); renderizador(); js.push(performance.now() - t); }
+  // A long source's renderer highlights its first screen only; the whole
+  // text is highlighted and numbered when the rest joins the layout.
+  const inteiro = [];
+  if (aba.kind === 'code') {
+    for (let i = 0; i < 3; i++) {
+      const t = performance.now();
+      rs.linhasNumeradas(rs.highlightBlock(aba.text, aba.lang), new Map());
+      inteiro.push(performance.now() - t);
+    }
+  }
   // The first screen (a long document lays out its lower part after the
   // first frame) and the whole document once that part has joined.
   const tempos = [];
@@ -69,7 +79,7 @@ Promise.all([import('./tabs.js'), import('./doc-view.js'), import('./render-sour
     void document.getElementById('shell').offsetHeight;
     tempos.push(performance.now() - t);
   }
-  done({ tempos, telas, js, avisos: (document.querySelector('#shell .doc-warn') || {}).textContent || '',
+  done({ tempos, telas, js, inteiro, avisos: (document.querySelector('#shell .doc-warn') || {}).textContent || '',
          linhas: document.querySelectorAll('#shell .code-line').length });
 }, e => done({ erro: String(e) }));
 """
@@ -207,6 +217,8 @@ def main():
                   f"first screen laid out: first {f[0]:8.1f} ms" + (f", best of next {min(f[1:]):8.1f} ms" if len(f) > 1 else "") + ";   "
                   f"whole view with layout: first {t[0]:8.1f} ms" + (f", best of next {min(t[1:]):8.1f} ms" if len(t) > 1 else "")
                   + f";   lines {r['linhas']:6d}   {r['avisos']}")
+            if r["inteiro"]:
+                print(f"{'':18s} whole text highlighted and numbered: first {r['inteiro'][0]:7.1f} ms, best {min(r['inteiro']):7.1f} ms")
         for nome in ["doc-1mib.md", "src-10k.cpp", "log-25mib.log"]:
             f = k.driver.execute_async_script(FASES_VISTA, nome)
             print(f"{nome:18s} phases: " + ", ".join(f"{c} {v:.0f} ms" for c, v in f.items()))

@@ -2,13 +2,15 @@
 
 #include <gio/gio.h>
 
+#include "platform/ambiente.hpp"
 #include "platform/glib.hpp"
 
 namespace platform {
 
 std::optional<std::string> abrir_no_navegador(const std::string& endereco) {
   glib::Erro erro;
-  if (g_app_info_launch_default_for_uri(endereco.c_str(), nullptr, &erro)) return std::nullopt;
+  auto ctx = glib::Ref<GAppLaunchContext>::adotar(contexto_de_lancamento());
+  if (g_app_info_launch_default_for_uri(endereco.c_str(), ctx.get(), &erro)) return std::nullopt;
   return erro.texto("não foi possível abrir o navegador");
 }
 

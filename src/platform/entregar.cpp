@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/ambiente.hpp"
 #include "platform/gerenciador_de_arquivos.hpp"
 #include "platform/glib.hpp"
 #include "platform/log.hpp"
@@ -24,7 +25,8 @@ std::optional<std::string> lancar_para_tipo(const char* tipo, const std::string&
   auto arquivo = Ref<GFile>::adotar(g_file_new_for_path(caminho.c_str()));
   GList lista{arquivo.get(), nullptr, nullptr};
   Erro erro;
-  if (g_app_info_launch(app.get(), &lista, nullptr, &erro)) return std::nullopt;
+  auto ctx = Ref<GAppLaunchContext>::adotar(contexto_de_lancamento());
+  if (g_app_info_launch(app.get(), &lista, ctx.get(), &erro)) return std::nullopt;
   return erro.texto("O aplicativo do sistema não abriu.");
 }
 

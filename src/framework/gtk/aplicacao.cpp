@@ -11,6 +11,7 @@
 
 #include "framework/instancia_unica.hpp"
 #include "framework/tarefas.hpp"
+#include "platform/ambiente.hpp"
 #include "platform/pasta_privada.hpp"
 #include "platform/utf8.hpp"
 
@@ -265,17 +266,18 @@ int AplicacaoGtk::rodar() {
   // Without a GPU render node, GL in GTK and WebKit runs on Mesa's software
   // rasteriser: compositing then compiles shaders on the CPU before the first
   // frame and holds more memory, for nothing a plain software paint lacks.
-  // Values already in the environment are the user's choice and stay.
+  // Values already in the environment are the user's choice and stay; ours
+  // are not passed on to the programs the viewer launches.
   por_software_ = !ha_no_de_renderizacao();
   if (por_software_) {
-    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
-    g_setenv("GDK_GL", "disable", FALSE);
+    platform::definir_para_si("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    platform::definir_para_si("GDK_GL", "disable");
   }
   // Scroll bars that are always there, as on the text's own platform: the
   // overlay indicator flashes over a document as its window appears under a
   // resting pointer and keeps changing the screen for seconds while it fades,
   // and a long document is easier to place with its bar in view.
-  g_setenv("GTK_OVERLAY_SCROLLING", "0", FALSE);
+  platform::definir_para_si("GTK_OVERLAY_SCROLLING", "0");
   // Placing windows and telling their stacking order needs X11; on Wayland
   // desktops this runs through XWayland.
   gdk_set_allowed_backends("x11");
