@@ -14,6 +14,7 @@
 #include "geometria/rastro.hpp"
 #include "lib/despacho.hpp"
 #include "pasta_temporaria.hpp"
+#include "prefs/prefs.hpp"
 
 namespace chamador {
 
@@ -51,6 +52,15 @@ class Comandos : public ::testing::Test {
       return {};
     }
     return {res->first, std::move(res->second)};
+  }
+
+  // The writing commands answer only with quick edit switched on.
+  void ligar_edicao() {
+    auto p = std::make_shared<prefs::Estado>();
+    prefs::Prefs pr;
+    pr.editar_habilitado = true;
+    prefs::gravar(*p, pr);
+    app.registrar(p);
   }
 
   // Lists paths as allowed roots, the way a dialog or a drop does.

@@ -55,11 +55,7 @@ class Gravar : public chamador::Comandos {
     raiz = pasta / "raiz";
     fs::create_directories(raiz);
     permitir({raiz});
-    auto p = std::make_shared<prefs::Estado>();
-    prefs::Prefs pr;
-    pr.editar_habilitado = true;
-    prefs::gravar(*p, pr);
-    app.registrar(p);
+    ligar_edicao();
     app.registrar(estado);
     app.abrir("main");
     app.abrir("w2");

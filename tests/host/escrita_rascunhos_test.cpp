@@ -67,11 +67,7 @@ class Rascunhos : public chamador::Comandos {
     fs::create_directories(raiz);
     temporario::escrever(raiz + "/a.txt", "um\ndois\n");
     permitir({raiz});
-    auto p = std::make_shared<prefs::Estado>();
-    prefs::Prefs pr;
-    pr.editar_habilitado = true;
-    prefs::gravar(*p, pr);
-    app.registrar(p);
+    ligar_edicao();
     escrita::ligar_rascunhos(*estado);
     app.registrar(estado);
     app.abrir("main");
