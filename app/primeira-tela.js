@@ -4,9 +4,10 @@
 // the first screen stay out of the layout while the window paints, and come
 // back in one step right after the first frame, or at once when the reader
 // acts (a key, the pointer, the wheel, a scroll) or a module is about to read
-// or set a position. The markup never changes: every line is in the page, in
-// its place, only not displayed. A spacer as tall as the hidden lines keeps the
-// scroll height close to the real one.
+// or set a position. Every line element is in the page from the start, in its
+// place, only not displayed (a long source's lower lines get their highlighting
+// when they join). A spacer as tall as the hidden lines keeps the scroll height
+// close to the real one.
 
 const CLASSE = 'kl-adiamento';
 // A 4K screen at the smallest zoom shows about 170 code lines.
