@@ -32,7 +32,7 @@ def mod(k, script, *args):
         """
         const done = arguments[arguments.length - 1];
         const args = arguments;
-        Promise.all([import('./edicao.js'), import('./tabs.js'), import('./vendor/codemirror.bundle.mjs')])
+        Promise.all([__klModulo('edicao.js'), __klModulo('tabs.js'), import('./vendor/codemirror.bundle.mjs')])
           .then(([e, t, cm]) => { %s })
           .catch((err) => done({ erro: String(err) }));
         """ % script, *args)

@@ -49,7 +49,7 @@ class FirstScreenTest(unittest.TestCase):
         res = self.k.driver.execute_async_script(
             """
             const done = arguments[arguments.length - 1];
-            Promise.all([import('./tabs.js'), import('./find.js')]).then(async ([abas, busca]) => {
+            Promise.all([__klModulo('tabs.js'), __klModulo('find.js')]).then(async ([abas, busca]) => {
               const texto = Array.from({ length: 8000 }, (_, i) => 'linha ' + (i + 1) + ' ' + 'x'.repeat(i % 170)).join('\\n');
               await abas.showFile('outro.txt', texto, { path: '/tmp/outro.txt' });
               const antes = document.querySelector('#shell .kl-adiamento') !== null;

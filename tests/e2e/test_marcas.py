@@ -93,7 +93,7 @@ class MarksTest(unittest.TestCase):
 
     def test_1_note_and_suggestion_show_in_the_gutter_and_survive_a_restart(self):
         self.k.js("""
-            return import('./marcas.js').then((marcas) => { window.__klTestes = { marcas }; });""")
+            return __klModulo('marcas.js').then((marcas) => { window.__klTestes = { marcas }; });""")
         self.create(5, 6, "revisar o passo cinco")
         self.create(12, 12, "trocar o nome", "def funcao_doze(valor):  # passo 12")
         wait_for(lambda: self.gutter() == [5, 6, 12], what="the two marks in the gutter")

@@ -57,7 +57,7 @@ class RenderingTest(unittest.TestCase):
         wait_for(lambda: cls.k.driver.execute_async_script(
             """
             const done = arguments[arguments.length - 1];
-            import('./tabs.js').then(m => done(m.tabs.length === 5 && !!m.currentDoc &&
+            __klModulo('tabs.js').then(m => done(m.tabs.length === 5 && !!m.currentDoc &&
                                                m.currentDoc.name === 'pagina.html'), () => done(false));
             """), timeout=30, what="every file open")
 
@@ -71,7 +71,7 @@ class RenderingTest(unittest.TestCase):
         res = self.k.driver.execute_async_script(
             """
             const done = arguments[arguments.length - 1];
-            import('./tabs.js').then(m => {
+            __klModulo('tabs.js').then(m => {
               const aba = m.tabs.find(t => t.name === arguments[0]);
               if (!aba) return done('no tab ' + arguments[0] + ' in ' + m.tabs.map(t => t.name));
               m.activateTab(aba, true);
@@ -170,8 +170,8 @@ class RenderingTest(unittest.TestCase):
                 chamar.then(v => { r.handler = 'answered ' + JSON.stringify(v); },
                             e => { r.handler = 'refused ' + String(e && e.message || e); })
                   // A copy of the page's code is not the page: it has no bridge.
-                  .then(() => import('kl://localhost/native.js'))
-                  .then(m => { r.modules = m.hasNativeBridge() ? 'bridge' : 'no bridge'; },
+                  .then(() => import('kl://localhost/pagina.js'))
+                  .then(() => { r.modules = typeof window.__VITRAL__ === 'object' ? 'bridge' : 'no bridge'; },
                         e => { r.modules = 'not loaded'; })
                   .then(() => done(r));
                 """)
