@@ -38,7 +38,7 @@ TEST(Recursos, ServesThePageFilesWithFallbacks) {
       {"index.html", "/index.html", "text/html"},
       // The type follows the requested path, not the fallback it reached.
       {"index", "/index.html", "application/octet-stream"},
-      {"boot.js", "/boot.js", "text/javascript"},
+      {"pagina.js", "/pagina.js", "text/javascript"},
       {"styles.css", "/styles.css", "text/css"},
       {"icons//favicon.ico", "/icons/favicon.ico", "image/vnd.microsoft.icon"},
       {"icons\\icon.svg", "/icons/icon.svg", "image/svg+xml"},
