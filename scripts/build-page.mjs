@@ -15,8 +15,9 @@
 // Files are rewritten only when their bytes change, and files left over from
 // an earlier build are removed, so the folder always holds exactly the page.
 
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, rmSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 
 const PACOTE = "pagina.js";
 const ENTRADA = "entrada-da-pagina.js";
@@ -154,7 +155,10 @@ async function construir(pastaApp, saida) {
 }
 
 const [pastaApp, saida] = process.argv.slice(2);
-if (import.meta.url === `file://${process.argv[1]}`) {
+// Run as a program, not imported by the tests. Compared as URLs of the real
+// path, so a checkout under a folder with spaces or links still builds.
+const comoPrograma = !!process.argv[1] && pathToFileURL(realpathSync(process.argv[1])).href === import.meta.url;
+if (comoPrograma) {
   if (!pastaApp || !saida) {
     console.error("usage: node scripts/build-page.mjs APP_DIR OUTPUT_DIR");
     process.exit(2);
