@@ -11,7 +11,7 @@ import { buildPreview } from './preview.js';
 import { setupFolding } from './folding.js';
 import { adiarForaDaPrimeiraTela, largarAdiamento, aoRevelar, haAdiados } from './primeira-tela.js';
 import { addCopyButtons } from './links-ctx-copy.js';
-import { buildOutline } from './outline-theme.js';
+import { buildOutline, sumarioAposJuntar } from './outline-theme.js';
 import { hasNativeBridge, posicaoDeLeitura, rolarParaLinhaDeLeitura } from './native.js';
 import {
   currentDoc, activeTab, tabs, previewOn, setPreviewOn, setTabs, mostrarNaTela, guardarRenderCache, INITIAL_SHELL,
@@ -77,6 +77,23 @@ function renderizar(d) {
   return renderText(d.text);
 }
 
+// The lower part of a long Markdown document, when it joins the page, gets
+// what the passes below gave the first part; the reveal highlights it.
+function restoDoDocumento(d, cauda, artigo) {
+  return {
+    linhas: cauda.linhas,
+    titulos: cauda.titulos,
+    juntar() {
+      if (currentDoc !== d || !artigo || !artigo.isConnected) return;
+      cauda.juntar();
+      addCopyButtons(shell);
+      sincronizarLinks();
+      pintarMarcas(d);
+      sumarioAposJuntar();
+    },
+  };
+}
+
 export function renderDoc() {
   const d = currentDoc;
   if (!d || !shell) return;
@@ -101,7 +118,7 @@ export function renderDoc() {
     shell.innerHTML = barra(d, r.avisos || [], vista);
     if (r.node) shell.append(r.node);
     else shell.insertAdjacentHTML('beforeend', r.html);
-    adiarForaDaPrimeiraTela(shell);
+    adiarForaDaPrimeiraTela(shell, r.cauda ? restoDoDocumento(d, r.cauda, r.node) : null);
     if (typeof r.after === 'function') r.after(shell);
     const plano = shell.querySelector('.render.plain');
     const simples = !!plano;

@@ -9,6 +9,7 @@ import { storageGet, savePref, currentDoc, tabs } from './tabs.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './native.js';
 import { flashErro } from './links-ctx-copy.js';
 import { unfoldToReveal } from './folding.js';
+import { revelarTudo, titulosAdiados } from './primeira-tela.js';
 
 export const OUTLINE_KEY = KL_KEYS.OUTLINE;
 export const THEME_KEY = KL_KEYS.THEME;
@@ -181,23 +182,69 @@ export function buildOutline() {
     return;
   }
   if (formatado) {
-    const tomados = new Set();
-    for (const h of formatado.querySelectorAll('h1, h2, h3, h4, h5, h6')) {
-      const rotulo = h.textContent.trim();
-      if (!rotulo) continue;
-      if (!h.id) {
-        const base = slugify(rotulo) || 'secao';
-        let id = base;
-        for (let n = 2; tomados.has(id) || document.getElementById(id); n++) id = base + '-' + n;
-        h.id = id;
-      }
-      tomados.add(h.id);
-      outlineList.appendChild(item(Number(h.localName.charAt(1)), rotulo, () => {
+    const titulos = titulosDoMd(formatado);
+    for (const { h, nivel, rotulo } of titulos) {
+      outlineList.appendChild(item(nivel, rotulo, () => {
         h.scrollIntoView({ block: 'start', behavior: 'smooth' });
       }));
     }
+    // The lower part of a long document is not in the page yet: its
+    // headings are found when clicked, once it is.
+    titulosAdiados().forEach(({ nivel, rotulo }, i) => {
+      outlineList.appendChild(item(nivel, rotulo, () => {
+        revelarTudo();
+        const alvo = titulosDoMd(formatado)[titulos.length + i];
+        if (alvo) alvo.h.scrollIntoView({ block: 'start', behavior: 'smooth' });
+      }));
+    });
   }
   fecharMontagem();
+}
+
+// Ids given here, not by the document: given again in order whenever the
+// headings change, so a document whose lower part joined later gets the ids
+// a whole one would.
+let idsDados = new WeakSet();
+
+function titulosDoMd(formatado) {
+  for (const h of formatado.querySelectorAll('h1, h2, h3, h4, h5, h6')) {
+    if (idsDados.has(h)) h.removeAttribute('id');
+  }
+  idsDados = new WeakSet();
+  const titulos = [];
+  const tomados = new Set();
+  for (const h of formatado.querySelectorAll('h1, h2, h3, h4, h5, h6')) {
+    const rotulo = h.textContent.trim();
+    if (!rotulo) continue;
+    if (!h.id) {
+      const base = slugify(rotulo) || 'secao';
+      let id = base;
+      for (let n = 2; tomados.has(id) || document.getElementById(id); n++) id = base + '-' + n;
+      h.id = id;
+      idsDados.add(h);
+    }
+    tomados.add(h.id);
+    titulos.push({ h, nivel: Number(h.localName.charAt(1)), rotulo });
+  }
+  return titulos;
+}
+
+// After the lower part of a long document joined: the items shown for it
+// stay when the page's headings say the same (no change on screen), and
+// the ids are given again over the whole document.
+export function sumarioAposJuntar() {
+  const formatado = shell ? shell.querySelector('.render.md') : null;
+  if (!outlineList || !formatado) {
+    buildOutline();
+    return;
+  }
+  const titulos = titulosDoMd(formatado);
+  const itens = outlineList.querySelectorAll(':scope > .outline-item');
+  const iguais = itens.length === titulos.length && titulos.every((t, i) => {
+    const b = itens[i].querySelector('.outline-link');
+    return Number(itens[i].getAttribute('data-level')) === t.nivel && b && b.textContent === t.rotulo;
+  });
+  if (!iguais) buildOutline();
 }
 
 function fecharMontagem() {

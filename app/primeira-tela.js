@@ -6,7 +6,9 @@
 // acts (a key, the pointer, the wheel, a scroll) or a module is about to read
 // or set a position. Every line element is in the page from the start, in its
 // place, only not displayed (a long source's lower lines get their highlighting
-// when they join). A spacer as tall as the hidden lines keeps the scroll height
+// when they join); a long Markdown document's lower blocks, whose sanitising
+// costs more than the rest of its render, enter the page (hidden) only in the
+// task before. A spacer as tall as the hidden lines keeps the scroll height
 // close to the real one.
 
 const CLASSE = 'kl-adiamento';
@@ -54,24 +56,50 @@ function linhasRestantes(itens, corte, md) {
 }
 
 // Called right after a document enters the page, before anything reads its
-// layout. Returns true when part of it waits.
-export function adiarForaDaPrimeiraTela(raiz) {
+// layout. Returns true when part of it waits. `resto`: the lower part of a
+// long Markdown document that is not in the page yet ({ linhas, titulos,
+// juntar }); it joins, still hidden, before anything is revealed.
+export function adiarForaDaPrimeiraTela(raiz, resto = null) {
   largar();
   if (!raiz || raiz.querySelector('.render.plain')) return false;
   const md = raiz.querySelector('.render.md');
   const conteiner = md || raiz.querySelector('.render pre.numbered > code');
   if (!conteiner) return false;
   const itens = conteiner.children;
-  const corte = corteDaPrimeiraTela(itens, !!md);
-  if (corte < 0) return false;
+  const aParte = md && resto && itens.length > 0 ? resto : null;
+  const corte = aParte ? itens.length : corteDaPrimeiraTela(itens, !!md);
+  if (corte < 0) {
+    if (resto) resto.juntar();
+    return false;
+  }
   folhaDaRegra().textContent =
     '.' + CLASSE + ' > :nth-child(n+' + (corte + 1) + ') { display: none !important; }\n' +
     '.' + CLASSE + '::after { content: ""; display: block; height: calc(var(--kl-adiadas) * 1.6em); }';
-  conteiner.style.setProperty('--kl-adiadas', String(linhasRestantes(itens, corte, !!md)));
+  const adiadas = aParte ? aParte.linhas : linhasRestantes(itens, corte, !!md);
+  conteiner.style.setProperty('--kl-adiadas', String(adiadas));
   conteiner.classList.add(CLASSE);
-  pendente = { conteiner, corte, depois: [] };
+  pendente = { conteiner, corte, depois: [], resto: aParte };
   armar();
   return true;
+}
+
+// The headings of the part not in the page yet, for the outline.
+export function titulosAdiados() {
+  return pendente && pendente.resto ? pendente.resto.titulos : [];
+}
+
+// The lower part joins the page, still hidden: from here on every element
+// of the document exists.
+export function juntarResto() {
+  const p = pendente;
+  if (!p || !p.resto) return;
+  const resto = p.resto;
+  p.resto = null;
+  try {
+    resto.juntar();
+  } catch (e) {
+    console.error('[primeira-tela]', e);
+  }
 }
 
 export function haAdiados() {
@@ -96,6 +124,7 @@ export function aoRevelar(fn) {
 }
 
 export function revelarTudo() {
+  juntarResto();
   const p = largar();
   if (!p) return;
   for (const fn of p.depois) {
@@ -169,7 +198,11 @@ function armar() {
     }
     quadro = proximoQuadro(() => {
       quadro = 0;
-      temporizador = setTimeout(revelarTudo, 0);
+      // Two tasks: the window answers input between them.
+      temporizador = setTimeout(() => {
+        juntarResto();
+        temporizador = setTimeout(revelarTudo, 0);
+      }, 0);
     });
   });
 }

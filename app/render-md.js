@@ -7,7 +7,7 @@
 import { tr } from './i18n.js';
 import { extOf, EXT_MAP } from './catalog.js';
 import { countLines, highlightBlock, TETO_HIGHLIGHT, TETO_HIGHLIGHT_LINHAS } from './render-source.js';
-import { aoRevelar, estaAdiado } from './primeira-tela.js';
+import { aoRevelar, estaAdiado, LINHAS_NA_PRIMEIRA_TELA, MINIMO_PARA_ADIAR } from './primeira-tela.js';
 import { criarMarked, lexar } from './md-lexico.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './native.js';
 import { imagesOn, urlLinksOn, fileLinksOn } from './tabs.js';
@@ -535,7 +535,7 @@ function proximoElemento(marcador) {
   return no && no.nodeType === 1 ? no : null;
 }
 
-export function renderComMarcadores(m, tokens, blocos) {
+function htmlComMarcadores(m, tokens, blocos) {
   const prefixo = PREFIXO_MARCADOR + nonce() + '-';
   const lista = [];
   lista.links = tokens.links;
@@ -548,7 +548,10 @@ export function renderComMarcadores(m, tokens, blocos) {
     }
     lista.push(tokens[k]);
   }
-  const fragmento = purificador().sanitize(m.parser(lista), OPCOES_PURIFY);
+  return { html: m.parser(lista), prefixo };
+}
+
+function marcarBlocos(fragmento, prefixo, blocos) {
   for (const a of fragmento.querySelectorAll('a[id^="' + PREFIXO_MARCADOR + '"]')) {
     const id = a.getAttribute('id');
     if (!id.startsWith(prefixo)) {
@@ -564,6 +567,78 @@ export function renderComMarcadores(m, tokens, blocos) {
     }
     a.remove();
   }
+}
+
+// A long document is sanitised in two parts cut from one parse of its whole
+// markup: the blocks of the first screen before the first paint, the rest
+// when it joins the page (sanitising them costs most of a long render). The
+// sanitiser judges node by node, so the two parts give the nodes one pass
+// would; the cut falls between top-level nodes of the parsed body, before a
+// block marker, so nothing the parser nested is split and every marker stays
+// with its block. Nothing is serialised again.
+function dividirNaPrimeiraTela(html, prefixo, blocos) {
+  if (blocos.length === 0 || blocos[blocos.length - 1].linhaFim <= MINIMO_PARA_ADIAR) return null;
+  const Parser = typeof window !== 'undefined' ? window.DOMParser : undefined;
+  if (typeof Parser !== 'function') return null;
+  const doc = new Parser().parseFromString(html, 'text/html');
+  const corpo = doc && doc.body;
+  if (!corpo) return null;
+  let corte = null;
+  let antes = 0;
+  for (const no of corpo.childNodes) {
+    if (no.nodeType === 1 && no.localName === 'a' && (no.getAttribute('id') || '').startsWith(prefixo)) {
+      const bloco = blocos[Number(no.getAttribute('id').slice(prefixo.length))];
+      if (bloco && bloco.linhaIni > LINHAS_NA_PRIMEIRA_TELA) {
+        corte = no;
+        break;
+      }
+    }
+    antes++;
+  }
+  if (!corte || antes === 0) return null;
+  const cauda = doc.createElement('body');
+  while (corte.nextSibling) cauda.appendChild(corte.nextSibling);
+  cauda.insertBefore(corte, cauda.firstChild);
+  let ini = 0;
+  let fim = 0;
+  for (const a of cauda.querySelectorAll('a[id^="' + prefixo + '"]')) {
+    const bloco = blocos[Number(a.getAttribute('id').slice(prefixo.length))];
+    if (!bloco) continue;
+    if (!ini) ini = bloco.linhaIni;
+    fim = bloco.linhaFim;
+  }
+  // What the outline shows for the part still waiting. The sanitiser keeps
+  // every heading; it may only drop content inside one, and the outline is
+  // built again from the page when that changes a label.
+  const titulos = Array.from(cauda.querySelectorAll('h1, h2, h3, h4, h5, h6'), (h) => ({
+    nivel: Number(h.localName.charAt(1)),
+    rotulo: h.textContent.trim(),
+  })).filter((t) => t.rotulo !== '');
+  return { cabeca: corpo, cauda, linhas: Math.max(0, fim - ini + 1), titulos };
+}
+
+// What every part of the tree goes through before it joins the page: an
+// image with a src there schedules its load, and only removing the src
+// first cancels it.
+function prepararParte(fragmento, locais) {
+  desarmarLinksSoltos(fragmento);
+  if (!imagesOn) {
+    stripImages(fragmento);
+  } else {
+    blockRemoteImages(fragmento);
+    if (locais) deferLocalImages(fragmento);
+  }
+  annotateLinks(fragmento);
+}
+
+// A part cut from the parse is sanitised where it is, in the parser's inert
+// document, then moved into the page: no copy of a long tree.
+const OPCOES_NO_LUGAR = Object.freeze({ ...OPCOES_PURIFY, IN_PLACE: true });
+
+function purificarParte(corpo) {
+  purificador().sanitize(corpo, OPCOES_NO_LUGAR);
+  const fragmento = document.createDocumentFragment();
+  while (corpo.firstChild) fragmento.appendChild(corpo.firstChild);
   return fragmento;
 }
 
@@ -572,31 +647,44 @@ export function renderMarkdown(text, basePath) {
   m.setOptions({ gfm: true, breaks: false });
   const { lf, normal } = normalizarParaOLexer(String(text ?? ''));
   const tokens = lexar(m, lf);
-  const fragmento = renderComMarcadores(m, tokens, mapearBlocos(tokens, normal));
-  // Before the fragment joins the page: an image with a src there schedules
-  // its load, and only removing the src first cancels it.
-  desarmarLinksSoltos(fragmento);
-  let adiadas = false;
-  if (!imagesOn) {
-    stripImages(fragmento);
-  } else {
-    blockRemoteImages(fragmento);
-    if (basePath && hasNativeBridge()) {
-      deferLocalImages(fragmento);
-      adiadas = true;
-    }
-  }
+  const blocos = mapearBlocos(tokens, normal);
+  const { html, prefixo } = htmlComMarcadores(m, tokens, blocos);
+  const partes = dividirNaPrimeiraTela(html, prefixo, blocos);
+  const fragmento = partes ? purificarParte(partes.cabeca) : purificador().sanitize(html, OPCOES_PURIFY);
+  marcarBlocos(fragmento, prefixo, blocos);
+  const locais = imagesOn && !!basePath && hasNativeBridge();
+  prepararParte(fragmento, locais);
   const artigo = document.createElement('article');
   artigo.className = 'render md';
   artigo.append(fragmento);
-  annotateLinks(artigo);
-  return {
+  let imagens = null;
+  const resultado = {
     node: artigo,
+    cauda: null,
     after(root) {
       const orcamento = orcamentoDeRealce();
       realcarBlocos(root, orcamento, estaAdiado);
       aoRevelar(() => realcarBlocos(root, orcamento));
-      if (adiadas) resolveLocalImages(root, basePath);
+      if (locais) imagens = resolveLocalImages(root, basePath);
     },
   };
+  if (partes) {
+    let cauda = partes.cauda;
+    resultado.cauda = {
+      linhas: partes.linhas,
+      titulos: partes.titulos,
+      juntar() {
+        if (!cauda) return;
+        const resto = purificarParte(cauda);
+        cauda = null;
+        marcarBlocos(resto, prefixo, blocos);
+        prepararParte(resto, locais);
+        artigo.append(resto);
+        // After the first part's images: no more than the usual number of
+        // reads in flight.
+        if (locais) Promise.resolve(imagens).then(() => resolveLocalImages(artigo, basePath));
+      },
+    };
+  }
+  return resultado;
 }

@@ -1,5 +1,6 @@
 """A long document shows its first screen first; the rest joins the layout
-right after, or at once when something needs its place."""
+(a long Markdown document's lower blocks, the page) right after, or at once
+when something needs its place."""
 import os
 import shutil
 import tempfile
@@ -62,6 +63,32 @@ class FirstScreenTest(unittest.TestCase):
             }, e => done(String(e)));
             """)
         self.assertEqual(res, [True, True])
+
+    def test_a_long_markdown_document_joins_whole_and_its_outline_reaches_the_lower_part(self):
+        # The lower blocks of a long Markdown document are not in the page
+        # with the first screen, yet the outline lists their headings, and
+        # its last item leads to the last heading once they joined.
+        res = self.k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            __klModulo('tabs.js').then(async (abas) => {
+              const texto = Array.from({ length: 600 }, (_, i) =>
+                '## Parte ' + (i + 1) + '\\n\\nTexto ' + i + ' com [um link](https://exemplo.com/' + i + ').\\n').join('\\n');
+              await abas.showFile('longo.md', texto, { path: '/tmp/longo.md' });
+              const artigo = document.querySelector('#shell .render.md');
+              const antes = [artigo.querySelectorAll('h2').length, document.querySelectorAll('#outlineList .outline-item').length];
+              document.querySelectorAll('#outlineList .outline-link')[599].click();
+              setTimeout(() => {
+                const h = artigo.querySelectorAll('h2');
+                const sc = document.getElementById('scroller').getBoundingClientRect();
+                const r = h[599].getBoundingClientRect();
+                done([antes[0] < 600, antes[1], h.length, h[599].textContent, r.top >= sc.top && r.top < sc.bottom,
+                      document.querySelector('#shell .kl-adiamento') === null,
+                      artigo.querySelectorAll('a[title]').length]);
+              }, 2500);
+            }, e => done(String(e)));
+            """)
+        self.assertEqual(res, [True, 600, 600, "Parte 600", True, True, 600])
 
 
 if __name__ == "__main__":

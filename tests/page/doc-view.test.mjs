@@ -277,14 +277,31 @@ test('Markdown highlights the code blocks of its first screen first and the rest
   await abrir('longo.md', texto);
   const artigo = shell().querySelector('.render.md');
   assert.ok(artigo.classList.contains('kl-adiamento'));
+  // The first screen's blocks are in the page, highlighted; the rest is not
+  // in it yet, though the outline already lists its headings.
+  const primeiros = Array.from(artigo.querySelectorAll('pre code'));
+  assert.ok(primeiros.length > 0 && primeiros.every((c) => c.classList.contains('hljs') && !primeira.estaAdiado(c)));
+  assert.equal(document.querySelectorAll('#outlineList .outline-item').length, 240);
+  primeira.juntarResto();
   const blocos = Array.from(artigo.querySelectorAll('pre code'));
+  assert.ok(blocos.length > primeiros.length);
   const esperaram = blocos.filter((c) => primeira.estaAdiado(c));
-  assert.ok(esperaram.length > 0 && esperaram.length < blocos.length);
+  assert.equal(esperaram.length, blocos.length - primeiros.length);
   for (const c of blocos) assert.equal(c.classList.contains('hljs'), !primeira.estaAdiado(c));
+  assert.ok(esperaram.every((c) => c.closest('.code-wrap')), 'copy buttons reach the joined part');
   primeira.revelarTudo();
   assert.ok(blocos.every((c) => c.classList.contains('hljs')));
-  // The same as highlighting the whole document at once.
-  const r = md.renderMarkdown(texto, null);
+  const ids = Array.from(artigo.querySelectorAll('h2'), (h) => h.id);
+  assert.equal(new Set(ids).size, 240);
+  // The same as rendering and highlighting the whole document at once.
+  const Parser = window.DOMParser;
+  window.DOMParser = undefined;
+  let r;
+  try {
+    r = md.renderMarkdown(texto, null);
+  } finally {
+    window.DOMParser = Parser;
+  }
   const caixa = document.createElement('div');
   caixa.append(r.node);
   r.after(caixa);

@@ -250,3 +250,50 @@ test('code blocks: a label picks the grammar, nohighlight and unknown labels sta
   assert.equal(zig.children.length, 0);
   assert.ok(auto.children.length > 0, 'detected');
 });
+
+// A long document is sanitised in two parts cut from one parse; once the
+// lower part joins, the tree is the one a single pass gives. The cases sit
+// around the end of the first screen, where the cut falls.
+test('a long document sanitised in two parts ends as the tree of one pass', () => {
+  semPonte();
+  const linhas = ['# Início', '', 'Veja [a referência][ref] e [[x]](javascript:alert(1)).', ''];
+  for (let i = 0; linhas.length < 280; i++) linhas.push('Parágrafo ' + i + ' com *ênfase*.', '');
+  linhas.push('<div class="aberta">', '', 'dentro do div aberto', '', '</div>', '');
+  linhas.push('Texto com <b>negrito</b> e <i>itálico', '', 'fechado</i> depois', '');
+  linhas.push('<a id="kl-ln-forjado-0"></a>', '', '## Depois do corte <script>alert(1)</script>', '');
+  linhas.push('| a | b |', '|---|---|', '| 1 | 2 |', '', '- item', '  - sub', '', '> citação', 'preguiçosa', '');
+  linhas.push('![remota](https://exemplo.com/x.png) <img src=x onerror="alert(1)"> <svg><a href="javascript:1">s</a></svg>');
+  for (let i = 0; linhas.length < 2000; i++) linhas.push('', '### Seção ' + i, '', '```js', 'const x' + i + ' = 1;', '```');
+  linhas.push('', '[ref]: https://exemplo.com/ref "Título"');
+  const texto = linhas.join('\n');
+
+  const emPartes = renderMarkdown(texto, null);
+  assert.ok(emPartes.cauda, 'the document is long enough to be cut');
+  const antes = emPartes.node.children.length;
+  assert.ok(emPartes.node.querySelector('a[title="Abrir no navegador: https://exemplo.com/ref"], a[href="https://exemplo.com/ref"]'),
+    'a reference defined at the end resolves in the first part');
+  assert.ok(emPartes.cauda.titulos.some((t) => t.rotulo === 'Seção 0' && t.nivel === 3));
+  emPartes.cauda.juntar();
+  assert.ok(emPartes.node.children.length > antes);
+
+  // Without a parser of its own the renderer sanitises the whole markup at once.
+  const Parser = window.DOMParser;
+  window.DOMParser = undefined;
+  let inteiro;
+  try {
+    inteiro = renderMarkdown(texto, null);
+  } finally {
+    window.DOMParser = Parser;
+  }
+  assert.equal(inteiro.cauda, null);
+  assert.equal(emPartes.node.innerHTML, inteiro.node.innerHTML);
+  assert.equal(emPartes.node.querySelector('script, [onerror], img[src^="https"]'), null);
+  assert.equal(emPartes.node.querySelector('[id^="kl-ln-"]'), null);
+  assert.equal(emPartes.node.querySelectorAll(':scope > [data-ln-ini]').length,
+    inteiro.node.querySelectorAll(':scope > [data-ln-ini]').length);
+
+  // An inline element left open makes the parser nest every later block in
+  // a copy of it: no cut then, one pass.
+  const aberto = renderMarkdown(texto.replace('fechado</i> depois', 'ainda <b>aberto'), null);
+  assert.equal(aberto.cauda, null);
+});
