@@ -22,6 +22,7 @@ import {
   mostrarNaTela,
   guardarRenderCache,
   stateHtml,
+  mostrarNotaDeAbertura,
   shortNameOf,
   definirTexto,
   perdaDeDecode,
@@ -603,8 +604,7 @@ export async function abrirCaminhos(paths, { aoPintar } = {}) {
       arquivos.length === 1
         ? tr('big.opening', { nome: shortNameOf(arquivos[0]) })
         : tr('big.openingMany', { n: String(arquivos.length) });
-    shell.classList.remove('is-preview');
-    shell.innerHTML = stateHtml('⏳', escapeHtml(titulo), '');
+    mostrarNotaDeAbertura(titulo);
   }
   // The host handles calls in order, and showing the window keeps its main
   // thread busy for a while: a read asked for first is answered meanwhile.

@@ -283,6 +283,24 @@ function duasVoltasDeQuadro() {
   });
 }
 
+// The opening note, and the wait for the frame that paints it. Opening from
+// the command line writes it before the read; a render that finds the same
+// note still there waits for that paint, not for two frames more.
+let notaDeAbertura = null;
+
+export function mostrarNotaDeAbertura(titulo) {
+  if (!shell) return Promise.resolve();
+  shell.classList.remove('is-preview');
+  shell.innerHTML = stateHtml('⏳', escapeHtml(titulo), '');
+  notaDeAbertura = { el: shell.firstElementChild, titulo, pintada: duasVoltasDeQuadro() };
+  return notaDeAbertura.pintada;
+}
+
+function notaJaNaTela(titulo) {
+  const nota = notaDeAbertura;
+  return !!(nota && nota.titulo === titulo && nota.el && nota.el.parentNode === shell && shell.children.length === 1);
+}
+
 export async function showFile(name, text, meta) {
   const texto = typeof text === 'string' ? text : String(text ?? '');
   const dados = {
@@ -329,12 +347,10 @@ export async function showFile(name, text, meta) {
       }
       guardarRenderCache(activeTab);
     }
-    if (shell) {
-      shell.classList.remove('is-preview');
-      shell.innerHTML = stateHtml('⏳', escapeHtml(tr('big.opening', { nome: shortNameOf(name) })), '');
-    }
+    const titulo = tr('big.opening', { nome: shortNameOf(name) });
+    const pintada = notaJaNaTela(titulo) ? notaDeAbertura.pintada : mostrarNotaDeAbertura(titulo);
     marcadorNaTela = true;
-    await duasVoltasDeQuadro();
+    await pintada;
     if (!tabs.includes(tab)) return;
     try {
       activateTab(tab, true);
