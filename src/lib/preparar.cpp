@@ -1,5 +1,6 @@
 #include "lib/preparar.hpp"
 
+#include "alcance/antecipada.hpp"
 #include "alcance/comandos.hpp"
 #include "alcance/raizes.hpp"
 #include "escrita/comandos.hpp"
@@ -46,6 +47,7 @@ void registrar_estados(framework::App& app) {
   escrita::ligar_rascunhos(*escrita);
   app.registrar(std::move(escrita));
   app.registrar(std::make_shared<alcance::RaizesPermitidas>());
+  app.registrar(std::make_shared<alcance::LeituraAntecipada>());
   app.registrar(platform::entregador_do_sistema());
   app.registrar(std::make_shared<geometria::Rastros>());
 }
@@ -74,6 +76,8 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
   // 6. The program's own command line, in front of anything already queued.
   janelas::Lote lote = janelas::classificar_argumentos(argumentos, pasta);
   janelas::abrir_com(app, lote.caminhos, lote.recusas, false);
+  // The page reads the first file as soon as it runs: the read starts now.
+  if (!lote.caminhos.empty()) alcance::antecipar_leitura(app, lote.caminhos.front());
 
   // 7. From now on a batch that finds no window gets a new one.
   janelas::FILA_DE_LANCAMENTO_ENTREGUE.store(true);

@@ -3,8 +3,10 @@
 // and a data folder of each test's own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "alcance/raizes.hpp"
@@ -80,6 +82,25 @@ class Comandos : public ::testing::Test {
   temporario::Pasta pasta;
   falsos::AppFalso app;
   std::shared_ptr<alcance::RaizesPermitidas> raizes = std::make_shared<alcance::RaizesPermitidas>();
+};
+
+// Commands run over files in one allowed folder, "raiz", inside the test's own.
+class ComRaiz : public Comandos {
+ protected:
+  void SetUp() override {
+    Comandos::SetUp();
+    raiz = pasta / "raiz";
+    std::filesystem::create_directories(raiz);
+    permitir({raiz});
+  }
+  std::string arquivo(const std::string& nome, std::string_view conteudo) {
+    const std::string c = raiz + "/" + nome;
+    temporario::escrever(c, conteudo);
+    return c;
+  }
+  Resposta ler(const std::string& caminho) { return chamar("kl_read_file", framework::Json{{"path", caminho}}); }
+
+  std::string raiz;
 };
 
 }  // namespace chamador

@@ -115,21 +115,7 @@ TEST(Leitura, MegabytesWithOneDecimalAndAPoint) {
 // ---------------------------------------------------------------------------
 // kl_read_file
 
-struct LerArquivo : chamador::Comandos {
-  std::string raiz;
-  void SetUp() override {
-    Comandos::SetUp();
-    raiz = pasta / "raiz";
-    fs::create_directories(raiz);
-    permitir({raiz});
-  }
-  std::string arquivo(const std::string& nome, std::string_view conteudo) {
-    const std::string c = raiz + "/" + nome;
-    temporario::escrever(c, conteudo);
-    return c;
-  }
-  chamador::Resposta ler(const std::string& caminho) { return chamar("kl_read_file", Json{{"path", caminho}}); }
-};
+struct LerArquivo : chamador::ComRaiz {};
 
 TEST_F(LerArquivo, PayloadFieldsInOrder) {
   const std::string c = arquivo("notas.md", "abc");
