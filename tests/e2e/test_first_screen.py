@@ -90,6 +90,36 @@ class FirstScreenTest(unittest.TestCase):
             """)
         self.assertEqual(res, [True, 600, 600, "Parte 600", True, True, 600])
 
+    def test_the_engine_sanitises_a_long_document_in_two_parts_into_the_tree_of_one_pass(self):
+        # The same comparison as the page tests, in the web view's own parser
+        # and sanitiser, with markup that the HTML parser treats specially
+        # (tables, templates, forms, SVG, math, comments) around the cut.
+        res = self.k.driver.execute_async_script(
+            r"""
+            const done = arguments[arguments.length - 1];
+            __klModulo('render-md.js').then((md) => {
+              const linhas = ['# Topo', ''];
+              while (linhas.length < 290) linhas.push('Linha ' + linhas.length + ' com *ênfase* e [x](javascript:alert(1)).', '');
+              linhas.push('<table><tr><td>célula sem fim de linha</table>', '', '<template><img src=x onerror=alert(1)></template>', '',
+                '<form action="https://exemplo.com"><input name="q">', '', '</form>', '',
+                '<svg><foreignObject><iframe src="javascript:alert(1)"></iframe></foreignObject></svg>', '',
+                '<math><mi xlink:href="javascript:alert(1)">x</mi></math>', '', '<!-- <img src=x onerror=alert(1)> -->', '',
+                '<noscript><p title="</noscript><img src=x onerror=alert(1)>"></noscript>', '');
+              for (let i = 0; linhas.length < 2000; i++) linhas.push('## Seção ' + i, '', '<div>bloco ' + i + '</div>', '');
+              const texto = linhas.join('\n');
+              const partes = md.renderMarkdown(texto, null);
+              const cortado = !!partes.cauda;
+              if (partes.cauda) partes.cauda.juntar();
+              const Parser = window.DOMParser;
+              window.DOMParser = undefined;
+              let inteiro;
+              try { inteiro = md.renderMarkdown(texto, null); } finally { window.DOMParser = Parser; }
+              done([cortado, inteiro.cauda === null, partes.node.innerHTML === inteiro.node.innerHTML,
+                    partes.node.querySelectorAll('[onerror], iframe, script').length]);
+            }, e => done(String(e)));
+            """)
+        self.assertEqual(res, [True, True, True, 0])
+
 
 if __name__ == "__main__":
     unittest.main()
