@@ -41,11 +41,17 @@ void antecipar_leitura(const framework::App& app, const std::string& caminho) {
   framework::tarefas::bloqueante([e, raizes, caminho] {
     std::optional<FilePayload> texto;
     struct stat lido {};
-    NaCerca aberto = abrir_na_cerca(caminho, *raizes);
-    if (auto* ok = std::get_if<Aberto>(&aberto)) {
-      lido = ok->arquivo.metadados();
-      auto r = ler_arquivo_de_texto(caminho, *ok, *raizes);
-      if (auto* p = std::get_if<FilePayload>(&r)) texto = std::move(*p);
+    try {
+      NaCerca aberto = abrir_na_cerca(caminho, *raizes);
+      if (auto* ok = std::get_if<Aberto>(&aberto)) {
+        lido = ok->arquivo.metadados();
+        auto r = ler_arquivo_de_texto(caminho, *ok, *raizes);
+        if (auto* p = std::get_if<FilePayload>(&r)) texto = std::move(*p);
+      }
+    } catch (...) {
+      // Whatever failed here, the page's own read meets again and reports;
+      // a read waiting for this one must not wait forever.
+      texto.reset();
     }
     {
       std::lock_guard lk(e->trava);
