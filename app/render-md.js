@@ -631,12 +631,15 @@ function prepararParte(fragmento, locais) {
   annotateLinks(fragmento);
 }
 
-// A part cut from the parse is sanitised where it is, in the parser's inert
-// document, then moved into the page: no copy of a long tree.
+// A part cut from the parse is sanitised and prepared where it is, in the
+// parser's inert document, and only then moved into the page (an image
+// adopted by the page with its src starts loading): no copy of a long tree.
 const OPCOES_NO_LUGAR = Object.freeze({ ...OPCOES_PURIFY, IN_PLACE: true });
 
-function purificarParte(corpo) {
+function purificarParte(corpo, prefixo, blocos, locais) {
   purificador().sanitize(corpo, OPCOES_NO_LUGAR);
+  marcarBlocos(corpo, prefixo, blocos);
+  prepararParte(corpo, locais);
   const fragmento = document.createDocumentFragment();
   while (corpo.firstChild) fragmento.appendChild(corpo.firstChild);
   return fragmento;
@@ -650,10 +653,16 @@ export function renderMarkdown(text, basePath) {
   const blocos = mapearBlocos(tokens, normal);
   const { html, prefixo } = htmlComMarcadores(m, tokens, blocos);
   const partes = dividirNaPrimeiraTela(html, prefixo, blocos);
-  const fragmento = partes ? purificarParte(partes.cabeca) : purificador().sanitize(html, OPCOES_PURIFY);
-  marcarBlocos(fragmento, prefixo, blocos);
   const locais = imagesOn && !!basePath && hasNativeBridge();
-  prepararParte(fragmento, locais);
+  let fragmento;
+  if (partes) {
+    fragmento = purificarParte(partes.cabeca, prefixo, blocos, locais);
+  } else {
+    // The sanitiser's own fragment lies in its inert document until appended.
+    fragmento = purificador().sanitize(html, OPCOES_PURIFY);
+    marcarBlocos(fragmento, prefixo, blocos);
+    prepararParte(fragmento, locais);
+  }
   const artigo = document.createElement('article');
   artigo.className = 'render md';
   artigo.append(fragmento);
@@ -675,10 +684,8 @@ export function renderMarkdown(text, basePath) {
       titulos: partes.titulos,
       juntar() {
         if (!cauda) return;
-        const resto = purificarParte(cauda);
+        const resto = purificarParte(cauda, prefixo, blocos, locais);
         cauda = null;
-        marcarBlocos(resto, prefixo, blocos);
-        prepararParte(resto, locais);
         artigo.append(resto);
         // After the first part's images: no more than the usual number of
         // reads in flight.

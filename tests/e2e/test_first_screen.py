@@ -90,6 +90,30 @@ class FirstScreenTest(unittest.TestCase):
             """)
         self.assertEqual(res, [True, 600, 600, "Parte 600", True, True, 600])
 
+    def test_no_remote_image_of_a_long_markdown_document_is_requested(self):
+        # Both parts are prepared before the page adopts them: an image the
+        # page adopts with its src starts loading (here the policy would
+        # refuse it, and say so).
+        res = self.k.driver.execute_async_script(
+            r"""
+            const done = arguments[arguments.length - 1];
+            const pedidas = [];
+            const ouvir = (e) => pedidas.push(e.blockedURI);
+            document.addEventListener('securitypolicyviolation', ouvir);
+            __klModulo('tabs.js').then(async (abas) => {
+              const linhas = [];
+              for (let i = 0; i < 800; i++) {
+                linhas.push('## S' + i, '', '![r](https://exemplo.invalid/a' + i + '.png) <img src="https://exemplo.invalid/b' + i + '.png">', '');
+              }
+              await abas.showFile('imagens.md', linhas.join('\n'), { path: '/tmp/imagens.md' });
+              setTimeout(() => {
+                document.removeEventListener('securitypolicyviolation', ouvir);
+                done([document.querySelectorAll('#shell .render.md h2').length, document.querySelector('#shell .kl-adiamento') === null, pedidas]);
+              }, 3000);
+            }, e => done(String(e)));
+            """)
+        self.assertEqual(res, [800, True, []])
+
     def test_the_engine_sanitises_a_long_document_in_two_parts_into_the_tree_of_one_pass(self):
         # The same comparison as the page tests, in the web view's own parser
         # and sanitiser, with markup that the HTML parser treats specially
