@@ -1,5 +1,6 @@
 """Reading files the user pointed at, through the real bridge."""
 import os
+import random
 import shutil
 import tempfile
 import unittest
@@ -19,7 +20,23 @@ class ReadingTest(unittest.TestCase):
             f.write(cls.big)
         with open(os.path.join(cls.work, "latin1.txt"), "wb") as f:
             f.write("Olá, coração — ação\n".encode("cp1252") * 20)
-        cls.k = Kelvaro(args=["a.txt", "grande.txt", "latin1.txt"], cwd=cls.work)
+        # Large answers travel packed; these exercise the page's unpacking:
+        # characters of several bytes cut anywhere by the packer's blocks, long
+        # runs (copies that overlap what they write), repeats from far back,
+        # and text that does not pack at all.
+        r = random.Random(5)
+        pedacos = ["ação ✓ 😀 日本語 ", "linha ", "\t\"aspas\" \\ ", "x" * 40]
+        cls.grandes = {
+            "multibyte.txt": "".join(r.choice(pedacos) + str(r.randrange(1000)) + "\n" for _ in range(60000)),
+            "repetido.txt": "a" * 700000 + "\n" + "ab" * 300000,
+            "longe.txt": "".join((lambda b: b + b[1000:] + b)("".join(chr(33 + r.randrange(90)) for _ in range(65500)))
+                                 for _ in range(4)),
+            "aleatorio.txt": "".join(chr(33 + r.randrange(90)) for _ in range(300000)),
+        }
+        for nome, texto in cls.grandes.items():
+            with open(os.path.join(cls.work, nome), "w", encoding="utf-8") as f:
+                f.write(texto)
+        cls.k = Kelvaro(args=["a.txt", "grande.txt", "latin1.txt", *cls.grandes], cwd=cls.work)
 
     @classmethod
     def tearDownClass(cls):
@@ -47,6 +64,14 @@ class ReadingTest(unittest.TestCase):
         self.assertEqual(status, "ok")
         self.assertEqual(len(p["text"]), len(self.big))
         self.assertEqual(p["text"], self.big)
+
+    def test_large_answers_arrive_whole(self):
+        for nome, texto in self.grandes.items():
+            with self.subTest(nome):
+                status, p = self.k.invoke("kl_read_file", {"path": os.path.join(self.work, nome)})
+                self.assertEqual(status, "ok", str(p)[:200])
+                self.assertEqual(len(p["text"]), len(texto))
+                self.assertTrue(p["text"] == texto)
 
     def test_legacy_encoding_is_decoded(self):
         status, p = self.k.invoke("kl_read_file", {"path": os.path.join(self.work, "latin1.txt")})

@@ -43,13 +43,14 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
   if (std::string_view(caminho).substr(0, PREFIXO_RESPOSTA.size()) == PREFIXO_RESPOSTA) {
     // Only the view that made the call can collect its answer.
     JanelaGtk* j = app->por_view(webkit_uri_scheme_request_get_web_view(req));
-    std::optional<std::string> corpo;
-    if (j) corpo = j->tirar_resposta(caminho.substr(PREFIXO_RESPOSTA.size()));
-    if (!corpo) {
+    std::optional<JanelaGtk::RespostaGuardada> guardada;
+    if (j) guardada = j->tirar_resposta(caminho.substr(PREFIXO_RESPOSTA.size()));
+    if (!guardada) {
       recusar(req, "resposta não encontrada");
       return;
     }
-    responder(std::move(*corpo), "application/json", nullptr);
+    responder(std::move(guardada->corpo), guardada->compacta ? "application/octet-stream" : "application/json",
+              nullptr);
     return;
   }
 

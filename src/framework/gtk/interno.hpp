@@ -172,13 +172,19 @@ class JanelaGtk final : public Janela {
   GtkWindow* janela_gtk() const { return janela_; }
   WebKitWebView* view() const { return view_; }
   void entregar_evento(std::string registro_json);
-  void guardar_resposta(const std::string& id, std::string corpo) { grandes_[id] = std::move(corpo); }
-  std::optional<std::string> tirar_resposta(const std::string& id) {
+  // A large answer waits here until the page fetches it, once; `compacta`
+  // when it is in the compact form (framework/compacto.hpp).
+  struct RespostaGuardada {
+    std::string corpo;
+    bool compacta = false;
+  };
+  void guardar_resposta(const std::string& id, RespostaGuardada r) { grandes_[id] = std::move(r); }
+  std::optional<RespostaGuardada> tirar_resposta(const std::string& id) {
     auto it = grandes_.find(id);
     if (it == grandes_.end()) return std::nullopt;
-    std::string s = std::move(it->second);
+    RespostaGuardada r = std::move(it->second);
     grandes_.erase(it);
-    return s;
+    return r;
   }
   uint64_t proximo_ouvinte() { return ++ouvintes_; }
 
@@ -217,7 +223,7 @@ class JanelaGtk final : public Janela {
   Ref<WebKitUserContentManager> conteudo_;
   GdkWindowState estado_ = GdkWindowState(0);
   FilaDeEventos eventos_;
-  std::map<std::string, std::string> grandes_;
+  std::map<std::string, RespostaGuardada> grandes_;
   uint64_t ouvintes_ = 0;
 };
 

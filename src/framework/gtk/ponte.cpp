@@ -5,6 +5,7 @@
 #include <random>
 
 #include "framework/acl.hpp"
+#include "framework/compacto.hpp"
 #include "framework/mensagem.hpp"
 #include "framework/tarefas.hpp"
 #include "platform/utf8.hpp"
@@ -59,17 +60,29 @@ class RespostaGtk final : public Resposta {
     env["ok"] = ok;
     env[ok ? "v" : "e"] = std::move(valor);
     auto texto = std::make_shared<std::string>(json_texto(env));
+    // Packed here, on the caller's thread, not on the main one.
+    bool compacta = false;
+    if (texto->size() > LIMITE_RESPOSTA_DIRETA) {
+      if (auto pacote = compactar(*texto)) {
+        *texto = std::move(*pacote);
+        compacta = true;
+      }
+    }
     WebKitScriptMessageReply* r = std::exchange(reply_, nullptr);
     auto view = view_;
     auto ctx = ctx_;
     AplicacaoGtk* app = &app_;
-    auto responder = [app, r, view, ctx, texto] {
+    auto responder = [app, r, view, ctx, texto, compacta] {
       std::string corpo;
-      if (texto->size() > LIMITE_RESPOSTA_DIRETA) {
+      if (compacta || texto->size() > LIMITE_RESPOSTA_DIRETA) {
         if (JanelaGtk* j = app->por_view(view.get())) {
           std::string id = aleatorio_hex(16);
-          j->guardar_resposta(id, std::move(*texto));
-          corpo = "{\"g\":" + json_de_texto(id) + "}";
+          const std::size_t tamanho = texto->size();
+          j->guardar_resposta(id, {std::move(*texto), compacta});
+          corpo = "{\"g\":" + json_de_texto(id) + (compacta ? ",\"z\":" + std::to_string(tamanho) + "}" : "}");
+        } else if (compacta) {
+          // The view is gone: nobody will read it, but the reply must still go.
+          corpo = "{\"ok\":false,\"e\":\"janela fechada\"}";
         } else {
           corpo = std::move(*texto);
         }

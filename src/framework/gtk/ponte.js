@@ -24,6 +24,18 @@
   var entao = Promise.prototype.then;
   var buscar = window.fetch;
   var textoDe = Response.prototype.text;
+  var corpoDe = Object.getOwnPropertyDescriptor(Response.prototype, "body").get;
+  var leitorDe = ReadableStream.prototype.getReader;
+  var lerDoLeitor = ReadableStreamDefaultReader.prototype.read;
+  var cancelarLeitor = ReadableStreamDefaultReader.prototype.cancel;
+  var Bytes = Uint8Array;
+  var Visao = DataView;
+  var ler32 = DataView.prototype.getUint32;
+  var pedaco = Uint8Array.prototype.subarray;
+  var copiarBytes = Uint8Array.prototype.set;
+  var copiarDentro = Uint8Array.prototype.copyWithin;
+  var Resposta = Response;
+  var Falha = Error;
   var temProprio = Object.prototype.hasOwnProperty;
   var criar = Object.create;
   var congelar = Object.freeze;
@@ -41,6 +53,123 @@
     aplicar(adiar, window, [function () { throw e; }, 0]);
   }
   function ignorar() {}
+
+  // The host's compact form of a large answer (framework/compacto.hpp) of
+  // `tamanho` bytes, read as it arrives: each block is unpacked while the next
+  // ones are still on their way. Every length and distance is checked, so a
+  // damaged body fails instead of answering a wrong text. The text is made by
+  // a response's own reader: a TextDecoder's text makes JSON.parse twice as
+  // slow on a large answer.
+  function lerCompacta(resposta, tamanho) {
+    return new Promessa(function (resolver, rejeitar) {
+      var leitor = aplicar(leitorDe, aplicar(corpoDe, resposta, []), []);
+      var entrada = new Bytes(tamanho);
+      var visao = new Visao(entrada.buffer);
+      var recebidos = 0;
+      var saida = null;
+      var total = 0;
+      var blocos = 0;
+      var b = 0;
+      var p = 8;
+      var o = 0;
+      function invalida() {
+        return new Falha("resposta compacta inválida");
+      }
+      function u32(q) {
+        return aplicar(ler32, visao, [q, true]);
+      }
+      function bloco(fim, fimDoBloco) {
+        var inicioDoBloco = o;
+        var x;
+        while (p < fim) {
+          var token = entrada[p++];
+          var n = token >> 4;
+          if (n === 15) {
+            do {
+              if (p >= fim) throw invalida();
+              x = entrada[p++];
+              n += x;
+            } while (x === 255);
+          }
+          if (p + n > fim || o + n > fimDoBloco) throw invalida();
+          if (n < 32) {
+            for (var k = 0; k < n; k++) saida[o + k] = entrada[p + k];
+          } else {
+            aplicar(copiarBytes, saida, [aplicar(pedaco, entrada, [p, p + n]), o]);
+          }
+          p += n;
+          o += n;
+          if (p === fim) break;
+          if (fim - p < 2) throw invalida();
+          var distancia = entrada[p] | (entrada[p + 1] << 8);
+          p += 2;
+          var m = (token & 15) + 4;
+          if ((token & 15) === 15) {
+            do {
+              if (p >= fim) throw invalida();
+              x = entrada[p++];
+              m += x;
+            } while (x === 255);
+          }
+          if (distancia === 0 || distancia > o - inicioDoBloco || o + m > fimDoBloco) throw invalida();
+          var de = o - distancia;
+          if (m >= 32 && distancia >= m) {
+            aplicar(copiarDentro, saida, [o, de, de + m]);
+          } else {
+            // An overlapping copy repeats what it has just written.
+            for (var j = 0; j < m; j++) saida[o + j] = saida[de + j];
+          }
+          o += m;
+        }
+        if (o !== fimDoBloco) throw invalida();
+      }
+      function avancar() {
+        if (saida === null) {
+          if (recebidos < 8) return;
+          total = u32(0);
+          blocos = u32(4);
+          saida = new Bytes(total);
+        }
+        while (b < blocos && recebidos - p >= 8) {
+          var bruto = u32(p);
+          var empacotado = u32(p + 4);
+          if (p + 8 + empacotado > tamanho || o + bruto > total) throw invalida();
+          if (recebidos - (p + 8) < empacotado) return;
+          p += 8;
+          bloco(p + empacotado, o + bruto);
+          b++;
+        }
+      }
+      function falhar(e) {
+        depois(aplicar(cancelarLeitor, leitor, []), undefined, ignorar);
+        rejeitar(e);
+      }
+      function ler() {
+        depois(aplicar(lerDoLeitor, leitor, []), function (r) {
+          try {
+            if (r.done) {
+              avancar();
+              if (recebidos !== tamanho || saida === null || b !== blocos || p !== tamanho || o !== total) {
+                throw invalida();
+              }
+              resolver(aplicar(textoDe, new Resposta(saida), []));
+              return;
+            }
+            var pedacoRecebido = r.value;
+            if (pedacoRecebido.length > tamanho - recebidos) throw invalida();
+            aplicar(copiarBytes, entrada, [pedacoRecebido, recebidos]);
+            recebidos += pedacoRecebido.length;
+            avancar();
+          } catch (e) {
+            falhar(e);
+            return;
+          }
+          ler();
+        }, rejeitar);
+      }
+      ler();
+    });
+  }
 
   function concluir(env, resolver, rejeitar) {
     if (env.ok) resolver(env.v);
@@ -63,8 +192,10 @@
           }
           // A large answer waits in the host, to be fetched once.
           var endereco = ORIGEM + "/__vitral/resposta/" + env.g;
+          var compacta = typeof env.z === "number" ? env.z : -1;
           depois(aplicar(buscar, window, [endereco, { cache: "no-store" }]), function (r) {
-            depois(aplicar(textoDe, r, []), function (t) {
+            var corpo = compacta >= 0 ? lerCompacta(r, compacta) : aplicar(textoDe, r, []);
+            depois(corpo, function (t) {
               try {
                 concluir(deJson(t), resolver, rejeitar);
               } catch (e) {
