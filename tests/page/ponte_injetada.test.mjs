@@ -43,11 +43,26 @@ function pagina({ responder } = {}) {
     },
   };
   window.webkit = { messageHandlers: { vitral: canal } };
-  // What jsdom lacks of the web view: the large answers' fetch.
+  // What jsdom lacks of the web view: the large answers' fetch, whose body
+  // arrives in pieces of 8 KiB as the web view's does.
+  window.ReadableStream = ReadableStream;
+  window.ReadableStreamDefaultReader = ReadableStreamDefaultReader;
+  window.__Utf8 = TextDecoder;
   window.eval(`
     window.Response = class Response {
       constructor(corpo) { this.corpo = corpo; }
-      text() { return Promise.resolve(this.corpo); }
+      text() {
+        return Promise.resolve(typeof this.corpo === 'string' ? this.corpo : new window.__Utf8().decode(this.corpo));
+      }
+      get body() {
+        const c = this.corpo;
+        return new window.ReadableStream({
+          start(ctl) {
+            for (let i = 0; i < c.length; i += 8192) ctl.enqueue(c.slice(i, i + 8192));
+            ctl.close();
+          },
+        });
+      }
     };
     window.fetch = (url) => Promise.resolve(new Response(window.__corpos[url]));
     window.__corpos = {};
@@ -86,6 +101,92 @@ test('calls carry the secret beside the arguments, which travel as JSON text of 
   const antes = p.mensagens.length;
   await assert.rejects(core.invoke('kl_eco', ciclo));
   assert.equal(p.mensagens.length, antes);
+});
+
+// The host's compact form (framework/compacto.hpp), written here the slow
+// way: blocks of `bloco` bytes, greedy longest matches within a block.
+function empacotar(texto, bloco) {
+  const bytes = new TextEncoder().encode(texto);
+  const out = [];
+  const u32 = (v) => out.push(v & 255, (v >>> 8) & 255, (v >>> 16) & 255, (v >>> 24) & 255);
+  const comprimento = (resto, alvo) => {
+    for (; resto >= 255; resto -= 255) alvo.push(255);
+    alvo.push(resto);
+  };
+  u32(bytes.length);
+  u32(Math.ceil(bytes.length / bloco));
+  for (let ini = 0; ini < bytes.length; ini += bloco) {
+    const b = bytes.subarray(ini, Math.min(bytes.length, ini + bloco));
+    const corpo = [];
+    let ancora = 0;
+    const sequencia = (fimLit, dist, m) => {
+      const nlit = fimLit - ancora;
+      corpo.push((Math.min(nlit, 15) << 4) | (m ? Math.min(m - 4, 15) : 0));
+      if (nlit >= 15) comprimento(nlit - 15, corpo);
+      for (let k = ancora; k < fimLit; k++) corpo.push(b[k]);
+      if (!m) return;
+      corpo.push(dist & 255, dist >> 8);
+      if (m - 4 >= 15) comprimento(m - 19, corpo);
+    };
+    let i = 0;
+    while (i < b.length) {
+      let melhor = 0;
+      let dist = 0;
+      for (let j = Math.max(0, i - 65535); j < i; j++) {
+        let m = 0;
+        while (i + m < b.length && b[j + m] === b[i + m]) m++;
+        if (m > melhor) [melhor, dist] = [m, i - j];
+      }
+      if (melhor >= 4) {
+        sequencia(i, dist, melhor);
+        i += melhor;
+        ancora = i;
+      } else i++;
+    }
+    if (ancora < b.length) sequencia(b.length, 0, 0);
+    u32(b.length);
+    u32(corpo.length);
+    out.push(...corpo);
+  }
+  return Uint8Array.from(out);
+}
+
+test('a packed large answer is unpacked as it arrives; a damaged one fails the call', async () => {
+  const grande = (nome) => JSON.stringify({ g: nome, z: pacotes[nome].length });
+  const pacotes = {};
+  const p = pagina({ responder: (m) => grande(JSON.parse(m.a).nome) });
+  const core = p.window.__VITRAL__.core;
+  const valor = {
+    // Characters of several bytes cut by the small blocks, runs copied from
+    // one byte back (overlapping), lengths past 15 + 255, a block of one byte.
+    texto: 'ação ✓ 😀 日本 '.repeat(40) + 'a'.repeat(1000) + 'xy'.repeat(300) + 'fim',
+    n: [1, 2, 3],
+  };
+  const resposta = JSON.stringify({ ok: true, v: valor });
+  for (const bloco of [37, 1000, 1 << 20]) {
+    pacotes['b' + bloco] = empacotar(resposta, bloco);
+    p.window.__corpos['kl://localhost/__vitral/resposta/b' + bloco] = pacotes['b' + bloco];
+    assert.deepEqual(simples(await core.invoke('kl_ler', { nome: 'b' + bloco })), valor, 'blocos de ' + bloco);
+  }
+  assert.ok(pacotes.b1000.length < resposta.length / 2);
+
+  const danificados = {
+    cortado: pacotes.b1000.slice(0, -1),
+    sobrando: Uint8Array.from([...pacotes.b1000, 0]),
+    total: Uint8Array.from(pacotes.b1000, (x, i) => (i === 0 ? x + 1 : x)),
+    // A copy from before the block's start: the last block's first match
+    // made to reach one byte too far.
+    distancia: (() => {
+      const d = empacotar('abcd'.repeat(10), 40).slice();
+      d[8 + 8 + 1 + 4] += 4;
+      return d;
+    })(),
+  };
+  for (const [nome, corpo] of Object.entries(danificados)) {
+    pacotes[nome] = corpo;
+    p.window.__corpos['kl://localhost/__vitral/resposta/' + nome] = corpo;
+    await assert.rejects(core.invoke('kl_ler', { nome }), /inválida/, nome);
+  }
 });
 
 test('globals replaced after injection never see the secret nor run for the bridge', async () => {
