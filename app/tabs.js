@@ -353,6 +353,7 @@ export async function showFile(name, text, meta) {
     await pintada;
     if (!tabs.includes(tab)) return;
     try {
+      barraAntesDoDocumento();
       activateTab(tab, true);
       renderTabs();
     } catch (e) {
@@ -363,6 +364,14 @@ export async function showFile(name, text, meta) {
   }
   activateTab(tab, true);
   renderTabs();
+}
+
+// The tab bar's first appearance changes the body's class, which makes the
+// engine style and lay the page out again: done while the page holds only the
+// opening note, it costs nothing next to doing it again over a long document
+// just put in.
+function barraAntesDoDocumento() {
+  if (tabbar && tabbar.hidden) renderTabs();
 }
 
 // ---------------------------------------------------------------------------
