@@ -569,19 +569,41 @@ function marcarBlocos(fragmento, prefixo, blocos) {
   }
 }
 
-// A long document is sanitised in two parts cut from one parse of its whole
-// markup: the blocks of the first screen before the first paint, the rest
-// when it joins the page (sanitising them costs most of a long render). The
-// sanitiser judges node by node, so the two parts give the nodes one pass
-// would; the cut falls between top-level nodes of the parsed body, before a
-// block marker, so nothing the parser nested is split and every marker stays
-// with its block. Nothing is serialised again.
-function dividirNaPrimeiraTela(html, prefixo, blocos) {
+// A long document is sanitised in two parts: the blocks of the first screen
+// before the first paint, the rest when it joins the page (sanitising them
+// costs most of a long render). The sanitiser judges node by node, so the two
+// parts give the nodes one pass would. The cut falls before the marker of the
+// first block past the first screen, so every marker stays with its block.
+// When no raw HTML comes before it, the markup above is balanced and the
+// markup is cut as text: the first part alone is parsed before the paint and
+// the rest only when it joins, and each parses as it would in one piece.
+// Otherwise raw HTML may have left an element open that the parser nests the
+// later blocks in, and the cut falls between top-level nodes of one parse of
+// the whole markup, or nowhere. Nothing is serialised again.
+function dividirNaPrimeiraTela(html, prefixo, blocos, tokens) {
   if (blocos.length === 0 || blocos[blocos.length - 1].linhaFim <= MINIMO_PARA_ADIAR) return null;
   const Parser = typeof window !== 'undefined' ? window.DOMParser : undefined;
   if (typeof Parser !== 'function') return null;
-  const doc = new Parser().parseFromString(html, 'text/html');
-  const corpo = doc && doc.body;
+  const parsear = (markup) => {
+    const doc = new Parser().parseFromString(markup, 'text/html');
+    return doc && doc.body ? doc.body : null;
+  };
+  const j = blocos.findIndex((b) => b.linhaIni > LINHAS_NA_PRIMEIRA_TELA);
+  if (j > 0 && !tokens.slice(0, blocos[j].k).some(temHtmlCru)) {
+    const pos = html.indexOf('<a id="' + prefixo + j + '"></a>');
+    const cabeca = pos > 0 ? parsear(html.slice(0, pos)) : null;
+    if (cabeca) {
+      const titulos = [];
+      for (const t of tokens.slice(blocos[j].k)) titulosDosTokens(t, titulos);
+      return {
+        cabeca,
+        cauda: () => parsear(html.slice(pos)),
+        linhas: linhasDosBlocos(blocos.slice(j)),
+        titulos,
+      };
+    }
+  }
+  const corpo = parsear(html);
   if (!corpo) return null;
   let corte = null;
   let antes = 0;
@@ -596,16 +618,13 @@ function dividirNaPrimeiraTela(html, prefixo, blocos) {
     antes++;
   }
   if (!corte || antes === 0) return null;
-  const cauda = doc.createElement('body');
+  const cauda = corpo.ownerDocument.createElement('body');
   while (corte.nextSibling) cauda.appendChild(corte.nextSibling);
   cauda.insertBefore(corte, cauda.firstChild);
-  let ini = 0;
-  let fim = 0;
+  const abaixo = [];
   for (const a of cauda.querySelectorAll('a[id^="' + prefixo + '"]')) {
     const bloco = blocos[Number(a.getAttribute('id').slice(prefixo.length))];
-    if (!bloco) continue;
-    if (!ini) ini = bloco.linhaIni;
-    fim = bloco.linhaFim;
+    if (bloco) abaixo.push(bloco);
   }
   // What the outline shows for the part still waiting. The sanitiser keeps
   // every heading; it may only drop content inside one, and the outline is
@@ -614,7 +633,60 @@ function dividirNaPrimeiraTela(html, prefixo, blocos) {
     nivel: Number(h.localName.charAt(1)),
     rotulo: h.textContent.trim(),
   })).filter((t) => t.rotulo !== '');
-  return { cabeca: corpo, cauda, linhas: Math.max(0, fim - ini + 1), titulos };
+  return { cabeca: corpo, cauda: () => cauda, linhas: linhasDosBlocos(abaixo), titulos };
+}
+
+function linhasDosBlocos(lista) {
+  if (lista.length === 0) return 0;
+  return Math.max(0, lista[lista.length - 1].linhaFim - lista[0].linhaIni + 1);
+}
+
+// The token lists marked nests: inline children, list items, table cells.
+function filhosDoToken(t) {
+  const filhos = [];
+  for (const chave of ['tokens', 'items', 'header', 'rows']) if (Array.isArray(t[chave])) filhos.push(t[chave]);
+  return filhos;
+}
+
+// Raw HTML, block or inline, anywhere in a token.
+function temHtmlCru(t) {
+  if (Array.isArray(t)) return t.some(temHtmlCru);
+  if (!t || typeof t !== 'object') return false;
+  if (t.type === 'html') return true;
+  return filhosDoToken(t).some(temHtmlCru);
+}
+
+// The headings a part of the document will show, with the text the page
+// gives them (a label that reads otherwise is corrected when the part joins).
+function titulosDosTokens(t, saida) {
+  if (Array.isArray(t)) {
+    for (const x of t) titulosDosTokens(x, saida);
+    return;
+  }
+  if (!t || typeof t !== 'object') return;
+  if (t.type === 'heading') {
+    const rotulo = textoDosTokens(t.tokens).trim();
+    if (rotulo !== '') saida.push({ nivel: t.depth, rotulo });
+    return;
+  }
+  for (const filhos of filhosDoToken(t)) titulosDosTokens(filhos, saida);
+}
+
+function textoDosTokens(lista) {
+  let texto = '';
+  for (const t of lista || []) {
+    if (t.type === 'image' || t.type === 'br' || t.type === 'html') continue;
+    if (Array.isArray(t.tokens) && t.tokens.length > 0) texto += textoDosTokens(t.tokens);
+    else if (t.type === 'codespan') texto += decodificarEntidades(t.text);
+    else if (typeof t.text === 'string') texto += decodificarEntidades(t.text);
+  }
+  return texto;
+}
+
+const ENTIDADES = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", '#39': "'" };
+function decodificarEntidades(texto) {
+  if (!texto.includes('&')) return texto;
+  return texto.replace(/&(amp|lt|gt|quot|apos|#39);/g, (_, e) => ENTIDADES[e]);
 }
 
 // What every part of the tree goes through before it joins the page: an
@@ -652,7 +724,7 @@ export function renderMarkdown(text, basePath) {
   const tokens = lexar(m, lf);
   const blocos = mapearBlocos(tokens, normal);
   const { html, prefixo } = htmlComMarcadores(m, tokens, blocos);
-  const partes = dividirNaPrimeiraTela(html, prefixo, blocos);
+  const partes = dividirNaPrimeiraTela(html, prefixo, blocos, tokens);
   const locais = imagesOn && !!basePath && hasNativeBridge();
   let fragmento;
   if (partes) {
@@ -684,8 +756,10 @@ export function renderMarkdown(text, basePath) {
       titulos: partes.titulos,
       juntar() {
         if (!cauda) return;
-        const resto = purificarParte(cauda, prefixo, blocos, locais);
+        const corpo = cauda();
         cauda = null;
+        if (!corpo) return;
+        const resto = purificarParte(corpo, prefixo, blocos, locais);
         artigo.append(resto);
         // After the first part's images: no more than the usual number of
         // reads in flight.

@@ -121,9 +121,11 @@ class FirstScreenTest(unittest.TestCase):
         res = self.k.driver.execute_async_script(
             r"""
             const done = arguments[arguments.length - 1];
-            __klModulo('render-md.js').then((md) => {
+            __klModulo('render-md.js').then((md) => done([290, 310].map((inicio) => {
+              // Above the first screen's end, then below it, where the markup
+              // above is cut as text and the rest parsed on its own.
               const linhas = ['# Topo', ''];
-              while (linhas.length < 290) linhas.push('Linha ' + linhas.length + ' com *ênfase* e [x](javascript:alert(1)).', '');
+              while (linhas.length < inicio) linhas.push('Linha ' + linhas.length + ' com *ênfase* e [x](javascript:alert(1)).', '');
               linhas.push('<table><tr><td>célula sem fim de linha</table>', '', '<template><img src=x onerror=alert(1)></template>', '',
                 '<form action="https://exemplo.com"><input name="q">', '', '</form>', '',
                 '<svg><foreignObject><iframe src="javascript:alert(1)"></iframe></foreignObject></svg>', '',
@@ -138,11 +140,11 @@ class FirstScreenTest(unittest.TestCase):
               window.DOMParser = undefined;
               let inteiro;
               try { inteiro = md.renderMarkdown(texto, null); } finally { window.DOMParser = Parser; }
-              done([cortado, inteiro.cauda === null, partes.node.innerHTML === inteiro.node.innerHTML,
-                    partes.node.querySelectorAll('[onerror], iframe, script').length]);
-            }, e => done(String(e)));
+              return [cortado, inteiro.cauda === null, partes.node.innerHTML === inteiro.node.innerHTML,
+                      partes.node.querySelectorAll('[onerror], iframe, script').length];
+            })), e => done(String(e)));
             """)
-        self.assertEqual(res, [True, True, True, 0])
+        self.assertEqual(res, [[True, True, True, 0]] * 2)
 
 
 if __name__ == "__main__":

@@ -251,46 +251,81 @@ test('code blocks: a label picks the grammar, nohighlight and unknown labels sta
   assert.ok(auto.children.length > 0, 'detected');
 });
 
-// A long document is sanitised in two parts cut from one parse; once the
-// lower part joins, the tree is the one a single pass gives. The cases sit
-// around the end of the first screen, where the cut falls.
+// A long document is sanitised in two parts; once the lower part joins, the
+// tree is the one a single pass gives. The cases sit around the end of the
+// first screen, where the cut falls: with raw HTML above the cut the markup
+// is parsed whole and cut between its top-level nodes; with none, it is cut
+// as text and the lower part is parsed only when it joins.
 test('a long document sanitised in two parts ends as the tree of one pass', () => {
   semPonte();
-  const linhas = ['# Início', '', 'Veja [a referência][ref] e [[x]](javascript:alert(1)).', ''];
-  for (let i = 0; linhas.length < 280; i++) linhas.push('Parágrafo ' + i + ' com *ênfase*.', '');
-  linhas.push('<div class="aberta">', '', 'dentro do div aberto', '', '</div>', '');
-  linhas.push('Texto com <b>negrito</b> e <i>itálico', '', 'fechado</i> depois', '');
-  linhas.push('<a id="kl-ln-forjado-0"></a>', '', '## Depois do corte <script>alert(1)</script>', '');
-  linhas.push('| a | b |', '|---|---|', '| 1 | 2 |', '', '- item', '  - sub', '', '> citação', 'preguiçosa', '');
-  linhas.push('![remota](https://exemplo.com/x.png) <img src=x onerror="alert(1)"> <svg><a href="javascript:1">s</a></svg>');
-  for (let i = 0; linhas.length < 2000; i++) linhas.push('', '### Seção ' + i, '', '```js', 'const x' + i + ' = 1;', '```');
-  linhas.push('', '[ref]: https://exemplo.com/ref "Título"');
-  const texto = linhas.join('\n');
-
-  const emPartes = renderMarkdown(texto, null);
-  assert.ok(emPartes.cauda, 'the document is long enough to be cut');
-  const antes = emPartes.node.children.length;
-  assert.ok(emPartes.node.querySelector('a[title="Abrir no navegador: https://exemplo.com/ref"], a[href="https://exemplo.com/ref"]'),
-    'a reference defined at the end resolves in the first part');
-  assert.ok(emPartes.cauda.titulos.some((t) => t.rotulo === 'Seção 0' && t.nivel === 3));
-  emPartes.cauda.juntar();
-  assert.ok(emPartes.node.children.length > antes);
-
-  // Without a parser of its own the renderer sanitises the whole markup at once.
+  const casos = (inicioDosCasos) => {
+    const linhas = ['# Início', '', 'Veja [a referência][ref] e [[x]](javascript:alert(1)).', ''];
+    for (let i = 0; linhas.length < inicioDosCasos; i++) linhas.push('Parágrafo ' + i + ' com *ênfase*.', '');
+    linhas.push('<div class="aberta">', '', 'dentro do div aberto', '', '</div>', '');
+    linhas.push('Texto com <b>negrito</b> e <i>itálico', '', 'fechado</i> depois', '');
+    linhas.push('<a id="kl-ln-forjado-0"></a>', '', '## Depois do corte <script>alert(1)</script>', '');
+    linhas.push('| a | b |', '|---|---|', '| 1 | 2 |', '', '- item', '  - sub', '', '> citação', 'preguiçosa', '');
+    linhas.push('![remota](https://exemplo.com/x.png) <img src=x onerror="alert(1)"> <svg><a href="javascript:1">s</a></svg>');
+    linhas.push('', '> ## Citada **forte** & `a<b`', '', '- ### Na lista [ligada](x.md)');
+    for (let i = 0; linhas.length < 2000; i++) linhas.push('', '### Seção ' + i, '', '```js', 'const x' + i + ' = 1;', '```');
+    linhas.push('', '[ref]: https://exemplo.com/ref "Título"');
+    return linhas.join('\n');
+  };
+  const umaPassada = (texto) => {
+    // Without a parser of its own the renderer sanitises the whole markup at once.
+    const Parser = window.DOMParser;
+    window.DOMParser = undefined;
+    try {
+      return renderMarkdown(texto, null);
+    } finally {
+      window.DOMParser = Parser;
+    }
+  };
   const Parser = window.DOMParser;
-  window.DOMParser = undefined;
-  let inteiro;
-  try {
-    inteiro = renderMarkdown(texto, null);
-  } finally {
-    window.DOMParser = Parser;
+  for (const [nome, inicio, inteiroAntes] of [['raw HTML above the cut', 280, true], ['raw HTML below it', 320, false]]) {
+    const texto = casos(inicio);
+    const analisados = [];
+    window.DOMParser = class extends Parser {
+      parseFromString(markup, tipo) {
+        analisados.push(markup.length);
+        return super.parseFromString(markup, tipo);
+      }
+    };
+    let emPartes;
+    try {
+      emPartes = renderMarkdown(texto, null);
+    } finally {
+      window.DOMParser = Parser;
+    }
+    assert.ok(emPartes.cauda, nome + ': the document is long enough to be cut');
+    assert.equal(analisados.length, 1);
+    const antes = emPartes.node.children.length;
+    assert.ok(emPartes.node.querySelector('a[title="Abrir no navegador: https://exemplo.com/ref"], a[href="https://exemplo.com/ref"]'),
+      'a reference defined at the end resolves in the first part');
+    const titulos = emPartes.cauda.titulos;
+    assert.ok(titulos.some((t) => t.rotulo === 'Seção 0' && t.nivel === 3));
+    emPartes.cauda.juntar();
+    assert.ok(emPartes.node.children.length > antes);
+    // Parsed whole before the paint, or the first part only and the rest as it joined.
+    if (inteiroAntes) assert.equal(analisados.length, 1, nome);
+    else assert.ok(analisados.length === 2 && analisados[0] < analisados[1], nome + ': ' + analisados);
+
+    const inteiro = umaPassada(texto);
+    assert.equal(inteiro.cauda, null);
+    assert.equal(emPartes.node.innerHTML, inteiro.node.innerHTML, nome);
+    assert.equal(emPartes.node.querySelector('script, [onerror], img[src^="https"]'), null);
+    assert.equal(emPartes.node.querySelector('[id^="kl-ln-"]'), null);
+    assert.equal(emPartes.node.querySelectorAll(':scope > [data-ln-ini]').length,
+      inteiro.node.querySelectorAll(':scope > [data-ln-ini]').length);
+    // The outline's labels for the part that waited read as the page's
+    // headings; only one with raw HTML inside (a script the sanitiser drops)
+    // may read otherwise until the part joins and the outline is made again.
+    const naPagina = Array.from(inteiro.node.querySelectorAll('h1, h2, h3, h4, h5, h6'), (h) => h.textContent.trim());
+    const semHtml = (lista) => lista.filter((r) => !r.startsWith('Depois do corte'));
+    assert.equal(titulos.length, naPagina.length - (inteiroAntes ? 2 : 1), nome);
+    assert.deepEqual(semHtml(titulos.map((t) => t.rotulo)), semHtml(naPagina.slice(naPagina.length - titulos.length)), nome);
   }
-  assert.equal(inteiro.cauda, null);
-  assert.equal(emPartes.node.innerHTML, inteiro.node.innerHTML);
-  assert.equal(emPartes.node.querySelector('script, [onerror], img[src^="https"]'), null);
-  assert.equal(emPartes.node.querySelector('[id^="kl-ln-"]'), null);
-  assert.equal(emPartes.node.querySelectorAll(':scope > [data-ln-ini]').length,
-    inteiro.node.querySelectorAll(':scope > [data-ln-ini]').length);
+  const texto = casos(280);
 
   // An inline element left open makes the parser nest every later block in
   // a copy of it: no cut then, one pass.
