@@ -275,7 +275,10 @@ function terminaLimpo(token) {
 
 // text: the document with line breaks already LF (and nothing else done).
 // Answers the token list that marked's Lexer.lex would, links included.
-export function lexar(m, text, tamanho = TAMANHO_DO_PEDACO) {
+// Block-lexes the whole text; its inline lexing waits in the lexer's queue,
+// in document order, for lexarInline (reference definitions are all known by
+// then). A long document runs the queue of its first screen first.
+export function lexarBlocos(m, text, tamanho = TAMANHO_DO_PEDACO) {
   const lexer = new m.Lexer(m.defaults);
   usarRegrasCompilaveis(lexer);
   const tokens = lexer.tokens;
@@ -301,10 +304,25 @@ export function lexar(m, text, tamanho = TAMANHO_DO_PEDACO) {
     }
     inicio = fim;
   }
-  for (let i = 0; i < lexer.inlineQueue.length; i++) {
-    const proximo = lexer.inlineQueue[i];
-    lexer.inlineTokens(proximo.src, proximo.tokens);
+  return { tokens, lexer, feitos: 0 };
+}
+
+// Runs the waiting inline lexing in order, all of it or while `aceitar`
+// takes the next entry ({ src, tokens }); the lexer's state carries from one
+// entry to the next as in one run.
+export function lexarInline(estado, aceitar = null) {
+  const fila = estado.lexer.inlineQueue;
+  while (estado.feitos < fila.length) {
+    const proximo = fila[estado.feitos];
+    if (aceitar && !aceitar(proximo)) return;
+    estado.lexer.inlineTokens(proximo.src, proximo.tokens);
+    estado.feitos++;
   }
-  lexer.inlineQueue = [];
-  return tokens;
+}
+
+export function lexar(m, text, tamanho = TAMANHO_DO_PEDACO) {
+  const estado = lexarBlocos(m, text, tamanho);
+  lexarInline(estado);
+  estado.lexer.inlineQueue = [];
+  return estado.tokens;
 }

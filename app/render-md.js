@@ -8,7 +8,7 @@ import { tr } from './i18n.js';
 import { extOf, EXT_MAP } from './catalog.js';
 import { countLines, highlightBlock, TETO_HIGHLIGHT, TETO_HIGHLIGHT_LINHAS } from './render-source.js';
 import { aoRevelar, estaAdiado, LINHAS_NA_PRIMEIRA_TELA, MINIMO_PARA_ADIAR } from './primeira-tela.js';
-import { criarMarked, lexar } from './md-lexico.js';
+import { criarMarked, lexar, lexarBlocos, lexarInline } from './md-lexico.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './native.js';
 import { imagesOn, urlLinksOn, fileLinksOn } from './tabs.js';
 import { shell } from './dom.js';
@@ -535,20 +535,29 @@ function proximoElemento(marcador) {
   return no && no.nodeType === 1 ? no : null;
 }
 
-function htmlComMarcadores(m, tokens, blocos) {
-  const prefixo = PREFIXO_MARCADOR + nonce() + '-';
+// The tokens with a marker before each block, and where each block's marker
+// sits in the list.
+function listaComMarcadores(tokens, blocos, prefixo) {
   const lista = [];
   lista.links = tokens.links;
+  const posicoes = [];
   let j = 0;
   for (let k = 0; k < tokens.length; k++) {
     if (j < blocos.length && blocos[j].k === k) {
       const marcador = '<a id="' + prefixo + j + '"></a>';
+      posicoes.push(lista.length);
       lista.push({ type: 'html', block: true, pre: false, raw: marcador, text: marcador });
       j++;
     }
     lista.push(tokens[k]);
   }
-  return { html: m.parser(lista), prefixo };
+  return { lista, posicoes };
+}
+
+function fatia(lista, de, ate) {
+  const parte = lista.slice(de, ate);
+  parte.links = lista.links;
+  return parte;
 }
 
 function marcarBlocos(fragmento, prefixo, blocos) {
@@ -574,35 +583,61 @@ function marcarBlocos(fragmento, prefixo, blocos) {
 // costs most of a long render). The sanitiser judges node by node, so the two
 // parts give the nodes one pass would. The cut falls before the marker of the
 // first block past the first screen, so every marker stays with its block.
-// When no raw HTML comes before it, the markup above is balanced and the
-// markup is cut as text: the first part alone is parsed before the paint and
-// the rest only when it joins, and each parses as it would in one piece.
-// Otherwise raw HTML may have left an element open that the parser nests the
-// later blocks in, and the cut falls between top-level nodes of one parse of
-// the whole markup, or nowhere. Nothing is serialised again.
-function dividirNaPrimeiraTela(html, prefixo, blocos, tokens) {
-  if (blocos.length === 0 || blocos[blocos.length - 1].linhaFim <= MINIMO_PARA_ADIAR) return null;
-  const Parser = typeof window !== 'undefined' ? window.DOMParser : undefined;
-  if (typeof Parser !== 'function') return null;
-  const parsear = (markup) => {
-    const doc = new Parser().parseFromString(markup, 'text/html');
-    return doc && doc.body ? doc.body : null;
-  };
-  const j = blocos.findIndex((b) => b.linhaIni > LINHAS_NA_PRIMEIRA_TELA);
-  if (j > 0 && !tokens.slice(0, blocos[j].k).some(temHtmlCru)) {
-    const pos = html.indexOf('<a id="' + prefixo + j + '"></a>');
-    const cabeca = pos > 0 ? parsear(html.slice(0, pos)) : null;
-    if (cabeca) {
-      const titulos = [];
-      for (const t of tokens.slice(blocos[j].k)) titulosDosTokens(t, titulos);
-      return {
-        cabeca,
-        cauda: () => parsear(html.slice(pos)),
-        linhas: linhasDosBlocos(blocos.slice(j)),
-        titulos,
-      };
-    }
+// When no raw HTML comes before it, the markup above is balanced: the first
+// part's inline lexing, markup and parse are all that run before the paint,
+// and the rest's run when it joins, each giving what it would in one piece
+// (the lexer's inline state is the same at the cut, and the HTML parser's
+// too). Otherwise raw HTML may have left an element open that the parser
+// nests the later blocks in: the whole markup is parsed once, and the cut
+// falls between its top-level nodes, or nowhere. Nothing is serialised again.
+function blocoDoCorte(blocos) {
+  if (blocos.length === 0 || blocos[blocos.length - 1].linhaFim <= MINIMO_PARA_ADIAR) return -1;
+  if (typeof window === 'undefined' || typeof window.DOMParser !== 'function') return -1;
+  return blocos.findIndex((b) => b.linhaIni > LINHAS_NA_PRIMEIRA_TELA);
+}
+
+function parsear(markup) {
+  const doc = new window.DOMParser().parseFromString(markup, 'text/html');
+  return doc && doc.body ? doc.body : null;
+}
+
+// The inline token lists a run of tokens owns (paragraphs, headings, list
+// items' text, table cells).
+function listasInline(t, saida) {
+  if (Array.isArray(t)) {
+    for (const x of t) listasInline(x, saida);
+    return saida;
   }
+  if (!t || typeof t !== 'object') return saida;
+  for (const filhos of filhosDoToken(t)) {
+    saida.add(filhos);
+    listasInline(filhos, saida);
+  }
+  return saida;
+}
+
+function cortarPeloTexto(m, estado, lista, posicoes, blocos, j) {
+  const k = blocos[j].k;
+  const acima = estado.tokens.slice(0, k);
+  const daCabeca = listasInline(acima, new Set());
+  lexarInline(estado, (entrada) => daCabeca.has(entrada.tokens));
+  if (acima.some(temHtmlCru)) return null;
+  const cabeca = parsear(m.parser(fatia(lista, 0, posicoes[j])));
+  if (!cabeca) return null;
+  const titulos = [];
+  titulosDoTexto(estado.tokens.slice(k), titulos);
+  return {
+    cabeca,
+    cauda: () => {
+      lexarInline(estado);
+      return parsear(m.parser(fatia(lista, posicoes[j])));
+    },
+    linhas: linhasDosBlocos(blocos.slice(j)),
+    titulos,
+  };
+}
+
+function cortarPeloParse(html, prefixo, blocos) {
   const corpo = parsear(html);
   if (!corpo) return null;
   let corte = null;
@@ -656,37 +691,49 @@ function temHtmlCru(t) {
   return filhosDoToken(t).some(temHtmlCru);
 }
 
-// The headings a part of the document will show, with the text the page
-// gives them (a label that reads otherwise is corrected when the part joins).
-function titulosDosTokens(t, saida) {
+// The headings a part still waiting will show, labelled from their written
+// text before its inline lexing has run: the usual inline markup is taken
+// off, and a label that still reads otherwise than the page's heading is
+// corrected when the part joins.
+function titulosDoTexto(t, saida) {
   if (Array.isArray(t)) {
-    for (const x of t) titulosDosTokens(x, saida);
+    for (const x of t) titulosDoTexto(x, saida);
     return;
   }
   if (!t || typeof t !== 'object') return;
   if (t.type === 'heading') {
-    const rotulo = textoDosTokens(t.tokens).trim();
+    // A label is one line of the outline; a longer text (a hostile one) is
+    // not worth the rules' time, and is corrected when the part joins.
+    const rotulo = textoSemMarcacao(String(t.text ?? '').slice(0, 400)).trim();
     if (rotulo !== '') saida.push({ nivel: t.depth, rotulo });
     return;
   }
-  for (const filhos of filhosDoToken(t)) titulosDosTokens(filhos, saida);
+  for (const filhos of filhosDoToken(t)) titulosDoTexto(filhos, saida);
 }
 
-function textoDosTokens(lista) {
-  let texto = '';
-  for (const t of lista || []) {
-    if (t.type === 'image' || t.type === 'br' || t.type === 'html') continue;
-    if (Array.isArray(t.tokens) && t.tokens.length > 0) texto += textoDosTokens(t.tokens);
-    else if (t.type === 'codespan') texto += decodificarEntidades(t.text);
-    else if (typeof t.text === 'string') texto += decodificarEntidades(t.text);
-  }
-  return texto;
-}
+const ENTIDADES = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
 
-const ENTIDADES = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", '#39': "'" };
-function decodificarEntidades(texto) {
-  if (!texto.includes('&')) return texto;
-  return texto.replace(/&(amp|lt|gt|quot|apos|#39);/g, (_, e) => ENTIDADES[e]);
+// Punctuation that stands for itself (escaped, or in a code span) is set
+// aside as a private-use character, so the markup rules below leave it alone.
+const proteger = (texto) => texto.replace(/[!-/:-@[-`{-~]/g, (c) => String.fromCharCode(0xe000 + c.charCodeAt(0)));
+
+function textoSemMarcacao(texto) {
+  return texto
+    .replace(/\\([!-/:-@[-`{-~])/g, (_, c) => proteger(c))
+    .replace(/(`+)([^]*?)\1/g, (_, __, c) => proteger(c.trim()))
+    .replace(/!\[[^\]]*\]\([^)]*\)/g, '')
+    .replace(/\[([^\]]*)\](\([^)]*\)|\[[^\]]*\])?/g, '$1')
+    .replace(/<(https?:[^>\s]+|[^>\s@]+@[^>\s]+)>/g, (_, a) => proteger(a))
+    .replace(/<\/?[A-Za-z][^>]*>/g, '')
+    .replace(/(\*\*|__)(?=\S)([^]*?\S)\1/g, '$2')
+    .replace(/(^|[^\w*])([*_])(?=\S)([^]*?\S)\2(?![\w*])/g, '$1$3')
+    .replace(/~~(?=\S)([^]*?\S)~~/g, '$1')
+    .replace(/&(amp|lt|gt|quot|apos|nbsp);|&#(\d+);|&#x([0-9a-f]+);/gi, (todo, nome, dec, hex) => {
+      if (nome) return ENTIDADES[nome.toLowerCase()];
+      const n = dec ? Number(dec) : parseInt(hex, 16);
+      return n > 0 && n <= 0x10ffff ? String.fromCodePoint(n) : todo;
+    })
+    .replace(/[\ue021-\ue07e]/g, (c) => String.fromCharCode(c.charCodeAt(0) - 0xe000));
 }
 
 // What every part of the tree goes through before it joins the page: an
@@ -721,10 +768,18 @@ export function renderMarkdown(text, basePath) {
   const m = marked();
   m.setOptions({ gfm: true, breaks: false });
   const { lf, normal } = normalizarParaOLexer(String(text ?? ''));
-  const tokens = lexar(m, lf);
-  const blocos = mapearBlocos(tokens, normal);
-  const { html, prefixo } = htmlComMarcadores(m, tokens, blocos);
-  const partes = dividirNaPrimeiraTela(html, prefixo, blocos, tokens);
+  const estado = lexarBlocos(m, lf);
+  const blocos = mapearBlocos(estado.tokens, normal);
+  const prefixo = PREFIXO_MARCADOR + nonce() + '-';
+  const { lista, posicoes } = listaComMarcadores(estado.tokens, blocos, prefixo);
+  const j = blocoDoCorte(blocos);
+  let partes = j > 0 ? cortarPeloTexto(m, estado, lista, posicoes, blocos, j) : null;
+  let html = null;
+  if (!partes) {
+    lexarInline(estado);
+    html = m.parser(lista);
+    if (j > 0) partes = cortarPeloParse(html, prefixo, blocos);
+  }
   const locais = imagesOn && !!basePath && hasNativeBridge();
   let fragmento;
   if (partes) {

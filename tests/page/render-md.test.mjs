@@ -267,6 +267,7 @@ test('a long document sanitised in two parts ends as the tree of one pass', () =
     linhas.push('| a | b |', '|---|---|', '| 1 | 2 |', '', '- item', '  - sub', '', '> citação', 'preguiçosa', '');
     linhas.push('![remota](https://exemplo.com/x.png) <img src=x onerror="alert(1)"> <svg><a href="javascript:1">s</a></svg>');
     linhas.push('', '> ## Citada **forte** & `a<b`', '', '- ### Na lista [ligada](x.md)');
+    linhas.push('', '### snake_case_nome e \\*literal\\* &#65;&amp;', '', '### ![img](a.png) Imagem e <https://x.org/a>');
     for (let i = 0; linhas.length < 2000; i++) linhas.push('', '### Seção ' + i, '', '```js', 'const x' + i + ' = 1;', '```');
     linhas.push('', '[ref]: https://exemplo.com/ref "Título"');
     return linhas.join('\n');
@@ -292,19 +293,21 @@ test('a long document sanitised in two parts ends as the tree of one pass', () =
       }
     };
     let emPartes;
+    let titulos;
+    let antes;
     try {
       emPartes = renderMarkdown(texto, null);
+      assert.ok(emPartes.cauda, nome + ': the document is long enough to be cut');
+      assert.equal(analisados.length, 1);
+      antes = emPartes.node.children.length;
+      assert.ok(emPartes.node.querySelector('a[title="Abrir no navegador: https://exemplo.com/ref"], a[href="https://exemplo.com/ref"]'),
+        'a reference defined at the end resolves in the first part');
+      titulos = emPartes.cauda.titulos;
+      assert.ok(titulos.some((t) => t.rotulo === 'Seção 0' && t.nivel === 3));
+      emPartes.cauda.juntar();
     } finally {
       window.DOMParser = Parser;
     }
-    assert.ok(emPartes.cauda, nome + ': the document is long enough to be cut');
-    assert.equal(analisados.length, 1);
-    const antes = emPartes.node.children.length;
-    assert.ok(emPartes.node.querySelector('a[title="Abrir no navegador: https://exemplo.com/ref"], a[href="https://exemplo.com/ref"]'),
-      'a reference defined at the end resolves in the first part');
-    const titulos = emPartes.cauda.titulos;
-    assert.ok(titulos.some((t) => t.rotulo === 'Seção 0' && t.nivel === 3));
-    emPartes.cauda.juntar();
     assert.ok(emPartes.node.children.length > antes);
     // Parsed whole before the paint, or the first part only and the rest as it joined.
     if (inteiroAntes) assert.equal(analisados.length, 1, nome);
