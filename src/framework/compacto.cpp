@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -93,14 +94,20 @@ std::optional<std::string> compactar(std::string_view dados, unsigned threads) {
   const std::size_t nblocos = (dados.size() + BLOCO - 1) / BLOCO;
   std::vector<std::string> partes(nblocos);
   std::atomic<std::size_t> proximo{0};
+  std::atomic<bool> falhou{false};
   auto trabalhar = [&] {
-    std::vector<uint32_t> tabela(std::size_t{1} << BITS_DO_INDICE);
-    for (std::size_t b; (b = proximo.fetch_add(1)) < nblocos;) {
-      const std::size_t ini = b * BLOCO;
-      const std::size_t tam = std::min(BLOCO, dados.size() - ini);
-      std::string& p = partes[b];
-      p.reserve(tam / 2 + 64);
-      empacotar(reinterpret_cast<const unsigned char*>(dados.data()) + ini, tam, tabela, p);
+    // Out of memory here only means the answer travels as it is.
+    try {
+      std::vector<uint32_t> tabela(std::size_t{1} << BITS_DO_INDICE);
+      for (std::size_t b; !falhou && (b = proximo.fetch_add(1)) < nblocos;) {
+        const std::size_t ini = b * BLOCO;
+        const std::size_t tam = std::min(BLOCO, dados.size() - ini);
+        std::string& p = partes[b];
+        p.reserve(tam / 2 + 64);
+        empacotar(reinterpret_cast<const unsigned char*>(dados.data()) + ini, tam, tabela, p);
+      }
+    } catch (const std::bad_alloc&) {
+      falhou = true;
     }
   };
   if (threads == 0) threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
@@ -114,6 +121,7 @@ std::optional<std::string> compactar(std::string_view dados, unsigned threads) {
   }
   trabalhar();
   for (auto& t : ajudantes) t.join();
+  if (falhou) return std::nullopt;
 
   std::size_t total = 8;
   for (const auto& p : partes) total += 8 + p.size();
