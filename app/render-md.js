@@ -704,7 +704,7 @@ function titulosDoTexto(t, saida) {
   if (t.type === 'heading') {
     // A label is one line of the outline; a longer text (a hostile one) is
     // not worth the rules' time, and is corrected when the part joins.
-    const rotulo = textoSemMarcacao(String(t.text ?? '').slice(0, 400)).trim();
+    const rotulo = textoSemMarcacao(String(t.text ?? '').slice(0, 200)).trim();
     if (rotulo !== '') saida.push({ nivel: t.depth, rotulo });
     return;
   }
