@@ -18,6 +18,7 @@ import { setupEdicao } from './edicao.js';
 import './links-ctx-copy.js';
 import './settings.js';
 import { setupMarcas } from './marcas.js';
+import { carregarBibliotecasDepoisDoPrimeiroQuadro } from './bibliotecas.js';
 
 // The main window is created hidden. It is shown once the first drain has
 // decided what the document area shows and before any file is read, so it
@@ -67,7 +68,9 @@ if (hasNativeBridge()) {
   sincronizarMenuRecentes();
   drainPendingAction();
   setupMarcas();
-  setupOpenWith({ aoPintar: mostrarJanela });
+  Promise.resolve(setupOpenWith({ aoPintar: mostrarJanela })).finally(carregarBibliotecasDepoisDoPrimeiroQuadro);
+} else {
+  carregarBibliotecasDepoisDoPrimeiroQuadro();
 }
 
 const vitral = window.__VITRAL__;

@@ -22,6 +22,7 @@ import { encerrarEdicaoDaAba, estaEmEdicao, botaoEditar, montarVistaDeEdicao, ro
 import { treeArquivosFechados } from './tree.js';
 import { fmtBytes } from './tabs-drag.js';
 import { botaoMarcar, pintarMarcas } from './marcas.js';
+import { bibliotecasProntas, carregarBibliotecas, precisaDasBibliotecas } from './bibliotecas.js';
 
 export { fmtBytes };
 
@@ -97,6 +98,12 @@ function restoDoDocumento(d, cauda, artigo) {
 export function renderDoc() {
   const d = currentDoc;
   if (!d || !shell) return;
+  if (precisaDasBibliotecas(d.kind) && !bibliotecasProntas()) {
+    carregarBibliotecas().then(() => {
+      if (currentDoc === d) renderDoc();
+    });
+    return;
+  }
   // The document being replaced must not keep its lines hidden.
   largarAdiamento();
   if (estaEmEdicao(d)) {

@@ -4,6 +4,7 @@
 // page script runs.
 
 import { revelarTudo } from './primeira-tela.js';
+import { carregarBibliotecas } from './bibliotecas.js';
 import { tr } from './i18n.js';
 import { shell, scroller } from './dom.js';
 import { extOf, escapeHtml, EXT_MAP } from './catalog.js';
@@ -617,6 +618,8 @@ export async function abrirCaminhos(paths, { aoPintar } = {}) {
     primeiraLeitura.catch(() => {});
   }
   pintar();
+  // Parsed while the host reads.
+  if (arquivos.length > 0 && !foramParaOutraJanela) carregarBibliotecas();
 
   for (const pasta of pastas) {
     try {

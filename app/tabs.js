@@ -12,6 +12,7 @@ import { shell, scroller, docFile, tabbar, printBtn } from './dom.js';
 import { KL_KEYS } from './keys.js';
 import { classify, extOf, escapeHtml } from './catalog.js';
 import { countLines, LIMIAR_ABRINDO, LIMIAR_ABRINDO_LINHAS } from './render-source.js';
+import { bibliotecasProntas, carregarBibliotecas, precisaDasBibliotecas } from './bibliotecas.js';
 import { renderDoc, closeFile, fitPreviewFrame } from './doc-view.js';
 import { sincronizarLinks } from './render-md.js';
 import { sincronizarFaixaPasta, reloadTab, emit } from './native.js';
@@ -303,9 +304,14 @@ function notaJaNaTela(titulo) {
 
 export async function showFile(name, text, meta) {
   const texto = typeof text === 'string' ? text : String(text ?? '');
+  const tipo = classify(name);
+  const grande = texto.length >= LIMIAR_ABRINDO || countLines(texto) >= LIMIAR_ABRINDO_LINHAS;
+  const bibliotecas = precisaDasBibliotecas(tipo.kind) && !bibliotecasProntas() ? carregarBibliotecas() : null;
+  // A large file waits for them behind its opening note.
+  if (bibliotecas && !grande) await bibliotecas;
   const dados = {
     name,
-    ...classify(name),
+    ...tipo,
     preview: PREVIEW_KIND[extOf(name)] ?? null,
     decodePerda: perdaDeDecode(meta ? meta.decodePerda : undefined, texto),
   };
@@ -339,7 +345,7 @@ export async function showFile(name, text, meta) {
     tab.escritaNegada = meta.escritaNegada === true;
   }
 
-  if (texto.length >= LIMIAR_ABRINDO || countLines(texto) >= LIMIAR_ABRINDO_LINHAS) {
+  if (grande) {
     if (activeTab && activeTab !== tab) {
       if (currentDoc === activeTab && !marcadorNaTela) {
         activeTab.previewOn = previewOn;
@@ -350,7 +356,7 @@ export async function showFile(name, text, meta) {
     const titulo = tr('big.opening', { nome: shortNameOf(name) });
     const pintada = notaJaNaTela(titulo) ? notaDeAbertura.pintada : mostrarNotaDeAbertura(titulo);
     marcadorNaTela = true;
-    await pintada;
+    await Promise.all([pintada, bibliotecas]);
     if (!tabs.includes(tab)) return;
     try {
       barraAntesDoDocumento();

@@ -93,7 +93,7 @@ async function construir(pastaApp, saida) {
         stdin: { contents: entrada, resolveDir: pastaApp, sourcefile: ENTRADA, loader: "js" },
         bundle: true,
         format: "esm",
-        // The libraries are loaded by the shell, or on demand by the page.
+        // The libraries are loaded on demand by the page.
         external: ["./vendor/*"],
         charset: "utf8",
         legalComments: "none",

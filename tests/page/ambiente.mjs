@@ -4,6 +4,7 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { JSDOM } from 'jsdom';
+import { carregarBibliotecas } from './bibliotecas.mjs';
 
 export const APP = new URL('../../app/', import.meta.url);
 
@@ -31,7 +32,26 @@ export function montarPagina({ idioma = 'pt-BR', url = 'http://localhost/index.h
   definirGlobal('localStorage', window.localStorage);
   definirGlobal('ResizeObserver', undefined);
   usarIdioma(idioma);
+  carregarScriptsDaPagina(window);
   return dom;
+}
+
+// jsdom fetches no script: a library script the page inserts is answered as
+// the browser would, by the library appearing and the element's load event,
+// in a later task.
+function carregarScriptsDaPagina(window) {
+  const observador = new window.MutationObserver((mudancas) => {
+    for (const m of mudancas) {
+      for (const no of m.addedNodes) {
+        if (no.nodeName !== 'SCRIPT' || !/^vendor\//.test(no.getAttribute('src') || '')) continue;
+        setTimeout(() => {
+          carregarBibliotecas();
+          no.dispatchEvent(new window.Event('load'));
+        }, 0);
+      }
+    }
+  });
+  observador.observe(window.document.head, { childList: true });
 }
 
 export function usarIdioma(idioma) {

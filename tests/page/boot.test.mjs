@@ -117,9 +117,23 @@ test('boot with the bridge: recent menu, pending action, window shown, mark set 
     kl_show_window: null, kl_log: null, kl_take_pending_action: null,
     kl_take_pending_files: [], kl_take_open_refusals: [], kl_set_recent_files: null,
   });
+  const scripts = () => [...document.head.querySelectorAll('script[src^="vendor/"]')].map((s) => s.getAttribute('src'));
+  let scriptsAoMostrar = null;
+  const invoke = window.__VITRAL__.core.invoke;
+  window.__VITRAL__.core.invoke = (cmd, args) => {
+    if (cmd === 'kl_show_window') scriptsAoMostrar = scripts();
+    return invoke(cmd, args);
+  };
   await import(urlDoModulo('boot.js'));
   await assentar();
   assert.deepEqual(window.__klBoot, { fim: true, vitral: true, core: true, event: true });
+  // An empty window asks for the renderers' libraries only after it is on
+  // screen and painted, in the order they depend on each other.
+  assert.deepEqual(scriptsAoMostrar, []);
+  for (let i = 0; i < 50 && scripts().length < 4; i++) await new Promise((r) => setTimeout(r, 10));
+  assert.deepEqual(scripts(), [
+    'vendor/marked.min.js', 'vendor/purify.min.js', 'vendor/highlight.min.js', 'vendor/highlight-languages.min.js',
+  ]);
   assert.deepEqual(Object.keys(window.__klBoot), ['fim', 'vitral', 'core', 'event']);
   const comandos = ponte.comandos();
   // The host's Recent menu starts empty at every process start.

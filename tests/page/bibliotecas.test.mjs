@@ -1,0 +1,48 @@
+// The renderers' libraries are not in the shell: a start with a file asks for
+// them once its first read is on its way, and a document that needs them
+// waits for them instead of failing.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+
+montarPagina();
+const ponte = instalarPonte({
+  kl_are_dirs: ({ paths }) => Promise.resolve(paths.map(() => false)),
+  kl_read_file: ({ path }) =>
+    Promise.resolve({ name: path.split('/').pop(), path, text: 'int main() { return 0; }\n', size: 25, modified: 1, hash: 'h' }),
+  kl_stat: () => Promise.resolve({ modified: 1, size: 25 }),
+  kl_set_recent_files: null,
+  kl_take_pending_files: ['/w/a.cpp', '/w/notas.txt'],
+  kl_take_open_refusals: [],
+});
+new window.MutationObserver((mudancas) => {
+  for (const m of mudancas) {
+    for (const no of m.addedNodes) {
+      if (no.nodeName === 'SCRIPT') ponte.chamadas.push({ cmd: 'script:' + no.getAttribute('src') });
+    }
+  }
+}).observe(document.head, { childList: true });
+
+const nativo = await import(urlDoModulo('native.js'));
+const abas = await import(urlDoModulo('tabs.js'));
+
+test('a start with a code file reads it first, loads the libraries once meanwhile and shows it highlighted', async () => {
+  assert.equal(globalThis.hljs, undefined);
+  let pintou = 0;
+  await nativo.drainPendingFiles({ aoPintar: () => pintou++ });
+  await assentar();
+  const ordem = ponte.comandos();
+  const primeiraLeitura = ordem.indexOf('kl_read_file');
+  const primeiroScript = ordem.findIndex((c) => c.startsWith('script:'));
+  assert.ok(primeiraLeitura >= 0 && primeiroScript > primeiraLeitura, ordem.join(' '));
+  assert.deepEqual(ordem.filter((c) => c.startsWith('script:')), [
+    'script:vendor/marked.min.js', 'script:vendor/purify.min.js', 'script:vendor/highlight.min.js',
+    'script:vendor/highlight-languages.min.js',
+  ]);
+  assert.equal(pintou, 1);
+  // The text file was shown last; the code file before it is highlighted.
+  assert.equal(abas.activeTab.name, 'notas.txt');
+  abas.activateTabById(abas.tabs.find((t) => t.name === 'a.cpp').id);
+  await assentar();
+  assert.ok(document.querySelector('#shell .code-line[data-ln="1"] .hljs-keyword'));
+});
