@@ -4,32 +4,35 @@
 // They are loaded once, in the shell's order, when the first document needs
 // them: a start with files asks for them as soon as the first read is on its
 // way, so they are parsed while the host reads; an empty window asks for them
-// after its first frame.
+// after its first frame. Source needs only the highlighter, so a start with a
+// source file does not wait for the Markdown pair.
 
-const ARQUIVOS = [
-  'vendor/marked.min.js',
-  'vendor/purify.min.js',
-  'vendor/highlight.min.js',
-  'vendor/highlight-languages.min.js',
-];
+const GRUPOS = {
+  markdown: {
+    arquivos: ['vendor/marked.min.js', 'vendor/purify.min.js'],
+    presente: () => !!(globalThis.marked && globalThis.DOMPurify),
+  },
+  realce: {
+    arquivos: ['vendor/highlight.min.js', 'vendor/highlight-languages.min.js'],
+    presente: () => !!globalThis.hljs,
+  },
+};
 
-let carga = null;
-let terminada = false;
-
-function presentes() {
-  return !!(globalThis.marked && globalThis.DOMPurify && globalThis.hljs);
+// What each kind of document is written with; plain text needs none.
+function gruposDe(kind) {
+  if (kind === 'text') return [];
+  if (kind === 'markdown') return ['markdown', 'realce'];
+  return ['realce'];
 }
 
-// True once the renderers can run: the libraries are there, or their load
-// ended (a file that failed to load is reported, and rendering fails as it
-// would with a broken library, rather than waiting forever).
-export function bibliotecasProntas() {
-  return terminada || presentes();
-}
+const cargas = new Map();
+const terminados = new Set();
 
-// Plain text is written without any of them.
-export function precisaDasBibliotecas(kind) {
-  return kind !== 'text';
+// True once the renderers of this kind can run: their libraries are there,
+// or their load ended (a file that failed to load is reported, and rendering
+// fails as it would with a broken library, rather than waiting forever).
+export function bibliotecasProntas(kind = 'markdown') {
+  return gruposDe(kind).every((g) => terminados.has(g) || GRUPOS[g].presente());
 }
 
 function carregarArquivo(src) {
@@ -47,26 +50,29 @@ function carregarArquivo(src) {
   });
 }
 
-export function carregarBibliotecas() {
+function carregarGrupo(nome) {
+  let carga = cargas.get(nome);
   if (!carga) {
-    if (presentes() || typeof document === 'undefined') {
-      carga = Promise.resolve();
-    } else {
-      carga = Promise.all(ARQUIVOS.map(carregarArquivo)).then(() => undefined);
-    }
-    carga.then(() => {
-      terminada = true;
-    });
+    const grupo = GRUPOS[nome];
+    carga = grupo.presente() || typeof document === 'undefined'
+      ? Promise.resolve()
+      : Promise.all(grupo.arquivos.map(carregarArquivo)).then(() => undefined);
+    carga.then(() => terminados.add(nome));
+    cargas.set(nome, carga);
   }
   return carga;
 }
 
+export function carregarBibliotecas(kind = 'markdown') {
+  return Promise.all(gruposDe(kind).map(carregarGrupo)).then(() => undefined);
+}
+
 // After the frame the window first shows: the parse would otherwise delay it.
 export function carregarBibliotecasDepoisDoPrimeiroQuadro() {
-  if (carga) return;
+  const carregar = () => carregarBibliotecas();
   if (typeof requestAnimationFrame !== 'function') {
-    setTimeout(carregarBibliotecas, 0);
+    setTimeout(carregar, 0);
     return;
   }
-  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(carregarBibliotecas, 0)));
+  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(carregar, 0)));
 }

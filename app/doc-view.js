@@ -22,7 +22,7 @@ import { encerrarEdicaoDaAba, estaEmEdicao, botaoEditar, montarVistaDeEdicao, ro
 import { treeArquivosFechados } from './tree.js';
 import { fmtBytes } from './tabs-drag.js';
 import { botaoMarcar, pintarMarcas } from './marcas.js';
-import { bibliotecasProntas, carregarBibliotecas, precisaDasBibliotecas } from './bibliotecas.js';
+import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
 
 export { fmtBytes };
 
@@ -98,8 +98,8 @@ function restoDoDocumento(d, cauda, artigo) {
 export function renderDoc() {
   const d = currentDoc;
   if (!d || !shell) return;
-  if (precisaDasBibliotecas(d.kind) && !bibliotecasProntas()) {
-    carregarBibliotecas().then(() => {
+  if (!bibliotecasProntas(d.kind)) {
+    carregarBibliotecas(d.kind).then(() => {
       if (currentDoc === d) renderDoc();
     });
     return;

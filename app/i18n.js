@@ -1271,11 +1271,13 @@ export function tr(chave, params) {
 }
 
 // One formatter for the page's life: a locale conversion per call builds a
-// new formatter each time, and nf runs once per foldable line.
-const FORMATADOR = new Intl.NumberFormat(I18N_NUM);
+// new formatter each time, and nf runs once per foldable line. Made on first
+// use: building it costs ~10 ms that an empty window's start need not pay.
+let formatador = null;
 
 export function nf(n) {
-  return FORMATADOR.format(n);
+  if (!formatador) formatador = new Intl.NumberFormat(I18N_NUM);
+  return formatador.format(n);
 }
 
 function cadaElemento(raiz, seletor, fn) {

@@ -7,7 +7,7 @@ import { revelarTudo } from './primeira-tela.js';
 import { carregarBibliotecas } from './bibliotecas.js';
 import { tr } from './i18n.js';
 import { shell, scroller } from './dom.js';
-import { extOf, escapeHtml, EXT_MAP } from './catalog.js';
+import { classify, extOf, escapeHtml, EXT_MAP } from './catalog.js';
 import {
   tabs,
   activeTab,
@@ -619,7 +619,7 @@ export async function abrirCaminhos(paths, { aoPintar } = {}) {
   }
   pintar();
   // Parsed while the host reads.
-  if (arquivos.length > 0 && !foramParaOutraJanela) carregarBibliotecas();
+  if (arquivos.length > 0 && !foramParaOutraJanela) carregarBibliotecas(classify(arquivos[0]).kind);
 
   for (const pasta of pastas) {
     try {

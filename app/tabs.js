@@ -12,7 +12,7 @@ import { shell, scroller, docFile, tabbar, printBtn } from './dom.js';
 import { KL_KEYS } from './keys.js';
 import { classify, extOf, escapeHtml } from './catalog.js';
 import { countLines, LIMIAR_ABRINDO, LIMIAR_ABRINDO_LINHAS } from './render-source.js';
-import { bibliotecasProntas, carregarBibliotecas, precisaDasBibliotecas } from './bibliotecas.js';
+import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
 import { renderDoc, closeFile, fitPreviewFrame } from './doc-view.js';
 import { sincronizarLinks } from './render-md.js';
 import { sincronizarFaixaPasta, reloadTab, emit } from './native.js';
@@ -306,7 +306,7 @@ export async function showFile(name, text, meta) {
   const texto = typeof text === 'string' ? text : String(text ?? '');
   const tipo = classify(name);
   const grande = texto.length >= LIMIAR_ABRINDO || countLines(texto) >= LIMIAR_ABRINDO_LINHAS;
-  const bibliotecas = precisaDasBibliotecas(tipo.kind) && !bibliotecasProntas() ? carregarBibliotecas() : null;
+  const bibliotecas = bibliotecasProntas(tipo.kind) ? null : carregarBibliotecas(tipo.kind);
   // A large file waits for them behind its opening note.
   if (bibliotecas && !grande) await bibliotecas;
   const dados = {

@@ -4,7 +4,7 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { JSDOM } from 'jsdom';
-import { carregarBibliotecas } from './bibliotecas.mjs';
+import { carregarArquivoDaPagina } from './bibliotecas.mjs';
 
 export const APP = new URL('../../app/', import.meta.url);
 
@@ -45,7 +45,7 @@ function carregarScriptsDaPagina(window) {
       for (const no of m.addedNodes) {
         if (no.nodeName !== 'SCRIPT' || !/^vendor\//.test(no.getAttribute('src') || '')) continue;
         setTimeout(() => {
-          carregarBibliotecas();
+          carregarArquivoDaPagina(no.getAttribute('src'));
           no.dispatchEvent(new window.Event('load'));
         }, 0);
       }

@@ -18,13 +18,30 @@ function rodar(caminho) {
 }
 
 export function carregarBibliotecas() {
-  if (!globalThis.hljs) {
-    rodar(`${HLJS}/highlight.min.js`);
-    for (const g of EXTRAS) rodar(`${HLJS}/languages/${g}.min.js`);
-  }
-  globalThis.marked = markedNs;
-  globalThis.DOMPurify = createDOMPurify(window);
-  for (const nome of ['NodeFilter', 'Node', 'Element', 'Range', 'CSS']) {
-    if (window[nome] !== undefined) globalThis[nome] = window[nome];
-  }
+  for (const src of Object.keys(ARQUIVOS_DA_PAGINA)) carregarArquivoDaPagina(src);
+}
+
+// Each file of the page's vendor folder, as the page's script element loads it.
+const ARQUIVOS_DA_PAGINA = {
+  'vendor/marked.min.js': () => {
+    globalThis.marked = markedNs;
+  },
+  'vendor/purify.min.js': () => {
+    globalThis.DOMPurify = createDOMPurify(window);
+    for (const nome of ['NodeFilter', 'Node', 'Element', 'Range', 'CSS']) {
+      if (window[nome] !== undefined) globalThis[nome] = window[nome];
+    }
+  },
+  'vendor/highlight.min.js': () => {
+    if (!globalThis.hljs) rodar(`${HLJS}/highlight.min.js`);
+  },
+  'vendor/highlight-languages.min.js': () => {
+    if (!globalThis.hljs.getLanguage(EXTRAS[0])) for (const g of EXTRAS) rodar(`${HLJS}/languages/${g}.min.js`);
+  },
+};
+
+export function carregarArquivoDaPagina(src) {
+  const carregar = ARQUIVOS_DA_PAGINA[src];
+  if (!carregar) throw new Error('no such page library: ' + src);
+  carregar();
 }

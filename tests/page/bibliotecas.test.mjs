@@ -5,11 +5,16 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
 
+const TEXTOS = {
+  '/w/a.cpp': 'int main() { return 0; }\n',
+  '/w/notas.txt': 'notas\n',
+  '/w/b.md': '# Título\n\n```js\nlet x = 1;\n```\n',
+};
+
 montarPagina();
 const ponte = instalarPonte({
   kl_are_dirs: ({ paths }) => Promise.resolve(paths.map(() => false)),
-  kl_read_file: ({ path }) =>
-    Promise.resolve({ name: path.split('/').pop(), path, text: 'int main() { return 0; }\n', size: 25, modified: 1, hash: 'h' }),
+  kl_read_file: ({ path }) => Promise.resolve({ name: path.split('/').pop(), path, text: TEXTOS[path], size: 25, modified: 1, hash: 'h' }),
   kl_stat: () => Promise.resolve({ modified: 1, size: 25 }),
   kl_set_recent_files: null,
   kl_take_pending_files: ['/w/a.cpp', '/w/notas.txt'],
@@ -26,7 +31,7 @@ new window.MutationObserver((mudancas) => {
 const nativo = await import(urlDoModulo('native.js'));
 const abas = await import(urlDoModulo('tabs.js'));
 
-test('a start with a code file reads it first, loads the libraries once meanwhile and shows it highlighted', async () => {
+test('a start with a code file reads it first, loads the highlighter meanwhile and shows it highlighted', async () => {
   assert.equal(globalThis.hljs, undefined);
   let pintou = 0;
   await nativo.drainPendingFiles({ aoPintar: () => pintou++ });
@@ -35,9 +40,9 @@ test('a start with a code file reads it first, loads the libraries once meanwhil
   const primeiraLeitura = ordem.indexOf('kl_read_file');
   const primeiroScript = ordem.findIndex((c) => c.startsWith('script:'));
   assert.ok(primeiraLeitura >= 0 && primeiroScript > primeiraLeitura, ordem.join(' '));
+  // Source needs only the highlighter.
   assert.deepEqual(ordem.filter((c) => c.startsWith('script:')), [
-    'script:vendor/marked.min.js', 'script:vendor/purify.min.js', 'script:vendor/highlight.min.js',
-    'script:vendor/highlight-languages.min.js',
+    'script:vendor/highlight.min.js', 'script:vendor/highlight-languages.min.js',
   ]);
   assert.equal(pintou, 1);
   // The text file was shown last; the code file before it is highlighted.
@@ -45,4 +50,16 @@ test('a start with a code file reads it first, loads the libraries once meanwhil
   abas.activateTabById(abas.tabs.find((t) => t.name === 'a.cpp').id);
   await assentar();
   assert.ok(document.querySelector('#shell .code-line[data-ln="1"] .hljs-keyword'));
+});
+
+test('a Markdown file opened later brings the Markdown pair, and the highlighter is not loaded twice', async () => {
+  await nativo.abrirCaminhos(['/w/b.md']);
+  await assentar();
+  assert.deepEqual(ponte.comandos().filter((c) => c.startsWith('script:')), [
+    'script:vendor/highlight.min.js', 'script:vendor/highlight-languages.min.js',
+    'script:vendor/marked.min.js', 'script:vendor/purify.min.js',
+  ]);
+  assert.equal(abas.activeTab.name, 'b.md');
+  assert.equal(document.querySelector('#shell h1').textContent, 'Título');
+  assert.ok(document.querySelector('#shell pre code .hljs-keyword'));
 });
