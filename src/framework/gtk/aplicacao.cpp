@@ -307,7 +307,12 @@ int AplicacaoGtk::rodar() {
       WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dados.get(),
                                                "base-cache-directory", cache.get(), nullptr)));
   contexto_ = Ref<WebKitWebContext>::adotar(webkit_web_context_new_with_website_data_manager(gerente.get()));
-  webkit_web_context_set_cache_model(contexto_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // The viewer's own model keeps no memory cache, so every page file the
+  // preload scanner asked for was asked for again by the parser, the large
+  // page script among them (~70 ms of every start). The page's files never
+  // change while the program runs; the bridge's answers are kept out of the
+  // cache by their own header.
+  webkit_web_context_set_cache_model(contexto_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   definir_idiomas(contexto_.get());
   const char* esquema = config_.esquema.c_str();
   webkit_web_context_register_uri_scheme(contexto_.get(), esquema, servir_esquema, this, nullptr);

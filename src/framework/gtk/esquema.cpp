@@ -21,7 +21,8 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
   auto* app = static_cast<AplicacaoGtk*>(dados);
   const std::string caminho = caminho_do_pedido(webkit_uri_scheme_request_get_uri(req), app->origem());
 
-  auto responder = [req, app](std::string corpo, const std::string& tipo, const std::string* politica) {
+  auto responder = [req, app](std::string corpo, const std::string& tipo, const std::string* politica,
+                              bool guardavel) {
     auto* guardado = new std::string(std::move(corpo));
     Bytes bytes(g_bytes_new_with_free_func(guardado->data(), guardado->size(),
                                            [](gpointer p) { delete static_cast<std::string*>(p); }, guardado));
@@ -36,6 +37,9 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
     soup_message_headers_append(h, "Content-Type", tipo.c_str());
     soup_message_headers_append(h, "Access-Control-Allow-Origin", app->origem().c_str());
     if (politica) soup_message_headers_append(h, "Content-Security-Policy", politica->c_str());
+    // An answer is read once; kept in the memory cache, a 25 MiB file's text
+    // would stay in the web process for nothing.
+    if (!guardavel) soup_message_headers_append(h, "Cache-Control", "no-store");
     webkit_uri_scheme_response_set_http_headers(resp.get(), h);
     webkit_uri_scheme_request_finish_with_response(req, resp.get());
   };
@@ -50,7 +54,7 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
       return;
     }
     responder(std::move(guardada->corpo), guardada->compacta ? "application/octet-stream" : "application/json",
-              nullptr);
+              nullptr, false);
     return;
   }
 
@@ -60,7 +64,7 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
     return;
   }
   const bool html = servido->chave.size() >= 5 && servido->chave.compare(servido->chave.size() - 5, 5, ".html") == 0;
-  responder(std::move(servido->corpo), servido->tipo, html ? &app->config_.politica : nullptr);
+  responder(std::move(servido->corpo), servido->tipo, html ? &app->config_.politica : nullptr, true);
 }
 
 }  // namespace framework::gtk
