@@ -53,10 +53,10 @@ const VISIVEIS = `
 `.split(/\s+/).filter(Boolean);
 
 // The page's scripts in the order the shell lists them; the shell carries
-// only those whose file exists.
+// only those whose file exists. The renderers' libraries are not among them:
+// the page loads them when a document first needs them.
 const ORDEM_DOS_SCRIPTS = `
-  boot-errors.js boot-prefs.js i18n.js vendor/marked.min.js vendor/purify.min.js vendor/highlight.min.js
-  vendor/highlight-languages.min.js dom.js keys.js catalog.js render-md.js render-source.js tabs.js
+  boot-errors.js boot-prefs.js i18n.js dom.js keys.js catalog.js render-md.js render-source.js tabs.js
   tabs-drag.js doc-view.js native.js tree.js links-ctx-copy.js find.js outline-theme.js thumbs.js
   settings.js chrome.js folding.js abrir-editor.js line-diff.js approx-match.js marcas.js edicao.js boot.js
 `.split(/\s+/).filter(Boolean);
@@ -138,8 +138,6 @@ test('scripts keep their order and kind, and every module tag names a file that 
     const src = s.getAttribute('src');
     if (src.startsWith('boot-errors') || src.startsWith('boot-prefs')) {
       assert.ok(!s.hasAttribute('type') && !s.defer && !s.async, src);
-    } else if (src.startsWith('vendor/')) {
-      assert.ok(!s.hasAttribute('type') && s.defer, src);
     } else {
       assert.equal(s.type, 'module', src);
       // A module that fails to load takes the whole module graph with it.
