@@ -16,7 +16,7 @@ import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js'
 import { initTheme } from './outline-theme.js';
 import { setupEdicao } from './edicao.js';
 import './links-ctx-copy.js';
-import './settings.js';
+import { MODO_PREFS } from './settings.js';
 import { setupMarcas } from './marcas.js';
 import { carregarBibliotecasDepoisDoPrimeiroQuadro } from './bibliotecas.js';
 
@@ -52,6 +52,12 @@ function mostrarJanela() {
   for (const t of eventos) window.addEventListener(t, liberar, { capture: true, passive: true });
 }
 
+// The preferences window shows no document: it loads the renderers'
+// libraries only if something there ever asks for them.
+function carregarAposOPrimeiroQuadro() {
+  if (!MODO_PREFS) carregarBibliotecasDepoisDoPrimeiroQuadro();
+}
+
 initTheme();
 {
   const guardado = Number.parseFloat(storageGet('kl-zoom') ?? '');
@@ -68,9 +74,9 @@ if (hasNativeBridge()) {
   sincronizarMenuRecentes();
   drainPendingAction();
   setupMarcas();
-  Promise.resolve(setupOpenWith({ aoPintar: mostrarJanela })).finally(carregarBibliotecasDepoisDoPrimeiroQuadro);
+  Promise.resolve(setupOpenWith({ aoPintar: mostrarJanela })).finally(carregarAposOPrimeiroQuadro);
 } else {
-  carregarBibliotecasDepoisDoPrimeiroQuadro();
+  carregarAposOPrimeiroQuadro();
 }
 
 const vitral = window.__VITRAL__;
