@@ -87,16 +87,13 @@ void empacotar(const unsigned char* in, std::size_t n, std::vector<uint32_t>& ta
   if (ancora < n) emitir(out, in + ancora, n - ancora, 0, 0);
 }
 
-}  // namespace
-
-std::optional<std::string> compactar(std::string_view dados, unsigned threads) {
-  if (dados.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+std::optional<std::string> compactar_em_blocos(std::string_view dados, unsigned threads) {
   const std::size_t nblocos = (dados.size() + BLOCO - 1) / BLOCO;
   std::vector<std::string> partes(nblocos);
   std::atomic<std::size_t> proximo{0};
   std::atomic<bool> falhou{false};
   auto trabalhar = [&] {
-    // Out of memory here only means the answer travels as it is.
+    // An exception must not leave a helper thread.
     try {
       std::vector<uint32_t> tabela(std::size_t{1} << BITS_DO_INDICE);
       for (std::size_t b; !falhou && (b = proximo.fetch_add(1)) < nblocos;) {
@@ -137,6 +134,20 @@ std::optional<std::string> compactar(std::string_view dados, unsigned threads) {
     out += partes[b];
   }
   return out;
+}
+
+}  // namespace
+
+// Out of memory anywhere in the packing only means the answer travels as it
+// is: the helpers catch their own, and they are all joined before the
+// calling thread's last allocation.
+std::optional<std::string> compactar(std::string_view dados, unsigned threads) {
+  if (dados.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  try {
+    return compactar_em_blocos(dados, threads);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<std::string> descompactar(std::string_view pacote) {
