@@ -173,11 +173,21 @@ def confirm_question(k, title):
     win = wait_for(lambda: k.windows(title), timeout=10, what=f"question {title!r}")[0]
     # No window manager under Xvfb keeps a dialog above its window: the main
     # window may be drawn over it, and the click would land on the page.
-    subprocess.run(["xdotool", "windowraise", win], check=True)
-    out = subprocess.run(["xdotool", "getwindowgeometry", win], capture_output=True, text=True).stdout
-    largura, altura = (int(v) for v in out.split("Geometry: ")[1].split()[0].split("x"))
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(largura - 30), str(altura - 22), "click", "1"],
-                   check=True)
+    # A click that lands while the dialog is still being laid out (a loaded
+    # machine) is lost: it is clicked again while the question stays.
+    for tentativa in range(5):
+        subprocess.run(["xdotool", "windowraise", win], check=tentativa == 0)
+        out = subprocess.run(["xdotool", "getwindowgeometry", win], capture_output=True, text=True).stdout
+        if "Geometry: " not in out:
+            break  # gone since the last look: answered
+        largura, altura = (int(v) for v in out.split("Geometry: ")[1].split()[0].split("x"))
+        subprocess.run(["xdotool", "mousemove", "--window", win, str(largura - 30), str(altura - 22), "click", "1"],
+                       check=tentativa == 0)
+        try:
+            wait_for(lambda: not k.windows(title), timeout=3, what=f"question {title!r} answered")
+            return
+        except AssertionError:
+            continue
     wait_for(lambda: not k.windows(title), what=f"question {title!r} answered")
 
 
