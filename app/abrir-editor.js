@@ -3,6 +3,7 @@
 // the JSON view.
 
 import { scroller, shell } from './dom.js';
+import { reindentarJson, TETO_JSON } from './render-source.js';
 
 export function bordaDeLeitura() {
   const topo = scroller ? scroller.getBoundingClientRect().top : 0;
@@ -11,11 +12,20 @@ export function bordaDeLeitura() {
   return Math.max(topo, fim);
 }
 
+// Exactly what the JSON view shows, through the view's own re-indenting:
+// marks and reloads compare these lines with the file's. Serialising the
+// parsed value again would differ wherever the view keeps a literal as
+// written (1.0, 1e400, duplicate keys), and on deeply nested input its
+// indentation grows with the square of the depth, holding the page for
+// seconds before it fails.
 export function textoReformatado(texto) {
-  if (texto.length > 5 * 1024 * 1024) return texto;
+  const t = String(texto ?? '');
+  if (t.length > TETO_JSON) return t;
   try {
-    return JSON.stringify(JSON.parse(texto), null, 2);
+    JSON.parse(t);
   } catch {
-    return texto;
+    return t;
   }
+  const reindentado = reindentarJson(t, TETO_JSON);
+  return reindentado === null ? t : reindentado;
 }

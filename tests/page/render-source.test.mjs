@@ -176,6 +176,33 @@ test('deeply nested JSON is shown as written instead of growing without bound', 
   assert.deepEqual(r.avisos, ['JSON not reformatted (> 5.0 MB)', '1 line(s) cut at 10,000 columns']);
 });
 
+test('the view text that marks and reloads compare is line for line what the JSON view shows', async () => {
+  const { textoReformatado } = await import(urlDoModulo('abrir-editor.js'));
+  const casos = [
+    // Already laid out as the view lays it out, with literals a second
+    // serialisation would rewrite.
+    '{\n  "one": 1.0,\n  "far": 1e400,\n  "d": 1,\n  "d": 2\n}\n',
+    '{"a":[1,2,{"b":null}],"e":"\\u00e9"}',
+    '[\r\n  1,\r\n  2\r\n]\r\n',
+    '{ not json',
+    '',
+    // Too deep to re-indent within the ceiling: shown as written.
+    '['.repeat(30000) + ']'.repeat(30000),
+  ];
+  const linhasDaTela = (texto) =>
+    [...dom(renderJson(texto).html).querySelectorAll('.code-line')].map((l) => l.textContent.replace(/\n$/, ''));
+  const linhasDoTexto = (texto) => {
+    const l = texto.split(/\r\n|\r|\n/);
+    if (l.length > 1 && l[l.length - 1] === '') l.pop();
+    return l.map((x) => (x.length > 10000 ? x.slice(0, 10000) : x));
+  };
+  for (const texto of casos) {
+    assert.deepEqual(linhasDoTexto(textoReformatado(texto)), linhasDaTela(texto), JSON.stringify(texto.slice(0, 40)));
+  }
+  // The file already written as the view shows it is not "reformatted".
+  assert.equal(textoReformatado(casos[0]), casos[0].trimEnd());
+});
+
 test('invalid JSON shows its warning above the text, still numbered and highlighted as JSON', () => {
   const r = renderJson('{\n  // comment\n  "a": 1\n}');
   const d = dom(r.html);
