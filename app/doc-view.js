@@ -7,6 +7,7 @@ import { escapeHtml } from './catalog.js';
 import { shell, scroller } from './dom.js';
 import { renderCode, renderJson, renderText, countLines, preencherTextoSimples } from './render-source.js';
 import { renderMarkdown, markRefs, markUrlsInCode, resolveLocalImages, sincronizarLinks } from './render-md.js';
+import { aninhadoDemais } from './md-lexico.js';
 import { buildPreview } from './preview.js';
 import { setupFolding } from './folding.js';
 import { adiarForaDaPrimeiraTela, largarAdiamento, aoRevelar, haAdiados } from './primeira-tela.js';
@@ -63,14 +64,15 @@ function barra(d, avisos, vista) {
 function renderizar(d) {
   if (d.kind === 'markdown' && !d.vistaCodigo) {
     try {
-      return renderMarkdown(d.text, d.path);
+      if (!aninhadoDemais(d.text)) return renderMarkdown(d.text, d.path);
     } catch {
       // The Markdown library recurses per nesting level and runs out of stack
-      // on a document nested thousands deep: the reader still gets the text.
-      const r = renderCode(d.text, d.lang || 'markdown');
-      r.avisos = [tr('big.noMarkdown'), ...(r.avisos || [])];
-      return r;
+      // on a document nested thousands deep.
     }
+    // The reader still gets the text.
+    const r = renderCode(d.text, d.lang || 'markdown');
+    r.avisos = [tr('big.noMarkdown'), ...(r.avisos || [])];
+    return r;
   }
   if (d.kind === 'markdown') return renderCode(d.text, d.lang || 'markdown');
   if (d.kind === 'json') return renderJson(d.text);

@@ -90,6 +90,8 @@ function fimDaTabela(src) {
 // token is made; otherwise marked's own rule decides, and for the rules
 // whose interpreted patterns cost the length of their input it decides on
 // the lines that can belong to the block, which give the same token.
+const URL_POSSIVEL = /^(?:(?:ftp|https?):\/\/|www\.|[A-Za-z0-9._+-]+@)/i;
+
 function atalhos(Tokenizer) {
   const original = Tokenizer.prototype;
   return {
@@ -106,7 +108,7 @@ function atalhos(Tokenizer) {
     },
     list(src) {
       if (!INICIO_DE_LISTA.test(src)) return undefined;
-      return original.list.call(this, src.slice(0, fimDaLista(src)));
+      return comRegraDeItemCompilavel(() => original.list.call(this, src.slice(0, fimDaLista(src))));
     },
     table(src) {
       const p = src.indexOf('\n');
@@ -115,6 +117,13 @@ function atalhos(Tokenizer) {
       if (alinhamento.indexOf('-') < 0 || !ALINHAMENTO.test(alinhamento)) return undefined;
       if (alinhamento.indexOf('|') < 0 && alinhamento.indexOf(':') < 0) return undefined;
       return original.table.call(this, src.slice(0, fimDaTabela(src)));
+    },
+    // Tried at the start of nearly every run of text in a paragraph, and
+    // its e-mail half keeps the whole pattern in the interpreter, so a long
+    // paragraph cost the square of its length. An address or a link of this
+    // kind starts one of these ways.
+    url(src) {
+      return URL_POSSIVEL.test(src) ? false : undefined;
     },
     lheading(src) {
       if (MARCADOR_DE_LISTA.test(src)) return undefined;
@@ -130,6 +139,38 @@ function atalhos(Tokenizer) {
       return undefined;
     },
   };
+}
+
+// The list tokenizer builds, for each item, its own hr pattern with the same
+// counted group and tests it against the whole rest of the list on every
+// line of the item: a long list of multi-line or loose items, or deep
+// nesting, cost the square of its length or worse. While it runs, the
+// constructor it calls answers that exact pattern with the equivalent the
+// JIT compiles; any other pattern, or another version's text, is built as
+// asked.
+const REGUA_DE_ITEM = /^\^ \{0,(\d)\}\(\(\?:- \*\)\{3,\}\|\(\?:_ \*\)\{3,\}\|\(\?:\\\* \*\)\{3,\}\)\(\?:\\n\+\|\$\)$/;
+
+function reguaDeItemCompilavel(fonte) {
+  const m = typeof fonte === 'string' ? REGUA_DE_ITEM.exec(fonte) : null;
+  return m ? '^ {0,' + m[1] + '}(- *- *-[- ]*|_ *_ *_[_ ]*|\\* *\\* *\\*[* ]*)(?:\\n+|$)' : fonte;
+}
+
+const RegExpDoMotor = globalThis.RegExp;
+
+function RegExpDaLista(fonte, flags) {
+  return new.target ? new RegExpDoMotor(reguaDeItemCompilavel(fonte), flags) : RegExpDoMotor(fonte, flags);
+}
+RegExpDaLista.prototype = RegExpDoMotor.prototype;
+
+function comRegraDeItemCompilavel(fn) {
+  // A nested list runs inside its parent's call: already in place.
+  if (globalThis.RegExp !== RegExpDoMotor) return fn();
+  globalThis.RegExp = RegExpDaLista;
+  try {
+    return fn();
+  } finally {
+    globalThis.RegExp = RegExpDoMotor;
+  }
 }
 
 // marked's hr pattern repeats a group a counted number of times, which the
@@ -171,6 +212,42 @@ export function criarMarked(markedNs) {
   const m = new markedNs.Marked({ gfm: true, breaks: false });
   m.use({ tokenizer: atalhos(markedNs.Tokenizer) });
   return m;
+}
+
+// ----------------------------------------------------------- nesting
+
+// marked lexes each level of a list or quote again inside its parent, and
+// the work grows much faster than the text: a staircase of quotes or list
+// items a thousand levels deep holds the page for seconds to minutes and
+// gigabytes. Nothing written for reading nests that deep, so such a document
+// is shown as its source instead. The depth of a line is read from its
+// prefix alone: quote markers and list markers count one level each, and
+// leading blanks one level per two columns, the least indentation a nested
+// list needs (inside fenced code this overestimates, which only matters for
+// code indented hundreds of columns).
+export const PROFUNDIDADE_MAXIMA = 100;
+
+export function aninhadoDemais(texto, limite = PROFUNDIDADE_MAXIMA) {
+  const t = String(texto ?? '');
+  const n = t.length;
+  let i = 0;
+  while (i < n) {
+    let colunas = 0;
+    let niveis = 0;
+    for (; i < n; i++) {
+      const c = t.charCodeAt(i);
+      if (c === 32) colunas++;
+      else if (c === 9) colunas += 4 - (colunas % 4);
+      else if (c === 62 /* > */) niveis++;
+      else if ((c === 45 || c === 42 || c === 43) && (t.charCodeAt(i + 1) === 32 || t.charCodeAt(i + 1) === 9)) niveis++;
+      else break;
+      if (niveis + (colunas >> 1) > limite) return true;
+    }
+    const fim = t.indexOf('\n', i);
+    if (fim < 0) break;
+    i = fim + 1;
+  }
+  return false;
 }
 
 // ----------------------------------------------------------- the chunks

@@ -114,9 +114,26 @@ test('folding by indentation: blocks, counts, blank lines, triggers and the coll
 });
 
 test('Markdown nested too deeply for the library shows its numbered source with a warning', async () => {
-  await abrir('fundo.md', '>'.repeat(20000) + ' x\n');
-  assert.match(shell().querySelector('.doc-warn').textContent, /Markdown não formatado: aninhado fundo demais/);
-  assert.equal(shell().querySelectorAll('pre.numbered .code-line').length, 1);
+  const aviso = () => shell().querySelector('.doc-warn')?.textContent ?? '';
+  // Deep on one line (past the library's stack), or as staircases of quotes
+  // and list items whose lexing grows much faster than their text.
+  const fundos = [
+    '>'.repeat(20000) + ' x\n',
+    Array.from({ length: 150 }, (_, i) => '>'.repeat(i + 1) + ' q\n').join(''),
+    Array.from({ length: 150 }, (_, i) => '  '.repeat(i) + '- item\n').join(''),
+    Array.from({ length: 150 }, (_, i) => '\t'.repeat(i >> 1) + '- '.repeat(i & 1) + '- item\n').join(''),
+  ];
+  for (const texto of fundos) {
+    await abrir('fundo.md', texto);
+    assert.match(aviso(), /Markdown não formatado: aninhado fundo demais/, JSON.stringify(texto.slice(0, 30)));
+    assert.equal(shell().querySelector('.render.md'), null);
+    assert.equal(shell().querySelectorAll('pre.numbered .code-line').length, texto.split('\n').length - 1);
+  }
+  // Nesting a reader writes stays formatted.
+  await abrir('raso.md', Array.from({ length: 30 }, (_, i) => '  '.repeat(i) + '- item ' + i + '\n').join('') + '\n> > > quote\n');
+  assert.doesNotMatch(aviso(), /aninhado/);
+  assert.equal(shell().querySelectorAll('.render.md ul').length, 30);
+  assert.equal(shell().querySelectorAll('.render.md blockquote').length, 3);
 });
 
 test('JSON blocks are labelled with their direct children, shown after the bracket', async () => {

@@ -42,6 +42,37 @@ test('a large generated document lexes to the same HTML as marked.parse', () => 
   assert.equal(pelaNossaVia(doc), pelaViaDoMarked(doc));
 });
 
+test('autolinks and addresses in running text give the HTML of marked itself, near misses included', () => {
+  const formas = [
+    'see https://example.com/a?b=1. and HTTP://UPPER.example/x) or ftp://files.example/f',
+    'www.example.com/path, WWW.Example.org and www. alone; wwwx.example.com',
+    'mail a.b+c@example.co.uk, user_name@host-x.io. or @nobody and me@ and x@y',
+    'mixed: (https://paren.example/a_(b)) *https://em.example* `http://code.example` <https://angle.example>',
+    'snake_case_word foo@bar.baz_ ends_here https://trail.example/a&amp; end',
+  ];
+  // One long paragraph, so each form is met many times mid-text.
+  const doc = formas.join('\n').repeat(40) + '\n\n' + formas.join('\n\n') + '\n';
+  assert.equal(pelaNossaVia(doc, 64), pelaViaDoMarked(doc));
+});
+
+test('lists whose items run into rules, at every indent, give the HTML of marked itself', () => {
+  const casos = [
+    '- a\n  continued\n- b\n---\n',
+    '- a\n\n  loose\n\n- b\n * * *\n  after\n',
+    '1. one\n   two\n  ___\n2. three\n',
+    '- a\n  - b\n    - c\n   - - -\n    text\n  -  -  -\n- d\n',
+    '* x\n  *  *  *  *\n* y\n\t---\n',
+    '- a\n--\n- b\n- - -x\n',
+  ];
+  for (const doc of casos) assert.equal(pelaNossaVia(doc, 16), pelaViaDoMarked(doc), JSON.stringify(doc));
+  // A long list of multi-line and loose items, once through each path.
+  const longa = Array.from({ length: 300 }, (_, i) => '- item ' + i + '\n  more ' + i + (i % 7 ? '\n' : '\n\n')).join('');
+  assert.equal(pelaNossaVia(longa), pelaViaDoMarked(longa));
+  assert.equal(globalThis.RegExp.name, 'RegExp');
+  assert.equal(new RegExp('^ {0,2}((?:- *){3,}|(?:_ *){3,}|(?:\\* *){3,})(?:\\n+|$)').source.includes('{3,}'), true,
+    'outside the list tokenizer the constructor builds what it is asked');
+});
+
 test('a fence left open swallows the rest of the document in both paths', () => {
   const doc = 'intro\n\n- item\n  ```\n\nfora\n```\n\n' + 'texto solto\n\n'.repeat(40) + '# fim\n';
   assert.equal(pelaNossaVia(doc, 16), pelaViaDoMarked(doc));
