@@ -63,15 +63,20 @@ function barra(d, avisos, vista) {
 
 function renderizar(d) {
   if (d.kind === 'markdown' && !d.vistaCodigo) {
+    let motivo = 'big.noMarkdown';
     try {
-      if (!aninhadoDemais(d.text)) return renderMarkdown(d.text, d.path);
+      if (!aninhadoDemais(d.text)) {
+        const r = renderMarkdown(d.text, d.path);
+        if (r) return r;
+        motivo = 'big.noMarkdownBlock';
+      }
     } catch {
       // The Markdown library recurses per nesting level and runs out of stack
       // on a document nested thousands deep.
     }
     // The reader still gets the text.
     const r = renderCode(d.text, d.lang || 'markdown');
-    r.avisos = [tr('big.noMarkdown'), ...(r.avisos || [])];
+    r.avisos = [tr(motivo), ...(r.avisos || [])];
     return r;
   }
   if (d.kind === 'markdown') return renderCode(d.text, d.lang || 'markdown');

@@ -227,8 +227,35 @@ export function criarMarked(markedNs) {
 // code indented hundreds of columns).
 export const PROFUNDIDADE_MAXIMA = 100;
 
+// A run of emphasis markers inside text nests emphasis once per pair, and
+// marked's work grows with the square of the run: runs of thousands of
+// them count against a budget of that square. A line of markers alone is a
+// rule, not emphasis, and costs nothing.
+const CORRIDA_DE_ENFASE = /[*_]{64,}/g;
+const SO_MARCADORES = /^[*_\-\s]*$/;
+export const ORCAMENTO_DE_ENFASE = 16000000;
+
+function enfaseDemais(t) {
+  let soma = 0;
+  CORRIDA_DE_ENFASE.lastIndex = 0;
+  let m;
+  while ((m = CORRIDA_DE_ENFASE.exec(t)) !== null) {
+    const ini = t.lastIndexOf('\n', m.index) + 1;
+    let fim = t.indexOf('\n', m.index);
+    if (fim < 0) fim = t.length;
+    if (SO_MARCADORES.test(t.slice(ini, fim))) {
+      CORRIDA_DE_ENFASE.lastIndex = fim;
+      continue;
+    }
+    soma += m[0].length * m[0].length;
+    if (soma > ORCAMENTO_DE_ENFASE) return true;
+  }
+  return false;
+}
+
 export function aninhadoDemais(texto, limite = PROFUNDIDADE_MAXIMA) {
   const t = String(texto ?? '');
+  if (enfaseDemais(t)) return true;
   const n = t.length;
   let i = 0;
   while (i < n) {

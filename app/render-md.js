@@ -764,11 +764,38 @@ function purificarParte(corpo, prefixo, blocos, locais) {
   return fragmento;
 }
 
+// A paragraph or a table is lexed, sanitised and laid out as one piece, and
+// past these sizes each of those steps holds the page for seconds (a single
+// paragraph of tens of thousands of links: marked masks its spans once per
+// span; a table of hundreds of thousands of cells: the engine's table
+// layout). A document with such a block is shown as its source.
+export const TETO_PARAGRAFO_MD = 256 * 1024;
+export const TETO_CELULAS_MD = 100000;
+
+export function blocoGrandeDemais(tokens) {
+  for (const t of Array.isArray(tokens) ? tokens : []) {
+    if (!t) continue;
+    if ((t.type === 'paragraph' || t.type === 'text') && typeof t.raw === 'string' && t.raw.length > TETO_PARAGRAFO_MD) {
+      return true;
+    }
+    if (t.type === 'table') {
+      const colunas = Array.isArray(t.header) ? t.header.length : 0;
+      const linhas = Array.isArray(t.rows) ? t.rows.length + 1 : 1;
+      if (colunas * linhas > TETO_CELULAS_MD) return true;
+    }
+    if (blocoGrandeDemais(t.tokens)) return true;
+    if (Array.isArray(t.items) && t.items.some((item) => item && blocoGrandeDemais(item.tokens))) return true;
+  }
+  return false;
+}
+
+// Null when a block is too large to lay out (above).
 export function renderMarkdown(text, basePath) {
   const m = marked();
   m.setOptions({ gfm: true, breaks: false });
   const { lf, normal } = normalizarParaOLexer(String(text ?? ''));
   const estado = lexarBlocos(m, lf);
+  if (blocoGrandeDemais(estado.tokens)) return null;
   const blocos = mapearBlocos(estado.tokens, normal);
   const prefixo = PREFIXO_MARCADOR + nonce() + '-';
   const { lista, posicoes } = listaComMarcadores(estado.tokens, blocos, prefixo);

@@ -122,6 +122,8 @@ test('Markdown nested too deeply for the library shows its numbered source with 
     Array.from({ length: 150 }, (_, i) => '>'.repeat(i + 1) + ' q\n').join(''),
     Array.from({ length: 150 }, (_, i) => '  '.repeat(i) + '- item\n').join(''),
     Array.from({ length: 150 }, (_, i) => '\t'.repeat(i >> 1) + '- '.repeat(i & 1) + '- item\n').join(''),
+    // Emphasis nests once per pair of markers.
+    'text ' + '*'.repeat(5000) + 'x' + '*'.repeat(5000) + '\n',
   ];
   for (const texto of fundos) {
     await abrir('fundo.md', texto);
@@ -130,10 +132,39 @@ test('Markdown nested too deeply for the library shows its numbered source with 
     assert.equal(shell().querySelectorAll('pre.numbered .code-line').length, texto.split('\n').length - 1);
   }
   // Nesting a reader writes stays formatted.
-  await abrir('raso.md', Array.from({ length: 30 }, (_, i) => '  '.repeat(i) + '- item ' + i + '\n').join('') + '\n> > > quote\n');
+  await abrir('raso.md', Array.from({ length: 30 }, (_, i) => '  '.repeat(i) + '- item ' + i + '\n').join('') + '\n> > > quote\n' +
+    '\n' + '*'.repeat(10000) + '\n\n' + ('***' + 'x'.repeat(80) + '***\n').repeat(50));
   assert.doesNotMatch(aviso(), /aninhado/);
   assert.equal(shell().querySelectorAll('.render.md ul').length, 30);
   assert.equal(shell().querySelectorAll('.render.md blockquote').length, 3);
+});
+
+test('a paragraph or table too large to lay out shows the Markdown source with its own warning', async () => {
+  const aviso = () => shell().querySelector('.doc-warn')?.textContent ?? '';
+  const linha = '[a link](a.md) and `code` and <b>tag</b> in one long paragraph of running text, ok\n';
+  const paragrafo = linha.repeat(Math.ceil((256 * 1024 + 1) / linha.length));
+  await abrir('longo.md', '# title\n\n' + paragrafo);
+  assert.match(aviso(), /Markdown não formatado: um parágrafo ou tabela grande demais/);
+  assert.equal(shell().querySelector('.render.md'), null);
+  assert.ok(shell().querySelectorAll('pre.numbered .code-line').length > 3000);
+  // The same text cut into paragraphs is formatted.
+  await abrir('partido.md', '# title\n\n' + paragrafo.split('\n').join('\n\n'));
+  assert.doesNotMatch(aviso(), /grande demais/);
+  assert.ok(shell().querySelector('.render.md h1'));
+});
+
+test('the cell ceiling of a Markdown table holds at N and gives way at N + 1', async () => {
+  const { blocoGrandeDemais, TETO_CELULAS_MD } = await import(urlDoModulo('render-md.js'));
+  const { criarMarked, lexarBlocos } = await import(urlDoModulo('md-lexico.js'));
+  const m = criarMarked(globalThis.marked);
+  const tabela = (colunas, linhas) =>
+    '|' + 'h|'.repeat(colunas) + '\n|' + '-|'.repeat(colunas) + '\n' + ('|' + 'c|'.repeat(colunas) + '\n').repeat(linhas);
+  const colunas = 10;
+  const linhas = TETO_CELULAS_MD / colunas - 1;
+  assert.equal(blocoGrandeDemais(lexarBlocos(m, tabela(colunas, linhas)).tokens), false);
+  assert.equal(blocoGrandeDemais(lexarBlocos(m, tabela(colunas, linhas + 1)).tokens), true);
+  // Inside a list item or a quote as well.
+  assert.equal(blocoGrandeDemais(lexarBlocos(m, '> ' + tabela(colunas, linhas + 1).split('\n').join('\n> ')).tokens), true);
 });
 
 test('JSON blocks are labelled with their direct children, shown after the bracket', async () => {
