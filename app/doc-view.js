@@ -6,7 +6,7 @@ import { tr, nf } from './i18n.js';
 import { escapeHtml } from './catalog.js';
 import { shell, scroller } from './dom.js';
 import { renderCode, renderJson, renderText, countLines, preencherTextoSimples } from './render-source.js';
-import { renderMarkdown, markRefs, markUrlsInCode, resolveLocalImages, sincronizarLinks } from './render-md.js';
+import { renderMarkdown, TETO_MARKDOWN, markRefs, markUrlsInCode, resolveLocalImages, sincronizarLinks } from './render-md.js';
 import { aninhadoDemais } from './md-lexico.js';
 import { buildPreview } from './preview.js';
 import { setupFolding } from './folding.js';
@@ -63,6 +63,12 @@ function barra(d, avisos, vista) {
 
 function renderizar(d) {
   if (d.kind === 'markdown' && !d.vistaCodigo) {
+    const texto = String(d.text ?? '');
+    if (texto.length > TETO_MARKDOWN) {
+      const r = renderCode(texto, d.lang || 'markdown');
+      r.avisos = [tr('big.noMarkdownFormat', { mb: (texto.length / 1048576).toFixed(1) }), ...(r.avisos || [])];
+      return r;
+    }
     let motivo = 'big.noMarkdown';
     try {
       if (!aninhadoDemais(d.text)) {

@@ -770,6 +770,9 @@ function purificarParte(corpo, prefixo, blocos, locais) {
 // span; a table of hundreds of thousands of cells: the engine's table
 // layout). A document with such a block is shown as its source.
 export const TETO_PARAGRAFO_MD = 256 * 1024;
+// The whole document: above it, joining and sanitising the part below the
+// first screen, then laying it out, holds the page for tens of seconds.
+export const TETO_MARKDOWN = 4 * 1024 * 1024;
 export const TETO_CELULAS_MD = 100000;
 
 export function blocoGrandeDemais(tokens) {

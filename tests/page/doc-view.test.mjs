@@ -153,6 +153,24 @@ test('a paragraph or table too large to lay out shows the Markdown source with i
   assert.ok(shell().querySelector('.render.md h1'));
 });
 
+test('Markdown above its size ceiling shows its source with the size in the warning', async () => {
+  const { TETO_MARKDOWN } = await import(urlDoModulo('render-md.js'));
+  const aviso = () => shell().querySelector('.doc-warn')?.textContent ?? '';
+  // One fenced block, so the document at the ceiling stays cheap to render.
+  const comTamanho = (n) => {
+    const inicio = '# title\n\n```\n';
+    const fim = '\n```\n';
+    const corpo = ('code line\n'.repeat(Math.ceil(n / 10))).slice(0, n - inicio.length - fim.length);
+    return inicio + corpo + fim;
+  };
+  await abrir('acima.md', comTamanho(TETO_MARKDOWN + 1));
+  assert.match(aviso(), /Markdown não formatado \(4\.0 MB\)/);
+  assert.equal(shell().querySelector('.render.md'), null);
+  await abrir('noteto.md', comTamanho(TETO_MARKDOWN));
+  assert.doesNotMatch(aviso(), /não formatado/);
+  assert.ok(shell().querySelector('.render.md h1'));
+});
+
 test('the cell ceiling of a Markdown table holds at N and gives way at N + 1', async () => {
   const { blocoGrandeDemais, TETO_CELULAS_MD } = await import(urlDoModulo('render-md.js'));
   const { criarMarked, lexarBlocos } = await import(urlDoModulo('md-lexico.js'));
