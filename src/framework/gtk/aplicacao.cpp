@@ -240,6 +240,28 @@ static bool ha_no_de_renderizacao() {
   return achou;
 }
 
+// Before starting its web process WebKit asks the session bus, on the main
+// thread and waiting for the answer, where the accessibility bus is. When
+// nothing has started that bus yet in this session (the first program after
+// login, a fresh session) the question starts it, and the window waits
+// ~55 ms for that. Asked here on a thread of its own, while GTK and WebKit
+// load, the bus is up by the time WebKit asks. The connection is kept: it is
+// the session's shared one, which WebKit then reuses.
+static void adiantar_barramento_de_acessibilidade() {
+  g_thread_unref(g_thread_new(
+      "barramento-a11y",
+      [](gpointer) -> gpointer {
+        GDBusConnection* sessao = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (!sessao) return nullptr;
+        GVariant* r = g_dbus_connection_call_sync(sessao, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                  "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (r) g_variant_unref(r);
+        return nullptr;
+      },
+      nullptr));
+}
+
 int AplicacaoGtk::rodar() {
   tarefas::marcar_thread_principal();
   if (ganchos_.registrar) ganchos_.registrar(*this);
@@ -263,6 +285,7 @@ int AplicacaoGtk::rodar() {
       std::fprintf(stderr, "[instância] sem pasta segura para o socket; seguindo sem instância única\n");
     }
   }
+  adiantar_barramento_de_acessibilidade();
   // Without a GPU render node, GL in GTK and WebKit runs on Mesa's software
   // rasteriser: compositing then compiles shaders on the CPU before the first
   // frame and holds more memory, for nothing a plain software paint lacks.
