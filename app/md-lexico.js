@@ -237,15 +237,19 @@ export const ORCAMENTO_DE_ENFASE = 16000000;
 
 function enfaseDemais(t) {
   let soma = 0;
+  // Each line is looked at once, however many runs it holds.
+  let fimDaLinha = -1;
   CORRIDA_DE_ENFASE.lastIndex = 0;
   let m;
   while ((m = CORRIDA_DE_ENFASE.exec(t)) !== null) {
-    const ini = t.lastIndexOf('\n', m.index) + 1;
-    let fim = t.indexOf('\n', m.index);
-    if (fim < 0) fim = t.length;
-    if (SO_MARCADORES.test(t.slice(ini, fim))) {
-      CORRIDA_DE_ENFASE.lastIndex = fim;
-      continue;
+    if (m.index > fimDaLinha) {
+      const ini = t.lastIndexOf('\n', m.index) + 1;
+      fimDaLinha = t.indexOf('\n', m.index);
+      if (fimDaLinha < 0) fimDaLinha = t.length;
+      if (SO_MARCADORES.test(t.slice(ini, fimDaLinha))) {
+        CORRIDA_DE_ENFASE.lastIndex = fimDaLinha;
+        continue;
+      }
     }
     soma += m[0].length * m[0].length;
     if (soma > ORCAMENTO_DE_ENFASE) return true;
