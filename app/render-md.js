@@ -770,16 +770,29 @@ function purificarParte(corpo, prefixo, blocos, locais) {
 // span; a table of hundreds of thousands of cells: the engine's table
 // layout). A document with such a block is shown as its source.
 export const TETO_PARAGRAFO_MD = 256 * 1024;
+// marked rewrites a paragraph's whole masked text once for every link, code
+// span and tag in it: the work is their number times the paragraph's length.
+export const ORCAMENTO_DE_TRECHOS_MD = 120000000;
 // The whole document: above it, joining and sanitising the part below the
 // first screen, then laying it out, holds the page for tens of seconds.
 export const TETO_MARKDOWN = 4 * 1024 * 1024;
 export const TETO_CELULAS_MD = 100000;
 
+function aberturasDeTrecho(texto) {
+  let n = 0;
+  for (let i = 0; i < texto.length; i++) {
+    const c = texto.charCodeAt(i);
+    if (c === 96 /* ` */ || c === 91 /* [ */ || c === 60 /* < */) n++;
+  }
+  return n;
+}
+
 export function blocoGrandeDemais(tokens) {
   for (const t of Array.isArray(tokens) ? tokens : []) {
     if (!t) continue;
-    if ((t.type === 'paragraph' || t.type === 'text') && typeof t.raw === 'string' && t.raw.length > TETO_PARAGRAFO_MD) {
-      return true;
+    if ((t.type === 'paragraph' || t.type === 'text') && typeof t.raw === 'string') {
+      if (t.raw.length > TETO_PARAGRAFO_MD) return true;
+      if (aberturasDeTrecho(t.raw) * t.raw.length > ORCAMENTO_DE_TRECHOS_MD) return true;
     }
     if (t.type === 'table') {
       const colunas = Array.isArray(t.header) ? t.header.length : 0;

@@ -22,6 +22,12 @@ async function abrir(nome, texto, meta = {}) {
   return abas.currentDoc;
 }
 
+// Large texts add up against the tabs' text budget: the tests that open
+// them close their tabs, so later tests can still open theirs.
+async function fecharAbas() {
+  for (const t of [...abas.tabs]) await abas.closeTab(t.id);
+}
+
 test('the bar: badge, counts with their singular keys, size, encoding and one warning chip', async () => {
   const casos = [
     ['a.txt', 'x', {}, '1 linha · 1 caractere'],
@@ -147,10 +153,18 @@ test('a paragraph or table too large to lay out shows the Markdown source with i
   assert.match(aviso(), /Markdown não formatado: um parágrafo ou tabela grande demais/);
   assert.equal(shell().querySelector('.render.md'), null);
   assert.ok(shell().querySelectorAll('pre.numbered .code-line').length > 3000);
-  // The same text cut into paragraphs is formatted.
+  // Well under that size, but dense with links, code spans and tags.
+  await abrir('denso.md', '# title\n\n' + linha.repeat(600));
+  assert.match(aviso(), /Markdown não formatado: um parágrafo ou tabela grande demais/);
+  // The same text cut into paragraphs is formatted, and so is a long
+  // paragraph of plain prose.
   await abrir('partido.md', '# title\n\n' + paragrafo.split('\n').join('\n\n'));
   assert.doesNotMatch(aviso(), /grande demais/);
   assert.ok(shell().querySelector('.render.md h1'));
+  await abrir('prosa.md', '# title\n\n' + ('plain words of prose\n'.repeat(99) + 'and a [link](a.md).\n').repeat(60));
+  assert.doesNotMatch(aviso(), /grande demais/);
+  assert.ok(shell().querySelector('.render.md p'));
+  await fecharAbas();
 });
 
 test('Markdown above its size ceiling shows its source with the size in the warning', async () => {
@@ -169,6 +183,7 @@ test('Markdown above its size ceiling shows its source with the size in the warn
   await abrir('noteto.md', comTamanho(TETO_MARKDOWN));
   assert.doesNotMatch(aviso(), /não formatado/);
   assert.ok(shell().querySelector('.render.md h1'));
+  await fecharAbas();
 });
 
 test('the cell ceiling of a Markdown table holds at N and gives way at N + 1', async () => {
