@@ -482,7 +482,8 @@ test('close and quit requests: acknowledged at once, one question per dirty tab,
   assert.equal(document.querySelector('#editQuitDialog p').textContent, '2 arquivos têm alterações não salvas.');
   responder('editQuitDialog', 'descartarTodos');
   await saida;
-  assert.deepEqual(ponte.comandos(), ['kl_close_ack', 'kl_draft_save', 'kl_quit_confirmed']);
+  // The change poll may tick meanwhile; its stat is not part of the exchange.
+  assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_stat'), ['kl_close_ack', 'kl_draft_save', 'kl_quit_confirmed']);
   await edicao.sairDaEdicao(b, true);
   await fecharTudo();
 });
