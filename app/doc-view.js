@@ -64,25 +64,25 @@ function barra(d, avisos, vista) {
 function renderizar(d) {
   if (d.kind === 'markdown' && !d.vistaCodigo) {
     const texto = String(d.text ?? '');
+    let aviso;
     if (texto.length > TETO_MARKDOWN) {
-      const r = renderCode(texto, d.lang || 'markdown');
-      r.avisos = [tr('big.noMarkdownFormat', { mb: (texto.length / 1048576).toFixed(1) }), ...(r.avisos || [])];
-      return r;
-    }
-    let motivo = 'big.noMarkdown';
-    try {
-      if (!aninhadoDemais(d.text)) {
-        const r = renderMarkdown(d.text, d.path);
-        if (r) return r;
-        motivo = 'big.noMarkdownBlock';
+      aviso = tr('big.noMarkdownFormat', { mb: (texto.length / 1048576).toFixed(1) });
+    } else {
+      aviso = tr('big.noMarkdown');
+      try {
+        if (!aninhadoDemais(texto)) {
+          const r = renderMarkdown(texto, d.path);
+          if (r) return r;
+          aviso = tr('big.noMarkdownBlock');
+        }
+      } catch {
+        // The Markdown library recurses per nesting level and runs out of
+        // stack on a document nested thousands deep.
       }
-    } catch {
-      // The Markdown library recurses per nesting level and runs out of stack
-      // on a document nested thousands deep.
     }
     // The reader still gets the text.
-    const r = renderCode(d.text, d.lang || 'markdown');
-    r.avisos = [tr(motivo), ...(r.avisos || [])];
+    const r = renderCode(texto, d.lang || 'markdown');
+    r.avisos = [aviso, ...(r.avisos || [])];
     return r;
   }
   if (d.kind === 'markdown') return renderCode(d.text, d.lang || 'markdown');
