@@ -38,6 +38,14 @@ export function countLines(text) {
   const t = String(text ?? '');
   const n = t.length;
   if (n === 0) return 0;
+  // A large file's count is taken several times on its way to the screen:
+  // the engine's own search finds line feeds six times faster than a loop
+  // over the characters, which is only needed when a CR is there to pair.
+  if (t.indexOf('\r') < 0) {
+    let lf = 0;
+    for (let p = t.indexOf('\n'); p >= 0; p = t.indexOf('\n', p + 1)) lf++;
+    return t.charCodeAt(n - 1) === LF ? lf : lf + 1;
+  }
   let linhas = 0;
   for (let i = 0; i < n; i++) {
     const c = t.charCodeAt(i);
@@ -199,15 +207,22 @@ function corpo(exibido, simples, classeDoCode, realcar) {
 // Plain mode's text goes in as text, in blocks of lines that the style sheet
 // lets the engine skip while they are off screen: one text node of 25 MiB
 // is shaped and laid out whole before the first paint and takes a minute.
+// A block near the screen is laid out whole, about a quarter of a millisecond
+// a line, so the first screen is made of short blocks; the rest are long,
+// because the layout of the skipped ones grows faster than their number.
 export const LINHAS_POR_BLOCO = 400;
+export const LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA = 50;
+export const BLOCOS_DA_PRIMEIRA_TELA = 4;
 
 export function preencherTextoSimples(code, texto) {
   const doc = code.ownerDocument;
   const fragmento = doc.createDocumentFragment();
   let inicio = 0;
+  let blocos = 0;
   while (inicio < texto.length) {
     let fim = inicio;
-    for (let k = 0; k < LINHAS_POR_BLOCO; k++) {
+    const linhas = blocos++ < BLOCOS_DA_PRIMEIRA_TELA ? LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA : LINHAS_POR_BLOCO;
+    for (let k = 0; k < linhas; k++) {
       const q = texto.indexOf('\n', fim);
       if (q < 0) {
         fim = texto.length;

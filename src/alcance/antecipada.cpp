@@ -23,7 +23,7 @@ bool mesmo_arquivo(const struct stat& a, const struct stat& b) {
 
 void largar(LeituraAntecipada& e) {
   e.caminho.clear();
-  e.texto.reset();
+  e.resposta.reset();
 }
 
 }  // namespace
@@ -39,26 +39,27 @@ void antecipar_leitura(const framework::App& app, const std::string& caminho) {
   }
   RaizesPermitidas* raizes = &raizes_de(app);
   framework::tarefas::bloqueante([e, raizes, caminho] {
-    std::optional<FilePayload> texto;
+    std::optional<framework::JsonEscrito> resposta;
     struct stat lido {};
     try {
       NaCerca aberto = abrir_na_cerca(caminho, *raizes);
       if (auto* ok = std::get_if<Aberto>(&aberto)) {
         lido = ok->arquivo.metadados();
         auto r = ler_arquivo_de_texto(caminho, *ok, *raizes);
-        if (auto* p = std::get_if<FilePayload>(&r)) texto = std::move(*p);
+        if (auto* p = std::get_if<FilePayload>(&r))
+          resposta = framework::JsonEscrito{framework::json_texto(json(std::move(*p)))};
       }
     } catch (...) {
       // Whatever failed here, the page's own read meets again and reports;
       // a read waiting for this one must not wait forever.
-      texto.reset();
+      resposta.reset();
     }
     {
       std::lock_guard lk(e->trava);
       if (e->caminho == caminho && !e->pronta) {
-        e->texto = std::move(texto);
+        e->resposta = std::move(resposta);
         e->lido = lido;
-        if (!e->texto) largar(*e);
+        if (!e->resposta) largar(*e);
       }
       e->pronta = true;
     }
@@ -70,10 +71,11 @@ void antecipar_leitura(const framework::App& app, const std::string& caminho) {
   });
 }
 
-std::optional<FilePayload> tomar_leitura_antecipada(const framework::App& app, const std::string& caminho) {
+std::optional<framework::JsonEscrito> tomar_leitura_antecipada(const framework::App& app,
+                                                              const std::string& caminho) {
   auto* e = app.estado<LeituraAntecipada>();
   if (!e) return std::nullopt;
-  std::optional<FilePayload> texto;
+  std::optional<framework::JsonEscrito> resposta;
   struct stat lido {};
   {
     std::unique_lock lk(e->trava);
@@ -84,17 +86,17 @@ std::optional<FilePayload> tomar_leitura_antecipada(const framework::App& app, c
     }
     e->pronta_cv.wait(lk, [e] { return e->pronta; });
     if (e->caminho != caminho) return std::nullopt;
-    texto = std::move(e->texto);
+    resposta = std::move(e->resposta);
     lido = e->lido;
     largar(*e);
   }
-  if (!texto) return std::nullopt;
+  if (!resposta) return std::nullopt;
   // Through the fence again, as a read now would go: the same file, unchanged
   // since it was read, or nothing.
   NaCerca agora = abrir_na_cerca(caminho, raizes_de(app));
   const auto* ok = std::get_if<Aberto>(&agora);
   if (!ok || ok->arquivo.pasta() || !mesmo_arquivo(ok->arquivo.metadados(), lido)) return std::nullopt;
-  return texto;
+  return resposta;
 }
 
 }  // namespace alcance

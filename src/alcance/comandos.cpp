@@ -18,7 +18,7 @@ namespace {
 
 despacho::Resultado kl_read_file(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
-  if (auto antecipada = tomar_leitura_antecipada(*c.app, path)) return despacho::sucesso(json(std::move(*antecipada)));
+  if (auto antecipada = tomar_leitura_antecipada(*c.app, path)) return despacho::sucesso(std::move(*antecipada));
   auto r = ler_arquivo_de_texto(path, raizes_de(*c.app));
   if (auto* erro = std::get_if<ErroLeitura>(&r)) return despacho::falha(*erro);
   return despacho::sucesso(json(std::move(std::get<FilePayload>(r))));

@@ -18,11 +18,14 @@ namespace despacho {
 struct Resultado {
   framework::Json valor;
   std::optional<Erro> erro;
+  // When set, the answer instead of `valor`, already written.
+  std::optional<framework::JsonEscrito> escrito;
 
   bool ok() const { return !erro; }
 };
-inline Resultado sucesso(framework::Json v = nullptr) { return {std::move(v), std::nullopt}; }
-inline Resultado falha(Erro e) { return {nullptr, std::move(e)}; }
+inline Resultado sucesso(framework::Json v = nullptr) { return {std::move(v), std::nullopt, std::nullopt}; }
+inline Resultado sucesso(framework::JsonEscrito e) { return {nullptr, std::nullopt, std::move(e)}; }
+inline Resultado falha(Erro e) { return {nullptr, std::move(e), std::nullopt}; }
 inline Resultado falha(std::string texto) { return falha(Erro{Texto{std::move(texto)}}); }
 inline Resultado falha(ErroDeLeitura e) { return falha(Erro{std::move(e)}); }
 inline Resultado falha(ErroMarcado e) { return falha(Erro{std::move(e)}); }

@@ -22,6 +22,7 @@ Erro erro_de_excecao(const Comando& cmd, std::string_view what) {
 
 void responder(const framework::Chamada& chamada, Resultado r) {
   if (r.erro) chamada.resposta->erro(json(*r.erro));
+  else if (r.escrito) chamada.resposta->ok(std::move(*r.escrito));
   else chamada.resposta->ok(std::move(r.valor));
 }
 

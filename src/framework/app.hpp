@@ -138,6 +138,8 @@ class Resposta {
   virtual ~Resposta() = default;
   virtual void ok(Json valor) = 0;
   virtual void erro(Json valor) = 0;
+  // The same answer as ok() with the value it was written from.
+  virtual void ok(JsonEscrito escrito) { ok(Json::parse(escrito.texto)); }
 };
 
 class App;

@@ -14,4 +14,10 @@ using Json = nlohmann::ordered_json;
 // from outside may carry any bytes.
 std::string json_texto(const Json& v);
 
+// A value already written by `json_texto`: a large answer can be written
+// ahead of the call that takes it.
+struct JsonEscrito {
+  std::string texto;
+};
+
 }  // namespace framework

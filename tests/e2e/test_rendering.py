@@ -83,6 +83,16 @@ class RenderingTest(unittest.TestCase):
     def test_markdown_renders_sanitised_with_line_ranges_and_images(self):
         self.show("notas.md")
         k = self.k
+        # The first file of the command line was answered from the read made
+        # while the page loaded: the same text and metadata as a read now.
+        self.assertEqual(k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            __klModulo('tabs.js').then(m => {
+              const a = m.tabs.find(t => t.name === 'notas.md');
+              done([a.text, a.encoding, a.size, a.eol]);
+            }, e => done(String(e)));
+            """), [MARKDOWN, "UTF-8", len(MARKDOWN.encode("utf-8")), "lf"])
         self.assertEqual(k.js("return document.querySelector('#shell article.render.md h1').textContent"),
                          "Notas de leitura")
         ranges = k.js("""return Array.from(document.querySelectorAll('#shell .render.md > [data-ln-ini]'),

@@ -34,7 +34,7 @@ TEST_F(LeituraAntecipada, HandedOverOnceForItsOwnPathAsAReadWouldAnswer) {
   antecipar(c);
   auto p = alcance::tomar_leitura_antecipada(app, c);
   ASSERT_TRUE(p.has_value());
-  EXPECT_EQ(alcance::json(std::move(*p)), direta.valor);
+  EXPECT_EQ(Json::parse(p->texto), direta.valor);
   EXPECT_FALSE(alcance::tomar_leitura_antecipada(app, c).has_value()) << "only once";
 
   // Asked through the command, the answer is the same.

@@ -12,7 +12,8 @@ const vista = await import(urlDoModulo('doc-view.js'));
 const dobras = await import(urlDoModulo('folding.js'));
 const copia = await import(urlDoModulo('links-ctx-copy.js'));
 const nota = await import(urlDoModulo('links-ctx-copy.js'));
-const { LINHAS_POR_BLOCO } = await import(urlDoModulo('render-source.js'));
+const { LINHAS_POR_BLOCO, LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA, BLOCOS_DA_PRIMEIRA_TELA } = await import(
+  urlDoModulo('render-source.js'));
 
 const shell = () => document.getElementById('shell');
 const linha = (n) => shell().querySelector(`.code-line[data-ln="${n}"]`);
@@ -76,15 +77,17 @@ test('a plain-mode log with an address on every line makes no links', async () =
   await abrir('s.log', texto);
   assert.ok(shell().querySelector('.render.txt.plain'));
   // The text goes in as text, unchanged, in blocks of lines that each hold
-  // one text node and end at a line break.
+  // one text node and end at a line break: short ones for the first screen.
   const code = shell().querySelector('.render.txt.plain pre > code');
   const blocos = Array.from(code.childNodes);
-  assert.equal(blocos.length, Math.ceil(20001 / LINHAS_POR_BLOCO));
+  const primeiras = BLOCOS_DA_PRIMEIRA_TELA * LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA;
+  assert.equal(blocos.length, BLOCOS_DA_PRIMEIRA_TELA + Math.ceil((20001 - primeiras) / LINHAS_POR_BLOCO));
   for (const [i, b] of blocos.entries()) {
     assert.equal(b.className, 'plain-block');
     assert.equal(b.childNodes.length, 1);
     assert.equal(b.firstChild.nodeType, 3);
-    if (i < blocos.length - 1) assert.equal(b.firstChild.data.split('\n').length, LINHAS_POR_BLOCO + 1);
+    const esperadas = i < BLOCOS_DA_PRIMEIRA_TELA ? LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA : LINHAS_POR_BLOCO;
+    if (i < blocos.length - 1) assert.equal(b.firstChild.data.split('\n').length, esperadas + 1);
   }
   assert.equal(blocos.map((b) => b.firstChild.data).join(''), texto);
   assert.equal(shell().querySelectorAll('a, .code-line').length, 0);

@@ -21,7 +21,7 @@ function dom(html) {
 test('countLines: CRLF, lone CR and LF end a line once; a final break adds none; empty is 0', () => {
   const casos = [
     ['', 0], ['a', 1], ['a\n', 1], ['a\nb', 2], ['a\r\nb\r\n', 2], ['a\rb\r', 2], ['a\r\n\r\nb', 3], ['\n', 1],
-    ['\r\n', 1], ['a\n\n', 2],
+    ['\r\n', 1], ['a\n\n', 2], ['\n\nx', 3], ['a\nb\r', 2],
   ];
   for (const [texto, n] of casos) assert.equal(countLines(texto), n, JSON.stringify(texto));
   assert.equal(passaDoTetoDeLinhas(linhas(10), 10), false);

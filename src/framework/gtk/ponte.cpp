@@ -52,6 +52,15 @@ class RespostaGtk final : public Resposta {
   }
   void ok(Json valor) override { enviar(true, std::move(valor)); }
   void erro(Json valor) override { enviar(false, std::move(valor)); }
+  void ok(JsonEscrito escrito) override {
+    if (usada_.exchange(true)) return;
+    // The bytes json_texto writes for the envelope around this value.
+    constexpr std::string_view abre = "{\"ok\":true,\"v\":";
+    std::string texto;
+    texto.reserve(abre.size() + escrito.texto.size() + 1);
+    texto.append(abre).append(escrito.texto).push_back('}');
+    entregar(std::move(texto));
+  }
 
  private:
   void enviar(bool ok, Json valor) {
@@ -59,7 +68,11 @@ class RespostaGtk final : public Resposta {
     Json env = Json::object();
     env["ok"] = ok;
     env[ok ? "v" : "e"] = std::move(valor);
-    auto texto = std::make_shared<std::string>(json_texto(env));
+    entregar(json_texto(env));
+  }
+
+  void entregar(std::string envelope) {
+    auto texto = std::make_shared<std::string>(std::move(envelope));
     // Packed here, on the caller's thread, not on the main one.
     bool compacta = false;
     if (texto->size() > LIMITE_RESPOSTA_DIRETA) {
