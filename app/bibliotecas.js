@@ -67,12 +67,15 @@ export function carregarBibliotecas(kind = 'markdown') {
   return Promise.all(gruposDe(kind).map(carregarGrupo)).then(() => undefined);
 }
 
-// After the frame the window first shows: the parse would otherwise delay it.
-export function carregarBibliotecasDepoisDoPrimeiroQuadro() {
+// An empty window loads them when the reader first acts on it (a drag over
+// it included), after its first frame: a window left waiting keeps the
+// memory of four parsed libraries it may never use, while a file the reader
+// then brings finds them ready or on their way. Files on the way ask for
+// them themselves.
+export function carregarBibliotecasNaPrimeiraAcao(aoAgir) {
   const carregar = () => carregarBibliotecas();
-  if (typeof requestAnimationFrame !== 'function') {
-    setTimeout(carregar, 0);
-    return;
-  }
-  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(carregar, 0)));
+  aoAgir(() => {
+    if (typeof requestAnimationFrame !== 'function') setTimeout(carregar, 0);
+    else requestAnimationFrame(() => setTimeout(carregar, 0));
+  });
 }

@@ -18,7 +18,7 @@ import { setupEdicao } from './edicao.js';
 import './links-ctx-copy.js';
 import { MODO_PREFS } from './settings.js';
 import { setupMarcas } from './marcas.js';
-import { carregarBibliotecasDepoisDoPrimeiroQuadro } from './bibliotecas.js';
+import { carregarBibliotecasNaPrimeiraAcao } from './bibliotecas.js';
 
 // The main window is created hidden. It is shown once the first drain has
 // decided what the document area shows and before any file is read, so it
@@ -32,12 +32,13 @@ function mostrarJanela() {
   }
 }
 
-// Transitions start with the reader's first input (the sheet holds them off
-// until the root has `interagiu`). The window's appearance under a resting
-// pointer sends one move; a later move elsewhere is the reader's.
-{
+// The reader's first input: the window's appearance under a resting pointer
+// sends one move; a later move elsewhere is the reader's.
+const aoPrimeiroGesto = (() => {
+  const pendentes = [];
+  let agiu = false;
   let primeiro = null;
-  const eventos = ['pointerdown', 'keydown', 'wheel', 'pointermove'];
+  const eventos = ['pointerdown', 'keydown', 'wheel', 'pointermove', 'dragenter'];
   const liberar = (e) => {
     if (e.type === 'pointermove') {
       const onde = e.clientX + ',' + e.clientY;
@@ -46,16 +47,25 @@ function mostrarJanela() {
         return;
       }
     }
-    document.documentElement.classList.add('interagiu');
+    agiu = true;
     for (const t of eventos) window.removeEventListener(t, liberar, true);
+    for (const fn of pendentes.splice(0)) fn();
   };
   for (const t of eventos) window.addEventListener(t, liberar, { capture: true, passive: true });
-}
+  return (fn) => {
+    if (agiu) fn();
+    else pendentes.push(fn);
+  };
+})();
+
+// Transitions start with it (the sheet holds them off until the root has
+// `interagiu`).
+aoPrimeiroGesto(() => document.documentElement.classList.add('interagiu'));
 
 // The preferences window shows no document: it loads the renderers'
 // libraries only if something there ever asks for them.
 function carregarAposOPrimeiroQuadro() {
-  if (!MODO_PREFS) carregarBibliotecasDepoisDoPrimeiroQuadro();
+  if (!MODO_PREFS) carregarBibliotecasNaPrimeiraAcao(aoPrimeiroGesto);
 }
 
 initTheme();

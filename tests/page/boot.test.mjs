@@ -127,9 +127,19 @@ test('boot with the bridge: recent menu, pending action, window shown, mark set 
   await import(urlDoModulo('boot.js'));
   await assentar();
   assert.deepEqual(window.__klBoot, { fim: true, vitral: true, core: true, event: true });
-  // An empty window asks for the renderers' libraries only after it is on
-  // screen and painted, in the order they depend on each other.
+  // An empty window asks for the renderers' libraries only once it is on
+  // screen and the reader acts on it (the move its appearance under a
+  // resting pointer sends is not an act), in the order they depend on each
+  // other.
   assert.deepEqual(scriptsAoMostrar, []);
+  const mover = (x) => window.dispatchEvent(new window.MouseEvent('pointermove', { clientX: x, clientY: 5 }));
+  mover(10);
+  mover(10);
+  await new Promise((r) => setTimeout(r, 100));
+  assert.deepEqual(scripts(), []);
+  assert.ok(!document.documentElement.classList.contains('interagiu'));
+  mover(40);
+  assert.ok(document.documentElement.classList.contains('interagiu'));
   for (let i = 0; i < 50 && scripts().length < 4; i++) await new Promise((r) => setTimeout(r, 10));
   assert.deepEqual(scripts(), [
     'vendor/marked.min.js', 'vendor/purify.min.js', 'vendor/highlight.min.js', 'vendor/highlight-languages.min.js',
