@@ -26,7 +26,7 @@ ENTRADAS = 20000
 BUSCAR = """
 const done = arguments[arguments.length - 1];
 const termo = arguments[0];
-import('./find.js').then((f) => {
+__klModulo('find.js').then((f) => {
   f.closeFind();
   f.openFind();
   const campo = document.getElementById('findInput');

@@ -43,8 +43,8 @@ def json_de_5mib(caminho):
 MEDIR = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0], rodadas = arguments[1];
-Promise.all([import('./tabs.js'), import('./doc-view.js'), import('./render-source.js'), import('./render-md.js'),
-             import('./primeira-tela.js')])
+Promise.all([__klModulo('tabs.js'), __klModulo('doc-view.js'), __klModulo('render-source.js'), __klModulo('render-md.js'),
+             __klModulo('primeira-tela.js')])
     .then(([abas, vista, rs, md, primeira]) => {
   const aba = abas.tabs.find(t => t.name === nome);
   if (!aba) return done({ erro: 'no tab ' + nome });
@@ -81,13 +81,13 @@ Promise.all([import('./tabs.js'), import('./doc-view.js'), import('./render-sour
   }
   done({ tempos, telas, js, inteiro, avisos: (document.querySelector('#shell .doc-warn') || {}).textContent || '',
          linhas: document.querySelectorAll('#shell .code-line').length });
-}, e => done({ erro: String(e) }));
+}).catch(e => done({ erro: String(e && e.stack || e) }));
 """
 
 FASES_MD = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0];
-Promise.all([import('./tabs.js'), import('./md-lexico.js')]).then(([abas, lexico]) => {
+Promise.all([__klModulo('tabs.js'), __klModulo('md-lexico.js')]).then(([abas, lexico]) => {
   const aba = abas.tabs.find(t => t.name === nome);
   const m = lexico.criarMarked(window.marked);
   const fases = [];
@@ -103,7 +103,7 @@ Promise.all([import('./tabs.js'), import('./md-lexico.js')]).then(([abas, lexico
     fases.push({ lex: t1 - t0, parse: t2 - t1, purify: t3 - t2 });
   }
   done(fases);
-});
+}).catch(e => done([{ lex: NaN, parse: NaN, purify: NaN, erro: String(e) }]));
 """
 
 # The whole view step by step, as renderDoc runs it but with every line laid
@@ -113,8 +113,8 @@ Promise.all([import('./tabs.js'), import('./md-lexico.js')]).then(([abas, lexico
 FASES_VISTA = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0];
-Promise.all([import('./tabs.js'), import('./render-source.js'), import('./render-md.js'), import('./folding.js'),
-             import('./links-ctx-copy.js'), import('./outline-theme.js')])
+Promise.all([__klModulo('tabs.js'), __klModulo('render-source.js'), __klModulo('render-md.js'), __klModulo('folding.js'),
+             __klModulo('links-ctx-copy.js'), __klModulo('outline-theme.js')])
     .then(([abas, rs, md, dobras, copia, sumario]) => {
   const aba = abas.tabs.find(t => t.name === nome);
   abas.activateTab(aba, true);
@@ -152,7 +152,7 @@ Promise.all([import('./tabs.js'), import('./render-source.js'), import('./render
   marca('layout3');
   const p = new Promise(res => requestAnimationFrame(() => requestAnimationFrame(res)));
   p.then(() => { marca('frames'); done(f); });
-}, e => done({ erro: String(e) }));
+}).catch(e => done({ erro: String(e && e.stack || e) }));
 """
 
 # Scrolling the laid-out view: jumps through the document and the time until
@@ -160,7 +160,7 @@ Promise.all([import('./tabs.js'), import('./render-source.js'), import('./render
 ROLAGEM = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0];
-Promise.all([import('./tabs.js'), import('./doc-view.js'), import('./primeira-tela.js')]).then(async ([abas, vista, primeira]) => {
+Promise.all([__klModulo('tabs.js'), __klModulo('doc-view.js'), __klModulo('primeira-tela.js')]).then(async ([abas, vista, primeira]) => {
   const aba = abas.tabs.find(t => t.name === nome);
   abas.activateTab(aba, true);
   vista.renderDoc();
@@ -187,7 +187,7 @@ Promise.all([import('./tabs.js'), import('./doc-view.js'), import('./primeira-te
   sc.style.scrollBehavior = '';
   tempos.sort((a, b) => a - b);
   done({ mediana: tempos[tempos.length >> 1], pior: tempos[tempos.length - 1] });
-}, e => done({ erro: String(e) }));
+}).catch(e => done({ erro: String(e && e.stack || e) }));
 """
 
 
@@ -201,10 +201,10 @@ def main():
     nomes = ["doc-1mib.md", "src-10k.cpp", "dados-5mib.json", "log-25mib.log"]
     k = Kelvaro(args=nomes, cwd=trabalho)
     try:
-        k.driver.set_script_timeout(600)
+        k.driver.set_script_timeout(120)
         wait_for(lambda: k.driver.execute_async_script(
             "const d = arguments[arguments.length - 1];"
-            "import('./tabs.js').then(m => d(m.tabs.length === 4 && !!m.currentDoc && m.currentDoc.name === arguments[0]))",
+            "__klModulo('tabs.js').then(m => d(m.tabs.length === 4 && !!m.currentDoc && m.currentDoc.name === arguments[0]))",
             nomes[-1]), timeout=300, what="every file open")
         for nome in nomes:
             r = k.driver.execute_async_script(MEDIR, nome, 1 if nome.endswith(".log") else RODADAS)
