@@ -54,11 +54,12 @@ class RespostaGtk final : public Resposta {
   void erro(Json valor) override { enviar(false, std::move(valor)); }
   void ok(JsonEscrito escrito) override {
     if (usada_.exchange(true)) return;
-    // The bytes json_texto writes for the envelope around this value.
+    // The bytes json_texto writes for the envelope around this value, put
+    // around it in place: a large answer is not copied whole once more.
     constexpr std::string_view abre = "{\"ok\":true,\"v\":";
-    std::string texto;
-    texto.reserve(abre.size() + escrito.texto.size() + 1);
-    texto.append(abre).append(escrito.texto).push_back('}');
+    std::string texto = std::move(escrito.texto);
+    texto.insert(0, abre);
+    texto.push_back('}');
     entregar(std::move(texto));
   }
 
