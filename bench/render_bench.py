@@ -25,19 +25,24 @@ RODADAS = 3
 
 
 def json_de_5mib(caminho):
+    """Just under 5 MiB, laid out with two-space indents as the JSON view lays
+    it out: minified, the same data re-indents past the view's 5 MiB ceiling
+    and would only measure the fallback to plain text."""
     r = random.Random(5)
     itens = []
-    tamanho = 0
-    while tamanho < 5 * 1024 * 1024 - 400:
+    tamanho = 2
+    while True:
         item = {"id": r.randrange(10 ** 12), "nome": "item %d" % r.randrange(10 ** 6),
                 "valor": r.random() * 1000, "ativo": r.random() < 0.5,
                 "tags": ["t%d" % r.randrange(100) for _ in range(r.randrange(4))],
                 "filho": {"a": r.randrange(1000), "b": None}}
-        texto = json.dumps(item, separators=(",", ":"))
+        texto = json.dumps([item], indent=2)[2:-2]
+        if tamanho + len(texto) + 2 > 5 * 1024 * 1024:
+            break
         itens.append(texto)
-        tamanho += len(texto) + 1
+        tamanho += len(texto) + 2
     with open(caminho, "w") as f:
-        f.write("[" + ",".join(itens) + "]")
+        f.write("[\n" + ",\n".join(itens) + "\n]")
 
 
 MEDIR = """
