@@ -20,13 +20,14 @@ export const DRAG_SONDA_MS = 100;
 // ---------------------------------------------------------------------------
 // Sizes
 
-const FORMATO_KB = new Intl.NumberFormat(I18N_NUM, { maximumFractionDigits: 1 });
+// Made on first use, as nf's: building a formatter loads the locale's data.
+let formatoKb = null;
 
 // Below a kilobyte the exact number; above, one decimal is enough.
 export function fmtBytes(n) {
   if (n < 1024) return nf(n) + ' B';
-  if (n < 1024 * 1024) return FORMATO_KB.format(n / 1024) + ' KB';
-  return FORMATO_KB.format(n / 1048576) + ' MB';
+  if (!formatoKb) formatoKb = new Intl.NumberFormat(I18N_NUM, { maximumFractionDigits: 1 });
+  return formatoKb.format(n < 1024 * 1024 ? n / 1024 : n / 1048576) + (n < 1024 * 1024 ? ' KB' : ' MB');
 }
 
 // ---------------------------------------------------------------------------

@@ -181,8 +181,13 @@ export function aoMostrarMais(no, primeiro) {
 // ---------------------------------------------------------------------------
 // Order and filter
 
-const colacao = typeof Intl !== 'undefined' ? new Intl.Collator() : null;
-const comparar = (a, b) => (colacao ? colacao.compare(a, b) : a < b ? -1 : a > b ? 1 : 0);
+// Made on the first sort: a collator loads the locale's collation tables,
+// megabytes an empty window's start need not hold.
+let colacao;
+function comparar(a, b) {
+  if (colacao === undefined) colacao = typeof Intl !== 'undefined' ? new Intl.Collator() : null;
+  return colacao ? colacao.compare(a, b) : a < b ? -1 : a > b ? 1 : 0;
+}
 
 function casaComFiltro(no, termo) {
   if (no._memo && no._memo.seq === sequenciaDeRender) return no._memo.v;
