@@ -8,7 +8,7 @@
 // so the document's markup is never touched and a hit may span the spans
 // of syntax highlighting.
 
-import { revelarTudo } from './primeira-tela.js';
+import { concluirFatias, revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller } from './dom.js';
 import { tabs, activeTab, currentDoc, shortNameOf, activateTab, renderTabs, imagesOn, setImages } from './tabs.js';
@@ -311,8 +311,10 @@ export function runSearch(consulta) {
     return;
   }
   // Ranges are taken on the document as it will stay: a long one's lower
-  // lines get their final markup when they join the layout.
+  // lines get their final markup when they join the layout, and the colours
+  // of its lower code blocks a few at a time after that.
   revelarTudo();
+  concluirFatias();
   if (!indiceValido()) indice = construirIndice();
   if (!indice) {
     atualizarContagem();

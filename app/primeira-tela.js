@@ -152,6 +152,64 @@ function largar() {
   return p;
 }
 
+// ------------------------------------------------------ work in slices
+
+// Work on a long document that the reader need not wait for (the colours of
+// the code blocks further down) runs a slice at a time once it is shown, so
+// the window answers between slices. Who needs the document's final markup
+// (find's ranges, a document kept aside) finishes it first. One document is
+// on screen at a time: a new one's work replaces the old, and the work of a
+// document no longer in the page is dropped.
+export const FATIA_MS = 20;
+let fatias = null;
+let fatiaAgendada = 0;
+
+export function emFatias(raiz, passos) {
+  if (fatiaAgendada) clearTimeout(fatiaAgendada);
+  fatiaAgendada = 0;
+  fatias = passos.length > 0 ? { raiz, passos, i: 0 } : null;
+  if (fatias) agendarFatia();
+}
+
+function agendarFatia() {
+  if (!fatiaAgendada) fatiaAgendada = setTimeout(fazerFatia, 0);
+}
+
+function rodarFatias(ate) {
+  const f = fatias;
+  if (!f) return;
+  if (!f.raiz.isConnected) {
+    fatias = null;
+    return;
+  }
+  while (f.i < f.passos.length && performance.now() < ate) {
+    const passo = f.passos[f.i];
+    f.passos[f.i++] = null;
+    try {
+      passo();
+    } catch (e) {
+      console.error('[primeira-tela]', e);
+    }
+  }
+  if (f.i >= f.passos.length && fatias === f) fatias = null;
+}
+
+function fazerFatia() {
+  fatiaAgendada = 0;
+  rodarFatias(performance.now() + FATIA_MS);
+  if (fatias) agendarFatia();
+}
+
+export function haFatias() {
+  return fatias !== null;
+}
+
+export function concluirFatias() {
+  if (fatiaAgendada) clearTimeout(fatiaAgendada);
+  fatiaAgendada = 0;
+  rodarFatias(Infinity);
+}
+
 // ------------------------------------------------------------ triggers
 
 const EVENTOS = ['keydown', 'pointerdown', 'mousedown', 'wheel', 'touchstart', 'dragover'];

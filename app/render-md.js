@@ -7,7 +7,7 @@
 import { tr } from './i18n.js';
 import { extOf, EXT_MAP } from './catalog.js';
 import { countLines, highlightBlock, TETO_HIGHLIGHT, TETO_HIGHLIGHT_LINHAS } from './render-source.js';
-import { aoRevelar, estaAdiado, LINHAS_NA_PRIMEIRA_TELA, MINIMO_PARA_ADIAR } from './primeira-tela.js';
+import { aoRevelar, emFatias, estaAdiado, LINHAS_NA_PRIMEIRA_TELA, MINIMO_PARA_ADIAR } from './primeira-tela.js';
 import { criarMarked, lexar, lexarBlocos, lexarInline } from './md-lexico.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './native.js';
 import { imagesOn, urlLinksOn, fileLinksOn } from './tabs.js';
@@ -335,9 +335,17 @@ export function orcamentoDeRealce() {
   return { deteccao: ORCAMENTO_AUTO_MD, caracteres: TETO_HIGHLIGHT, linhas: TETO_HIGHLIGHT_LINHAS, feitos: new WeakSet() };
 }
 
-export function realcarBlocos(root, orcamento = orcamentoDeRealce(), pular = null) {
+// With `fatiasDe` (the document's element), the blocks' fates are decided
+// here, in order, but their markup is made a few blocks at a time after the
+// document is shown, while that element stays in the page (a long
+// document's tens of thousands of token spans held the page for seconds). A
+// block's budget is spent when its fate is decided; the rare grammar that
+// fails when its turn comes leaves its block plain.
+export function realcarBlocos(root, orcamento = orcamentoDeRealce(), pular = null, fatiasDe = null) {
+  const comFatias = !!fatiasDe;
   const h = globalThis.hljs;
   let { deteccao, caracteres, linhas } = orcamento;
+  const passos = [];
   for (const code of root.querySelectorAll('pre code')) {
     if (orcamento.feitos.has(code) || (pular && pular(code))) continue;
     orcamento.feitos.add(code);
@@ -350,29 +358,54 @@ export function realcarBlocos(root, orcamento = orcamentoDeRealce(), pular = nul
     const texto = code.textContent;
     const n = countLines(texto);
     let markup = null;
+    let depois = null;
     if (h && texto.length <= caracteres && n <= linhas) {
       try {
         if (lang) {
-          if (h.getLanguage(lang)) markup = h.highlight(texto, { language: lang, ignoreIllegals: true }).value;
+          if (h.getLanguage(lang)) {
+            const gerar = () => h.highlight(texto, { language: lang, ignoreIllegals: true }).value;
+            if (comFatias) depois = gerar;
+            else markup = gerar();
+          }
         } else if (deteccao > 0) {
           const amostra = texto.slice(0, AMOSTRA_MD);
           deteccao -= amostra.length;
           const detectado = h.highlightAuto(amostra);
           if (texto.length <= AMOSTRA_MD) markup = detectado.language ? detectado.value : null;
-          else if (detectado.language) markup = highlightBlock(texto, detectado.language);
+          else if (detectado.language) {
+            const gerar = () => highlightBlock(texto, detectado.language);
+            if (comFatias) depois = gerar;
+            else markup = gerar();
+          }
         }
       } catch {
         markup = null;
+        depois = null;
       }
     }
-    if (markup !== null) {
+    if (markup !== null || depois) {
       caracteres -= texto.length;
       linhas -= n;
-      code.innerHTML = markup;
     }
+    if (markup !== null) code.innerHTML = markup;
+    if (depois) passos.push(() => marcarBlocoDepois(code, texto, depois));
     code.classList.add('hljs');
   }
   Object.assign(orcamento, { deteccao, caracteres, linhas });
+  if (comFatias) emFatias(fatiasDe, passos);
+}
+
+// The block's links in code are made again on its new markup.
+function marcarBlocoDepois(code, texto, gerar) {
+  if (code.textContent !== texto) return;
+  let markup = null;
+  try {
+    markup = gerar();
+  } catch {
+    return;
+  }
+  code.innerHTML = markup;
+  markUrlsInCode(code.closest('pre') || code);
 }
 
 function nosDeTexto(raiz, aceitar) {
@@ -843,7 +876,7 @@ export function renderMarkdown(text, basePath) {
     after(root) {
       const orcamento = orcamentoDeRealce();
       realcarBlocos(root, orcamento, estaAdiado);
-      aoRevelar(() => realcarBlocos(root, orcamento));
+      aoRevelar(() => realcarBlocos(root, orcamento, null, artigo));
       if (locais) imagens = resolveLocalImages(root, basePath);
     },
   };

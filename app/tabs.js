@@ -6,7 +6,7 @@
 // Nothing here is saved or shared: a tab lives in the page of its window and
 // travels to another window only as its path.
 
-import { revelarTudo } from './primeira-tela.js';
+import { concluirFatias, revelarTudo } from './primeira-tela.js';
 import { tr, nf, applyI18n } from './i18n.js';
 import { shell, scroller, docFile, tabbar, printBtn } from './dom.js';
 import { KL_KEYS } from './keys.js';
@@ -116,6 +116,7 @@ export function guardarRenderCache(tab) {
   if (!tab || tab.editor || !shell) return;
   // A document kept aside comes back whole.
   revelarTudo();
+  concluirFatias();
   const primeiro = shell.firstElementChild;
   if (!primeiro || !primeiro.classList.contains('doc-meta')) return;
   const fragmento = document.createDocumentFragment();

@@ -351,14 +351,21 @@ test('the reader acting, a jump, a tab switch and a new render each bring the re
   assert.equal(shell().querySelectorAll('.code-line').length, n + 1);
 });
 
-test('Markdown highlights the code blocks of its first screen first and the rest on reveal, as in one pass', async () => {
+async function semFatias() {
+  const ate = Date.now() + 10000;
+  while (primeira.haFatias() && Date.now() < ate) await new Promise((r) => setTimeout(r, 5));
+  return !primeira.haFatias();
+}
+
+test('Markdown highlights the code blocks of its first screen first and the rest after the reveal, a few at a time, as in one pass', async () => {
   const partes = [];
   for (let i = 0; i < 240; i++) {
-    partes.push('## Parte ' + i, '', 'Texto ' + i + ' com `código`.', '', '```js', 'const a' + i + ' = ' + i + ';', '```', '');
+    partes.push('## Parte ' + i, '', 'Texto ' + i + ' com `código`.', '', '```js', 'const a' + i + ' = ' + i + '; // https://example.com/' + i, '```', '');
     if (i % 7 === 0) partes.push('```', 'sem linguagem ' + i, 'function f() { return 1; }', '```', '');
   }
   const texto = partes.join('\n');
-  await abrir('longo.md', texto);
+  for (const fim of ['fatias', 'concluir']) {
+  await abrir('longo-' + fim + '.md', texto);
   const artigo = shell().querySelector('.render.md');
   assert.ok(artigo.classList.contains('kl-adiamento'));
   // The first screen's blocks are in the page, highlighted; the rest is not
@@ -375,6 +382,13 @@ test('Markdown highlights the code blocks of its first screen first and the rest
   assert.ok(esperaram.every((c) => c.closest('.code-wrap')), 'copy buttons reach the joined part');
   primeira.revelarTudo();
   assert.ok(blocos.every((c) => c.classList.contains('hljs')));
+  // The lower blocks' colours come in slices after the reveal; whoever needs
+  // the final markup (find, a tab switch) finishes them at once.
+  assert.ok(primeira.haFatias());
+  assert.ok(blocos.some((c) => !c.querySelector('.hljs-keyword')));
+  if (fim === 'fatias') assert.ok(await semFatias());
+  else primeira.concluirFatias();
+  assert.ok(!primeira.haFatias());
   const ids = Array.from(artigo.querySelectorAll('h2'), (h) => h.id);
   assert.equal(new Set(ids).size, 240);
   // The same as rendering and highlighting the whole document at once.
@@ -389,8 +403,26 @@ test('Markdown highlights the code blocks of its first screen first and the rest
   const caixa = document.createElement('div');
   caixa.append(r.node);
   r.after(caixa);
+  md.markUrlsInCode(caixa);
   const semEmbrulho = (el) => Array.from(el.querySelectorAll('pre code')).map((c) => c.outerHTML);
   assert.deepEqual(semEmbrulho(artigo), semEmbrulho(caixa));
+  assert.equal(artigo.querySelectorAll('pre code a.url-ref').length, 240, 'links in code survive the new markup');
+  }
+});
+
+test('the work left in slices belongs to the document on screen: a new one drops it', async () => {
+  const partes = [];
+  for (let i = 0; i < 400; i++) partes.push('## P' + i, '', '```js', 'let x' + i + ' = ' + i + ';', '```', '');
+  await abrir('fatias-a.md', partes.join('\n'));
+  primeira.revelarTudo();
+  assert.ok(primeira.haFatias());
+  const antigo = shell().querySelector('.render.md');
+  // Drawn again (a new theme, say): the old tree is not kept.
+  vista.renderDoc();
+  assert.ok(await semFatias());
+  assert.ok(!antigo.isConnected);
+  // The old tree was left as it was when it left the page.
+  assert.ok(Array.from(antigo.querySelectorAll('pre code')).some((c) => !c.querySelector('.hljs-keyword')));
 });
 
 test('where the first screen of a Markdown document ends', () => {
