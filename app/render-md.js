@@ -891,6 +891,10 @@ export function renderMarkdown(text, basePath) {
         cauda = null;
         if (!corpo) return;
         const resto = purificarParte(corpo, prefixo, blocos, locais);
+        // Every code block ends with this class, highlighted or not; given
+        // now, outside the page, it costs no second layout when the blocks'
+        // fates are decided.
+        for (const code of resto.querySelectorAll('pre code')) code.classList.add('hljs');
         artigo.append(resto);
         // After the first part's images: no more than the usual number of
         // reads in flight.

@@ -256,7 +256,7 @@ test('code blocks: a label picks the grammar, nohighlight and unknown labels sta
 // first screen, where the cut falls: with raw HTML above the cut the markup
 // is parsed whole and cut between its top-level nodes; with none, it is cut
 // as text and the lower part is parsed only when it joins.
-test('a long document sanitised in two parts ends as the tree of one pass', () => {
+test('a long document sanitised in two parts ends as the tree of one pass', async () => {
   semPonte();
   const casos = (inicioDosCasos) => {
     const linhas = ['# Início', '', 'Veja [a referência][ref] e [[x]](javascript:alert(1)).', ''];
@@ -315,6 +315,16 @@ test('a long document sanitised in two parts ends as the tree of one pass', () =
 
     const inteiro = umaPassada(texto);
     assert.equal(inteiro.cauda, null);
+    // Compared once each has had its code passes, as the page shows them.
+    const primeira = await import(urlDoModulo('primeira-tela.js'));
+    for (const r of [emPartes, inteiro]) {
+      const caixa = document.createElement('div');
+      document.body.append(caixa);
+      caixa.append(r.node);
+      r.after(caixa);
+      primeira.concluirFatias();
+      caixa.remove();
+    }
     assert.equal(emPartes.node.innerHTML, inteiro.node.innerHTML, nome);
     assert.equal(emPartes.node.querySelector('script, [onerror], img[src^="https"]'), null);
     assert.equal(emPartes.node.querySelector('[id^="kl-ln-"]'), null);
