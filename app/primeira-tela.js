@@ -12,13 +12,6 @@
 // close to the real one.
 
 const CLASSE = 'kl-adiamento';
-// A long Markdown document's lower blocks then come into view a few hundred
-// source lines at a time, a task each: laid out in one step they held the
-// page for over a second. Each step marks the blocks it shows (the rule that
-// hides them is written once: rewriting it would restyle the whole page),
-// and a spacer after the document stands for the blocks still waiting.
-const VISTO = 'kl-visto';
-export const LINHAS_POR_PASSO = 800;
 // A 4K screen at the smallest zoom shows about 170 code lines.
 export const LINHAS_NA_PRIMEIRA_TELA = 300;
 // Below this the whole document lays out fast enough.
@@ -80,12 +73,12 @@ export function adiarForaDaPrimeiraTela(raiz, resto = null) {
     return false;
   }
   folhaDaRegra().textContent =
-    '.' + CLASSE + ' > :nth-child(n+' + (corte + 1) + '):not(.' + VISTO + ') { display: none !important; }\n' +
+    '.' + CLASSE + ' > :nth-child(n+' + (corte + 1) + ') { display: none !important; }\n' +
     '.' + CLASSE + '::after { content: ""; display: block; height: calc(var(--kl-adiadas) * 1.6em); }';
   const adiadas = aParte ? aParte.linhas : linhasRestantes(itens, corte, !!md);
   conteiner.style.setProperty('--kl-adiadas', String(adiadas));
   conteiner.classList.add(CLASSE);
-  pendente = { conteiner, corte, depois: [], resto: aParte, md: !!md, proximo: -1, vistos: [], espaco: null };
+  pendente = { conteiner, corte, depois: [], resto: aParte };
   armar();
   return true;
 }
@@ -156,66 +149,7 @@ function largar() {
   desarmar();
   p.conteiner.classList.remove(CLASSE);
   p.conteiner.style.removeProperty('--kl-adiadas');
-  if (p.espaco) p.espaco.remove();
-  for (const el of p.vistos) el.classList.remove(VISTO);
   return p;
-}
-
-function linhaDe(el, atributo) {
-  return (el && Number(el.getAttribute(atributo))) || 0;
-}
-
-// One step of a Markdown document's reveal; true while blocks still wait.
-// The first one puts the spacer after the document in place of its own
-// (a custom property the whole document inherits: changing it at every step
-// would restyle every block already shown).
-function passoDeRevelacao() {
-  const p = pendente;
-  if (!p || !p.md || p.resto) return false;
-  const itens = p.conteiner.children;
-  if (p.proximo < 0) {
-    p.proximo = p.corte;
-    const pai = p.conteiner.parentNode;
-    if (pai) {
-      const fonte = parseFloat(window.getComputedStyle(p.conteiner).fontSize) || 16;
-      p.espaco = document.createElement('div');
-      p.espaco.className = 'kl-espaco';
-      p.espaco.setAttribute('aria-hidden', 'true');
-      p.espaco.dataset.linhaPx = String(fonte * 1.6);
-      pai.insertBefore(p.espaco, p.conteiner.nextSibling);
-    }
-    p.conteiner.style.removeProperty('--kl-adiadas');
-  }
-  // Blocks wrapped by the copy buttons carry no lines of their own.
-  let ini = 0;
-  while (p.proximo < itens.length) {
-    const el = itens[p.proximo++];
-    el.classList.add(VISTO);
-    p.vistos.push(el);
-    ini = ini || linhaDe(el, 'data-ln-ini');
-    const fim = linhaDe(el, 'data-ln-fim');
-    if (ini && fim - ini + 1 >= LINHAS_POR_PASSO) break;
-  }
-  if (p.proximo >= itens.length) return false;
-  if (p.espaco) {
-    p.espaco.style.height = linhasRestantes(itens, p.proximo, true) * Number(p.espaco.dataset.linhaPx) + 'px';
-  }
-  return true;
-}
-
-function revelarAosPoucos() {
-  temporizador = 0;
-  if (!pendente) return;
-  if (passoDeRevelacao()) temporizador = setTimeout(revelarAosPoucos, 0);
-  else revelarTudo();
-}
-
-// While a Markdown document comes into view step by step, reading what is
-// already shown does not hurry the rest; reaching the spacer does.
-function alcancouOEspaco() {
-  const p = pendente;
-  if (!p || !p.espaco) return true;
-  return p.espaco.getBoundingClientRect().top < window.innerHeight;
 }
 
 // ------------------------------------------------------ work in slices
@@ -283,8 +217,7 @@ let armado = false;
 let quadro = 0;
 let temporizador = 0;
 
-function aoAgir(evento) {
-  if (evento && evento.type === 'wheel' && !alcancouOEspaco()) return;
+function aoAgir() {
   revelarTudo();
 }
 
@@ -293,7 +226,7 @@ function aoAgir(evento) {
 let pintado = false;
 
 function aoRolar() {
-  if (pintado && alcancouOEspaco()) revelarTudo();
+  if (pintado) revelarTudo();
 }
 
 const proximoQuadro = (fn) =>
@@ -326,8 +259,7 @@ function armar() {
       // Two tasks: the window answers input between them.
       temporizador = setTimeout(() => {
         juntarResto();
-        const p = pendente;
-        temporizador = setTimeout(p && p.md ? revelarAosPoucos : revelarTudo, 0);
+        temporizador = setTimeout(revelarTudo, 0);
       }, 0);
     });
   });

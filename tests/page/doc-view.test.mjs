@@ -430,61 +430,6 @@ test('the work left in slices belongs to the document on screen: a new one drops
   assert.ok(Array.from(antigo.querySelectorAll('pre code')).some((c) => !c.querySelector('.hljs-keyword')));
 });
 
-test('a long Markdown document comes into view a step at a time: scrolling what is shown leaves it be, reaching the spacer or a key brings the rest at once', async () => {
-  const partes = [];
-  for (let i = 0; i < 700; i++) partes.push('## Seção ' + i, '', 'Linha ' + i + ' do texto.', '', '- a', '- b', '');
-  const texto = partes.join('\n');
-  const esperarEspaco = async () => {
-    const ate = Date.now() + 10000;
-    while (!shell().querySelector('.kl-espaco') && primeira.haAdiados() && Date.now() < ate) {
-      await new Promise((r) => setTimeout(r, 0));
-    }
-    return shell().querySelector('.kl-espaco');
-  };
-  const inteiro = (artigo) => {
-    assert.ok(!primeira.haAdiados());
-    assert.equal(shell().querySelector('.kl-espaco, .kl-adiamento, .kl-visto'), null);
-    assert.equal(artigo.querySelectorAll(':scope > h2').length, 700);
-  };
-  // A first screen as tall as the window, so the reveal waits for frames.
-  const medida = window.HTMLElement.prototype.getBoundingClientRect;
-  window.HTMLElement.prototype.getBoundingClientRect = () => ({ top: 0, bottom: window.innerHeight + 1 });
-  try {
-    for (const [nome, chegar] of [
-      ['roda', (espaco) => {
-        espaco.getBoundingClientRect = () => ({ top: 0 });
-        window.dispatchEvent(new window.WheelEvent('wheel', { deltaY: 100 }));
-      }],
-      ['tecla', () => window.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'End' }))],
-    ]) {
-      await abrir('passos-' + nome + '.md', texto);
-      const artigo = shell().querySelector('.render.md');
-      const espaco = await esperarEspaco();
-      assert.ok(espaco, nome);
-      assert.equal(espaco.previousElementSibling, artigo);
-      assert.ok(parseFloat(espaco.style.height) > 0);
-      const vistos = artigo.querySelectorAll(':scope > .kl-visto').length;
-      assert.ok(vistos > 0 && artigo.querySelector(':scope > :not(.kl-visto)'), nome);
-      // The reader scrolls above the spacer: the steps go on by themselves.
-      espaco.getBoundingClientRect = () => ({ top: window.innerHeight + 5000 });
-      window.dispatchEvent(new window.WheelEvent('wheel', { deltaY: 100 }));
-      document.dispatchEvent(new window.Event('scroll'));
-      assert.ok(primeira.haAdiados(), nome);
-      chegar(espaco);
-      inteiro(artigo);
-    }
-    // Left alone, every step runs and nothing of the reveal stays behind.
-    await abrir('passos-sozinho.md', texto);
-    const artigo = shell().querySelector('.render.md');
-    const ate = Date.now() + 10000;
-    while (primeira.haAdiados() && Date.now() < ate) await new Promise((r) => setTimeout(r, 5));
-    inteiro(artigo);
-  } finally {
-    window.HTMLElement.prototype.getBoundingClientRect = medida;
-  }
-  await fecharAbas();
-});
-
 test('where the first screen of a Markdown document ends', () => {
   const bloco = (ini, fim) => ({ getAttribute: (a) => String(a === 'data-ln-ini' ? ini : fim) });
   const L = primeira.LINHAS_NA_PRIMEIRA_TELA;
