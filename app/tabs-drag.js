@@ -27,7 +27,8 @@ let formatoKb = null;
 export function fmtBytes(n) {
   if (n < 1024) return nf(n) + ' B';
   if (!formatoKb) formatoKb = new Intl.NumberFormat(I18N_NUM, { maximumFractionDigits: 1 });
-  return formatoKb.format(n < 1024 * 1024 ? n / 1024 : n / 1048576) + (n < 1024 * 1024 ? ' KB' : ' MB');
+  if (n < 1024 * 1024) return formatoKb.format(n / 1024) + ' KB';
+  return formatoKb.format(n / 1048576) + ' MB';
 }
 
 // ---------------------------------------------------------------------------
