@@ -430,6 +430,30 @@ test('the work left in slices belongs to the document on screen: a new one drops
   assert.ok(Array.from(antigo.querySelectorAll('pre code')).some((c) => !c.querySelector('.hljs-keyword')));
 });
 
+test('find takes its ranges on the final markup: the colours still waiting are made first', async () => {
+  const partes = [];
+  for (let i = 0; i < 400; i++) partes.push('## P' + i, '', '```js', 'let alvo' + i + ' = ' + i + ';', '```', '');
+  await abrir('busca-longa.md', partes.join('\n'));
+  primeira.revelarTudo();
+  assert.ok(primeira.haFatias());
+  const busca = await import(urlDoModulo('find.js'));
+  busca.setSearchIndex(null);
+  busca.openFind();
+  document.getElementById('findInput').value = 'alvo399';
+  busca.runSearch('alvo399');
+  assert.ok(!primeira.haFatias());
+  assert.equal(busca.findTotal, 1);
+  const hit = busca.findRanges[0];
+  assert.equal(hit.toString(), 'alvo399');
+  assert.ok(hit.startContainer.parentElement.closest('code').querySelector('.hljs-keyword'));
+  // Nothing replaces the hit's text afterwards.
+  await new Promise((r) => setTimeout(r, 50));
+  assert.ok(hit.startContainer.isConnected);
+  assert.equal(hit.toString(), 'alvo399');
+  busca.closeFind();
+  await fecharAbas();
+});
+
 test('where the first screen of a Markdown document ends', () => {
   const bloco = (ini, fim) => ({ getAttribute: (a) => String(a === 'data-ln-ini' ? ini : fim) });
   const L = primeira.LINHAS_NA_PRIMEIRA_TELA;
