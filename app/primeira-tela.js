@@ -123,6 +123,24 @@ export function aoRevelar(fn) {
   else fn();
 }
 
+// The work that waits for the hidden part (its highlighting, its links in
+// code) runs while that part is still hidden, a task before it is shown:
+// there it costs no layout, and the window answers input between the two.
+export function prepararRevelacao() {
+  juntarResto();
+  const p = pendente;
+  if (!p) return;
+  const fns = p.depois;
+  p.depois = [];
+  for (const fn of fns) {
+    try {
+      fn();
+    } catch (e) {
+      console.error('[primeira-tela]', e);
+    }
+  }
+}
+
 export function revelarTudo() {
   juntarResto();
   const p = largar();
@@ -258,7 +276,7 @@ function armar() {
       quadro = 0;
       // Two tasks: the window answers input between them.
       temporizador = setTimeout(() => {
-        juntarResto();
+        prepararRevelacao();
         temporizador = setTimeout(revelarTudo, 0);
       }, 0);
     });

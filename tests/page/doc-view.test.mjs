@@ -488,7 +488,15 @@ test('a long source highlights its first screen first; the lines below end with 
   assert.ok(code.classList.contains('kl-adiamento'));
   assert.ok(linha(5).querySelector('.hljs-keyword'));
   assert.equal(linha(L + 20).querySelector('[class^="hljs-"]'), null);
+  // The lines below get their markup while still hidden, a task before they
+  // are shown; showing them runs nothing twice.
+  primeira.prepararRevelacao();
+  assert.ok(code.classList.contains('kl-adiamento'));
+  assert.ok(linha(L + 20).querySelector('[class^="hljs-"]'));
+  const links = code.querySelectorAll('a.url-ref').length;
   primeira.revelarTudo();
+  assert.ok(!code.classList.contains('kl-adiamento'));
+  assert.equal(code.querySelectorAll('a.url-ref').length, links);
 
   // Each line's content as the whole text highlighted at once gives it,
   // once the arrows are set aside and the links in code unwrapped.
