@@ -97,6 +97,10 @@ function restoDoDocumento(d, cauda, artigo) {
   return {
     linhas: cauda.linhas,
     titulos: cauda.titulos,
+    passo() {
+      if (currentDoc !== d || !artigo || !artigo.isConnected) return false;
+      return cauda.passo();
+    },
     juntar() {
       if (currentDoc !== d || !artigo || !artigo.isConnected) return;
       cauda.juntar();

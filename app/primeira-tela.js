@@ -274,13 +274,28 @@ function armar() {
     }
     quadro = proximoQuadro(() => {
       quadro = 0;
-      // Two tasks: the window answers input between them.
-      temporizador = setTimeout(() => {
-        prepararRevelacao();
-        temporizador = setTimeout(revelarTudo, 0);
-      }, 0);
+      // A task at a time: the window answers input between them.
+      temporizador = setTimeout(passoDoResto, 0);
     });
   });
+}
+
+// The lower part of a long Markdown document is made a step a task, then
+// the work waiting for it, then the reveal.
+function passoDoResto() {
+  const p = pendente;
+  let mais = false;
+  try {
+    mais = !!(p && p.resto && typeof p.resto.passo === 'function' && p.resto.passo());
+  } catch (e) {
+    console.error('[primeira-tela]', e);
+  }
+  if (mais) {
+    temporizador = setTimeout(passoDoResto, 0);
+    return;
+  }
+  prepararRevelacao();
+  temporizador = setTimeout(revelarTudo, 0);
 }
 
 function desarmar() {

@@ -790,6 +790,13 @@ const OPCOES_NO_LUGAR = Object.freeze({ ...OPCOES_PURIFY, IN_PLACE: true });
 
 function purificarParte(corpo, prefixo, blocos, locais) {
   purificador().sanitize(corpo, OPCOES_NO_LUGAR);
+  return prepararSanitizado(corpo, prefixo, blocos, locais);
+}
+
+// A batch is some tens of milliseconds of sanitising here.
+const NOS_POR_LOTE = 1000;
+
+function prepararSanitizado(corpo, prefixo, blocos, locais) {
   marcarBlocos(corpo, prefixo, blocos);
   prepararParte(corpo, locais);
   const fragmento = document.createDocumentFragment();
@@ -882,15 +889,38 @@ export function renderMarkdown(text, basePath) {
   };
   if (partes) {
     let cauda = partes.cauda;
+    let corpo = null;
+    let feito = null;
+    let juntou = false;
+    // The lower part is made in steps the page can take a task each: its
+    // markup and parse, then its top-level nodes sanitised a batch at a time
+    // (the sanitiser judges node by node), all in the parser's inert
+    // document; only then is it marked, prepared and moved into the page.
+    const passo = () => {
+      if (juntou) return false;
+      if (cauda) {
+        corpo = cauda();
+        cauda = null;
+        if (corpo) feito = corpo.ownerDocument.createElement('body');
+        return !!corpo;
+      }
+      if (!corpo || !corpo.firstChild) return false;
+      const lote = corpo.ownerDocument.createElement('div');
+      for (let n = 0; n < NOS_POR_LOTE && corpo.firstChild; n++) lote.appendChild(corpo.firstChild);
+      purificador().sanitize(lote, OPCOES_NO_LUGAR);
+      while (lote.firstChild) feito.appendChild(lote.firstChild);
+      return !!corpo.firstChild;
+    };
     resultado.cauda = {
       linhas: partes.linhas,
       titulos: partes.titulos,
+      passo,
       juntar() {
-        if (!cauda) return;
-        const corpo = cauda();
-        cauda = null;
-        if (!corpo) return;
-        const resto = purificarParte(corpo, prefixo, blocos, locais);
+        if (juntou) return;
+        while (passo());
+        juntou = true;
+        if (!feito) return;
+        const resto = prepararSanitizado(feito, prefixo, blocos, locais);
         // Every code block ends with this class, highlighted or not; given
         // now, outside the page, it costs no second layout when the blocks'
         // fates are decided.

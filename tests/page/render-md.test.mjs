@@ -304,7 +304,16 @@ test('a long document sanitised in two parts ends as the tree of one pass', asyn
         'a reference defined at the end resolves in the first part');
       titulos = emPartes.cauda.titulos;
       assert.ok(titulos.some((t) => t.rotulo === 'Seção 0' && t.nivel === 3));
+      // Made a step at a time (its parse, then batches of its nodes), and in
+      // the page only when it joins.
+      let passos = 0;
+      while (emPartes.cauda.passo()) {
+        passos++;
+        assert.equal(emPartes.node.children.length, antes);
+      }
+      assert.ok(passos >= 2, nome + ': ' + passos + ' steps');
       emPartes.cauda.juntar();
+      assert.equal(emPartes.cauda.passo(), false);
     } finally {
       window.DOMParser = Parser;
     }
