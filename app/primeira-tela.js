@@ -132,20 +132,18 @@ export function prepararRevelacao() {
   if (!p) return;
   const fns = p.depois;
   p.depois = [];
-  for (const fn of fns) {
-    try {
-      fn();
-    } catch (e) {
-      console.error('[primeira-tela]', e);
-    }
-  }
+  rodarCada(fns);
 }
 
 export function revelarTudo() {
   juntarResto();
   const p = largar();
-  if (!p) return;
-  for (const fn of p.depois) {
+  if (p) rodarCada(p.depois);
+}
+
+// One failing piece of work does not keep the others from running.
+function rodarCada(fns) {
+  for (const fn of fns) {
     try {
       fn();
     } catch (e) {
@@ -203,11 +201,7 @@ function rodarFatias(ate) {
   while (f.i < f.passos.length && performance.now() < ate) {
     const passo = f.passos[f.i];
     f.passos[f.i++] = null;
-    try {
-      passo();
-    } catch (e) {
-      console.error('[primeira-tela]', e);
-    }
+    rodarCada([passo]);
   }
   if (f.i >= f.passos.length && fatias === f) fatias = null;
 }

@@ -358,37 +358,34 @@ export function realcarBlocos(root, orcamento = orcamentoDeRealce(), pular = nul
     const texto = code.textContent;
     const n = countLines(texto);
     let markup = null;
-    let depois = null;
+    // The grammar's run, made now or, in slices, later.
+    let gerar = null;
     if (h && texto.length <= caracteres && n <= linhas) {
       try {
         if (lang) {
-          if (h.getLanguage(lang)) {
-            const gerar = () => h.highlight(texto, { language: lang, ignoreIllegals: true }).value;
-            if (comFatias) depois = gerar;
-            else markup = gerar();
-          }
+          if (h.getLanguage(lang)) gerar = () => h.highlight(texto, { language: lang, ignoreIllegals: true }).value;
         } else if (deteccao > 0) {
           const amostra = texto.slice(0, AMOSTRA_MD);
           deteccao -= amostra.length;
           const detectado = h.highlightAuto(amostra);
           if (texto.length <= AMOSTRA_MD) markup = detectado.language ? detectado.value : null;
-          else if (detectado.language) {
-            const gerar = () => highlightBlock(texto, detectado.language);
-            if (comFatias) depois = gerar;
-            else markup = gerar();
-          }
+          else if (detectado.language) gerar = () => highlightBlock(texto, detectado.language);
+        }
+        if (gerar && !comFatias) {
+          markup = gerar();
+          gerar = null;
         }
       } catch {
         markup = null;
-        depois = null;
+        gerar = null;
       }
     }
-    if (markup !== null || depois) {
+    if (markup !== null || gerar) {
       caracteres -= texto.length;
       linhas -= n;
     }
     if (markup !== null) code.innerHTML = markup;
-    if (depois) passos.push(() => marcarBlocoDepois(code, texto, depois));
+    if (gerar) passos.push(() => marcarBlocoDepois(code, texto, gerar));
     code.classList.add('hljs');
   }
   Object.assign(orcamento, { deteccao, caracteres, linhas });

@@ -365,62 +365,68 @@ test('Markdown highlights the code blocks of its first screen first and the rest
   }
   const texto = partes.join('\n');
   for (const fim of ['fatias', 'concluir']) {
-  await abrir('longo-' + fim + '.md', texto);
-  const artigo = shell().querySelector('.render.md');
-  assert.ok(artigo.classList.contains('kl-adiamento'));
-  // The first screen's blocks are in the page, highlighted; the rest is not
-  // in it yet, though the outline already lists its headings.
-  const primeiros = Array.from(artigo.querySelectorAll('pre code'));
-  assert.ok(primeiros.length > 0 && primeiros.every((c) => c.classList.contains('hljs') && !primeira.estaAdiado(c)));
-  assert.equal(document.querySelectorAll('#outlineList .outline-item').length, 240);
-  primeira.juntarResto();
-  const blocos = Array.from(artigo.querySelectorAll('pre code'));
-  assert.ok(blocos.length > primeiros.length);
-  const esperaram = blocos.filter((c) => primeira.estaAdiado(c));
-  assert.equal(esperaram.length, blocos.length - primeiros.length);
-  // The waiting blocks already wear the class every block ends with (no
-  // second layout when their fates are decided), but not their colours.
-  for (const c of blocos) {
-    assert.ok(c.classList.contains('hljs'));
-    assert.equal(!!c.querySelector('.hljs-keyword'), !primeira.estaAdiado(c));
-  }
-  assert.ok(esperaram.every((c) => c.closest('.code-wrap')), 'copy buttons reach the joined part');
-  primeira.revelarTudo();
-  assert.ok(blocos.every((c) => c.classList.contains('hljs')));
-  // The lower blocks' colours come in slices after the reveal; whoever needs
-  // the final markup (find, a tab switch) finishes them at once.
-  assert.ok(primeira.haFatias());
-  assert.ok(blocos.some((c) => !c.querySelector('.hljs-keyword')));
-  if (fim === 'fatias') assert.ok(await semFatias());
-  else primeira.concluirFatias();
-  assert.ok(!primeira.haFatias());
-  const ids = Array.from(artigo.querySelectorAll('h2'), (h) => h.id);
-  assert.equal(new Set(ids).size, 240);
-  // The same as rendering and highlighting the whole document at once.
-  const Parser = window.DOMParser;
-  window.DOMParser = undefined;
-  let r;
-  try {
-    r = md.renderMarkdown(texto, null);
-  } finally {
-    window.DOMParser = Parser;
-  }
-  const caixa = document.createElement('div');
-  caixa.append(r.node);
-  r.after(caixa);
-  md.markUrlsInCode(caixa);
-  const semEmbrulho = (el) => Array.from(el.querySelectorAll('pre code')).map((c) => c.outerHTML);
-  assert.deepEqual(semEmbrulho(artigo), semEmbrulho(caixa));
-  assert.equal(artigo.querySelectorAll('pre code a.url-ref').length, 240, 'links in code survive the new markup');
+    await abrir('longo-' + fim + '.md', texto);
+    const artigo = shell().querySelector('.render.md');
+    assert.ok(artigo.classList.contains('kl-adiamento'));
+    // The first screen's blocks are in the page, highlighted; the rest is not
+    // in it yet, though the outline already lists its headings.
+    const primeiros = Array.from(artigo.querySelectorAll('pre code'));
+    assert.ok(primeiros.length > 0 && primeiros.every((c) => c.classList.contains('hljs') && !primeira.estaAdiado(c)));
+    assert.equal(document.querySelectorAll('#outlineList .outline-item').length, 240);
+    primeira.juntarResto();
+    const blocos = Array.from(artigo.querySelectorAll('pre code'));
+    assert.ok(blocos.length > primeiros.length);
+    const esperaram = blocos.filter((c) => primeira.estaAdiado(c));
+    assert.equal(esperaram.length, blocos.length - primeiros.length);
+    // The waiting blocks already wear the class every block ends with (no
+    // second layout when their fates are decided), but not their colours.
+    for (const c of blocos) {
+      assert.ok(c.classList.contains('hljs'));
+      assert.equal(!!c.querySelector('.hljs-keyword'), !primeira.estaAdiado(c));
+    }
+    assert.ok(esperaram.every((c) => c.closest('.code-wrap')), 'copy buttons reach the joined part');
+    primeira.revelarTudo();
+    assert.ok(blocos.every((c) => c.classList.contains('hljs')));
+    // The lower blocks' colours come in slices after the reveal; whoever needs
+    // the final markup (find, a tab switch) finishes them at once.
+    assert.ok(primeira.haFatias());
+    assert.ok(blocos.some((c) => !c.querySelector('.hljs-keyword')));
+    if (fim === 'fatias') assert.ok(await semFatias());
+    else primeira.concluirFatias();
+    assert.ok(!primeira.haFatias());
+    const ids = Array.from(artigo.querySelectorAll('h2'), (h) => h.id);
+    assert.equal(new Set(ids).size, 240);
+    // The same as rendering and highlighting the whole document at once.
+    const Parser = window.DOMParser;
+    window.DOMParser = undefined;
+    let r;
+    try {
+      r = md.renderMarkdown(texto, null);
+    } finally {
+      window.DOMParser = Parser;
+    }
+    const caixa = document.createElement('div');
+    caixa.append(r.node);
+    r.after(caixa);
+    md.markUrlsInCode(caixa);
+    const semEmbrulho = (el) => Array.from(el.querySelectorAll('pre code')).map((c) => c.outerHTML);
+    assert.deepEqual(semEmbrulho(artigo), semEmbrulho(caixa));
+    assert.equal(artigo.querySelectorAll('pre code a.url-ref').length, 240, 'links in code survive the new markup');
   }
 });
 
-test('the work left in slices belongs to the document on screen: a new one drops it', async () => {
+// A long Markdown document of labelled code blocks, shown, its lower blocks
+// still waiting for their colours.
+async function abrirComCoresPendentes(nome) {
   const partes = [];
-  for (let i = 0; i < 400; i++) partes.push('## P' + i, '', '```js', 'let x' + i + ' = ' + i + ';', '```', '');
-  await abrir('fatias-a.md', partes.join('\n'));
+  for (let i = 0; i < 400; i++) partes.push('## P' + i, '', '```js', 'let alvo' + i + ' = ' + i + ';', '```', '');
+  await abrir(nome, partes.join('\n'));
   primeira.revelarTudo();
   assert.ok(primeira.haFatias());
+}
+
+test('the work left in slices belongs to the document on screen: a new one drops it', async () => {
+  await abrirComCoresPendentes('fatias-a.md');
   const antigo = shell().querySelector('.render.md');
   // Drawn again (a new theme, say): the old tree is not kept.
   vista.renderDoc();
@@ -431,11 +437,7 @@ test('the work left in slices belongs to the document on screen: a new one drops
 });
 
 test('find takes its ranges on the final markup: the colours still waiting are made first', async () => {
-  const partes = [];
-  for (let i = 0; i < 400; i++) partes.push('## P' + i, '', '```js', 'let alvo' + i + ' = ' + i + ';', '```', '');
-  await abrir('busca-longa.md', partes.join('\n'));
-  primeira.revelarTudo();
-  assert.ok(primeira.haFatias());
+  await abrirComCoresPendentes('busca-longa.md');
   const busca = await import(urlDoModulo('find.js'));
   busca.setSearchIndex(null);
   busca.openFind();
