@@ -301,6 +301,14 @@ int AplicacaoGtk::rodar() {
   // resting pointer and keeps changing the screen for seconds while it fades,
   // and a long document is easier to place with its bar in view.
   platform::definir_para_si("GTK_OVERLAY_SCROLLING", "0");
+  // An empty window's start calls a handful of the page's functions a few
+  // hundred times (the translations, the modules' set-up), enough for the
+  // script engine's optimising tier to start its compiler for them: ~3 MiB
+  // of the web process that a window showing no document never earns back.
+  // Ten times its usual threshold keeps it idle at start; a document's
+  // renderers call their functions many thousands of times and reach it a
+  // few milliseconds later, with no measurable change in their times.
+  platform::definir_para_si("JSC_thresholdForOptimizeAfterWarmUp", "10000");
   // Placing windows and telling their stacking order needs X11; on Wayland
   // desktops this runs through XWayland.
   gdk_set_allowed_backends("x11");
