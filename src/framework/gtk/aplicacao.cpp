@@ -295,6 +295,16 @@ int AplicacaoGtk::rodar() {
   if (por_software_) {
     platform::definir_para_si("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
     platform::definir_para_si("GDK_GL", "disable");
+    // Even so WebKit would start EGL in this process twice before the first
+    // page: once to ask EGL which render node the web process should use
+    // (there is none: we just looked), once to check that buffers can be
+    // shared with a web process that composites on the GPU (it will not
+    // composite). Each start loads Mesa's software driver and its LLVM,
+    // ~28 MiB of relocated pages this process never uses. Naming the device
+    // (a path nothing opens while compositing is off) and leaving the shared
+    // buffer path out keeps EGL to the web process, which needs it.
+    platform::definir_para_si("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
+    platform::definir_para_si("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
   }
   // Scroll bars that are always there, as on the text's own platform: the
   // overlay indicator flashes over a document as its window appears under a
