@@ -177,22 +177,47 @@ export function setSearchIndex(valor) {
   indice = valor;
 }
 
+// A rendered document's markup has no whitespace between its blocks: where
+// the text passes from one block to another, the searched text gets a line
+// break of its own (no query holds one, and no piece maps it), so a hit never
+// joins the end of a paragraph, cell or item to the start of the next.
+const BLOCOS_DE_TEXTO = 'p, li, h1, h2, h3, h4, h5, h6, td, th, blockquote, pre, dt, dd, div, table, tr, caption, figcaption, summary';
+
+// Each non-empty text node under `raiz` with the block it belongs to.
+function textosComBloco(raiz, aoTexto) {
+  let ultimoPai = null;
+  let blocoDoPai = null;
+  const andador = document.createTreeWalker(raiz, 4 /* SHOW_TEXT */);
+  for (let no = andador.nextNode(); no; no = andador.nextNode()) {
+    if (no.data.length === 0) continue;
+    const pai = no.parentElement;
+    if (pai !== ultimoPai) {
+      ultimoPai = pai;
+      blocoDoPai = pai ? pai.closest(BLOCOS_DE_TEXTO) : null;
+    }
+    aoTexto(no, pai, blocoDoPai);
+  }
+}
+
 function construirIndice() {
   const render = shell ? shell.querySelector('.render') : null;
   if (!render) return null;
   const pecas = [];
   const textos = [];
   let inicio = 0;
-  const andador = document.createTreeWalker(render, 4 /* SHOW_TEXT */);
-  for (let no = andador.nextNode(); no; no = andador.nextNode()) {
+  let blocoAnterior;
+  textosComBloco(render, (no, pai, bloco) => {
+    if (pai && pai.closest('.copy-btn')) return;
+    if (blocoAnterior !== undefined && bloco !== blocoAnterior) {
+      textos.push('\n');
+      inicio += 1;
+    }
+    blocoAnterior = bloco;
     const len = no.data.length;
-    if (len === 0) continue;
-    const pai = no.parentElement;
-    if (pai && pai.closest('.copy-btn')) continue;
     pecas.push({ node: no, start: inicio, len });
     textos.push(no.data);
     inicio += len;
-  }
+  });
   return { pieces: pecas, folded: foldText(textos.join('')) };
 }
 
@@ -451,7 +476,17 @@ function linhaDoHit(r) {
 
 function trechoDoHit(r) {
   const bloco = blocoDoHit(r);
-  const texto = bloco ? bloco.textContent.replace(/\s+/g, ' ').trim() : '';
+  let texto = '';
+  if (bloco) {
+    const partes = [];
+    let anterior;
+    textosComBloco(bloco, (no, _pai, b) => {
+      if (anterior !== undefined && b !== anterior) partes.push(' ');
+      anterior = b;
+      partes.push(no.data);
+    });
+    texto = partes.join('').replace(/\s+/g, ' ').trim();
+  }
   return janelaDoTrecho(texto, r.toString());
 }
 

@@ -211,7 +211,46 @@ function usarRegrasCompilaveis(lexer) {
 export function criarMarked(markedNs) {
   const m = new markedNs.Marked({ gfm: true, breaks: false });
   m.use({ tokenizer: atalhos(markedNs.Tokenizer) });
+  m.use({ renderer: renderizadorCompacto(markedNs.Renderer) });
   return m;
+}
+
+// ----------------------------------------------------------- markup
+
+// marked ends every block's markup with a line break and opens lists, quotes,
+// tables and rows with one. Between blocks that whitespace shows nothing, but
+// the parser makes a text node of each: a third of a long document's nodes,
+// every one walked by the sanitiser, the layout and the passes after it. The
+// renderer leaves them out; the text inside a block (soft breaks, code) is
+// what marked writes. The containers are written here rather than trimmed
+// after marked's own methods: their markup holds the whole of their content,
+// and cutting a character off a string that large copies it once per level.
+export function renderizadorCompacto(Renderer) {
+  const codigo = Renderer.prototype.code;
+  return {
+    paragraph: (text) => '<p>' + text + '</p>',
+    heading: (text, level) => '<h' + level + '>' + text + '</h' + level + '>',
+    hr: () => '<hr>',
+    list(body, ordered, start) {
+      const tipo = ordered ? 'ol' : 'ul';
+      const inicio = ordered && start !== 1 ? ' start="' + start + '"' : '';
+      return '<' + tipo + inicio + '>' + body + '</' + tipo + '>';
+    },
+    listitem: (text) => '<li>' + text + '</li>',
+    blockquote: (quote) => '<blockquote>' + quote + '</blockquote>',
+    table: (header, body) => '<table><thead>' + header + '</thead>' + (body ? '<tbody>' + body + '</tbody>' : '') + '</table>',
+    tablerow: (content) => '<tr>' + content + '</tr>',
+    tablecell(content, flags) {
+      const tipo = flags.header ? 'th' : 'td';
+      return (flags.align ? '<' + tipo + ' align="' + flags.align + '">' : '<' + tipo + '>') + content + '</' + tipo + '>';
+    },
+    // A code block's markup (its text escaped by marked) ends with the one
+    // line break after the block.
+    code(...args) {
+      const s = codigo.apply(this, args);
+      return s.endsWith('\n') ? s.slice(0, -1) : s;
+    },
+  };
 }
 
 // ----------------------------------------------------------- nesting

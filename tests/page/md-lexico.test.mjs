@@ -1,11 +1,13 @@
-// The chunked lexing path must give marked's own HTML byte for byte; a
+// The chunked lexing path must give marked's own HTML byte for byte (both
+// through the renderer that leaves out the line breaks between blocks); a
 // marked upgrade that changes its rules breaks this test, not the page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import * as markedNs from 'marked';
+import { JSDOM } from 'jsdom';
 
-import { criarMarked, lexar, pontosDeCorte } from '../../app/md-lexico.js';
+import { criarMarked, lexar, pontosDeCorte, renderizadorCompacto } from '../../app/md-lexico.js';
 import { documentoGrande } from './dados/gerar-md.mjs';
 
 const BORDAS = readFileSync(new URL('./dados/bordas.md', import.meta.url), 'utf8');
@@ -17,7 +19,38 @@ function pelaNossaVia(texto, tamanho) {
 }
 
 function pelaViaDoMarked(texto) {
+  return new markedNs.Marked({ gfm: true, breaks: false }).use({ renderer: renderizadorCompacto(markedNs.Renderer) }).parse(texto);
+}
+
+function markedSemNada(texto) {
   return new markedNs.Marked({ gfm: true, breaks: false }).parse(texto);
+}
+
+// A tree as nested arrays: [name, attributes, children], text as strings.
+function arvore(html, semBrancosEntreBlocos) {
+  const { document } = new JSDOM('').window;
+  const corpo = document.createElement('body');
+  corpo.innerHTML = html;
+  const BLOCOS = new Set(['P', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'HR', 'PRE', 'UL', 'OL', 'LI', 'BLOCKQUOTE',
+    'TABLE', 'THEAD', 'TBODY', 'TR', 'TD', 'TH', 'DIV']);
+  const bloco = (n) => n && n.nodeType === 1 && BLOCOS.has(n.nodeName);
+  const ler = (no) => {
+    const filhos = [];
+    for (const f of no.childNodes) {
+      if (f.nodeType === 3) {
+        // Whitespace the page never shows: after the opening of a block that
+        // holds blocks, or next to a block.
+        const entreBlocos = /^\n+$/.test(f.data) && (bloco(f.previousSibling) || bloco(f.nextSibling) ||
+          (!f.previousSibling && BLOCOS.has(no.nodeName) && bloco(f.nextSibling)) || (bloco(no) && !f.nextSibling && bloco(f.previousSibling)));
+        if (semBrancosEntreBlocos && entreBlocos) continue;
+        filhos.push(f.data);
+      } else if (f.nodeType === 1) {
+        filhos.push([f.nodeName, Array.from(f.attributes, (a) => a.name + '=' + a.value).join(' '), ler(f)]);
+      }
+    }
+    return filhos;
+  };
+  return ler(corpo);
 }
 
 test('the edge-case document lexes to the same HTML as marked.parse, at every chunk size', () => {
@@ -26,6 +59,19 @@ test('the edge-case document lexes to the same HTML as marked.parse, at every ch
     assert.equal(pelaNossaVia(BORDAS, tamanho), esperado, 'chunk size ' + tamanho);
   }
   assert.ok(pontosDeCorte(BORDAS, 1).length >= 8, 'the document is really cut');
+});
+
+test('the markup leaves out only the line breaks between blocks: the same tree as marked\'s own, less those', () => {
+  for (const doc of [BORDAS, documentoGrande(60 * 1024)]) {
+    const nosso = pelaViaDoMarked(doc);
+    // (Raw HTML keeps its own line breaks; the comparison drops them in both.)
+    assert.deepEqual(arvore(nosso, true), arvore(markedSemNada(doc), true));
+    assert.ok(arvore(nosso, false).length < arvore(markedSemNada(doc), false).length / 1.5);
+  }
+  const tabela = pelaViaDoMarked('| a | b |\n|:-|-:|\n| 1 | 2 |\n\n- x\n  - y\n\n> q\n');
+  assert.equal(tabela, '<table><thead><tr><th align="left">a</th><th align="right">b</th></tr></thead>' +
+    '<tbody><tr><td align="left">1</td><td align="right">2</td></tr></tbody></table>' +
+    '<ul><li>x<ul><li>y</li></ul></li></ul><blockquote><p>q</p></blockquote>');
 });
 
 test('CRLF and lone CR documents give the HTML of their LF form', () => {

@@ -197,6 +197,25 @@ test('find over a document: hits counted past the cap, rows capped, a line jump 
   assert.equal(campo.value, '');
 });
 
+test('find over rendered Markdown: hits stay inside a block, across its inline elements', () => {
+  // Rendered Markdown has no whitespace between its blocks.
+  document.getElementById('shell').innerHTML =
+    '<article class="render md"><h1>Intro</h1><p>duction and <em>more</em> text</p>' +
+    '<table><tbody><tr><td>ab</td><td>cd</td></tr></tbody></table><ul><li>lista<ul><li>funda</li></ul></li></ul></article>';
+  busca.setSearchIndex(null);
+  busca.openFind();
+  for (const [consulta, total] of [['introduction', 0], ['intro', 1], ['abcd', 0], ['and more text', 1], ['listafunda', 0], ['funda', 1]]) {
+    document.getElementById('findInput').value = consulta;
+    busca.runSearch(consulta);
+    assert.equal(busca.findTotal, total, consulta);
+  }
+  assert.equal(busca.findRanges[0].toString(), 'funda');
+  busca.runSearch('lista');
+  assert.equal(busca.findRanges[0].toString(), 'lista');
+  assert.equal(document.querySelector('#findDocList .find-hit-text').textContent, 'lista funda', 'the item\'s snippet keeps its blocks apart');
+  busca.closeFind();
+});
+
 test('disk results merge after the instant ones, skipping folders, repeats and never-read formats', async () => {
   limparArvore();
   listagens.set('/d', [entrada('/d/a-acao.md')]);
