@@ -153,9 +153,15 @@ export function janelaDoTrecho(texto, hit) {
   if (texto.length <= JANELA) return texto;
   const p = texto.toLowerCase().indexOf(String(hit).toLowerCase());
   if (p === -1) return texto.slice(0, JANELA) + '…';
-  const inicio = Math.max(0, p - Math.floor((JANELA - hit.length) / 2));
+  return janelaEm(texto, p, String(hit).length);
+}
+
+// The window of `texto` centred on the `tamanho` characters at `p`; `antes`
+// and `depois` say that the text goes on past either end.
+function janelaEm(texto, p, tamanho, antes = false, depois = false) {
+  const inicio = Math.max(0, p - Math.floor((JANELA - tamanho) / 2));
   const fim = Math.min(texto.length, inicio + JANELA);
-  return (inicio > 0 ? '…' : '') + texto.slice(inicio, fim) + (fim < texto.length ? '…' : '');
+  return (inicio > 0 || antes ? '…' : '') + texto.slice(inicio, fim) + (fim < texto.length || depois ? '…' : '');
 }
 
 // Host paths are POSIX: only "/" separates.
@@ -183,41 +189,34 @@ export function setSearchIndex(valor) {
 // joins the end of a paragraph, cell or item to the start of the next.
 const BLOCOS_DE_TEXTO = 'p, li, h1, h2, h3, h4, h5, h6, td, th, blockquote, pre, dt, dd, div, table, tr, caption, figcaption, summary';
 
-// Each non-empty text node under `raiz` with the block it belongs to.
-function textosComBloco(raiz, aoTexto) {
-  let ultimoPai = null;
-  let blocoDoPai = null;
-  const andador = document.createTreeWalker(raiz, 4 /* SHOW_TEXT */);
-  for (let no = andador.nextNode(); no; no = andador.nextNode()) {
-    if (no.data.length === 0) continue;
-    const pai = no.parentElement;
-    if (pai !== ultimoPai) {
-      ultimoPai = pai;
-      blocoDoPai = pai ? pai.closest(BLOCOS_DE_TEXTO) : null;
-    }
-    aoTexto(no, pai, blocoDoPai);
-  }
-}
-
 function construirIndice() {
   const render = shell ? shell.querySelector('.render') : null;
   if (!render) return null;
   const pecas = [];
   const textos = [];
   let inicio = 0;
+  let ultimoPai = null;
+  let bloco = null;
   let blocoAnterior;
-  textosComBloco(render, (no, pai, bloco) => {
-    if (pai && pai.closest('.copy-btn')) return;
+  const andador = document.createTreeWalker(render, 4 /* SHOW_TEXT */);
+  for (let no = andador.nextNode(); no; no = andador.nextNode()) {
+    const len = no.data.length;
+    if (len === 0) continue;
+    const pai = no.parentElement;
+    if (pai && pai.closest('.copy-btn')) continue;
+    if (pai !== ultimoPai) {
+      ultimoPai = pai;
+      bloco = pai ? pai.closest(BLOCOS_DE_TEXTO) : null;
+    }
     if (blocoAnterior !== undefined && bloco !== blocoAnterior) {
       textos.push('\n');
       inicio += 1;
     }
     blocoAnterior = bloco;
-    const len = no.data.length;
     pecas.push({ node: no, start: inicio, len });
     textos.push(no.data);
     inicio += len;
-  });
+  }
   return { pieces: pecas, folded: foldText(textos.join('')) };
 }
 
@@ -474,20 +473,46 @@ function linhaDoHit(r) {
   return linha ? linha.getAttribute('data-ln') : null;
 }
 
+// A hit's row shows the text around that hit, within its block: read outward
+// from the hit, a window's worth each way, so a block holding thousands of
+// hits (a log in plain mode, a long code block) costs each row its window,
+// not the whole block, and each row shows its own hit.
 function trechoDoHit(r) {
   const bloco = blocoDoHit(r);
-  let texto = '';
-  if (bloco) {
-    const partes = [];
-    let anterior;
-    textosComBloco(bloco, (no, _pai, b) => {
-      if (anterior !== undefined && b !== anterior) partes.push(' ');
-      anterior = b;
-      partes.push(no.data);
-    });
-    texto = partes.join('').replace(/\s+/g, ' ').trim();
+  const hit = r.toString().replace(/\s+/g, ' ');
+  if (!bloco || r.startContainer.nodeType !== 3 || r.endContainer.nodeType !== 3) return janelaDoTrecho(hit, hit);
+  const antes = textoAoLado(bloco, r.startContainer, r.startOffset, false);
+  const depois = textoAoLado(bloco, r.endContainer, r.endOffset, true);
+  const a = antes.texto.replace(/\s+/g, ' ').trimStart();
+  const texto = a + hit + depois.texto.replace(/\s+/g, ' ').trimEnd();
+  if (!antes.mais && !depois.mais && texto.length <= JANELA) return texto;
+  return janelaEm(texto, a.length, hit.length, antes.mais, depois.mais);
+}
+
+// Up to a window of the block's text before (or after) a point in one of its
+// text nodes, with a blank where the text passes from one block to another.
+function textoAoLado(bloco, no, desloc, adiante) {
+  const partes = [adiante ? no.data.slice(desloc) : no.data.slice(0, desloc)];
+  let tamanho = partes[0].length;
+  const andador = document.createTreeWalker(bloco, 4 /* SHOW_TEXT */);
+  andador.currentNode = no;
+  let blocoAnterior = no.parentElement ? no.parentElement.closest(BLOCOS_DE_TEXTO) : null;
+  while (tamanho < JANELA) {
+    const outro = adiante ? andador.nextNode() : andador.previousNode();
+    if (!outro) return { texto: juntar(partes, adiante), mais: false };
+    const b = outro.parentElement ? outro.parentElement.closest(BLOCOS_DE_TEXTO) : null;
+    const pedaco = b !== blocoAnterior ? (adiante ? ' ' + outro.data : outro.data + ' ') : outro.data;
+    blocoAnterior = b;
+    partes.push(pedaco);
+    tamanho += pedaco.length;
   }
-  return janelaDoTrecho(texto, r.toString());
+  const texto = juntar(partes, adiante);
+  const mais = tamanho > JANELA || (adiante ? andador.nextNode() : andador.previousNode()) !== null;
+  return { texto: adiante ? texto.slice(0, JANELA) : texto.slice(-JANELA), mais };
+}
+
+function juntar(partes, adiante) {
+  return adiante ? partes.join('') : partes.reverse().join('');
 }
 
 function linhaDaLista(icone, texto, secundario, indiceGlobal) {

@@ -216,6 +216,24 @@ test('find over rendered Markdown: hits stay inside a block, across its inline e
   busca.closeFind();
 });
 
+test('find in one long text (a log in plain mode): each row shows the text around its own hit', () => {
+  const linhas = Array.from({ length: 3000 }, (_, i) => `registro ${i + 1}: erro no passo ${i + 1}`);
+  document.getElementById('shell').innerHTML = '<div class="render plain"><pre><code></code></pre></div>';
+  document.querySelector('#shell code').textContent = 'início\n' + linhas.join('\n') + '\nfim';
+  busca.setSearchIndex(null);
+  busca.openFind();
+  document.getElementById('findInput').value = 'erro';
+  busca.runSearch('erro');
+  assert.equal(busca.findTotal, 3000);
+  const trechos = [...document.querySelectorAll('#findDocList .find-hit-text')].map((e) => e.textContent);
+  assert.equal(trechos.length, 50);
+  for (const [i, t] of trechos.entries()) {
+    assert.ok(t.includes(`registro ${i + 1}: erro no passo ${i + 1}`), t);
+    assert.ok(t.length <= busca.JANELA + 2 && t.startsWith('…') === i > 0 && t.endsWith('…'), t);
+  }
+  busca.closeFind();
+});
+
 test('disk results merge after the instant ones, skipping folders, repeats and never-read formats', async () => {
   limparArvore();
   listagens.set('/d', [entrada('/d/a-acao.md')]);
