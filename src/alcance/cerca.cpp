@@ -1,5 +1,6 @@
 #include "alcance/cerca.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,10 @@ struct Resolvido {
   int erro = 0;
   std::vector<std::string> links;  // the canonical place of every link followed
   std::optional<platform::ArquivoAberto> arquivo;
+  // The walk ended on a file that lost its last name meanwhile: another
+  // program replaced it by renaming a new file over it, so the same path
+  // leads to a file again.
+  bool substituido = false;
 };
 
 Resolvido so(Estado estado, std::string caminho, int erro = 0) {
@@ -221,6 +226,7 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
   // Removed while it was being walked: it is no longer where it was found.
   if (st.st_nlink == 0) {
     r.erro = ENOENT;
+    r.substituido = true;
     return r;
   }
   // The kernel's name for the descriptor is the last word: it also sees a
@@ -233,6 +239,17 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
   r.estado = Estado::Completo;
   r.caminho = std::move(canonico);
   r.arquivo.emplace(std::move(atual_fd), st, std::move(pasta_do_ultimo), std::move(ultimo));
+  return r;
+}
+
+// A save renames its new file over the old one: a walk that reached the old
+// file a moment before finds it without a name. The path itself never
+// stopped leading to a file, so the walk is taken again.
+constexpr int CAMINHADAS_NO_MAXIMO = 8;
+
+Resolvido resolver_estavel(std::string_view caminho, const Ambiente& amb, Regra regra) {
+  Resolvido r = resolver(caminho, amb, regra);
+  for (int i = 1; i < CAMINHADAS_NO_MAXIMO && r.substituido; ++i) r = resolver(caminho, amb, regra);
   return r;
 }
 
@@ -274,7 +291,7 @@ bool rede_permitida(std::string_view caminho, RaizesPermitidas& r) { return ambi
 
 std::string normalizar(std::string_view caminho, RaizesPermitidas& r) {
   const Ambiente amb = ambiente(r);
-  Resolvido res = resolver(caminho, amb, Regra::Rede);
+  Resolvido res = resolver_estavel(caminho, amb, Regra::Rede);
   if (res.estado == Estado::Faltando && res.caminho.empty()) return platform::normalizar_lexico(caminho);
   return std::move(res.caminho);
 }
@@ -284,11 +301,11 @@ NaCerca abrir_na_cerca(std::string_view caminho, RaizesPermitidas& r) {
   // such a text names two places at once.
   if (tem_nul(caminho)) return recusar(std::string(caminho), Veredito::Fora);
   const Ambiente amb = ambiente(r);
-  Resolvido res = resolver(caminho, amb, Regra::Rede);
+  Resolvido res = resolver_estavel(caminho, amb, Regra::Rede);
   if (res.estado == Estado::Proibido && julgar(res.caminho, amb, r) == Veredito::Dentro) {
     // A root lies where the network rule keeps walks out (the user opened a
     // file under /dev/shm): walk there, shares still closed.
-    res = resolver(caminho, amb, Regra::SoCompartilhamentos);
+    res = resolver_estavel(caminho, amb, Regra::SoCompartilhamentos);
   }
   const Veredito v = julgar(res.caminho, amb, r);
   switch (res.estado) {
@@ -314,6 +331,38 @@ NaCerca abrir_na_cerca(std::string_view caminho, RaizesPermitidas& r) {
   return recusar(res.caminho, v);
 }
 
+LugarNaCerca abrir_lugar_na_cerca(std::string_view caminho, RaizesPermitidas& r, bool criar) {
+  NaCerca n = abrir_na_cerca(caminho, r);
+  if (auto* recusa = std::get_if<Recusado>(&n)) return std::move(*recusa);
+  if (auto* a = std::get_if<Aberto>(&n)) {
+    if (a->arquivo.pasta()) return Inalcancavel{EISDIR};
+    const platform::Descritor& onde = a->arquivo.pasta_onde_achado();
+    if (!onde || a->arquivo.nome_na_pasta().empty()) return Inalcancavel{ENOENT};
+    platform::Descritor pasta(::fcntl(onde.get(), F_DUPFD_CLOEXEC, 0));
+    if (!pasta) return Inalcancavel{errno};
+    return LugarAberto{std::move(pasta), a->arquivo.nome_na_pasta(), std::move(a->canonico), true};
+  }
+  const int erro = std::get<Inalcancavel>(n).erro;
+  if (!criar || erro != ENOENT || !caminho.starts_with('/') || exige_pasta(caminho)) return Inalcancavel{erro};
+  // The file is gone: the folder its text names, walked as any path is, and
+  // the name it would have there.
+  const std::string lexico = platform::normalizar_lexico(caminho);
+  const std::size_t barra = lexico.rfind('/');
+  const std::string nome = lexico.substr(barra + 1);
+  if (nome.empty() || nome == "." || nome == "..") return Inalcancavel{ENOENT};
+  const std::string pai = barra == 0 ? std::string("/") : lexico.substr(0, barra);
+  const Ambiente amb = ambiente(r);
+  Resolvido res = resolver_estavel(pai, amb, Regra::Rede);
+  if (res.estado == Estado::Proibido && julgar(platform::juntar_caminho(res.caminho, nome), amb, r) == Veredito::Dentro)
+    res = resolver_estavel(pai, amb, Regra::SoCompartilhamentos);
+  const std::string alvo = platform::juntar_caminho(res.caminho, nome);
+  const Veredito v = julgar(alvo, amb, r);
+  if (v != Veredito::Dentro) return recusar(alvo, v);
+  if (res.estado != Estado::Completo) return Inalcancavel{res.erro ? res.erro : ENOENT};
+  if (!res.arquivo->pasta()) return Inalcancavel{ENOTDIR};
+  return LugarAberto{std::move(*res.arquivo).tomar(), nome, alvo, false};
+}
+
 std::optional<std::string> dentro_das_raizes(std::string_view caminho, RaizesPermitidas& r) {
   NaCerca n = abrir_na_cerca(caminho, r);
   if (auto* recusa = std::get_if<Recusado>(&n)) return std::move(recusa->texto);
@@ -322,7 +371,7 @@ std::optional<std::string> dentro_das_raizes(std::string_view caminho, RaizesPer
 
 std::variant<Aberto, SemAcesso> abrir_caminho(std::string_view caminho, RaizesPermitidas& r) {
   const Ambiente amb = ambiente(r);
-  Resolvido res = resolver(caminho, amb, Regra::Rede);
+  Resolvido res = resolver_estavel(caminho, amb, Regra::Rede);
   switch (res.estado) {
     case Estado::Completo:
       if (!amb.permite(res.caminho)) return SemAcesso{true, 0};

@@ -52,6 +52,26 @@ using NaCerca = std::variant<Aberto, Recusado, Inalcancavel>;
 // raízes autorizadas: …").
 NaCerca abrir_na_cerca(std::string_view caminho, RaizesPermitidas& r);
 
+// Where a writer puts a file: the folder that holds it, opened by the fence's
+// own walk and kept open, the file's name in that folder, and the file's
+// canonical path, judged inside the roots. A writer then reads, compares,
+// creates, renames and removes only relative to that folder, so a name on
+// the way swapped for a link afterwards cannot send any step elsewhere.
+struct LugarAberto {
+  platform::Descritor pasta;  // O_PATH
+  std::string nome;
+  std::string canonico;
+  bool existe = false;  // false: the file is missing and may be created there
+};
+
+using LugarNaCerca = std::variant<LugarAberto, Recusado, Inalcancavel>;
+
+// The file `caminho` leads to (a link at its end followed, so the place is
+// the file's own folder). A folder is Inalcancavel{EISDIR}. With `criar`, a
+// missing file is placed in its lexical parent folder when that folder
+// exists and the file's canonical path would lie inside the roots.
+LugarNaCerca abrir_lugar_na_cerca(std::string_view caminho, RaizesPermitidas& r, bool criar);
+
 // The verdict alone: nothing when accepted (a missing path inside a root
 // too), else the refusal text.
 std::optional<std::string> dentro_das_raizes(std::string_view caminho, RaizesPermitidas& r);

@@ -5,6 +5,7 @@
 // folder (0700, each copy 0600: they hold the user's text), named by the
 // file's document key and the time, and only the newest 3 of a file stay.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ struct ConfigBackup {
   std::optional<std::string> pasta;
   bool sensivel = false;
   bool portugues = true;
+  // For tests: called half-way through a copy's bytes ("backup_meio").
+  std::function<void(std::string_view)> ponto;
 };
 
 // <data folder>/backup, not created here.

@@ -203,12 +203,13 @@ despacho::Resultado kl_draft_save(const framework::Chamada& c, const despacho::A
 // editor's text, both with LF breaks.
 std::variant<std::string, ErroEscrita> comparar_com_disco(framework::App& app, const std::string& path,
                                                           const std::string& texto) {
-  alcance::NaCerca aberto = alcance::abrir_na_cerca(path, alcance::raizes_de(app));
+  // Read through the folder the fence opened: the path text, looked up
+  // again, could lead elsewhere by now.
+  alcance::LugarNaCerca aberto = alcance::abrir_lugar_na_cerca(path, alcance::raizes_de(app), false);
   if (std::holds_alternative<alcance::Recusado>(aberto)) return ForaDaCerca{};
   if (std::holds_alternative<alcance::Inalcancavel>(aberto)) return ArquivoSumiu{};
-  const std::string alvo = std::get<alcance::Aberto>(aberto).canonico;
   if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
-  Leitura lida = ler_com_prazo(alvo, ganchos_de(app));
+  Leitura lida = ler_com_prazo(lugar_de(std::move(std::get<alcance::LugarAberto>(aberto))), ganchos_de(app));
   if (std::holds_alternative<SemResposta>(lida)) return Nuvem{};
   if (auto* e = std::get_if<ErroEscrita>(&lida)) return *e;
   const std::string disco = codificacao::decodificar_bytes(std::move(std::get<ArquivoLido>(lida).bytes)).texto;

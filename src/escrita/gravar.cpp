@@ -65,10 +65,10 @@ std::string caractere_perdido(const std::string& disco, const std::string& ida_e
   return "?";
 }
 
-std::optional<std::string> metadados_depois(const std::string& alvo, std::uint64_t escritos, double& modified,
+std::optional<std::string> metadados_depois(const Lugar& alvo, std::uint64_t escritos, double& modified,
                                             std::uint64_t& size) {
   struct stat st {};
-  if (::stat(alvo.c_str(), &st) == 0) {
+  if (::fstatat(alvo.fd(), alvo.nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     modified = platform::milissegundos_desde_1970(st.st_mtim);
     size = static_cast<std::uint64_t>(st.st_size);
     return std::nullopt;
@@ -80,11 +80,11 @@ std::optional<std::string> metadados_depois(const std::string& alvo, std::uint64
 }
 
 // The write landed: a failed look at its metadata does not make it a failure.
-ResultadoEscrita resultado(const std::string& alvo, const std::string& novos, std::string hash,
+ResultadoEscrita resultado(const Lugar& alvo, const std::string& novos, std::string hash,
                            std::optional<std::string> aviso) {
   ResultadoEscrita r;
   if (auto erro = metadados_depois(alvo, novos.size(), r.modified, r.size))
-    platform::log_linha("[escrita] gravado, mas os metadados não vieram (" + plano(alvo) + "): " + *erro);
+    platform::log_linha("[escrita] gravado, mas os metadados não vieram (" + plano(alvo.caminho) + "): " + *erro);
   r.hash = std::move(hash);
   r.aviso = std::move(aviso);
   return r;
@@ -101,14 +101,15 @@ framework::Json json(const ResultadoEscrita& r) {
   return j;
 }
 
-Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const std::string& alvo, std::string_view texto,
+Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const Lugar& lugar, std::string_view texto,
                       const BaseEscrita& base, const OpcoesEscrita& opcoes) {
   const bool pt = config.portugues;
+  const std::string& alvo = lugar.caminho;
   if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
   auto trava = travar_gravacao(e, alvo);
   if (auto* erro = std::get_if<ErroEscrita>(&trava)) return *erro;
 
-  Leitura leitura = ler_com_prazo(alvo, e.ganchos);
+  Leitura leitura = ler_com_prazo(lugar, e.ganchos);
   if (std::holds_alternative<SemResposta>(leitura)) {
     platform::log_linha("[escrita] leitura passou de " + std::to_string(PRAZO_DE_LEITURA.count()) + " s: " + plano(alvo));
     return Nuvem{};
@@ -202,7 +203,7 @@ Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const std::s
   if (convertido_de)
     avisos.push_back((pt ? "O arquivo passa a ser UTF-8 (era " : "The file is now UTF-8 (was ") + *convertido_de + ")");
 
-  Substituicao s = gravar_com_releitura(e.ganchos, alvo, novos, lido, config, lido.bytes, copia, hash_do_disco);
+  Substituicao s = gravar_com_releitura(e.ganchos, lugar, novos, lido, config, lido.bytes, copia, hash_do_disco);
   if (auto* erro = std::get_if<ErroEscrita>(&s)) {
     devolver_teto(e, alvo);
     platform::log_linha("[escrita] gravação falhou (" + plano(alvo) + "): " + depuracao(*erro));
@@ -213,7 +214,7 @@ Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const std::s
                         : "Saved without a backup: the folder does not allow creating files");
   std::optional<std::string> aviso;
   for (const auto& a : avisos) aviso = aviso ? *aviso + "\n" + a : a;
-  ResultadoEscrita r = resultado(alvo, novos, std::move(hash_novo), std::move(aviso));
+  ResultadoEscrita r = resultado(lugar, novos, std::move(hash_novo), std::move(aviso));
   platform::log_linha("[escrita] " + plano(alvo) + " " + std::to_string(novos.size()) + " bytes");
   return r;
 }
@@ -232,7 +233,8 @@ std::optional<ErroEscrita> conferir_recriacao(const std::map<std::string, std::s
   return ArquivoSumiu{};
 }
 
-Gravacao recriar_arquivo(EstadoEscrita& e, const std::string& alvo, std::string_view texto, const FormatoAba& formato) {
+Gravacao recriar_arquivo(EstadoEscrita& e, const Lugar& lugar, std::string_view texto, const FormatoAba& formato) {
+  const std::string& alvo = lugar.caminho;
   if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
   Bytes codificado = codificar_para_disco(texto, formato.encoding, formato.bom, formato.eol);
   if (auto* erro = std::get_if<ErroEscrita>(&codificado)) return *erro;
@@ -241,16 +243,16 @@ Gravacao recriar_arquivo(EstadoEscrita& e, const std::string& alvo, std::string_
   auto trava = travar_gravacao(e, alvo);
   if (auto* erro = std::get_if<ErroEscrita>(&trava)) return *erro;
   if (auto limite = passar_pelo_teto(e, alvo)) return *limite;
-  if (auto falha = gravar_arquivo_novo(e.ganchos, alvo, novos)) {
+  if (auto falha = gravar_arquivo_novo(e.ganchos, lugar, novos)) {
     devolver_teto(e, alvo);
     if (falha->codigo == EEXIST) {
       platform::log_linha("[escrita] recriar: o arquivo voltou antes da gravação (" + plano(alvo) + ")");
-      return conflito_do_disco(alvo, e.ganchos);
+      return conflito_do_disco(lugar, e.ganchos);
     }
     platform::log_linha("[escrita] recriar falhou (" + plano(alvo) + "): " + falha->texto);
     return erro_de_arquivo(*falha);
   }
-  ResultadoEscrita r = resultado(alvo, novos, alcance::sha256_hex(novos), std::nullopt);
+  ResultadoEscrita r = resultado(lugar, novos, alcance::sha256_hex(novos), std::nullopt);
   platform::log_linha("[escrita] recriado " + plano(alvo) + " " + std::to_string(novos.size()) + " bytes");
   return r;
 }
@@ -258,33 +260,16 @@ Gravacao recriar_arquivo(EstadoEscrita& e, const std::string& alvo, std::string_
 Gravacao salvar(framework::App& app, const std::string& rotulo, const std::string& path, std::string_view texto,
                 const BaseEscrita& base, const OpcoesEscrita& opcoes) {
   EstadoEscrita* e = app.estado<EstadoEscrita>();
-  std::string alvo;
-  bool some = false;
-  alcance::NaCerca aberto = alcance::abrir_na_cerca(path, alcance::raizes_de(app));
+  alcance::LugarNaCerca aberto = alcance::abrir_lugar_na_cerca(path, alcance::raizes_de(app), opcoes.recriar.has_value());
   if (std::holds_alternative<alcance::Recusado>(aberto)) return ForaDaCerca{};
-  if (auto* a = std::get_if<alcance::Aberto>(&aberto)) {
-    alvo = a->canonico;
-  } else {
-    if (!opcoes.recriar) return ArquivoSumiu{};
-    // The file is gone: its folder, as the kernel names it, and its name.
-    const std::string lexico = platform::normalizar_lexico(path);
-    const std::size_t barra = lexico.rfind('/');
-    if (barra == std::string::npos) return ArquivoSumiu{};
-    const std::string nome = lexico.substr(barra + 1);
-    if (nome.empty() || nome == "." || nome == "..") return ArquivoSumiu{};
-    const std::string pasta = barra == 0 ? "/" : lexico.substr(0, barra);
-    platform::Descritor fd(::open(pasta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) return ArquivoSumiu{};
-    const auto canonica = platform::nome_no_sistema(fd.get());
-    if (!canonica) return ArquivoSumiu{};
-    alvo = platform::juntar_caminho(*canonica, nome);
-    some = true;
-  }
+  if (std::holds_alternative<alcance::Inalcancavel>(aberto)) return ArquivoSumiu{};
+  const bool existe = std::get<alcance::LugarAberto>(aberto).existe;
+  const Lugar lugar = lugar_de(std::move(std::get<alcance::LugarAberto>(aberto)));
+  const std::string& alvo = lugar.caminho;
   if (auto recusa = conferir_permissao(app, e, alvo)) return *recusa;
   if (!e) return Io{std::string(ESTADO_AUSENTE)};
   if (auto outra = outra_janela_editando(*e, alvo, rotulo)) return JaEmEdicao{*outra};
-  struct stat st {};
-  if (opcoes.recriar && (some || ::lstat(alvo.c_str(), &st) != 0)) {
+  if (!existe) {
     {
       std::lock_guard lk(e->edicoes.trava);
       if (auto recusa = conferir_recriacao(e->edicoes.dados, alvo, platform::normalizar_lexico(path), rotulo))
@@ -296,11 +281,10 @@ Gravacao salvar(framework::App& app, const std::string& rotulo, const std::strin
       formato.encoding = "UTF-8";
       formato.bom = false;
     }
-    return recriar_arquivo(*e, alvo, texto, formato);
+    return recriar_arquivo(*e, lugar, texto, formato);
   }
-  if (some) return ArquivoSumiu{};
   ConfigBackup config{pasta_de_backup(), alcance::arquivo_sensivel(path), platform::idioma_eh_portugues()};
-  return gravar_texto(*e, config, alvo, texto, base, opcoes);
+  return gravar_texto(*e, config, lugar, texto, base, opcoes);
 }
 
 }  // namespace escrita

@@ -15,6 +15,7 @@
 #include "escrita/codificar.hpp"
 #include "escrita/erro.hpp"
 #include "escrita/estado.hpp"
+#include "escrita/lugar.hpp"
 #include "framework/app.hpp"
 
 namespace escrita {
@@ -51,8 +52,8 @@ using Gravacao = std::variant<ResultadoEscrita, ErroEscrita>;
 
 framework::Json json(const ResultadoEscrita& r);
 
-// The save core, on the file's canonical path.
-Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const std::string& alvo, std::string_view texto,
+// The save core, on the file's place.
+Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const Lugar& alvo, std::string_view texto,
                       const BaseEscrita& base, const OpcoesEscrita& opcoes);
 
 // Under the caller's lock of the claims: the kernel's form of the path must
@@ -62,7 +63,7 @@ std::optional<ErroEscrita> conferir_recriacao(const std::map<std::string, std::s
                                               const std::string& rotulo);
 
 // Creates the vanished file exclusively, in the tab's format.
-Gravacao recriar_arquivo(EstadoEscrita& e, const std::string& alvo, std::string_view texto, const FormatoAba& formato);
+Gravacao recriar_arquivo(EstadoEscrita& e, const Lugar& alvo, std::string_view texto, const FormatoAba& formato);
 
 // kl_write_file's blocking part: which file is meant, whether this window
 // may write it, then the core or the recreate.

@@ -39,20 +39,22 @@ Conflito carimbo(const ArquivoLido& a) {
   return Conflito{milissegundos(a.ultima_escrita), a.tamanho, alcance::sha256_hex(a.bytes)};
 }
 
-bool pode_escrever(int fd, const char* caminho) {
+bool pode_escrever(int fd, const Lugar& lugar) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && (st.st_mode & 0222) == 0) return false;
   struct statvfs vfs {};
   if (::fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return false;
-  if (::faccessat(AT_FDCWD, caminho, W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+  if (::faccessat(lugar.fd(), lugar.nome.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
+      (errno == EACCES || errno == EROFS || errno == EPERM))
     return false;
   return true;
 }
 
-Leitura ler_agora(const std::string& caminho, const Ganchos& g) {
+Leitura ler_agora(const Lugar& lugar, const Ganchos& g) {
   // O_NOFOLLOW: a link put in the file's place is refused, not followed;
   // O_NONBLOCK: a FIFO put there answers at once instead of waiting for a writer.
-  platform::Descritor fd(::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  platform::Descritor fd(
+      ::openat(lugar.fd(), lugar.nome.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd) {
     const int e = errno;
     if (e == ELOOP) return Movido{};
@@ -69,8 +71,7 @@ Leitura ler_agora(const std::string& caminho, const Ganchos& g) {
   a.identidade = std::get<platform::Identidade>(id);
   a.tamanho = static_cast<std::uint64_t>(st.st_size);
   a.ultima_escrita = a.identidade.escrita;
-  a.somente_leitura = g.pode_escrever ? !g.pode_escrever(fd.get(), caminho.c_str())
-                                     : !pode_escrever(fd.get(), caminho.c_str());
+  a.somente_leitura = g.pode_escrever ? !g.pode_escrever(fd.get(), lugar) : !pode_escrever(fd.get(), lugar);
   a.bytes.resize(a.tamanho);
   std::size_t lidos = 0;
   for (;;) {
@@ -85,7 +86,7 @@ Leitura ler_agora(const std::string& caminho, const Ganchos& g) {
   return a;
 }
 
-Leitura ler_com_prazo(const std::string& caminho, const Ganchos& g) {
+Leitura ler_com_prazo(const Lugar& lugar, const Ganchos& g) {
   const std::uint64_t agora_presas = presas.load();
   if (agora_presas >= LEITURAS_PRESAS_NO_MAXIMO) {
     platform::log_linha("[escrita] " + std::to_string(agora_presas) +
@@ -95,7 +96,7 @@ Leitura ler_com_prazo(const std::string& caminho, const Ganchos& g) {
   auto entrega = std::make_shared<Entrega>();
   std::future<Leitura> futuro = entrega->resposta.get_future();
   // The thread may outlive the caller and its state: it keeps its own copy.
-  std::thread([entrega, caminho, g] {
+  std::thread([entrega, lugar, g] {
     // Whatever happens to the read, the flag moves to "finished", so an
     // abandoned read always gives its count back.
     struct AoTerminar {
@@ -105,8 +106,8 @@ Leitura ler_com_prazo(const std::string& caminho, const Ganchos& g) {
       }
     } ao_terminar{*entrega};
     try {
-      if (g.antes_de_ler) g.antes_de_ler(caminho);
-      entrega->resposta.set_value(ler_agora(caminho, g));
+      if (g.antes_de_ler) g.antes_de_ler(lugar.caminho);
+      entrega->resposta.set_value(ler_agora(lugar, g));
     } catch (...) {
     }
   }).detach();
@@ -132,8 +133,8 @@ Leitura ler_com_prazo(const std::string& caminho, const Ganchos& g) {
   return SemResposta{};
 }
 
-ErroEscrita conflito_do_disco(const std::string& caminho, const Ganchos& g) {
-  Leitura l = ler_com_prazo(caminho, g);
+ErroEscrita conflito_do_disco(const Lugar& lugar, const Ganchos& g) {
+  Leitura l = ler_com_prazo(lugar, g);
   if (auto* a = std::get_if<ArquivoLido>(&l)) return carimbo(*a);
   if (auto* e = std::get_if<ErroEscrita>(&l)) return *e;
   return Nuvem{};

@@ -13,6 +13,7 @@
 
 #include "escrita/erro.hpp"
 #include "escrita/identidade.hpp"
+#include "escrita/lugar.hpp"
 
 namespace escrita {
 
@@ -40,8 +41,8 @@ Conflito carimbo(const ArquivoLido& a);
 // Whether the user may write the file: no write bit at all is read-only even
 // for root, and so is a file the user's ids may not write or a read-only
 // mount.
-using PodeEscrever = std::function<bool(int fd, const char* caminho)>;
-bool pode_escrever(int fd, const char* caminho);
+using PodeEscrever = std::function<bool(int fd, const Lugar& lugar)>;
+bool pode_escrever(int fd, const Lugar& lugar);
 
 // What a write and its reads depend on that tests must replace (they run as
 // root, and cannot hang a share or kill a write half-way otherwise). The
@@ -60,13 +61,13 @@ struct Ganchos {
 // The read itself on the caller's thread, without a deadline: regular files
 // only, opened without following a link and without blocking on a FIFO or
 // device.
-Leitura ler_agora(const std::string& caminho, const Ganchos& g);
+Leitura ler_agora(const Lugar& lugar, const Ganchos& g);
 
 // The read on a detached thread of its own, waited for at most the deadline.
-Leitura ler_com_prazo(const std::string& caminho, const Ganchos& g);
+Leitura ler_com_prazo(const Lugar& lugar, const Ganchos& g);
 
 // `conflito` with the stamp of a fresh read, that read's refusal, or `nuvem`.
-ErroEscrita conflito_do_disco(const std::string& caminho, const Ganchos& g);
+ErroEscrita conflito_do_disco(const Lugar& lugar, const Ganchos& g);
 
 // How many abandoned reads are still blocked.
 std::uint64_t leituras_presas();

@@ -9,11 +9,13 @@
 #include <set>
 #include <string_view>
 
+#include "alcance/cerca.hpp"
 #include "escrita/backup.hpp"
 #include "escrita/erro.hpp"
 #include "escrita/rascunhos.hpp"
 #include "framework/tarefas.hpp"
 #include "platform/caminhos.hpp"
+#include "platform/gravar_atomico.hpp"
 #include "platform/log.hpp"
 #include "platform/texto_do_caminho.hpp"
 
@@ -77,6 +79,7 @@ Apagados aplicar_retencao(const std::optional<std::string>& rascunhos, const std
   if (rascunhos)
     r.rascunhos = apagar_velhos(*rascunhos, agora, IDADE_DO_RASCUNHO, "rascunho", [](std::string_view) { return true; });
   if (backups) {
+    platform::remover_temporarios_abandonados(*backups);
     for (const std::string& chave : chaves_de_backup(*backups)) r.backups += podar_backups(*backups, chave);
     r.backups += apagar_velhos(*backups, agora, IDADE_DO_BACKUP, "backup", extensao_bak);
   }
@@ -91,6 +94,40 @@ void retencao(std::optional<std::string> rascunhos, std::optional<std::string> b
                           std::to_string(a.backups) + " backups");
     } catch (const std::exception&) {
       platform::log_linha("[escrita] retenção falhou: " + std::string(despacho::LEITURA_INTERROMPIDA));
+    }
+  });
+}
+
+std::size_t limpar_temporarios_das_raizes(alcance::RaizesPermitidas& raizes) {
+  std::vector<std::string> pastas, arquivos;
+  {
+    std::lock_guard lk(raizes.trava);
+    pastas = raizes.pastas;
+    arquivos = raizes.arquivos;
+  }
+  std::size_t removidos = 0;
+  for (const std::string& p : pastas) {
+    alcance::NaCerca n = alcance::abrir_na_cerca(p, raizes);
+    if (auto* a = std::get_if<alcance::Aberto>(&n); a && a->arquivo.pasta())
+      removidos += platform::remover_temporarios_abandonados(a->arquivo.descritor(), a->canonico);
+  }
+  for (const std::string& f : arquivos) {
+    alcance::LugarNaCerca l = alcance::abrir_lugar_na_cerca(f, raizes, false);
+    if (auto* a = std::get_if<alcance::LugarAberto>(&l)) {
+      const std::size_t barra = a->canonico.rfind('/');
+      removidos += platform::remover_temporarios_abandonados(
+          a->pasta.get(), barra == 0 ? std::string("/") : a->canonico.substr(0, barra));
+    }
+  }
+  return removidos;
+}
+
+void limpar_temporarios_das_raizes_depois(alcance::RaizesPermitidas& raizes) {
+  framework::tarefas::bloqueante([&raizes] {
+    try {
+      limpar_temporarios_das_raizes(raizes);
+    } catch (const std::exception& e) {
+      platform::log_linha(std::string("[escrita] limpeza de temporários nas raízes falhou: ") + e.what());
     }
   });
 }

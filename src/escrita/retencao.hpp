@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "alcance/raizes.hpp"
+
 namespace escrita {
 
 // 30 days in the file system's 100 ns units.
@@ -25,5 +27,15 @@ Apagados aplicar_retencao(const std::optional<std::string>& rascunhos, const std
 // Starts the clean-up on the blocking pool and logs its counts; nobody waits
 // for it.
 void retencao(std::optional<std::string> rascunhos, std::optional<std::string> backups);
+
+// Our own temporary files that a save killed half-way left in the folders
+// the roots name (each allowed folder, and the folder of each allowed
+// file), not below them: found through the fence, removed when older than a
+// minute. How many went.
+std::size_t limpar_temporarios_das_raizes(alcance::RaizesPermitidas& raizes);
+
+// The same on the blocking pool; nobody waits for it. `raizes` outlives the
+// program's tasks (it is the application's state).
+void limpar_temporarios_das_raizes_depois(alcance::RaizesPermitidas& raizes);
 
 }  // namespace escrita

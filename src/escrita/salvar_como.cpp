@@ -40,24 +40,30 @@ std::variant<std::string, FalhaDeArquivo> canonico(const std::string& caminho, i
 }
 
 struct Alvo {
-  std::string caminho;
+  Lugar lugar;
   bool novo = false;
 };
 
 std::variant<Alvo, ErroEscrita> resolver(const std::string& escolhido) {
   struct stat st {};
-  if (::stat(escolhido.c_str(), &st) == 0) {
+  const bool existe = ::stat(escolhido.c_str(), &st) == 0;
+  std::string caminho;
+  if (existe) {
     auto c = canonico(escolhido, 0);
     if (auto* f = std::get_if<FalhaDeArquivo>(&c)) return erro_de_arquivo(*f);
-    return Alvo{std::get<std::string>(c), false};
+    caminho = std::get<std::string>(c);
+  } else {
+    const std::size_t barra = escolhido.rfind('/');
+    const std::string nome = barra == std::string::npos ? escolhido : escolhido.substr(barra + 1);
+    if (nome.empty() || nome == "." || nome == "..") return Io{"caminho sem nome de arquivo"};
+    if (barra == std::string::npos) return Io{"caminho sem pasta"};
+    auto pasta = canonico(barra == 0 ? "/" : escolhido.substr(0, barra), O_DIRECTORY);
+    if (auto* f = std::get_if<FalhaDeArquivo>(&pasta)) return erro_de_arquivo(*f);
+    caminho = platform::juntar_caminho(std::get<std::string>(pasta), nome);
   }
-  const std::size_t barra = escolhido.rfind('/');
-  const std::string nome = barra == std::string::npos ? escolhido : escolhido.substr(barra + 1);
-  if (nome.empty() || nome == "." || nome == "..") return Io{"caminho sem nome de arquivo"};
-  if (barra == std::string::npos) return Io{"caminho sem pasta"};
-  auto pasta = canonico(barra == 0 ? "/" : escolhido.substr(0, barra), O_DIRECTORY);
-  if (auto* f = std::get_if<FalhaDeArquivo>(&pasta)) return erro_de_arquivo(*f);
-  return Alvo{platform::juntar_caminho(std::get<std::string>(pasta), nome), true};
+  auto lugar = lugar_do_caminho(caminho);
+  if (const int* e = std::get_if<int>(&lugar)) return erro_de_arquivo(falha_do_sistema(*e));
+  return Alvo{std::move(std::get<Lugar>(lugar)), !existe};
 }
 
 }  // namespace
@@ -100,7 +106,8 @@ std::variant<std::optional<ResultadoSalvarComo>, ErroEscrita> salvar_como(
   if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
   auto resolvido = resolver(*escolhido);
   if (auto* erro = std::get_if<ErroEscrita>(&resolvido)) return *erro;
-  const Alvo alvo = std::get<Alvo>(resolvido);
+  const Alvo destino = std::get<Alvo>(resolvido);
+  const auto& alvo = destino.lugar;
   alcance::RaizesPermitidas& raizes = alcance::raizes_de(app);
   if (escrita_negada(alvo.caminho, raizes)) {
     platform::log_linha("[escrita] Salvar em… negado (lista nominal): " + plano(alvo.caminho));
@@ -119,11 +126,11 @@ std::variant<std::optional<ResultadoSalvarComo>, ErroEscrita> salvar_como(
   const bool sensivel = alcance::arquivo_sensivel(*escolhido) || alcance::arquivo_sensivel(alvo.caminho);
   std::optional<ErroEscrita> falhou;
   ComoGravou como = ComoGravou::normal;
-  if (alvo.novo) {
-    if (auto f = gravar_arquivo_novo(e->ganchos, alvo.caminho, novos)) falhou = erro_de_arquivo(*f);
+  if (destino.novo) {
+    if (auto f = gravar_arquivo_novo(e->ganchos, alvo, novos)) falhou = erro_de_arquivo(*f);
   } else {
     const ConfigBackup config{pasta_backup, sensivel, pt};
-    auto g = gravar_sobre_arquivo(e->ganchos, config, alvo.caminho, novos);
+    auto g = gravar_sobre_arquivo(e->ganchos, config, alvo, novos);
     if (auto* erro = std::get_if<ErroEscrita>(&g)) falhou = *erro;
     else como = std::get<GravadoSobre>(g).como;
   }
@@ -147,7 +154,7 @@ std::variant<std::optional<ResultadoSalvarComo>, ErroEscrita> salvar_como(
     e->edicoes.dados[chave_de_caminho(alvo.caminho)] = rotulo;
   }
   struct stat st {};
-  if (::stat(alvo.caminho.c_str(), &st) != 0) return Io{falha_do_sistema(errno).texto};
+  if (::fstatat(alvo.fd(), alvo.nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Io{falha_do_sistema(errno).texto};
   r.path = alvo.caminho;
   r.modified = platform::milissegundos_desde_1970(st.st_mtim);
   r.size = static_cast<std::uint64_t>(st.st_size);

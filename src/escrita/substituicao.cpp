@@ -25,14 +25,14 @@ int ponto(const Ganchos& g, std::string_view nome) { return g.ponto ? g.ponto(no
 
 std::string plano(std::string_view caminho) { return platform::escapar_controles(platform::texto_do_caminho(caminho)); }
 
-std::optional<std::string> pasta_de(const std::string& caminho) {
-  const std::size_t barra = caminho.rfind('/');
-  if (barra == std::string::npos || barra + 1 == caminho.size()) return std::nullopt;
-  return barra == 0 ? std::string("/") : caminho.substr(0, barra);
+void sincronizar_pasta(const Lugar& l) {
+  if (platform::Descritor fd = abrir_para_sincronizar(l); fd) ::fsync(fd.get());
 }
 
-void sincronizar_pasta(const std::string& pasta) {
-  if (platform::Descritor fd(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.get());
+std::string pasta_para_o_log(const Lugar& l) {
+  const std::size_t barra = l.caminho.rfind('/');
+  if (barra == std::string::npos) return ".";
+  return barra == 0 ? std::string("/") : l.caminho.substr(0, barra);
 }
 
 std::optional<int> escrever_de(int fd, std::string_view bytes, std::size_t desde, std::size_t ate) {
@@ -66,13 +66,13 @@ std::optional<FalhaDeArquivo> conferir_identidade(const IdentidadeLida& esperada
   return arquivo_mudou();
 }
 
-Passo no_lugar(const Ganchos& g, const std::string& alvo, std::string_view novos, const ArquivoLido& lido, const ConfigBackup& config,
+Passo no_lugar(const Ganchos& g, const Lugar& alvo, std::string_view novos, const ArquivoLido& lido, const ConfigBackup& config,
                std::string_view bytes_do_disco, const std::optional<std::string>& copia_feita,
                std::string_view razao, ComoGravou como) {
-  platform::log_linha("[escrita] no lugar (" + std::string(razao) + "): " + plano(alvo));
+  platform::log_linha("[escrita] no lugar (" + std::string(razao) + "): " + plano(alvo.caminho));
   std::optional<std::string> copia;
   if (!copia_feita) {
-    auto b = criar_backup(config, alvo, bytes_do_disco);
+    auto b = criar_backup(config, alvo.caminho, bytes_do_disco);
     if (auto* f = std::get_if<FalhaDeArquivo>(&b)) {
       platform::log_linha("[escrita] backup antes de gravar no lugar falhou; nada gravado: " + f->texto);
       return FalhaDeArquivo{f->codigo, "não foi possível guardar a versão do disco antes de gravar: " + f->texto};
@@ -82,7 +82,7 @@ Passo no_lugar(const Ganchos& g, const std::string& alvo, std::string_view novos
     if (!copia) {
       const std::string porque = config.pasta ? "é um arquivo do tipo que nunca tem cópia (sensível)"
                                               : "a pasta de backup não está disponível";
-      platform::log_linha("[escrita] no lugar recusado sem cópia (" + porque + "): " + plano(alvo));
+      platform::log_linha("[escrita] no lugar recusado sem cópia (" + porque + "): " + plano(alvo.caminho));
       return Io{"não dá para gravar no lugar sem uma cópia da versão do disco: " + porque + "; nada foi gravado"};
     }
     if (int e = ponto(g, "backup_feito")) return falha_do_sistema(e);
@@ -101,7 +101,7 @@ Passo no_lugar(const Ganchos& g, const std::string& alvo, std::string_view novos
     return f;
   };
 
-  platform::Descritor fd(::open(alvo.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  platform::Descritor fd(::openat(alvo.fd(), alvo.nome.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return com_copia(falha_do_sistema(errno));
   if (auto f = conferir_identidade(lido.identidade, platform::identidade_do_descritor(fd.get()))) {
     if (f->mudou) {
@@ -118,33 +118,33 @@ Passo no_lugar(const Ganchos& g, const std::string& alvo, std::string_view novos
   return como;
 }
 
-Passo uma_vez(const Ganchos& g, const std::string& alvo, std::string_view novos, const ArquivoLido& lido, const ConfigBackup& config,
+Passo uma_vez(const Ganchos& g, const Lugar& alvo, std::string_view novos, const ArquivoLido& lido, const ConfigBackup& config,
               std::string_view bytes_do_disco, const std::optional<std::string>& copia_feita) {
   auto no_lugar_por = [&](std::string_view razao, ComoGravou como = ComoGravou::normal) {
     return no_lugar(g, alvo, novos, lido, config, bytes_do_disco, copia_feita, razao, como);
   };
   // The file by name, without following a link put in its place.
-  platform::Descritor alvo_fd(::open(alvo.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  platform::Descritor alvo_fd(::openat(alvo.fd(), alvo.nome.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!alvo_fd) return falha_do_sistema(errno);
   if (auto f = conferir_identidade(lido.identidade, platform::identidade_do_descritor(alvo_fd.get()))) return *f;
   struct stat st {};
   if (::fstat(alvo_fd.get(), &st) != 0) return falha_do_sistema(errno);
 
-  if (!(g.pode_escrever ? g.pode_escrever(alvo_fd.get(), alvo.c_str()) : pode_escrever(alvo_fd.get(), alvo.c_str()))) {
-    platform::log_linha("[escrita] somente leitura: " + plano(alvo));
+  if (!(g.pode_escrever ? g.pode_escrever(alvo_fd.get(), alvo) : pode_escrever(alvo_fd.get(), alvo))) {
+    platform::log_linha("[escrita] somente leitura: " + plano(alvo.caminho));
     return SomenteLeitura{};
   }
   // A rename would give the other names the old content.
   if (st.st_nlink >= 2) return no_lugar_por("hardlink");
-  const std::optional<std::string> pasta = pasta_de(alvo);
-  if (!pasta) return Io{"caminho sem pasta"};
+  const std::string pasta = pasta_para_o_log(alvo);
 
   std::string temporario;
   platform::Descritor fd;
   for (std::size_t i = 0; i < NOMES_TENTADOS && !fd; ++i) {
-    temporario = platform::juntar_caminho(*pasta, platform::nome_temporario());
+    temporario = platform::nome_temporario();
     const int simulado = ponto(g, "criar_temporario");
-    if (simulado == 0) fd = platform::Descritor(::open(temporario.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (simulado == 0)
+      fd = platform::Descritor(::openat(alvo.fd(), temporario.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd) break;
     const int e = simulado ? simulado : errno;
     if (e == EEXIST) continue;
@@ -154,9 +154,9 @@ Passo uma_vez(const Ganchos& g, const std::string& alvo, std::string_view novos,
     }
     return falha_do_sistema(e);
   }
-  if (!fd) return falha_com_texto("too many temporary files exist at path " + platform::caminho_entre_aspas(*pasta), EEXIST);
+  if (!fd) return falha_com_texto("too many temporary files exist at path " + platform::caminho_entre_aspas(pasta), EEXIST);
   auto desfazer = [&](FalhaDeArquivo f) -> Passo {
-    ::unlink(temporario.c_str());
+    ::unlinkat(alvo.fd(), temporario.c_str(), 0);
     return f;
   };
 
@@ -167,7 +167,7 @@ Passo uma_vez(const Ganchos& g, const std::string& alvo, std::string_view novos,
     int e = ponto(g, "mudar_dono");
     if (e == 0 && ::fchown(fd.get(), st.st_uid, st.st_gid) != 0) e = errno;
     if (e != 0) {
-      ::unlink(temporario.c_str());
+      ::unlinkat(alvo.fd(), temporario.c_str(), 0);
       platform::log_linha("[escrita] dono não pode ser mantido (" + falha_do_sistema(e).texto + "); no lugar");
       return no_lugar_por("dono");
     }
@@ -176,28 +176,29 @@ Passo uma_vez(const Ganchos& g, const std::string& alvo, std::string_view novos,
 
   if (auto e = escrever_tudo(g, fd.get(), novos)) {
     FalhaDeArquivo f = falha_do_sistema(*e);
-    f.texto += " at path " + plano(temporario);
+    f.texto += " at path " + plano(platform::juntar_caminho(pasta, temporario));
     return desfazer(f);
   }
   if (int e = ponto(g, "temporario_escrito")) return desfazer(falha_do_sistema(e));
   if (::fsync(fd.get()) != 0) return desfazer(falha_do_sistema(errno));
   fd = platform::Descritor();
 
-  if (auto f = conferir_identidade(lido.identidade, platform::identidade_do_caminho(alvo.c_str(), false)))
+  if (auto f = conferir_identidade(lido.identidade, platform::identidade_na_pasta(alvo.fd(), alvo.nome.c_str())))
     return desfazer(*f);
   int e = ponto(g, "antes_de_renomear");
-  if (e == 0 && ::rename(temporario.c_str(), alvo.c_str()) != 0) e = errno;
+  if (e == 0 && ::renameat(alvo.fd(), temporario.c_str(), alvo.fd(), alvo.nome.c_str()) != 0) e = errno;
   if (e != 0) return desfazer(falha_do_sistema(e));
-  sincronizar_pasta(*pasta);
+  sincronizar_pasta(alvo);
   ponto(g, "depois_de_renomear");
   return ComoGravou::normal;
 }
 
 }  // namespace
 
-Substituicao gravar_com_seguranca(const Ganchos& g, const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
+Substituicao gravar_com_seguranca(const Ganchos& g, const Lugar& alvo, std::string_view novos, const ArquivoLido& lido,
                                   const ConfigBackup& config, std::string_view bytes_do_disco,
                                   const std::optional<std::string>& copia_feita) {
+  platform::remover_temporarios_abandonados(alvo.fd(), pasta_para_o_log(alvo));
   Passo p = uma_vez(g, alvo, novos, lido, config, bytes_do_disco, copia_feita);
   if (auto* como = std::get_if<ComoGravou>(&p)) return *como;
   ErroEscrita erro = std::holds_alternative<FalhaDeArquivo>(p) ? erro_de_arquivo(std::get<FalhaDeArquivo>(p))
@@ -207,7 +208,7 @@ Substituicao gravar_com_seguranca(const Ganchos& g, const std::string& alvo, std
   return erro;
 }
 
-Substituicao gravar_com_releitura(const Ganchos& g, const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
+Substituicao gravar_com_releitura(const Ganchos& g, const Lugar& alvo, std::string_view novos, const ArquivoLido& lido,
                                   const ConfigBackup& config, std::string_view bytes_do_disco,
                                   const std::optional<std::string>& copia_feita,
                                   std::optional<std::string> hash_do_disco) {
@@ -216,7 +217,7 @@ Substituicao gravar_com_releitura(const Ganchos& g, const std::string& alvo, std
   for (int releituras = 0; releituras < 2; ++releituras) {
     const auto* c = std::get_if<ErroEscrita>(&r) ? std::get_if<Conflito>(&std::get<ErroEscrita>(r)) : nullptr;
     if (!c || c->hash != esperado) break;
-    platform::log_linha("[escrita] só os metadados mudaram (mesmo conteúdo); relendo para gravar: " + plano(alvo));
+    platform::log_linha("[escrita] só os metadados mudaram (mesmo conteúdo); relendo para gravar: " + plano(alvo.caminho));
     Leitura nova = ler_com_prazo(alvo, g);
     if (std::holds_alternative<SemResposta>(nova)) return Nuvem{};
     if (auto* e = std::get_if<ErroEscrita>(&nova)) return *e;
@@ -227,7 +228,7 @@ Substituicao gravar_com_releitura(const Ganchos& g, const std::string& alvo, std
   return r;
 }
 
-std::variant<GravadoSobre, ErroEscrita> gravar_sobre_arquivo(const Ganchos& g, const ConfigBackup& config, const std::string& alvo,
+std::variant<GravadoSobre, ErroEscrita> gravar_sobre_arquivo(const Ganchos& g, const ConfigBackup& config, const Lugar& alvo,
                                                              std::string_view novos) {
   Leitura l = ler_com_prazo(alvo, g);
   if (std::holds_alternative<SemResposta>(l)) return Nuvem{};
@@ -235,7 +236,7 @@ std::variant<GravadoSobre, ErroEscrita> gravar_sobre_arquivo(const Ganchos& g, c
   const ArquivoLido& lido = std::get<ArquivoLido>(l);
   if (lido.somente_leitura) return SomenteLeitura{};
   // The version replaced was never seen in this program: keep it.
-  auto b = criar_backup(config, alvo, lido.bytes);
+  auto b = criar_backup(config, alvo.caminho, lido.bytes);
   if (auto* f = std::get_if<FalhaDeArquivo>(&b)) return Io{"não foi possível guardar a versão do disco: " + f->texto};
   GravadoSobre feito;
   feito.copia = std::get<std::optional<std::string>>(b);
@@ -245,17 +246,18 @@ std::variant<GravadoSobre, ErroEscrita> gravar_sobre_arquivo(const Ganchos& g, c
   return feito;
 }
 
-std::optional<FalhaDeArquivo> gravar_arquivo_novo(const Ganchos& g, const std::string& alvo, std::string_view novos) {
-  platform::Descritor fd(::open(alvo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+std::optional<FalhaDeArquivo> gravar_arquivo_novo(const Ganchos& g, const Lugar& alvo, std::string_view novos) {
+  platform::Descritor fd(
+      ::openat(alvo.fd(), alvo.nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd) return falha_do_sistema(errno);
   std::optional<int> e = escrever_tudo(g, fd.get(), novos);
   if (!e && ::fsync(fd.get()) != 0) e = errno;
   fd = platform::Descritor();
   if (e) {
-    ::unlink(alvo.c_str());
+    ::unlinkat(alvo.fd(), alvo.nome.c_str(), 0);
     return falha_do_sistema(*e);
   }
-  if (auto pasta = pasta_de(alvo)) sincronizar_pasta(*pasta);
+  sincronizar_pasta(alvo);
   return std::nullopt;
 }
 

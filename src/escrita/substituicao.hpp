@@ -14,6 +14,7 @@
 #include "escrita/backup.hpp"
 #include "escrita/erro.hpp"
 #include "escrita/leitura_com_prazo.hpp"
+#include "escrita/lugar.hpp"
 
 namespace escrita {
 
@@ -24,15 +25,16 @@ enum class ComoGravou {
 
 using Substituicao = std::variant<ComoGravou, ErroEscrita>;
 
-// One replacement: the identity of `lido` must still be the file's.
-Substituicao gravar_com_seguranca(const Ganchos& g, const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
+// One replacement: the identity of `lido` must still be the file's. Our own
+// temporary files that a killed save left beside it go first.
+Substituicao gravar_com_seguranca(const Ganchos& g, const Lugar& alvo, std::string_view novos, const ArquivoLido& lido,
                                   const ConfigBackup& config, std::string_view bytes_do_disco,
                                   const std::optional<std::string>& copia_feita);
 
 // The same, reading again (at most twice) when only the file's metadata
 // changed and its content is still the one compared. `hash_do_disco`, when
 // the caller has it, spares hashing the disk bytes again.
-Substituicao gravar_com_releitura(const Ganchos& g, const std::string& alvo, std::string_view novos, const ArquivoLido& lido,
+Substituicao gravar_com_releitura(const Ganchos& g, const Lugar& alvo, std::string_view novos, const ArquivoLido& lido,
                                   const ConfigBackup& config, std::string_view bytes_do_disco,
                                   const std::optional<std::string>& copia_feita,
                                   std::optional<std::string> hash_do_disco = std::nullopt);
@@ -45,10 +47,10 @@ struct GravadoSobre {
 // Save-as over a file that exists: the replaced version is kept as a copy
 // first (none for a sensitive file or without a backups folder).
 std::variant<GravadoSobre, ErroEscrita> gravar_sobre_arquivo(const Ganchos& g, const ConfigBackup& config,
-                                                             const std::string& alvo, std::string_view novos);
+                                                             const Lugar& alvo, std::string_view novos);
 
 // A file that does not exist yet, created exclusively: nothing is ever
 // overwritten. A file created but not fully written is deleted again.
-std::optional<FalhaDeArquivo> gravar_arquivo_novo(const Ganchos& g, const std::string& alvo, std::string_view novos);
+std::optional<FalhaDeArquivo> gravar_arquivo_novo(const Ganchos& g, const Lugar& alvo, std::string_view novos);
 
 }  // namespace escrita

@@ -61,8 +61,10 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
   // 1. What the user allowed in earlier runs.
   alcance::carregar_raizes(alcance::raizes_de(app));
 
-  // 2. Old drafts and backup copies go, in the background.
+  // 2. Old drafts and backup copies go, in the background, and so do the
+  // temporary files a killed save left beside a user's file.
   escrita::retencao(escrita::pasta_de_rascunhos(), escrita::pasta_de_backup());
+  escrita::limpar_temporarios_das_raizes_depois(alcance::raizes_de(app));
 
   // 3. The menu bar (a failure is logged and start-up goes on without it).
   menu::instalar_menu(app);

@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <memory>
+#include <optional>
 
 #include "alcance/escrita_negada.hpp"
+#include "platform/abrir_sem_seguir.hpp"
 #include "platform/caminhos.hpp"
 #include "platform/descritor.hpp"
 #include "platform/log.hpp"
@@ -74,12 +73,16 @@ std::variant<std::string, ErroMarcas> gravar_patch(const std::string& destino, s
   if (nome.empty() || nome == "." || nome == "..") return Io{"caminho sem nome de arquivo"};
   if (barra == std::string::npos) return Io{"caminho sem pasta"};
   const std::string pai = barra == 0 ? "/" : destino.substr(0, barra);
-  std::unique_ptr<char, decltype(&std::free)> canonica(::realpath(pai.c_str(), nullptr), &std::free);
-  if (!canonica) return erro_de_leitura(errno);
-  const std::string final = platform::juntar_caminho(canonica.get(), nome);
+  // The folder is opened once and every later step works inside it: its
+  // path, looked up again, could lead elsewhere by then.
+  platform::Descritor pasta(::open(pai.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!pasta) return erro_de_leitura(errno);
+  const std::optional<std::string> canonica = platform::nome_no_sistema(pasta.get());
+  if (!canonica) return erro_de_leitura(ENOENT);
+  const std::string final = platform::juntar_caminho(*canonica, nome);
 
   struct stat st {};
-  if (::lstat(final.c_str(), &st) == 0) {
+  if (::fstatat(pasta.get(), nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(st.st_mode)) return link();
     if (!S_ISREG(st.st_mode)) return Io{std::string(NAO_COMUM)};
   }
@@ -90,7 +93,8 @@ std::variant<std::string, ErroMarcas> gravar_patch(const std::string& destino, s
   }
   // Not truncated on open: what is there is checked first through this very
   // descriptor. O_NONBLOCK keeps a FIFO put in place meanwhile from hanging.
-  platform::Descritor fd(::open(final.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  platform::Descritor fd(
+      ::openat(pasta.get(), nome.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   if (!fd) return errno == ELOOP ? link() : erro_de_gravacao(errno);
   if (::fstat(fd.get(), &st) != 0) return erro_de_gravacao(errno);
   if (!S_ISREG(st.st_mode)) return Io{std::string(NAO_COMUM)};

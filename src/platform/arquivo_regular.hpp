@@ -43,6 +43,14 @@ class ArquivoAberto {
   // The opened folder, for listing its entries. The errno of a failure.
   std::variant<Descritor, int> abrir_pasta() const;
 
+  // Where a file was found: the folder that holds it (as opened by the walk)
+  // and its name there. No folder and an empty name for a folder or the root.
+  const Descritor& pasta_onde_achado() const { return pasta_; }
+  const std::string& nome_na_pasta() const { return nome_; }
+
+  // The descriptor itself, for a caller that keeps working through it.
+  Descritor tomar() && { return std::move(fd_); }
+
  private:
   std::variant<Descritor, int> abrir_para_ler() const;
 

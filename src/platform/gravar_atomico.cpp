@@ -197,33 +197,46 @@ bool eh_nome_temporario(std::string_view nome) {
   return true;
 }
 
-void remover_temporarios_abandonados(const std::string& pasta) {
-  const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
+std::size_t remover_temporarios_abandonados(const std::string& pasta) {
+  const int fd = ::open(pasta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const std::size_t n = remover_temporarios_abandonados(fd, pasta);
+  ::close(fd);
+  return n;
+}
+
+std::size_t remover_temporarios_abandonados(int pasta, const std::string& nome_da_pasta) {
+  const int fd = ::openat(pasta, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
   DIR* d = ::fdopendir(fd);
   if (!d) {
     ::close(fd);
-    return;
+    return 0;
   }
   timespec agora{};
   ::clock_gettime(CLOCK_REALTIME, &agora);
   const time_t limite = agora.tv_sec - IDADE_DE_TEMPORARIO_ABANDONADO.count();
+  const uid_t eu = ::geteuid();
+  std::size_t removidos = 0;
   while (const dirent* e = ::readdir(d)) {
     if (!eh_nome_temporario(e->d_name)) continue;
     struct stat st {};
     if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    // Someone else's file of that name is not ours to judge.
+    if (st.st_uid != eu) continue;
     // A write in progress is younger; a time in the future is left alone too.
     if (st.st_mtim.tv_sec >= limite) continue;
-    const std::string nome_completo = juntar_caminho(pasta, e->d_name);
+    const std::string nome_completo = juntar_caminho(nome_da_pasta, e->d_name);
     if (::unlinkat(fd, e->d_name, 0) == 0) {
-      log_linha("[escrita] temporário abandonado removido: " +
-                            escapar_controles(nome_completo));
+      ++removidos;
+      log_linha("[escrita] temporário abandonado removido: " + escapar_controles(nome_completo));
     } else {
       log_linha("[escrita] temporário abandonado não removido (" + texto_do_sistema(errno) +
-                            "): " + escapar_controles(nome_completo));
+                "): " + escapar_controles(nome_completo));
     }
   }
   ::closedir(d);
+  return removidos;
 }
 
 }  // namespace platform

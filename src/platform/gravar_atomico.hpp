@@ -44,10 +44,15 @@ bool eh_nome_temporario(std::string_view nome);
 inline constexpr std::chrono::seconds IDADE_DE_TEMPORARIO_ABANDONADO{60};
 
 // Removes from `pasta` itself (no subfolders) the regular files named as
-// temporary files whose last change is more than a minute old, logging
-// each. Links, folders, other names and younger files stay. A folder that
-// cannot be listed is left alone.
-void remover_temporarios_abandonados(const std::string& pasta);
+// temporary files, owned by this process's user, whose last change is more
+// than a minute old, logging each. Links, folders, other names, other
+// users' files and younger files stay. A folder that cannot be listed is
+// left alone. Returns how many were removed.
+std::size_t remover_temporarios_abandonados(const std::string& pasta);
+
+// The same in the folder `pasta` (any descriptor of it, O_PATH too);
+// `nome_da_pasta` is only for the log.
+std::size_t remover_temporarios_abandonados(int pasta, const std::string& nome_da_pasta);
 
 // Every system call a write makes, given by the caller so tests can show what
 // a full disk, a refused rename or a vanished folder leaves behind.

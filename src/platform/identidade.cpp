@@ -39,6 +39,10 @@ std::variant<Identidade, int> identidade_do_descritor(int fd) {
   return pedir(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT);
 }
 
+std::variant<Identidade, int> identidade_na_pasta(int pasta, const char* nome) {
+  return pedir(pasta, nome, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT);
+}
+
 std::variant<Identidade, int> identidade_do_caminho(const char* caminho, bool seguir) {
   return pedir(AT_FDCWD, caminho, (seguir ? 0 : AT_SYMLINK_NOFOLLOW) | AT_STATX_SYNC_AS_STAT);
 }

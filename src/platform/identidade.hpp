@@ -21,6 +21,9 @@ struct Identidade {
 // Of an open descriptor (O_PATH ones too). The errno of a failure.
 std::variant<Identidade, int> identidade_do_descritor(int fd);
 
+// Of the entry `nome` of the folder `pasta`, never following a link there.
+std::variant<Identidade, int> identidade_na_pasta(int pasta, const char* nome);
+
 // Of a path; a link at its end is followed only when `seguir` is set.
 std::variant<Identidade, int> identidade_do_caminho(const char* caminho, bool seguir);
 

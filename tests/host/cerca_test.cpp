@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "chamador.hpp"
+#include "trocador.hpp"
 #include "entregador_falso.hpp"
 
 namespace {
@@ -265,21 +266,6 @@ TEST_F(Fugas, WhatTheUserOpenedWhereThePageMayNotLookIsStillRead) {
 
 // ---------------------------------------------------------------------------
 // A link swapped between the check and the use.
-
-// Exchanges two names (an inside entry and a link to the outside) as fast as
-// it can while it lives.
-class Trocador {
- public:
-  Trocador(std::string a, std::string b)
-      : t_([this, a = std::move(a), b = std::move(b)](std::stop_token parar) {
-          while (!parar.stop_requested())
-            if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) ++trocas;
-        }) {}
-  std::atomic<long> trocas{0};
-
- private:
-  std::jthread t_;
-};
 
 // Calls each of `chamadas` in turn for about two seconds while the links are
 // swapped; counts the answers that held something from outside.

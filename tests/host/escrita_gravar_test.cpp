@@ -36,6 +36,10 @@ std::string bytes_de(const std::string& texto, const char* codificacao, bool bom
   return std::get<std::string>(codificacao::codificar(texto, std::string_view(codificacao), bom));
 }
 
+escrita::Lugar lugar(const std::string& caminho) {
+  return std::get<escrita::Lugar>(escrita::lugar_do_caminho(caminho));
+}
+
 Json base_de(const std::string& bytes) {
   return Json{{"modified", 0}, {"size", bytes.size()}, {"hash", alcance::sha256_hex(bytes)}};
 }
@@ -199,7 +203,7 @@ TEST_F(Gravar, MixedLineEndingsAreCountedThenWrittenAsLf) {
 
 TEST_F(Gravar, ReadOnlyIsRefusedOnlyWhenSomethingWouldBeWritten) {
   const std::string c = arquivo("ro.txt", "fixo\n");
-  estado->ganchos.pode_escrever = ([](int, const char*) { return false; });
+  estado->ganchos.pode_escrever = ([](int, const escrita::Lugar&) { return false; });
   EXPECT_EQ(salvar_sobre(c, "fixo\n").valor, erro("nada_a_salvar"));
   EXPECT_EQ(salvar_sobre(c, "outro\n").valor, erro("somente_leitura"));
   EXPECT_EQ(*temporario::ler(c), "fixo\n");
@@ -393,13 +397,13 @@ TEST_F(Gravar, ReadsRefuseWhatIsNoLongerARegularFile) {
   ::symlink(c.c_str(), (raiz + "/link").c_str());
   fs::create_directories(raiz + "/pasta");
   for (const char* nome : {"/fifo", "/link", "/pasta"})
-    EXPECT_TRUE(std::holds_alternative<escrita::ErroEscrita>(escrita::ler_agora(raiz + nome, estado->ganchos))) << nome;
-  EXPECT_TRUE(std::holds_alternative<escrita::Movido>(std::get<escrita::ErroEscrita>(escrita::ler_agora(raiz + "/link", estado->ganchos))));
-  EXPECT_TRUE(std::holds_alternative<escrita::ArquivoSumiu>(std::get<escrita::ErroEscrita>(escrita::ler_agora(raiz + "/falta", estado->ganchos))));
+    EXPECT_TRUE(std::holds_alternative<escrita::ErroEscrita>(escrita::ler_agora(lugar(raiz + nome), estado->ganchos))) << nome;
+  EXPECT_TRUE(std::holds_alternative<escrita::Movido>(std::get<escrita::ErroEscrita>(escrita::ler_agora(lugar(raiz + "/link"), estado->ganchos))));
+  EXPECT_TRUE(std::holds_alternative<escrita::ArquivoSumiu>(std::get<escrita::ErroEscrita>(escrita::ler_agora(lugar(raiz + "/falta"), estado->ganchos))));
   temporario::escrever(raiz + "/grande", std::string(26214401, 'a'));
-  EXPECT_TRUE(std::holds_alternative<escrita::MuitoGrande>(std::get<escrita::ErroEscrita>(escrita::ler_agora(raiz + "/grande", estado->ganchos))));
+  EXPECT_TRUE(std::holds_alternative<escrita::MuitoGrande>(std::get<escrita::ErroEscrita>(escrita::ler_agora(lugar(raiz + "/grande"), estado->ganchos))));
   temporario::escrever(raiz + "/grande", std::string(26214400, 'a'));
-  EXPECT_TRUE(std::holds_alternative<escrita::ArquivoLido>(escrita::ler_agora(raiz + "/grande", estado->ganchos)));
+  EXPECT_TRUE(std::holds_alternative<escrita::ArquivoLido>(escrita::ler_agora(lugar(raiz + "/grande"), estado->ganchos)));
 }
 
 TEST_F(Gravar, ChangedBetweenReadAndWriteIsAConflictNeverOverwritten) {
@@ -430,7 +434,7 @@ TEST_F(Gravar, ChangedBetweenReadAndWriteIsAConflictNeverOverwritten) {
 TEST_F(Gravar, SaveAsOverAnExistingFileKeepsTheReplacedVersion) {
   const std::string c = arquivo("destino.txt", "antes\n");
   escrita::ConfigBackup config{backups(), false, true};
-  auto r = escrita::gravar_sobre_arquivo(estado->ganchos, config, c, "depois\n");
+  auto r = escrita::gravar_sobre_arquivo(estado->ganchos, config, lugar(c), "depois\n");
   ASSERT_TRUE(std::holds_alternative<escrita::GravadoSobre>(r));
   const auto& g = std::get<escrita::GravadoSobre>(r);
   ASSERT_TRUE(g.copia);
@@ -536,7 +540,7 @@ TEST_F(Gravar, ACrashAtAnyPointLosesNothing) {
   };
   const std::vector<Caso> casos = {{"temporario_escrito", false}, {"antes_de_renomear", false},
                                    {"depois_de_renomear", false}, {"backup_feito", true},
-                                   {"no_lugar_meio", true}};
+                                   {"no_lugar_meio", true},       {"backup_meio", true}};
   for (const Caso& k : casos) {
     const std::string c = arquivo(std::string("queda-") + k.ponto, velho);
     if (k.hardlink) ::link(c.c_str(), (c + ".l").c_str());
@@ -551,8 +555,11 @@ TEST_F(Gravar, ACrashAtAnyPointLosesNothing) {
         return 0;
       };
       escrita::ConfigBackup config{backups(), false, true};
+      config.ponto = [ponto](std::string_view p) {
+        if (p == ponto) ::kill(::getpid(), SIGKILL);
+      };
       escrita::BaseEscrita base{0, velho.size(), alcance::sha256_hex(velho)};
-      escrita::gravar_texto(e, config, c, novo, base, {});
+      escrita::gravar_texto(e, config, lugar(c), novo, base, {});
       ::_exit(3);
     }
     int status = 0;
@@ -560,8 +567,22 @@ TEST_F(Gravar, ACrashAtAnyPointLosesNothing) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << k.ponto << " was never reached";
     const std::string agora = *temporario::ler(c);
     bool salvo = agora == velho || agora == novo;
-    for (const auto& b : copias(backups())) salvo = salvo || *temporario::ler(b) == velho;
+    for (const auto& b : copias(backups())) {
+      if (!b.ends_with(".bak")) continue;
+      // A copy killed half-way never wears a copy's name.
+      EXPECT_TRUE(*temporario::ler(b) == velho) << k.ponto << ": " << b;
+      salvo = true;
+    }
     EXPECT_TRUE(salvo) << k.ponto;
+    // What the killed save left beside the file goes with the next save once
+    // it is old enough to be nobody's write in progress.
+    for (const auto& t : temporario::temporarios(raiz)) {
+      struct timespec velhos[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
+      ::utimensat(AT_FDCWD, (raiz + "/" + t).c_str(), velhos, 0);
+    }
+    if (k.hardlink) ::unlink((c + ".l").c_str());
+    EXPECT_TRUE(salvar_sobre(c, "depois\n").ok) << k.ponto;
+    EXPECT_TRUE(temporario::temporarios(raiz).empty()) << k.ponto;
   }
 }
 

@@ -1,0 +1,36 @@
+#include "escrita/lugar.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "platform/abrir_sem_seguir.hpp"
+#include "platform/caminhos.hpp"
+
+namespace escrita {
+
+Lugar lugar_de(alcance::LugarAberto&& aberto) {
+  return Lugar{std::make_shared<const platform::Descritor>(std::move(aberto.pasta)), std::move(aberto.nome),
+               std::move(aberto.canonico)};
+}
+
+std::variant<Lugar, int> lugar_na_pasta(const std::string& pasta, const std::string& nome) {
+  if (nome.empty() || nome == "." || nome == ".." || nome.find('/') != std::string::npos) return EINVAL;
+  platform::Descritor fd(::open(pasta.empty() ? "." : pasta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return errno;
+  const auto canonica = platform::nome_no_sistema(fd.get());
+  const std::string onde = canonica ? *canonica : pasta;
+  return Lugar{std::make_shared<const platform::Descritor>(std::move(fd)), nome, platform::juntar_caminho(onde, nome)};
+}
+
+std::variant<Lugar, int> lugar_do_caminho(const std::string& caminho) {
+  const std::size_t barra = caminho.rfind('/');
+  if (barra == std::string::npos) return lugar_na_pasta(".", caminho);
+  return lugar_na_pasta(barra == 0 ? "/" : caminho.substr(0, barra), caminho.substr(barra + 1));
+}
+
+platform::Descritor abrir_para_sincronizar(const Lugar& l) {
+  return platform::Descritor(::openat(l.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+}  // namespace escrita
