@@ -7,7 +7,7 @@ import { ehTeclaDeIme } from './dom.js';
 import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
 import { wrapOn, shortNameOf } from './tabs.js';
 import * as marcas from './marcas.js';
-import { linguagemDe, novoRasc, miolo } from './edicao-regras.js';
+import { linguagemDe, novoRasc, miolo, formaDoEditor } from './edicao-regras.js';
 
 export const PRAZO_ENTER_VAZADO_MS = 500;
 
@@ -470,7 +470,7 @@ export function segurarEnterVazado(view) {
 // Replacing the buffer's middle
 
 export function trocaDoMiolo(state, a, b, historico) {
-  const m = miolo(a, b);
+  const m = miolo(formaDoEditor(a), formaDoEditor(b));
   // An undoable replacement stands alone in the history, so that Undo gives
   // back exactly the text it replaced and not also what was typed just before.
   return {

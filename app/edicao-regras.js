@@ -229,6 +229,14 @@ export function pararTimers(rasc, relogio = globalThis) {
 // ---------------------------------------------------------------------------
 // Replacing a buffer's text by another
 
+// The editor keeps LF breaks only: it splits lines at CRLF, CR and LF alike
+// and gives its text back joined by LF. A text from the disk or a draft is
+// compared with the buffer, and swapped into it, in that form; compared as
+// it came, a CRLF text differs from its own buffer on every line.
+export function formaDoEditor(texto) {
+  return texto.indexOf('\r') < 0 ? texto : texto.replace(/\r\n?/g, '\n');
+}
+
 // The differing middle of two texts, by UTF-16 units: the common prefix and
 // then the common suffix, which never reaches into the prefix.
 export function miolo(a, b) {

@@ -61,6 +61,7 @@ import {
   pararTimers,
   faixaDeLinhas,
   entradasDeSaida,
+  formaDoEditor,
 } from './edicao-regras.js';
 
 export { formatoDaAba } from './edicao-regras.js';
@@ -751,11 +752,12 @@ function aplicarDisco(tab, p, historico) {
   tab.decodePerda = perdaDeDecode(p.decode_perda, p.text);
   tab.conflito = null;
   const atual = ed.view.state.doc.toString();
+  const novo = formaDoEditor(p.text);
   let mudou = false;
-  if (atual !== p.text) {
+  if (atual !== novo) {
     ed.aplicandoDisco = true;
     try {
-      ed.view.dispatch(trocaDoMiolo(ed.view.state, atual, p.text, historico));
+      ed.view.dispatch(trocaDoMiolo(ed.view.state, atual, novo, historico));
       mudou = true;
     } finally {
       ed.aplicandoDisco = false;
@@ -1041,7 +1043,7 @@ export async function ofertarRascunho(tab) {
     }
     if (r === null || typeof r !== 'object' || typeof r.texto !== 'string') return false;
     if (!tabs.includes(tab) || tab.editor) return false;
-    if (r.texto === tab.text) {
+    if (formaDoEditor(r.texto) === formaDoEditor(tab.text)) {
       apagarRascunho(tab.path);
       return false;
     }
@@ -1068,7 +1070,7 @@ export async function recuperarRascunho(tab, r) {
   if (!ok || !ed) return false;
   ed.rasc.gravado = r.descartado !== true;
   const atual = ed.view.state.doc.toString();
-  if (atual !== r.texto) ed.view.dispatch(trocaDoMiolo(ed.view.state, atual, r.texto, true));
+  if (atual !== formaDoEditor(r.texto)) ed.view.dispatch(trocaDoMiolo(ed.view.state, atual, r.texto, true));
   if (typeof r.base_hash === 'string' && r.base_hash !== '' && r.base_hash !== tab.hash) {
     tab.conflito = { modified: tab.lastModified, size: tab.size, hash: tab.hash, rascunho: true, dispensado: false };
     tab.hash = r.base_hash;

@@ -416,6 +416,61 @@ test('the disk under the editor: a clean buffer follows it outside the undo hist
   await fecharTudo();
 });
 
+// The buffer holds LF only: a disk text with CRLF or CR breaks is applied
+// in that form, so an outside change to one line moves nothing else, the
+// cursor keeps its line and column, and the buffer stays clean.
+test('the disk under the editor with CRLF, CR or mixed breaks: the same buffer as for LF, cursor kept, clean', async () => {
+  const casos = [
+    { nome: 'crlf', antes: 'one\r\ntwo\r\nthree\r\n', depois: 'one\r\nTWO\r\nthree\r\n' },
+    { nome: 'crlf, no final break', antes: 'one\r\ntwo\r\nthree', depois: 'one\r\nTWO\r\nthree' },
+    { nome: 'cr', antes: 'one\rtwo\rthree\r', depois: 'one\rTWO\rthree\r' },
+    { nome: 'mixed', antes: 'one\r\ntwo\nthree\r', depois: 'one\r\nTWO\nthree\r' },
+  ];
+  const lf = (t) => t.replace(/\r\n?/g, '\n');
+  for (const c of casos) {
+    const tab = await abrirArquivo(`/p/eol-${c.nome.replace(/\W/g, '')}.txt`, c.antes);
+    await edicao.entrarEmEdicao(tab);
+    const v = tab.editor.view;
+    assert.equal(v.state.doc.toString(), lf(c.antes), c.nome);
+    // On "three", column 2.
+    const linha3 = v.state.doc.line(3).from;
+    v.dispatch({ selection: { anchor: linha3 + 2 } });
+    assert.equal(edicao.recargaComEditor(tab, { text: c.depois, modified: 5, size: c.depois.length, hash: 'h1' }), true, c.nome);
+    assert.equal(v.state.doc.toString(), lf(c.depois), c.nome);
+    assert.equal(tab.editor.dirty, false, c.nome);
+    const cabeca = v.state.selection.main.head;
+    assert.deepEqual([v.state.doc.lineAt(cabeca).number, cabeca - v.state.doc.lineAt(cabeca).from], [3, 2], c.nome);
+
+    // Dirty, then Reload and discard: the disk's text, in the buffer's form.
+    digitar(tab, '!');
+    const outra = c.depois.replace('one', 'ONE');
+    respostas.kl_read_file = { text: outra, modified: 6, size: outra.length, hash: 'h2' };
+    try {
+      assert.equal(await edicao.recarregarEDescartar(tab), true, c.nome);
+    } finally {
+      delete respostas.kl_read_file;
+    }
+    assert.equal(v.state.doc.toString(), lf(outra), c.nome);
+    assert.equal(tab.editor.dirty, false, c.nome);
+    await edicao.sairDaEdicao(tab, true);
+  }
+  await fecharTudo();
+});
+
+test('drafts: a draft that differs from the file only in its line breaks is deleted without asking', async () => {
+  respostas.kl_draft_get = ({ path }) => Promise.resolve({ path, base_hash: 'h0', texto: 'a\nb\n', ts: 0, descartado: false });
+  try {
+    limparChamadas();
+    const tab = await abrirArquivo('/p/crlf-igual.txt', 'a\r\nb\r\n');
+    await tab.ofertaRascunho;
+    assert.deepEqual(chamadas('kl_draft_discard'), [{ path: '/p/crlf-igual.txt' }]);
+    assert.equal(document.getElementById('editDraftDialog'), null);
+  } finally {
+    respostas.kl_draft_get = null;
+  }
+  await fecharTudo();
+});
+
 test('drafts: an offer on open, equal text deleted without asking, recovery on another base opens the banner', async () => {
   respostas.kl_draft_get = ({ path }) =>
     Promise.resolve(path === '/p/igual.txt'
