@@ -44,7 +44,7 @@ import { openFind } from './find.js';
 import { moveTabToNewWindow } from './tabs-drag.js';
 import { abrirPasta } from './tree.js';
 import { reancorarNivel1 } from './marcas.js';
-import { recargaComEditor, avisarMovido, confirmarDescarte, edicaoSuja } from './edicao.js';
+import { recargaComEditor, avisarMovido, confirmarDescarte, edicaoSuja, salvarAbaAtiva } from './edicao.js';
 import { textoReformatado, bordaDeLeitura } from './abrir-editor.js';
 import { diffDeLinhas } from './line-diff.js';
 
@@ -180,7 +180,7 @@ const acoes = {
   manual: () => abrirManual(),
   'recent-clear': () => limparRecentes(),
   'open-in-editor': ainda('open-in-editor'),
-  save: ainda('save'),
+  save: () => salvarAbaAtiva(),
   'open-with-other': ainda('open-with-other'),
 };
 for (let i = 0; i < 8; i++) {

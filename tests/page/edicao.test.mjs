@@ -339,6 +339,28 @@ test('saving: base and answers are sent; a conflict asks, shows the banner and O
   await fecharTudo();
 });
 
+test('File › Save saves the active tab\'s edits as Ctrl+S does, and sends nothing without them', async () => {
+  const native = await import(urlDoModulo('native.js'));
+  const tab = await abrirArquivo('/p/menu.txt', 'um\n');
+  await edicao.entrarEmEdicao(tab);
+  const gravacoes = [];
+  respostas.kl_write_file = (args) => {
+    gravacoes.push(args);
+    return Promise.resolve({ modified: 3000, size: 7, hash: 'h1', aviso: null });
+  };
+  try {
+    assert.equal(await native.rodarAcaoDoMenu('save'), false, 'nothing to save yet');
+    digitar(tab, 'dois');
+    assert.equal(await native.rodarAcaoDoMenu('save'), true);
+    assert.equal(gravacoes.length, 1);
+    assert.equal(gravacoes[0].texto, 'um\ndois');
+    assert.equal(tab.editor.dirty, false);
+  } finally {
+    delete respostas.kl_write_file;
+  }
+  await fecharTudo();
+});
+
 test('saving: mixed line endings ask with the count in the page language; an unmappable character offers UTF-8', async () => {
   const tab = await abrirArquivo('/p/m.txt', 'a');
   await edicao.entrarEmEdicao(tab);

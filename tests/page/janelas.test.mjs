@@ -163,7 +163,7 @@ test('menu events: only this window listens, and each id runs its action', async
   assert.equal(document.getElementById('findbar').hidden, false);
 
   // Parts not built yet leave a line in the log and nothing else.
-  for (const id of ['save', 'print', 'open-in-editor', 'open-with-3', 'settings']) {
+  for (const id of ['print', 'open-in-editor', 'open-with-3', 'settings']) {
     ponte.chamadas.length = 0;
     await menu(id);
     assert.deepEqual(ponte.comandos(), ['kl_log'], id);
