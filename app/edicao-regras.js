@@ -205,7 +205,7 @@ export const RASCUNHO_PARADO_MS = 5000;
 export const RASCUNHO_TETO_MS = 30000;
 
 export function novoRasc() {
-  return { t5: null, t30: null, pendente: false, gravado: false, seq: 0 };
+  return { t5: null, t30: null, pendente: false, gravado: false, seq: 0, semEspaco: false };
 }
 
 // Every change restarts the idle timer; the ceiling timer is armed by the

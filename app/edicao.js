@@ -70,6 +70,7 @@ export { trocaDoMiolo } from './edicao-editor.js';
 const NOTA_DESFAZER_MS = 5000;
 const NOTA_SALVO_MS = 2000;
 const NOTA_SALVO_COM_AVISOS_MS = 4000;
+const NOTA_SEM_ESPACO_MS = 8000;
 
 // A call that always answers with a promise, even when the bridge is missing
 // and the call throws at once.
@@ -999,8 +1000,16 @@ export async function flushRascunho(tab, descartado = false) {
     });
   } catch (e) {
     console.error('[edição] rascunho não gravado:', e);
+    // With the drafts folder full, this buffer has no crash recovery until a
+    // draft fits again: the user is told once, on the tab it concerns, not at
+    // every timer.
+    if (tipoDoErro(e) === 'rascunhos_cheios' && !ed.rasc.semEspaco && mostrada(tab)) {
+      ed.rasc.semEspaco = true;
+      flashNote(tr('edit.draft.full'), 'erro', NOTA_SEM_ESPACO_MS);
+    }
     return false;
   }
+  ed.rasc.semEspaco = false;
   if (!descartado && seq === ed.rasc.seq) {
     ed.rasc.gravado = true;
     if (tab.editor === ed && !ed.dirty) apagarRascunhoDoBuffer(tab);

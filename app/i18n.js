@@ -502,6 +502,8 @@ function catalogoPt() {
     'edit.draft.delete': 'Apagar',
     'edit.draft.conflict': 'O arquivo mudou desde o rascunho',
     'edit.draft.sensitive': 'Recuperação automática desligada para este tipo de arquivo',
+    'edit.draft.full':
+      'A pasta de rascunhos está cheia: as alterações deste arquivo não estão protegidas contra uma falha. Salve para não perdê-las.',
     'edit.cm.completions': 'Sugestões',
     'edit.cm.foldLine': 'Dobrar linha',
     'edit.cm.unfoldLine': 'Desdobrar linha',
@@ -1102,6 +1104,7 @@ function catalogoEn() {
     'edit.draft.delete': 'Delete',
     'edit.draft.conflict': 'The file changed since the draft',
     'edit.draft.sensitive': 'Automatic recovery is off for this file type',
+    'edit.draft.full': 'The drafts folder is full: changes to this file are not protected against a crash. Save to keep them.',
     'edit.cm.completions': 'Completions',
     'edit.cm.foldLine': 'Fold line',
     'edit.cm.unfoldLine': 'Unfold line',

@@ -169,6 +169,41 @@ class BuscaDeLigacao {
   bool esgotada_ = false;
 };
 
+// One entry of a table at one place: under the home folder, or, for an entry
+// under ~/.config or ~/.local/share, under the folder the XDG variable puts
+// in its place, where the desktop and the tools then look for it.
+struct LugarNegado {
+  std::string base;
+  std::string_view entrada;
+  std::string caminho() const { return platform::juntar_caminho(base, entrada); }
+};
+
+struct PastaXdg {
+  const char* variavel;
+  std::string_view no_home;  // the default, relative to home, with its "/"
+};
+constexpr PastaXdg PASTAS_XDG[] = {{"XDG_CONFIG_HOME", ".config/"}, {"XDG_DATA_HOME", ".local/share/"}};
+
+template <std::size_t N>
+std::vector<LugarNegado> lugares_negados(const std::array<std::string_view, N>& tabela, const std::string& home,
+                                         alcance::RaizesPermitidas& r) {
+  std::vector<LugarNegado> v;
+  v.reserve(N);
+  for (std::string_view entrada : tabela) v.push_back({home, entrada});
+  for (const PastaXdg& x : PASTAS_XDG) {
+    // The base-directory rules ignore a relative value.
+    const char* valor = std::getenv(x.variavel);
+    if (!valor || valor[0] != '/') continue;
+    std::string base = alcance::normalizar(valor, r);
+    const std::string_view padrao = x.no_home.substr(0, x.no_home.size() - 1);
+    if (platform::mesmo_caminho(base, alcance::normalizar(platform::juntar_caminho(home, padrao), r)))
+      continue;  // the default place: already covered
+    for (std::string_view entrada : tabela)
+      if (alcance::minusculas(entrada).starts_with(x.no_home)) v.push_back({base, entrada.substr(x.no_home.size())});
+  }
+  return v;
+}
+
 }  // namespace
 
 std::optional<std::string> pasta_pessoal(alcance::RaizesPermitidas& r) {
@@ -218,31 +253,32 @@ bool escrita_negada(std::string_view caminho, alcance::RaizesPermitidas& r) {
       if (comeca_com(nomes, i, partes)) return true;
   }
   if (!home) return false;
+  const std::vector<LugarNegado> arquivos = lugares_negados(ARQUIVOS_DO_HOME, *home, r);
+  const std::vector<LugarNegado> pastas = lugares_negados(PASTAS_DO_HOME, *home, r);
 
-  if (const auto resto = relativo_a(n, *home)) {
-    for (std::string_view entrada : ARQUIVOS_DO_HOME)
-      if (*resto == partes_do_padrao(entrada)) return true;
-    for (std::string_view entrada : PASTAS_DO_HOME)
-      if (comeca_com(*resto, 0, partes_do_padrao(entrada))) return true;
-  }
+  for (const LugarNegado& l : arquivos)
+    if (const auto resto = relativo_a(n, l.base); resto && *resto == partes_do_padrao(l.entrada)) return true;
+  for (const LugarNegado& l : pastas)
+    if (const auto resto = relativo_a(n, l.base); resto && comeca_com(*resto, 0, partes_do_padrao(l.entrada)))
+      return true;
 
   // The real places: a denied name that is itself a link takes its target
   // with it, and a path written differently still reaches it.
-  for (std::string_view entrada : ARQUIVOS_DO_HOME)
-    if (const auto c = canonico(platform::juntar_caminho(*home, entrada)); c && platform::mesmo_caminho(*c, n)) return true;
-  for (std::string_view entrada : PASTAS_DO_HOME)
-    if (const auto c = canonico(platform::juntar_caminho(*home, entrada)); c && platform::dentro_de(n, *c)) return true;
+  for (const LugarNegado& l : arquivos)
+    if (const auto c = canonico(l.caminho()); c && platform::mesmo_caminho(*c, n)) return true;
+  for (const LugarNegado& l : pastas)
+    if (const auto c = canonico(l.caminho()); c && platform::dentro_de(n, *c)) return true;
 
   const std::optional<Identidade> eu = identidade(n);
   if (!eu || eu->ligacoes <= 1) return false;
-  for (std::string_view entrada : ARQUIVOS_DO_HOME) {
-    if (identidade(platform::juntar_caminho(*home, entrada)) == eu) {
+  for (const LugarNegado& l : arquivos) {
+    if (identidade(l.caminho()) == eu) {
       registrar("[escrita] negado: hardlink de um item do $HOME", n);
       return true;
     }
   }
-  for (std::string_view entrada : PASTAS_DO_HOME) {
-    if (BuscaDeLigacao(*eu).achar(platform::juntar_caminho(*home, entrada), 0)) {
+  for (const LugarNegado& l : pastas) {
+    if (BuscaDeLigacao(*eu).achar(l.caminho(), 0)) {
       registrar("[escrita] negado: hardlink de um arquivo de pasta negada", n);
       return true;
     }

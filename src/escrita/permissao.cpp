@@ -1,5 +1,6 @@
 #include "escrita/permissao.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "alcance/cerca.hpp"
@@ -10,6 +11,7 @@
 #include "platform/caminho.hpp"
 #include "platform/idioma.hpp"
 #include "platform/log.hpp"
+#include "platform/pasta_pessoal.hpp"
 #include "platform/texto_do_caminho.hpp"
 #include "prefs/prefs.hpp"
 
@@ -24,6 +26,23 @@ std::vector<std::string> pastas_permitidas(alcance::RaizesPermitidas& r) {
   return r.pastas;
 }
 
+// The home folder as $HOME names it and as the user's account does: a $HOME
+// pointed elsewhere must not leave the real one open to a folder unlock.
+std::vector<std::string> pastas_pessoais(alcance::RaizesPermitidas& r) {
+  std::vector<std::string> casas;
+  for (const auto& casa : {platform::pasta_pessoal(), platform::pasta_pessoal_da_conta()}) {
+    if (!casa) continue;
+    std::string n = alcance::normalizar(*casa, r);
+    if (std::find(casas.begin(), casas.end(), n) == casas.end()) casas.push_back(std::move(n));
+  }
+  return casas;
+}
+
+bool guarda_pasta_pessoal(std::string_view caminho, const std::vector<std::string>& casas) {
+  return std::any_of(casas.begin(), casas.end(),
+                     [&](const std::string& c) { return alcance::relativo_a(c, caminho).has_value(); });
+}
+
 std::string nome_final(std::string_view caminho) {
   const auto c = platform::componentes(caminho);
   return c.nomes.empty() ? std::string(caminho) : std::string(c.nomes.back());
@@ -36,15 +55,26 @@ bool edicao_habilitada(framework::App& app) {
   return p && prefs::ler(*p).editar_habilitado;
 }
 
-bool esta_desbloqueado(EstadoEscrita& e, std::string_view caminho) {
+bool esta_desbloqueado(EstadoEscrita& e, std::string_view caminho, alcance::RaizesPermitidas& r) {
+  const std::vector<std::string> casas = pastas_pessoais(r);
   std::lock_guard lk(e.desbloqueados.trava);
   for (const auto& d : e.desbloqueados.dados)
-    if (platform::dentro_de(caminho, d)) return true;
+    if (platform::dentro_de(caminho, d) && !guarda_pasta_pessoal(d, casas)) return true;
   return false;
 }
 
+bool desbloquear(EstadoEscrita& e, const std::string& caminho, alcance::RaizesPermitidas& r) {
+  if (guarda_pasta_pessoal(caminho, pastas_pessoais(r))) {
+    platform::log_linha("[escrita] desbloqueio do $HOME ou do que o contém recusado: " + plano(caminho));
+    return false;
+  }
+  std::lock_guard lk(e.desbloqueados.trava);
+  e.desbloqueados.dados.insert(chave_de_caminho(caminho));
+  return true;
+}
+
 std::optional<ErroEscrita> conferir_permissao(framework::App& app, EstadoEscrita* e, const std::string& caminho) {
-  const bool desbloqueado = e && esta_desbloqueado(*e, caminho);
+  const bool desbloqueado = e && esta_desbloqueado(*e, caminho, alcance::raizes_de(app));
   const bool habilitada = edicao_habilitada(app);
   const bool negado = escrita_negada(caminho, alcance::raizes_de(app));
   if (negado) return CaminhoNegado{};
@@ -72,13 +102,12 @@ AlvoDesbloqueio alvo_do_desbloqueio(const std::string& arquivo, const std::optio
     else platform::log_linha("[escrita] raiz do front recusada: " + platform::escapar_controles(*proposta));
   }
   if (auto repo = alcance::raiz_do_repositorio(arquivo, r)) candidatas.push_back(alcance::normalizar(*repo, r));
-  if (const auto casa = alcance::pasta_pessoal(r)) {
-    std::erase_if(candidatas, [&](const std::string& c) {
-      if (!alcance::relativo_a(*casa, c)) return false;
-      platform::log_linha("[escrita] raiz de desbloqueio é o $HOME ou o contém, libera só o arquivo: " + plano(c));
-      return true;
-    });
-  }
+  const std::vector<std::string> casas = pastas_pessoais(r);
+  std::erase_if(candidatas, [&](const std::string& c) {
+    if (!guarda_pasta_pessoal(c, casas)) return false;
+    platform::log_linha("[escrita] raiz de desbloqueio é o $HOME ou o contém, libera só o arquivo: " + plano(c));
+    return true;
+  });
   const std::string* melhor = nullptr;
   std::size_t mais = 0;
   for (const auto& c : candidatas) {
@@ -127,7 +156,14 @@ std::optional<ErroEscrita> comecar_edicao(framework::App& app, const std::string
   alcance::NaCerca aberto = alcance::abrir_na_cerca(caminho, raizes);
   if (std::holds_alternative<alcance::Recusado>(aberto)) return ForaDaCerca{};
   if (std::holds_alternative<alcance::Inalcancavel>(aberto)) return ArquivoSumiu{};
-  const std::string arquivo = std::get<alcance::Aberto>(aberto).canonico;
+  const alcance::Aberto& achado = std::get<alcance::Aberto>(aberto);
+  // Edit mode opens on a file: a folder is unlocked only as the project
+  // folder a file's question names, never through the question for a file.
+  if (achado.arquivo.pasta()) {
+    platform::log_linha("[escrita] edição recusada, é uma pasta: " + plano(achado.canonico));
+    return Io{platform::idioma_eh_portugues() ? std::string(E_UMA_PASTA) : std::string(E_UMA_PASTA_EN)};
+  }
+  const std::string arquivo = achado.canonico;
   if (escrita_negada(arquivo, raizes)) {
     platform::log_linha("[escrita] negado (lista nominal): " + plano(arquivo));
     return CaminhoNegado{};
@@ -137,7 +173,7 @@ std::optional<ErroEscrita> comecar_edicao(framework::App& app, const std::string
   // Another window's file is refused before the user is asked anything.
   if (auto outra = outra_janela_editando(*e, arquivo, rotulo)) return JaEmEdicao{*outra};
   const bool habilitada = edicao_habilitada(app);
-  if (!habilitada || !esta_desbloqueado(*e, arquivo)) {
+  if (!habilitada || !esta_desbloqueado(*e, arquivo, raizes)) {
     const AlvoDesbloqueio alvo = alvo_do_desbloqueio(arquivo, raiz, raizes);
     const framework::Pergunta p = pergunta_de_desbloqueio(!habilitada, alvo, platform::idioma_eh_portugues());
     if (!app.perguntar(p)) {
@@ -148,8 +184,7 @@ std::optional<ErroEscrita> comecar_edicao(framework::App& app, const std::string
       if (prefs::Estado* pe = app.estado<prefs::Estado>())
         prefs::alterar(*pe, [](prefs::Prefs& pr) { pr.editar_habilitado = true; });
     platform::log_linha("[escrita] desbloqueado até fechar: " + plano(alvo.caminho));
-    std::lock_guard lk(e->desbloqueados.trava);
-    e->desbloqueados.dados.insert(chave_de_caminho(alvo.caminho));
+    if (!desbloquear(*e, alvo.caminho, raizes)) desbloquear(*e, arquivo, raizes);
   }
   std::lock_guard lk(e->edicoes.trava);
   auto [it, novo] = e->edicoes.dados.try_emplace(chave_de_caminho(arquivo), rotulo);

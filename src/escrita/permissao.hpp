@@ -22,8 +22,18 @@ struct AlvoDesbloqueio {
 // The edit preference, off without a preferences state.
 bool edicao_habilitada(framework::App& app);
 
-// Whether an unlocked entry is the path or holds it.
-bool esta_desbloqueado(EstadoEscrita& e, std::string_view caminho);
+// The refusal of an edit begun on a folder, in the interface's language.
+inline constexpr std::string_view E_UMA_PASTA = "é uma pasta, não um arquivo";
+inline constexpr std::string_view E_UMA_PASTA_EN = "it is a folder, not a file";
+
+// Whether an unlocked entry is the path or holds it. An entry that is the
+// home folder or holds it unlocks nothing, however it got there.
+bool esta_desbloqueado(EstadoEscrita& e, std::string_view caminho, alcance::RaizesPermitidas& r);
+
+// Records an unlock of a file or folder until the program exits: false, and
+// nothing recorded, for the home folder ($HOME or the account's) or a folder
+// that holds it.
+bool desbloquear(EstadoEscrita& e, const std::string& caminho, alcance::RaizesPermitidas& r);
 
 // The may-write decision every write repeats, on the file's canonical path:
 // `caminho_negado`, `edicao_desligada`, `nao_desbloqueado`, or nothing.

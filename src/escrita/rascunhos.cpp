@@ -19,6 +19,7 @@
 #include "platform/arquivo_regular.hpp"
 #include "platform/caminhos.hpp"
 #include "platform/dados.hpp"
+#include "platform/descritor.hpp"
 #include "platform/gravar_atomico.hpp"
 #include "platform/json_estrito.hpp"
 #include "platform/log.hpp"
@@ -42,9 +43,26 @@ double agora_em_ms() {
 struct Candidato {
   std::string nome;
   std::int64_t escrita = 0;
-  bool descartado = false;
 };
 
+// How every discarded draft file ends as the store writes it: only such a
+// file is read whole to make sure, so a full folder of ordinary drafts is
+// not read through at every refused save.
+constexpr std::string_view FIM_DE_DESCARTADO = ",\"descartado\":true}";
+
+bool termina_descartado(int pasta, const char* nome, std::uint64_t tamanho) {
+  if (tamanho < FIM_DE_DESCARTADO.size()) return false;
+  platform::Descritor fd(::openat(pasta, nome, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd) return false;
+  std::string fim(FIM_DE_DESCARTADO.size(), '\0');
+  const auto de = static_cast<off_t>(tamanho - fim.size());
+  return ::pread(fd.get(), fim.data(), fim.size(), de) == static_cast<ssize_t>(fim.size()) && fim == FIM_DE_DESCARTADO;
+}
+
+// Only drafts the user discarded may go: one that holds unsaved text (a crash
+// left it, another session wrote it, a window holds it) is never deleted to
+// make room, whatever its age. Neither is a file that does not read as a
+// draft: what it holds is not known.
 std::vector<Candidato> candidatos(const std::string& pasta, const std::string& poupar,
                                   const std::vector<std::string>& pendentes) {
   std::vector<Candidato> r;
@@ -56,16 +74,14 @@ std::vector<Candidato> candidatos(const std::string& pasta, const std::string& p
     if (std::find(pendentes.begin(), pendentes.end(), nome) != pendentes.end()) continue;
     struct stat st {};
     if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    Candidato c{nome, platform::filetime(st.st_mtim), false};
-    if (auto texto = platform::ler_arquivo_de_dados(platform::juntar_caminho(pasta, nome)))
-      if (auto lido = ler_json_do_rascunho(*texto)) c.descartado = lido->descartado;
-    r.push_back(std::move(c));
+    if (!termina_descartado(::dirfd(d), e->d_name, static_cast<std::uint64_t>(st.st_size))) continue;
+    const auto texto = platform::ler_arquivo_de_dados(platform::juntar_caminho(pasta, nome));
+    const auto lido = texto ? ler_json_do_rascunho(*texto) : std::nullopt;
+    if (!lido || !lido->descartado) continue;
+    r.push_back({nome, platform::filetime(st.st_mtim)});
   }
   ::closedir(d);
-  // Discarded drafts first (they only serve a recovery the user declined),
-  // oldest first within each kind.
   std::sort(r.begin(), r.end(), [](const Candidato& a, const Candidato& b) {
-    if (a.descartado != b.descartado) return a.descartado;
     if (a.escrita != b.escrita) return a.escrita < b.escrita;
     return a.nome < b.nome;
   });
@@ -73,7 +89,7 @@ std::vector<Candidato> candidatos(const std::string& pasta, const std::string& p
 }
 
 // The names of the draft files whose text a window still holds pending: a
-// forced close would write them again, so they are the last to go.
+// forced close would write them as ordinary drafts again, so they stay.
 std::vector<std::string> nomes_pendentes(EstadoEscrita* e) {
   std::vector<std::string> r;
   if (!e) return r;
@@ -154,8 +170,9 @@ std::optional<ErroEscrita> conferir_teto_de_rascunhos(EstadoEscrita* e, const st
   const std::string arquivo = arquivo_do_documento(pasta, caminho);
   auto motivo = conferir_teto_da_pasta(pasta, arquivo, tamanho, RASCUNHOS_NO_MAXIMO);
   if (!motivo) return std::nullopt;
-  // A full folder must not silently turn crash safety off for the file being
-  // edited now: older drafts make room first.
+  // A full folder must not turn crash safety off for the file being edited
+  // now while drafts the user threw away take its place: those make room
+  // first, oldest first.
   const std::string proprio = arquivo.substr(arquivo.rfind('/') + 1);
   std::size_t apagados = 0;
   for (const Candidato& c : candidatos(pasta, proprio, nomes_pendentes(e))) {
@@ -165,7 +182,7 @@ std::optional<ErroEscrita> conferir_teto_de_rascunhos(EstadoEscrita* e, const st
   }
   if (apagados > 0)
     platform::log_linha("[escrita] pasta de rascunhos cheia: " + std::to_string(apagados) +
-                        " rascunho(s) antigo(s) apagado(s) para guardar o de " + plano(caminho));
+                        " rascunho(s) descartado(s) apagado(s) para guardar o de " + plano(caminho));
   if (!motivo) return std::nullopt;
   platform::log_linha("[escrita] teto da pasta de rascunhos: " + *motivo);
   return RascunhosCheios{*motivo};
@@ -290,7 +307,12 @@ std::optional<ErroEscrita> salvar_rascunho(framework::App& app, const std::strin
   } catch (const std::exception& erro) {
     return Io{erro.what()};
   }
-  if (auto recusa = conferir_teto_de_rascunhos(e, *pasta, normalizado, tamanho)) return recusa;
+  {
+    // Room is made under the writers' lock: a draft written meanwhile over a
+    // discarded one must not be taken for it and deleted.
+    std::lock_guard vez(e->rascunhos_gravados.trava);
+    if (auto recusa = conferir_teto_de_rascunhos(e, *pasta, normalizado, tamanho)) return recusa;
+  }
   {
     std::lock_guard lk(e->rascunhos_da_janela.trava);
     Rascunho& guardado = e->rascunhos_da_janela.dados[rotulo][normalizado];

@@ -41,9 +41,10 @@ framework::Json json(const Rascunho& r);
 std::optional<Rascunho> ler_json_do_rascunho(std::string_view texto);
 
 // The drafts folder's ceiling for a new draft of `caminho`. A full folder
-// first gives up its oldest discarded drafts, then its oldest drafts that no
-// window holds pending (with one log line); only when nothing is left to give
-// up is the draft refused with `rascunhos_cheios`.
+// gives up its oldest drafts the user discarded (with one log line), never
+// one that holds unsaved text; when no discarded draft is left to give up,
+// the draft is refused with `rascunhos_cheios`. The caller holds the lock of
+// `rascunhos_gravados` when there is a writing state.
 std::optional<ErroEscrita> conferir_teto_de_rascunhos(EstadoEscrita* e, const std::string& pasta,
                                                       const std::string& caminho, std::uint64_t tamanho);
 

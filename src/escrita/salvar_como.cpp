@@ -145,10 +145,7 @@ std::variant<std::optional<ResultadoSalvarComo>, ErroEscrita> salvar_como(
     r.aviso = pt ? "Salvo sem cópia de segurança: a pasta não permite criar arquivos"
                  : "Saved without a backup: the folder does not allow creating files";
   alcance::autorizar_arquivo(alvo.caminho, raizes);
-  {
-    std::lock_guard lk(e->desbloqueados.trava);
-    e->desbloqueados.dados.insert(chave_de_caminho(alvo.caminho));
-  }
+  desbloquear(*e, alvo.caminho, raizes);
   {
     std::lock_guard lk(e->edicoes.trava);
     e->edicoes.dados[chave_de_caminho(alvo.caminho)] = rotulo;

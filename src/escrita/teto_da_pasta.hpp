@@ -11,9 +11,11 @@ namespace escrita {
 inline constexpr std::uint64_t TETO_DE_BYTES_DA_PASTA = 268435456;
 
 // Nothing when `alvo` may be written into `pasta` with `novo` bytes, else the
-// refusal text. A file that already exists replaces one and always passes; a
-// folder that is missing or cannot be listed passes too. Only the folder's own
-// regular files count (no subfolders, no links). Answers only, never deletes.
+// refusal text. A file that already exists is replaced: it adds no file, and
+// its new size counts in place of its old one (one that does not grow always
+// passes). A folder that is missing or cannot be listed passes. Only the
+// folder's own files count (no subfolders, no links). Answers only, never
+// deletes.
 std::optional<std::string> conferir_teto_da_pasta(const std::string& pasta, const std::string& alvo,
                                                   std::uint64_t novo, std::uint64_t limite_de_arquivos);
 

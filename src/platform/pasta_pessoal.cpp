@@ -10,6 +10,10 @@ namespace platform {
 
 std::optional<std::string> pasta_pessoal() {
   if (const char* h = std::getenv("HOME"); h && h[0] == '/') return std::string(h);
+  return pasta_pessoal_da_conta();
+}
+
+std::optional<std::string> pasta_pessoal_da_conta() {
   std::vector<char> buf(16384);
   passwd pw{};
   passwd* achado = nullptr;

@@ -10,4 +10,8 @@ namespace platform {
 // every call, as written (not normalised).
 std::optional<std::string> pasta_pessoal();
 
+// The home folder the user database names for this process's user, whatever
+// $HOME says; nothing when it is not absolute. As written.
+std::optional<std::string> pasta_pessoal_da_conta();
+
 }  // namespace platform

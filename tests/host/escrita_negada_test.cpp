@@ -134,6 +134,40 @@ TEST_F(ComHome, EachDeniedFolderHasItsOwnEntryBudget) {
   EXPECT_TRUE(escrita_negada(p("kube")));
 }
 
+TEST_F(ComHome, ConfigAndDataFoldersMovedByXdgKeepTheirDeniedEntries) {
+  temporario::Variavel config("XDG_CONFIG_HOME", p("cfg"));
+  temporario::Variavel dados("XDG_DATA_HOME", p("dat/"));
+  const std::pair<std::string, bool> casos[] = {
+      {p("cfg/autostart/x.desktop"), true},
+      {p("cfg/Autostart-Scripts/x.sh"), true},
+      {p("cfg/systemd/user/x.service"), true},
+      {p("cfg/git/config"), true},
+      {p("cfg/outro/x.conf"), false},
+      {p("cfg/autostart.txt"), false},
+      {p("dat/applications/k.desktop"), true},
+      {p("dat/outro/k.desktop"), false},
+      // The defaults stay denied; other tables stay where they are.
+      {h(".config/autostart/x.desktop"), true},
+      {h(".local/share/applications/k.desktop"), true},
+      {p("cfg/.ssh/id_ed25519"), false},
+  };
+  for (const auto& [caminho, negado] : casos) EXPECT_EQ(escrita_negada(caminho), negado) << caminho;
+
+  // The real place and the hard-link search follow them too.
+  fs::create_directories(p("cfg"));
+  fs::create_directories(p("lancar"));
+  fs::create_directory_symlink(p("lancar"), p("cfg/autostart"));
+  EXPECT_TRUE(escrita_negada(p("lancar/x.desktop")));
+  temporario::escrever(p("dat/applications/a/b/k.desktop"), "[Desktop Entry]");
+  fs::create_hard_link(p("dat/applications/a/b/k.desktop"), p("copia.desktop"));
+  temporario::ErroPadrao erro;
+  EXPECT_TRUE(escrita_negada(p("copia.desktop")));
+
+  // A relative value is no place at all.
+  temporario::Variavel relativo("XDG_CONFIG_HOME", std::string("cfg"));
+  EXPECT_FALSE(escrita_negada(p("cfg/autostart/y.desktop")));
+}
+
 TEST(EscritaNegadaSemHome, HomeFromThePasswordDatabase) {
   temporario::Variavel sem("HOME", std::nullopt);
   const passwd* pw = ::getpwuid(::getuid());

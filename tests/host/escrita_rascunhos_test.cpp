@@ -195,57 +195,98 @@ TEST_F(Rascunhos, OldAndUnreadableDraftsAreRemovedWhenAskedFor) {
   EXPECT_TRUE(fs::is_directory(arquivo_r(a)));
 }
 
-TEST_F(Rascunhos, AFullFolderGivesUpDiscardedThenUnheldDraftsBeforeRefusing) {
+TEST_F(Rascunhos, AFullFolderGivesUpOnlyDiscardedDraftsOldestFirst) {
   const std::string a = raiz + "/a.txt";
   editar(a);
   fs::create_directories(pasta_r());
-  // 64 drafts: the oldest discarded one goes first even though others are older.
+  // 64 drafts, two discarded: the older discarded one goes first, though
+  // ordinary ones are older still.
   for (int i = 0; i < 64; ++i)
-    por_rascunho("f" + std::to_string(100 + i) + ".json", "/x", i == 40, (100 - i) * HORA / 10);
+    por_rascunho("f" + std::to_string(100 + i) + ".json", "/x", i == 40 || i == 50, (100 - i) * HORA / 10);
   ASSERT_TRUE(salvar(a, "t").ok);
   EXPECT_FALSE(fs::exists(pasta_r() + "/f140.json"));
+  EXPECT_TRUE(fs::exists(pasta_r() + "/f150.json"));
   EXPECT_TRUE(fs::exists(pasta_r() + "/f100.json"));
   EXPECT_EQ(arquivos_em(pasta_r()), 64u);
-  EXPECT_THAT(log.texto(), HasSubstr("[escrita] pasta de rascunhos cheia: 1 rascunho(s) antigo(s) apagado(s)"));
+  EXPECT_THAT(log.texto(), HasSubstr("[escrita] pasta de rascunhos cheia: 1 rascunho(s) descartado(s) apagado(s)"));
 
-  // Then the oldest draft no window holds pending.
   const std::string b = raiz + "/b.txt";
   editar(b);
   ASSERT_TRUE(salvar(b, "t").ok);
-  EXPECT_FALSE(fs::exists(pasta_r() + "/f100.json"));
-  EXPECT_TRUE(fs::exists(pasta_r() + "/f101.json"));
+  EXPECT_FALSE(fs::exists(pasta_r() + "/f150.json"));
 
-  // Replacing an existing draft never meets the ceiling.
+  // No discarded draft left: the drafts that hold unsaved text all stay,
+  // whatever their age and although no window holds them.
+  const std::string c = raiz + "/c.txt";
+  editar(c);
+  EXPECT_EQ(salvar(c, "t").valor, (Json{{"tipo", "rascunhos_cheios"}, {"motivo", "64 arquivos na pasta (máximo 64)"}}));
+  EXPECT_TRUE(fs::exists(pasta_r() + "/f100.json"));
+  EXPECT_EQ(arquivos_em(pasta_r()), 64u);
+
+  // Replacing an existing draft adds no file.
   ASSERT_TRUE(salvar(a, "t2").ok);
 }
 
-TEST_F(Rascunhos, AFolderOfHeldDraftsRefusesANewOne) {
+TEST_F(Rascunhos, AnEarlierSessionsUnsavedDraftOutlivesAFullFolder) {
+  // What a crash left: an ordinary draft, an hour old, that no window of
+  // this session holds.
+  const std::string velho = raiz + "/velho.txt";
   fs::create_directories(pasta_r());
-  std::vector<std::string> caminhos;
+  temporario::escrever(arquivo_r(velho), escrita::json_do_rascunho({velho, "h", "texto da sessão anterior", 1, false}));
+  envelhecer(arquivo_r(velho), HORA);
+  ASSERT_EQ(ler(velho).valor["texto"], "texto da sessão anterior");
+
   for (int i = 0; i < 64; ++i) {
-    const std::string c = raiz + "/p" + std::to_string(i) + ".txt";
-    estado->rascunhos_da_janela.dados["w2"][c] = escrita::Rascunho{c, "", "x", 1, false};
-    temporario::escrever(arquivo_r(c), escrita::json_do_rascunho({c, "", "x", 1, false}));
+    const std::string c = raiz + "/n" + std::to_string(i) + ".txt";
+    editar(c);
+    auto r = salvar(c, "novo");
+    if (i < 63) {
+      ASSERT_TRUE(r.ok) << i << " " << r.valor;
+    } else {
+      EXPECT_EQ(r.valor, (Json{{"tipo", "rascunhos_cheios"}, {"motivo", "64 arquivos na pasta (máximo 64)"}}));
+    }
   }
-  const std::string a = raiz + "/a.txt";
-  editar(a);
-  EXPECT_EQ(salvar(a, "t").valor, (Json{{"tipo", "rascunhos_cheios"}, {"motivo", "64 arquivos na pasta (máximo 64)"}}));
-  EXPECT_THAT(log.texto(), HasSubstr("[escrita] teto da pasta de rascunhos: 64 arquivos na pasta (máximo 64)\n"));
-  EXPECT_FALSE(estado->rascunhos_da_janela.dados.count("main"));
+  EXPECT_EQ(ler(velho).valor["texto"], "texto da sessão anterior");
+  EXPECT_EQ(ler(raiz + "/n63.txt").valor, nullptr);
 }
 
-TEST_F(Rascunhos, TheByteCeilingAlsoMakesRoomFromOldDrafts) {
+TEST_F(Rascunhos, TheByteCeilingMakesRoomFromDiscardedDraftsOnly) {
   fs::create_directories(pasta_r());
-  // Sparse: the size counts, not the blocks.
+  // Sparse: the size counts, not the blocks. Not a draft, so not known to
+  // hold nothing: it stays.
   const std::string grande = pasta_r() + "/grande.json";
   { std::ofstream(grande) << ""; }
-  fs::resize_file(grande, 268435000);
+  fs::resize_file(grande, 268435456 - 5000);
   envelhecer(grande, HORA);
+  temporario::escrever(pasta_r() + "/descartado.json",
+                       escrita::json_do_rascunho({"/d", "", std::string(4500, 'x'), 1, true}));
   const std::string a = raiz + "/a.txt";
   editar(a);
-  estado->rascunhos_da_janela.dados["w2"]["/g"] = escrita::Rascunho{};
   ASSERT_TRUE(salvar(a, std::string(1000, 'x')).ok);
-  EXPECT_FALSE(fs::exists(grande));
+  EXPECT_FALSE(fs::exists(pasta_r() + "/descartado.json"));
+  EXPECT_TRUE(fs::exists(grande));
+  const std::string b = raiz + "/b.txt";
+  editar(b);
+  EXPECT_EQ(salvar(b, std::string(5000, 'x')).valor["tipo"], "rascunhos_cheios");
+  EXPECT_TRUE(fs::exists(grande));
+}
+
+TEST_F(Rascunhos, ReplacingADraftCountsItsNewSizeAgainstTheByteCeiling) {
+  fs::create_directories(pasta_r());
+  const std::string grande = pasta_r() + "/grande.json";
+  { std::ofstream(grande) << ""; }
+  fs::resize_file(grande, 268435456 - 20000);
+  const std::string a = raiz + "/a.txt";
+  editar(a);
+  // Each replacement of a's draft may grow only up to the ceiling.
+  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(salvar(a, std::string(i * 5000, 'x')).ok) << i;
+  auto r = salvar(a, std::string(20000, 'x'));
+  EXPECT_EQ(r.valor["tipo"], "rascunhos_cheios");
+  EXPECT_THAT(r.valor["motivo"].get<std::string>(), HasSubstr(" bytes na pasta (máximo 268435456)"));
+  EXPECT_EQ(ler(a).valor["texto"], std::string(15000, 'x'));
+  // A smaller text always fits.
+  ASSERT_TRUE(salvar(a, "curto").ok);
+  EXPECT_EQ(ler(a).valor["texto"], "curto");
 }
 
 TEST_F(Rascunhos, DraftsOfOneFileLandInTheOrderTheyArrived) {
@@ -296,6 +337,34 @@ TEST(TetoDaPasta, CountsTheFolderOwnFilesAgainstBothCeilings) {
             "268435457 bytes na pasta (máximo 268435456)");
   EXPECT_EQ(escrita::conferir_teto_da_pasta(p.caminho(), p / "novo", UINT64_MAX, 100),
             "18446744073709551615 bytes na pasta (máximo 268435456)");
+}
+
+TEST(TetoDaPasta, AReplacementAddsNoFileButCountsItsNewSize) {
+  temporario::Pasta p;
+  // 64 files: 63 of one byte and one sparse file that fills the rest but 100
+  // bytes, so the folder holds 268435456 - 100 + 63 bytes.
+  for (int i = 0; i < 63; ++i) temporario::escrever(p / ("f" + std::to_string(i)), "x");
+  temporario::escrever(p / "grande", "");
+  fs::resize_file(p / "grande", 268435456 - 100);
+  const auto teto = [&](const std::string& alvo, std::uint64_t novo) {
+    return escrita::conferir_teto_da_pasta(p.caminho(), alvo, novo, 64);
+  };
+  EXPECT_EQ(teto(p / "novo", 1), "64 arquivos na pasta (máximo 64)");
+  // f0's one byte replaced by 38: exactly at the ceiling; 39 is over it.
+  EXPECT_EQ(teto(p / "f0", 38), std::nullopt);
+  EXPECT_EQ(teto(p / "f0", 39), "268435457 bytes na pasta (máximo 268435456)");
+  // Over the ceiling already: what does not grow still passes.
+  fs::resize_file(p / "grande", 268435456);
+  EXPECT_EQ(teto(p / "f0", 1), std::nullopt);
+  EXPECT_EQ(teto(p / "f0", 2), "268435520 bytes na pasta (máximo 268435456)");
+  // A link under the name is no file of the folder: writing there adds one.
+  fs::remove(p / "f1");
+  fs::create_symlink(p / "f2", p / "f1");
+  fs::remove(p / "grande");
+  EXPECT_EQ(teto(p / "f1", 1), std::nullopt);
+  temporario::escrever(p / "outro", "x");
+  temporario::escrever(p / "outro2", "x");
+  EXPECT_EQ(teto(p / "f1", 1), "64 arquivos na pasta (máximo 64)");
 }
 
 // ----- the start-up clean-up -------------------------------------------------

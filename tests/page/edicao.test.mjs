@@ -523,6 +523,39 @@ test('drafts: an offer on open, equal text deleted without asking, recovery on a
   await fecharTudo();
 });
 
+test('drafts: a full drafts folder is said once on the tab, and again after a draft fit', async () => {
+  const tab = await abrirArquivo('/p/cheio.txt', 'disco');
+  await edicao.entrarEmEdicao(tab);
+  const cheio = () => Promise.reject({ tipo: 'rascunhos_cheios', motivo: '64 arquivos na pasta (máximo 64)' });
+  const escrever = async (texto) => {
+    digitar(tab, texto);
+    return edicao.flushRascunho(tab);
+  };
+  respostas.kl_draft_save = cheio;
+  const erro = mock.method(console, 'error', () => {});
+  try {
+    assert.equal(await escrever('1'), false);
+    const aviso = document.getElementById('klNote');
+    assert.equal(aviso.textContent, I18N.pt['edit.draft.full']);
+    assert.ok(aviso.classList.contains('is-erro'));
+    aviso.classList.remove('show');
+    assert.equal(await escrever('2'), false);
+    assert.ok(!aviso.classList.contains('show'), 'not at every timer');
+
+    respostas.kl_draft_save = null;
+    assert.equal(await escrever('3'), true);
+    respostas.kl_draft_save = cheio;
+    assert.equal(await escrever('4'), false);
+    assert.ok(aviso.classList.contains('show'), 'said again once it had fit');
+    assert.equal(aviso.textContent, I18N.pt['edit.draft.full']);
+  } finally {
+    erro.mock.restore();
+    respostas.kl_draft_save = null;
+  }
+  await edicao.sairDaEdicao(tab, true);
+  await fecharTudo();
+});
+
 test('close and quit requests: acknowledged at once, one question per dirty tab, Cancel keeps the window', async () => {
   const a = await abrirArquivo('/p/a.md', 'a');
   const b = await abrirArquivo('/p/b.md', 'b');
