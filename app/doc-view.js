@@ -7,7 +7,6 @@ import { escapeHtml } from './catalog.js';
 import { shell, scroller } from './dom.js';
 import { renderCode, renderJson, renderText, countLines, preencherTextoSimples } from './render-source.js';
 import { renderMarkdown, TETO_MARKDOWN, markRefs, markUrlsInCode, resolveLocalImages, sincronizarLinks } from './render-md.js';
-import { aninhadoDemais } from './md-lexico.js';
 import { buildPreview } from './preview.js';
 import { setupFolding } from './folding.js';
 import { adiarForaDaPrimeiraTela, largarAdiamento, aoRevelar, haAdiados } from './primeira-tela.js';
@@ -70,11 +69,9 @@ function renderizar(d) {
     } else {
       aviso = tr('big.noMarkdown');
       try {
-        if (!aninhadoDemais(texto)) {
-          const r = renderMarkdown(texto, d.path);
-          if (r) return r;
-          aviso = tr('big.noMarkdownBlock');
-        }
+        const r = renderMarkdown(texto, d.path);
+        if (!r.recusa) return r;
+        aviso = tr(r.recusa);
       } catch {
         // The Markdown library recurses per nesting level and runs out of
         // stack on a document nested thousands deep.

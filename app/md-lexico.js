@@ -296,12 +296,172 @@ function enfaseDemais(t) {
   return false;
 }
 
-export function aninhadoDemais(texto, limite = PROFUNDIDADE_MAXIMA) {
-  const t = String(texto ?? '');
-  if (enfaseDemais(t)) return true;
-  const n = t.length;
+// marked tries emphasis at every run of * or _ that may open it: from there it
+// reads the runs of the same marker that follow, each one that may only open
+// adding to what must be closed, each closing one taking from it, until all
+// is closed or the text ends. Text such as "*a *a *a …" never closes, so each
+// marker reads all the ones after it: the work is the square of their number
+// in one paragraph, heading or cell (3,000 of them, nine kilobytes, take a
+// second). The same reading is counted here, a step per run read, from the
+// lexer's own queue of inline sources before any of it runs; an unclosed run
+// is tried again one marker shorter, so it counts once per marker. Code spans
+// and escaped markers are skipped as the lexer skips them. A step costs the
+// lexer about 0.2 µs in the web view.
+export const ORCAMENTO_DE_LEITURAS_DE_ENFASE = 500000;
+
+const ESPACO_UNICODE = /\s/u;
+const PONTUACAO_UNICODE = /[\p{P}\p{S}]/u;
+
+// 0 blank (or no character), 1 punctuation, 2 anything else, as marked's
+// delimiter rules read the characters around a run.
+function classe(src, i) {
+  if (i < 0 || i >= src.length) return 0;
+  const c = src.charCodeAt(i);
+  if (c < 128) {
+    if (c === 32 || (c >= 9 && c <= 13)) return 0;
+    if ((c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126)) return 1;
+    return 2;
+  }
+  // Half a pair: most of what lies outside the basic plane is symbols.
+  if (c >= 0xd800 && c <= 0xdfff) return 1;
+  const s = src[i];
+  if (ESPACO_UNICODE.test(s)) return 0;
+  return PONTUACAO_UNICODE.test(s) ? 1 : 2;
+}
+
+const LETRA_OU_NUMERO = /[\p{L}\p{N}]/u;
+
+// What a run may do when read after an opening one.
+const FECHA = 1;
+const AMBOS = 2;
+const ABRE = 3;
+
+function papelDaCorrida(antes, depois, sublinhado) {
+  if (antes === 1) return depois === 0 ? FECHA : depois === 1 ? AMBOS : ABRE;
+  if (antes === 2) return depois === 2 ? (sublinhado ? 0 : AMBOS) : FECHA;
+  return depois === 0 ? 0 : ABRE;
+}
+
+// The runs of one marker in an inline source, with the code spans and
+// escapes the lexer takes whole left out.
+function corridasDe(src, marca) {
+  const comprimentos = [];
+  const papeis = [];
+  const abrem = [];
+  const n = src.length;
+  const semFecho = new Set();
   let i = 0;
   while (i < n) {
+    const c = src.charCodeAt(i);
+    if (c === 92 /* \ */ && classe(src, i + 1) === 1) {
+      i += 2;
+    } else if (c === 96 /* ` */) {
+      let k = i;
+      while (k < n && src.charCodeAt(k) === 96) k++;
+      const largura = k - i;
+      let fecho = -1;
+      if (!semFecho.has(largura)) {
+        let p = src.indexOf('`', k);
+        while (p >= 0) {
+          let q = p;
+          while (q < n && src.charCodeAt(q) === 96) q++;
+          if (q - p === largura) {
+            fecho = q;
+            break;
+          }
+          p = src.indexOf('`', q);
+        }
+        // No later search for this width can find one either.
+        if (fecho < 0) semFecho.add(largura);
+      }
+      i = fecho < 0 ? k : fecho;
+    } else if (c === marca) {
+      let k = i;
+      while (k < n && src.charCodeAt(k) === marca) k++;
+      const antes = classe(src, i - 1);
+      const depois = classe(src, k);
+      const papel = papelDaCorrida(antes, depois, marca === 95);
+      let abre = depois !== 0;
+      if (abre && marca === 95 && i > 0 && LETRA_OU_NUMERO.test(src[i - 1])) abre = false;
+      if (papel !== 0 || abre) {
+        comprimentos.push(k - i);
+        papeis.push(papel);
+        abrem.push(abre);
+      }
+      i = k;
+    } else {
+      i++;
+    }
+  }
+  return { comprimentos, papeis, abrem };
+}
+
+// The runs read for one inline source, or a number above `limite` as soon as
+// it is passed.
+export function leiturasDeEnfase(src, limite = Infinity) {
+  let soma = 0;
+  for (const marca of [42 /* * */, 95 /* _ */]) {
+    if (src.indexOf(marca === 42 ? '*' : '_') < 0) continue;
+    const { comprimentos, papeis, abrem } = corridasDe(src, marca);
+    const n = comprimentos.length;
+    for (let i = 0; i < n; i++) {
+      if (!abrem[i]) continue;
+      const l = comprimentos[i];
+      let falta = l;
+      let lidas = 0;
+      let fechou = false;
+      for (let j = i + 1; j < n; j++) {
+        const papel = papeis[j];
+        const r = comprimentos[j];
+        lidas++;
+        if (papel === ABRE) {
+          falta += r;
+        } else if (papel === FECHA || !(l % 3 && (l + r) % 3 === 0)) {
+          falta -= r;
+          if (falta <= 0) {
+            fechou = true;
+            break;
+          }
+        }
+        if (soma + lidas > limite) return limite + 1;
+      }
+      soma += fechou ? lidas : lidas * l;
+      if (soma > limite) return soma;
+    }
+  }
+  return soma;
+}
+
+// Whether the inline sources waiting in the lexer's queue would hold it too
+// long on emphasis, all of them counted against one budget.
+export function enfaseCaraDemais(fila, orcamento = ORCAMENTO_DE_LEITURAS_DE_ENFASE) {
+  let resta = orcamento;
+  for (const entrada of fila) {
+    const src = entrada && entrada.src;
+    if (typeof src !== 'string' || src.length < 2) continue;
+    resta -= leiturasDeEnfase(src, resta);
+    if (resta < 0) return true;
+  }
+  return false;
+}
+
+// Each level of a list or quote lexes its lines again, so below the depth
+// ceiling the work is the sum, over the lines, of their depth times their
+// length, counted on the same prefixes. A staircase of list items 95 deep
+// is about 0.6 million; ten of them (94 KB) take the web view about half a
+// second to lex and lay out, twenty (187 KB) most of a second.
+export const ORCAMENTO_DE_ANINHAMENTO = 6000000;
+
+// Why the text, before any lexing, is not to be formatted: an i18n key, or
+// null. Lines nested past the ceiling, a document whose nesting would cost
+// too much to lex, runs of thousands of emphasis markers.
+export function recusaDoTexto(texto, limite = PROFUNDIDADE_MAXIMA, orcamento = ORCAMENTO_DE_ANINHAMENTO) {
+  const t = String(texto ?? '');
+  const n = t.length;
+  let custo = 0;
+  let i = 0;
+  while (i < n) {
+    const inicio = i;
     let colunas = 0;
     let niveis = 0;
     for (; i < n; i++) {
@@ -311,13 +471,18 @@ export function aninhadoDemais(texto, limite = PROFUNDIDADE_MAXIMA) {
       else if (c === 62 /* > */) niveis++;
       else if ((c === 45 || c === 42 || c === 43) && (t.charCodeAt(i + 1) === 32 || t.charCodeAt(i + 1) === 9)) niveis++;
       else break;
-      if (niveis + (colunas >> 1) > limite) return true;
+      if (niveis + (colunas >> 1) > limite) return 'big.noMarkdown';
     }
-    const fim = t.indexOf('\n', i);
-    if (fim < 0) break;
+    let fim = t.indexOf('\n', i);
+    if (fim < 0) fim = n;
+    // The first level is the document's own and costs nothing more.
+    const nivel = niveis + (colunas >> 1);
+    if (nivel > 1) custo += (nivel - 1) * (fim - inicio + 1);
     i = fim + 1;
   }
-  return false;
+  if (custo > orcamento) return 'big.noMarkdownNesting';
+  if (enfaseDemais(t)) return 'big.noMarkdownEmphasis';
+  return null;
 }
 
 // ----------------------------------------------------------- the chunks

@@ -8,7 +8,7 @@ import { tr } from './i18n.js';
 import { extOf, EXT_MAP } from './catalog.js';
 import { countLines, highlightBlock, TETO_HIGHLIGHT, TETO_HIGHLIGHT_LINHAS } from './render-source.js';
 import { aoRevelar, emFatias, estaAdiado, LINHAS_NA_PRIMEIRA_TELA, MINIMO_PARA_ADIAR } from './primeira-tela.js';
-import { criarMarked, lexar, lexarBlocos, lexarInline } from './md-lexico.js';
+import { criarMarked, enfaseCaraDemais, lexar, lexarBlocos, lexarInline, recusaDoTexto } from './md-lexico.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './native.js';
 import { imagesOn, urlLinksOn, fileLinksOn } from './tabs.js';
 import { shell } from './dom.js';
@@ -804,8 +804,8 @@ function prepararSanitizado(corpo, prefixo, blocos, locais) {
 // A paragraph or a table is lexed, sanitised and laid out as one piece, and
 // past these sizes each of those steps holds the page for seconds (a single
 // paragraph of tens of thousands of links: marked masks its spans once per
-// span; a table of hundreds of thousands of cells: the engine's table
-// layout). A document with such a block is shown as its source.
+// span; a table of thousands of cells: the engine's table layout). A
+// document with such a block is shown as its source.
 export const TETO_PARAGRAFO_MD = 256 * 1024;
 // marked rewrites a paragraph's whole masked text once for every link, code
 // span and tag in it: the work is their number times the paragraph's length.
@@ -813,7 +813,15 @@ export const ORCAMENTO_DE_TRECHOS_MD = 120000000;
 // The whole document: above it, joining and sanitising the part below the
 // first screen, then laying it out, holds the page for tens of seconds.
 export const TETO_MARKDOWN = 4 * 1024 * 1024;
-export const TETO_CELULAS_MD = 100000;
+// A table is laid out in one piece, at about a tenth of a millisecond a
+// cell in the web view (300 x 300 cells: eleven seconds), whatever its shape.
+export const TETO_CELULAS_MD = 5000;
+
+function tabelaGrandeDemais(t) {
+  const colunas = Array.isArray(t.header) ? t.header.length : 0;
+  const linhas = Array.isArray(t.rows) ? t.rows.length + 1 : 1;
+  return colunas * linhas > TETO_CELULAS_MD;
+}
 
 function aberturasDeTrecho(texto) {
   let n = 0;
@@ -824,31 +832,45 @@ function aberturasDeTrecho(texto) {
   return n;
 }
 
-export function blocoGrandeDemais(tokens) {
+// The block that is too large to lay out, as the i18n key of its reason, or
+// null.
+function blocoGrandeDemais(tokens) {
   for (const t of Array.isArray(tokens) ? tokens : []) {
     if (!t) continue;
     if ((t.type === 'paragraph' || t.type === 'text') && typeof t.raw === 'string') {
-      if (t.raw.length > TETO_PARAGRAFO_MD) return true;
-      if (aberturasDeTrecho(t.raw) * t.raw.length > ORCAMENTO_DE_TRECHOS_MD) return true;
+      if (t.raw.length > TETO_PARAGRAFO_MD) return 'big.noMarkdownBlock';
+      if (aberturasDeTrecho(t.raw) * t.raw.length > ORCAMENTO_DE_TRECHOS_MD) return 'big.noMarkdownBlock';
     }
-    if (t.type === 'table') {
-      const colunas = Array.isArray(t.header) ? t.header.length : 0;
-      const linhas = Array.isArray(t.rows) ? t.rows.length + 1 : 1;
-      if (colunas * linhas > TETO_CELULAS_MD) return true;
+    if (t.type === 'table' && tabelaGrandeDemais(t)) return 'big.noMarkdownTable';
+    const dentro = blocoGrandeDemais(t.tokens);
+    if (dentro) return dentro;
+    if (Array.isArray(t.items)) {
+      for (const item of t.items) {
+        const noItem = item && blocoGrandeDemais(item.tokens);
+        if (noItem) return noItem;
+      }
     }
-    if (blocoGrandeDemais(t.tokens)) return true;
-    if (Array.isArray(t.items) && t.items.some((item) => item && blocoGrandeDemais(item.tokens))) return true;
   }
-  return false;
+  return null;
 }
 
-// Null when a block is too large to lay out (above).
+// Why a block-lexed document is not to be formatted, before its inline
+// lexing runs: an i18n key, or null.
+export function recusaDosBlocos(estado) {
+  return blocoGrandeDemais(estado.tokens) || (enfaseCaraDemais(estado.lexer.inlineQueue) ? 'big.noMarkdownEmphasis' : null);
+}
+
+// { recusa: the i18n key of the reason } when the document costs too much
+// to format (above), decided before the work it would cost.
 export function renderMarkdown(text, basePath) {
   const m = marked();
   m.setOptions({ gfm: true, breaks: false });
   const { lf, normal } = normalizarParaOLexer(String(text ?? ''));
+  const antes = recusaDoTexto(lf);
+  if (antes) return { recusa: antes };
   const estado = lexarBlocos(m, lf);
-  if (blocoGrandeDemais(estado.tokens)) return null;
+  const recusa = recusaDosBlocos(estado);
+  if (recusa) return { recusa };
   const blocos = mapearBlocos(estado.tokens, normal);
   const prefixo = PREFIXO_MARCADOR + nonce() + '-';
   const { lista, posicoes } = listaComMarcadores(estado.tokens, blocos, prefixo);

@@ -411,6 +411,32 @@ export function reindentarJson(t, limite = Infinity) {
   return saida.join('');
 }
 
+// Each level indents its lines two columns more, so a small document nested
+// thousands deep re-indents past the ceiling on its indentation alone: then
+// the reason given is its depth, not its size. Without indentation each
+// bracket, comma and colon adds at most a line break and a space.
+function motivoDeNaoReindentar(t) {
+  let nivel = 0;
+  let maior = 0;
+  let marcas = 0;
+  for (let i = 0; i < t.length; i++) {
+    const c = t.charCodeAt(i);
+    if (c === 34 /* " */) {
+      i = fimDaString(t, i) - 1;
+    } else if (c === 123 /* { */ || c === 91 /* [ */) {
+      marcas++;
+      if (++nivel > maior) maior = nivel;
+    } else if (c === 125 /* } */ || c === 93 /* ] */) {
+      marcas++;
+      nivel--;
+    } else if (c === 44 /* , */ || c === 58 /* : */) {
+      marcas++;
+    }
+  }
+  if (t.length + 2 * marcas <= TETO_JSON) return tr('big.noJsonDepth', { n: nf(maior) });
+  return tr('big.noJsonFormat', { mb: '> ' + (TETO_JSON / 1048576).toFixed(1) });
+}
+
 export function renderJson(text) {
   const avisos = [];
   const normal = normalizarQuebras(String(text ?? ''));
@@ -424,7 +450,7 @@ export function renderJson(text) {
       JSON.parse(normal);
       const reindentado = reindentarJson(normal, TETO_JSON);
       if (reindentado === null) {
-        avisos.push(tr('big.noJsonFormat', { mb: '> ' + (TETO_JSON / 1048576).toFixed(1) }));
+        avisos.push(motivoDeNaoReindentar(normal));
       } else {
         aMostrar = reindentado;
       }

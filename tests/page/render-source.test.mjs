@@ -42,6 +42,13 @@ test('each ceiling holds at N and gives way at N + 1, with its warning', () => {
     [() => renderText('a'.repeat(10001)), ['1 line(s) cut at 10,000 columns']],
     [() => renderJson('"' + 'a'.repeat(5242878) + '"'), ['1 line(s) cut at 10,000 columns']],
     [() => renderJson('"' + 'a'.repeat(5242879) + '"'), ['JSON not reformatted (5.0 MB)', '1 line(s) cut at 10,000 columns']],
+    // Small, but its indentation alone would pass the ceiling: the reason is
+    // its depth. Data whose re-indented form is too large keeps the size.
+    [() => renderJson('['.repeat(100000) + ']'.repeat(100000)),
+      ['JSON not reformatted: nested 100,000 levels deep', '1 line(s) cut at 10,000 columns']],
+    [() => renderJson('{"a":'.repeat(3000) + '1' + '}'.repeat(3000)),
+      ['JSON not reformatted: nested 3,000 levels deep', '1 line(s) cut at 10,000 columns']],
+    [() => renderJson('[' + '0,'.repeat(1400000) + '0]'), ['JSON not reformatted (> 5.0 MB)', '1 line(s) cut at 10,000 columns']],
     [() => renderText(linhas(500000)), ['plain mode: 500,000 lines (no line numbers, folding, highlighting or links)']],
     [() => renderText(linhas(500001)), ['showing the first 500,000 of 500,001 lines',
       'plain mode: 500,001 lines (no line numbers, folding, highlighting or links)']],
@@ -173,7 +180,7 @@ test('deeply nested JSON is shown as written instead of growing without bound', 
   assert.equal(reindentarJson('[[1]]', 1000), '[\n  [\n    1\n  ]\n]');
   // As written: one line, which the column ceiling then cuts as usual.
   const r = renderJson(fundo);
-  assert.deepEqual(r.avisos, ['JSON not reformatted (> 5.0 MB)', '1 line(s) cut at 10,000 columns']);
+  assert.deepEqual(r.avisos, ['JSON not reformatted: nested 30,000 levels deep', '1 line(s) cut at 10,000 columns']);
 });
 
 test('the view text that marks and reloads compare is line for line what the JSON view shows', async () => {
