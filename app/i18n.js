@@ -184,6 +184,7 @@ function catalogoPt() {
     'tree.folders': 'Pastas',
     'tree.loading': 'carregando…',
     'tree.more': 'mostrar mais ({n})',
+    'tree.nameNotUtf8': 'Este nome não é UTF-8 válido: o Kelvaro não consegue abri-lo.',
 
     'updates.status.unknown': 'Você está na versão {v}.',
     'updates.status.checking': 'Verificando…',
@@ -595,10 +596,10 @@ function catalogoPt() {
     'err.dragSetup': 'Falha ao ligar o arrastar e soltar nativo: {erro}',
     'err.openWith': 'Falha ao abrir o arquivo enviado pelo sistema: {erro}',
     'err.openMissing': 'Não foi possível abrir “{nome}”: arquivo não encontrado.',
-    'err.openBadName': 'Não foi possível abrir “{nome}”: o nome tem caracteres que o sistema não suporta.',
+    'err.openBadName': 'O nome “{nome}” não é UTF-8 válido: o Kelvaro não consegue abri-lo.',
     'err.openMissingMany': 'Não foi possível abrir {n} arquivos: não encontrados ({nomes}).',
     'err.openBadNameMany':
-      'Não foi possível abrir {n} arquivos: os nomes têm caracteres que o sistema não suporta ({nomes}).',
+      'Não foi possível abrir {n} arquivos: os nomes não estão em UTF-8 válido ({nomes}).',
     'err.openMore': '{nomes} e mais {k}',
     'err.readEmpty': 'A leitura não devolveu conteúdo.',
 
@@ -795,6 +796,7 @@ function catalogoEn() {
     'tree.folders': 'Folders',
     'tree.loading': 'loading…',
     'tree.more': 'show more ({n})',
+    'tree.nameNotUtf8': 'This name is not valid UTF-8: Kelvaro cannot open it.',
 
     'updates.status.unknown': 'You are on version {v}.',
     'updates.status.checking': 'Checking…',
@@ -1201,10 +1203,10 @@ function catalogoEn() {
     'err.dragSetup': 'Failed to set up native drag and drop: {erro}',
     'err.openWith': 'Failed to open the file sent by the system: {erro}',
     'err.openMissing': 'Couldn’t open “{nome}”: file not found.',
-    'err.openBadName': 'Couldn’t open “{nome}”: the name has characters the system doesn’t support.',
+    'err.openBadName': 'The name “{nome}” is not valid UTF-8: Kelvaro cannot open it.',
     'err.openMissingMany': 'Couldn’t open {n} files: not found ({nomes}).',
     'err.openBadNameMany':
-      'Couldn’t open {n} files: their names have characters the system doesn’t support ({nomes}).',
+      'Couldn’t open {n} files: their names are not valid UTF-8 ({nomes}).',
     'err.openMore': '{nomes} and {k} more',
     'err.readEmpty': 'The read returned no content.',
 

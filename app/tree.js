@@ -19,6 +19,7 @@ import {
   pastaContem,
 } from './native.js';
 import { anotarRecente } from './chrome.js';
+import { flashErro } from './links-ctx-copy.js';
 import { syncSettings } from './settings.js';
 
 export const TREE_LOTE = 20;
@@ -82,11 +83,14 @@ export function raizesDaArvore() {
 // ---------------------------------------------------------------------------
 // Nodes
 
-export function noVazio(path, name, isDir) {
+export function noVazio(path, name, isDir, ilegivel = false) {
   return {
     path,
     name,
     isDir: !!isDir,
+    // The name on disk is not UTF-8: `name` only shows it, and the host
+    // cannot open what the page would name by it.
+    ilegivel: !!ilegivel,
     expanded: false,
     children: null,
     loading: false,
@@ -145,8 +149,14 @@ function reconstruirFilhos(no, entradas) {
   const antigos = new Map();
   for (const c of no.children || []) antigos.set(c.path + (c.isDir ? '/d' : '/f'), c);
   no.children = entradas.map(
-    (e) => antigos.get(e.path + (e.is_dir ? '/d' : '/f')) || noVazio(e.path, e.name, e.is_dir),
+    (e) =>
+      antigos.get(e.path + (e.is_dir ? '/d' : '/f')) || noVazio(e.path, e.name, e.is_dir, e.nome_ilegivel === true),
   );
+}
+
+// What opening an entry whose name is not UTF-8 tells instead.
+export function textoDeNomeIlegivel(no) {
+  return tr('err.openBadName', { nome: no.name });
 }
 
 function listagemIgual(no, entradas) {
@@ -326,6 +336,10 @@ export function fecharPasta(path) {
 
 export async function alternarNo(no) {
   if (!no || !no.isDir) return;
+  if (no.ilegivel) {
+    flashErro(textoDeNomeIlegivel(no));
+    return;
+  }
   if (no.expanded) {
     no.expanded = false;
     renderTree();
@@ -402,6 +416,11 @@ function linha(no, nivel, { atual, abertas }) {
   el.setAttribute('role', 'treeitem');
   el.tabIndex = -1;
   if (no.erro) el.title = no.erro;
+  if (no.ilegivel) {
+    el.classList.add('ilegivel');
+    el.setAttribute('aria-disabled', 'true');
+    el.title = tr('tree.nameNotUtf8');
+  }
   if (no.isDir) {
     el.setAttribute('aria-expanded', String(!!no.expanded));
     const seta = document.createElement('span');
@@ -581,6 +600,11 @@ function aoClicar(e) {
   const path = item.dataset.path;
   if (item.classList.contains('dir')) {
     alternarNo(acharNo(path));
+    return;
+  }
+  const no = acharNo(path);
+  if (no && no.ilegivel) {
+    flashErro(textoDeNomeIlegivel(no));
     return;
   }
   caminhoAbrindo = path;

@@ -53,14 +53,13 @@ despacho::Resultado kl_read_dir(const framework::Chamada& c, const despacho::Arg
   const std::string path = a.texto("path");
   NaCerca aberto = abrir_na_cerca(path, raizes_de(*c.app));
   if (auto* recusa = std::get_if<Recusado>(&aberto)) return despacho::falha(erro_de_cerca(std::move(recusa->texto)));
-  if (const auto* falta = std::get_if<Inalcancavel>(&aberto))
-    return despacho::falha(erro_de_io(mensagem_de_erro_de_leitura(falta->erro, path)));
+  if (const auto* falta = std::get_if<Inalcancavel>(&aberto)) return despacho::falha(erro_de_leitura(falta->erro, path));
   const Aberto& pasta = std::get<Aberto>(aberto);
   // A file where a folder was asked for: the name exists, it is just not
   // something to list.
   if (!pasta.arquivo.pasta()) return despacho::falha(erro_de_io(mensagem_de_erro_de_leitura(EINVAL, path)));
   auto r = listar_pasta(path, pasta);
-  if (const int* erro = std::get_if<int>(&r)) return despacho::falha(erro_de_io(mensagem_de_erro_de_leitura(*erro, path)));
+  if (const int* erro = std::get_if<int>(&r)) return despacho::falha(erro_de_leitura(*erro, path));
   framework::Json lista = framework::Json::array();
   for (const EntradaDePasta& e : std::get<std::vector<EntradaDePasta>>(r)) lista.push_back(json(e));
   return despacho::sucesso(std::move(lista));

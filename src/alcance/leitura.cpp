@@ -11,6 +11,7 @@
 #include "platform/caminho.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/escrita_negada.hpp"
+#include "alcance/ilegivel.hpp"
 #include "alcance/repositorio.hpp"
 #include "alcance/sensivel.hpp"
 #include "platform/texto_do_caminho.hpp"
@@ -118,7 +119,10 @@ std::string nome_do_caminho(std::string_view caminho) {
   return platform::texto_do_caminho(c.nomes.back());
 }
 
-std::string mensagem_de_erro_de_leitura(int erro, std::string_view caminho) {
+namespace {
+
+// The text for the errno alone.
+std::string texto_do_erro(int erro, std::string_view caminho) {
   const std::string nome = nome_do_caminho(caminho);
   switch (erro) {
     case ENOENT:
@@ -134,6 +138,17 @@ std::string mensagem_de_erro_de_leitura(int erro, std::string_view caminho) {
       if (erro_de_conexao(erro)) return substituir("A conexão com o local de {} se perdeu.", nome);
       return substituir("Não deu para ler {}.", nome);
   }
+}
+
+}  // namespace
+
+ErroLeitura erro_de_leitura(int erro, std::string_view caminho) {
+  if (auto recusa = recusa_de_nome_ilegivel(caminho, erro)) return {std::string(NOME_ILEGIVEL), std::move(*recusa)};
+  return erro_de_io(texto_do_erro(erro, caminho));
+}
+
+std::string mensagem_de_erro_de_leitura(int erro, std::string_view caminho) {
+  return erro_de_leitura(erro, caminho).mensagem;
 }
 
 std::string megabytes(std::uint64_t bytes) {
@@ -161,7 +176,7 @@ std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& c
   if (auto* recusa = std::get_if<Recusado>(&aberto)) return erro_de_cerca(std::move(recusa->texto));
   if (const auto* falta = std::get_if<Inalcancavel>(&aberto)) {
     if (falta->erro == ELOOP) return erro_de_io(std::string(NAO_APONTA_PARA_ARQUIVO));
-    return erro_de_io(mensagem_de_erro_de_leitura(falta->erro, caminho));
+    return erro_de_leitura(falta->erro, caminho);
   }
   return ler_arquivo_de_texto(caminho, std::get<Aberto>(aberto), r);
 }

@@ -57,8 +57,13 @@ framework::Json json(FilePayload&& p);
 std::string nome_do_caminho(std::string_view caminho);
 
 // The user's text for a failed file-system call (an errno) on a path, naming
-// it by `nome_do_caminho`.
+// it by `nome_do_caminho`; for a path missing because a name in it is the
+// text of one that is not UTF-8, that refusal (see ilegivel.hpp).
 std::string mensagem_de_erro_de_leitura(int erro, std::string_view caminho);
+
+// The same text as a reading error: codigo NOME_ILEGIVEL for that refusal,
+// "io" otherwise.
+ErroLeitura erro_de_leitura(int erro, std::string_view caminho);
 
 // "25.0": a size in MiB with one decimal, whatever the locale.
 std::string megabytes(std::uint64_t bytes);

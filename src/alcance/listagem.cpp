@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_set>
 
 #include "platform/texto_do_caminho.hpp"
+#include "alcance/ilegivel.hpp"
 #include "alcance/unicode.hpp"
 
 namespace alcance {
@@ -18,6 +20,7 @@ framework::Json json(const EntradaDePasta& e) {
   j["name"] = e.name;
   j["path"] = e.path;
   j["is_dir"] = e.is_dir;
+  if (e.nome_ilegivel) j["nome_ilegivel"] = true;
   return j;
 }
 
@@ -73,14 +76,40 @@ std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& c
   auto pasta = aberto.arquivo.abrir_pasta();
   if (const int* erro = std::get_if<int>(&pasta)) return *erro;
   std::vector<EntradaDePasta> entradas;
+  std::vector<std::string> ilegiveis;
   const auto erro =
       enumerar(std::move(std::get<platform::Descritor>(pasta)), [&](std::string_view nome, bool eh_pasta) {
         std::string texto = platform::texto_do_caminho(nome);
+        if (texto != nome) {
+          ilegiveis.emplace_back(nome);
+          entradas.push_back({std::move(texto), std::string(), eh_pasta, true});
+          return true;
+        }
         std::string completo = caminho_da_entrada(caminho, texto);
         entradas.push_back({std::move(texto), std::move(completo), eh_pasta});
         return true;
       });
   if (erro) return *erro;
+  if (!ilegiveis.empty()) {
+    // In the order of their bytes, so each keeps its path from one listing
+    // to the next whatever order the system gives them in.
+    std::vector<std::size_t> ordem(ilegiveis.size());
+    for (std::size_t k = 0; k < ordem.size(); ++k) ordem[k] = k;
+    std::sort(ordem.begin(), ordem.end(), [&](std::size_t a, std::size_t b) { return ilegiveis[a] < ilegiveis[b]; });
+    std::unordered_set<std::string> usados;
+    for (const EntradaDePasta& e : entradas)
+      if (!e.nome_ilegivel) usados.insert(e.path);
+    std::vector<std::string> caminhos(ilegiveis.size());
+    for (std::size_t k : ordem) {
+      std::string c = caminho_da_entrada(caminho, nome_da_entrada_ilegivel(ilegiveis[k]));
+      while (usados.contains(c)) c += platform::SUBSTITUICAO;
+      usados.insert(c);
+      caminhos[k] = std::move(c);
+    }
+    std::size_t k = 0;
+    for (EntradaDePasta& e : entradas)
+      if (e.nome_ilegivel) e.path = std::move(caminhos[k++]);
+  }
   ordenar(entradas);
   return entradas;
 }

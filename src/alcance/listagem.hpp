@@ -17,6 +17,9 @@ struct EntradaDePasta {
   std::string name;
   std::string path;
   bool is_dir = false;  // a real folder: never a link, even to a folder
+  // The name is not UTF-8: `name` is its text (U+FFFD for the bytes that are
+  // not), `path` ends in its entry form, and it cannot be opened.
+  bool nome_ilegivel = false;
 
   bool operator==(const EntradaDePasta&) const = default;
 };
@@ -39,7 +42,10 @@ std::string caminho_da_entrada(std::string_view pasta, std::string_view nome);
 void ordenar(std::vector<EntradaDePasta>& entradas);
 
 // The entries of the folder the fence opened, ordered, their paths built on
-// `caminho` as the page sent it; the errno when it cannot be listed.
+// `caminho` as the page sent it; the errno when it cannot be listed. A name
+// that is not UTF-8 ends its path in its entry form (see ilegivel.hpp), with
+// U+FFFD added while another entry of the folder already has that path, so
+// no two entries share one.
 std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& caminho, const Aberto& aberto);
 
 }  // namespace alcance

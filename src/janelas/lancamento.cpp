@@ -40,14 +40,19 @@ Lote classificar_argumentos(const std::vector<std::string>& argumentos, const st
       if (argumento == "--kl-login" || argumento == "--automation") continue;
       opcao = argumento.starts_with('-');
     }
-    // A name need not be UTF-8 on Linux: the disk is asked with the real
-    // bytes, and only the page gets the text.
+    // A name need not be UTF-8 on Linux, but the page gets only text, and
+    // the text of such a name names nothing on disk: the file could be
+    // neither allowed nor read by it.
     const std::string caminho = juntar(pasta, argumento);
     const std::string texto = platform::texto_do_caminho(caminho);
+    const bool nome_ruim = texto != caminho;
     if (existe(caminho)) {
-      lote.caminhos.push_back(texto);
+      if (nome_ruim) {
+        lote.recusas.push_back({texto, "badName"});
+      } else {
+        lote.caminhos.push_back(texto);
+      }
     } else if (!opcao) {
-      const bool nome_ruim = texto.find(platform::SUBSTITUICAO) != std::string::npos;
       lote.recusas.push_back({texto, nome_ruim ? "badName" : "missing"});
     }
   }

@@ -16,14 +16,15 @@ struct Lote {
 
 // `argumentos`: the raw command line, the program's own path first. The disk
 // is asked with the real bytes; the batch holds texts, each invalid UTF-8
-// sequence replaced by U+FFFD. `pasta`: the folder relative arguments are
+// sequence replaced by U+FFFD. A path that is not UTF-8 is refused as
+// "badName" whether or not it exists: its text names nothing. `pasta`: the folder relative arguments are
 // taken against ("" leaves them relative to this process's own working
 // folder). Reads only metadata, never changes the working folder.
 //
 // Before a "--": "--kl-login" and "--automation" are switches and dropped;
 // another argument beginning with "-" is kept only when it names something
 // that exists. An empty argument is dropped. Everything else that names
-// nothing is refused: "badName" when its text holds U+FFFD, else "missing".
+// nothing is refused: "badName" when it is not UTF-8, else "missing".
 Lote classificar_argumentos(const std::vector<std::string>& argumentos, const std::string& pasta);
 
 }  // namespace janelas

@@ -6,7 +6,7 @@ namespace janelas {
 
 struct Recusa {
   std::string path;
-  std::string reason;  // "badName" when the text holds U+FFFD, else "missing"
+  std::string reason;  // "badName" when the path is not UTF-8, else "missing"
 
   bool operator==(const Recusa&) const = default;
 };

@@ -55,10 +55,12 @@ TEST_F(Lancamento, Classification) {
       {"empty arguments are dropped", {"", "--", ""}, {}, {}},
       {"the same path twice", {"a.txt", "a.txt"}, {B + "/a.txt", B + "/a.txt"}, {}},
       {"not UTF-8", {"nome\xff.txt", "--", "-\xc3"}, {}, {{B + "/nome\uFFFD.txt", "badName"}, {B + "/-\uFFFD", "badName"}}},
+      // The page could neither be allowed nor read such a name by its text.
       {"not UTF-8 but there",
        {"caf\xe9.txt", "-r\xe9sum\xe9", B + "/caf\xe9.txt"},
-       {B + "/caf\uFFFD.txt", B + "/-r\uFFFDsum\uFFFD", B + "/caf\uFFFD.txt"},
-       {}},
+       {},
+       {{B + "/caf\uFFFD.txt", "badName"}, {B + "/-r\uFFFDsum\uFFFD", "badName"}, {B + "/caf\uFFFD.txt", "badName"}}},
+      {"U+FFFD as a real character", {"nada\uFFFD.txt"}, {}, {{B + "/nada\uFFFD.txt", "missing"}}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -96,15 +98,15 @@ TEST_F(Lancamento, EmptyBaseKeepsTheArgument) {
   EXPECT_EQ(lote.recusas, (std::vector<Recusa>{{"b.txt", "missing"}}));
 }
 
-// A working folder whose name is not UTF-8: the file is found by its real
-// bytes, and the page gets the text.
+// A working folder whose name is not UTF-8: every path below it is such a
+// name.
 TEST_F(Lancamento, BaseFolderThatIsNotUtf8) {
   const std::string base = b / "p\xe9";
   std::filesystem::create_directory(base);
   temporario::escrever(base + "/x.txt", "x");
   const auto lote = classificar_argumentos({"k", "x.txt", "y.txt"}, base);
-  EXPECT_EQ(lote.caminhos, std::vector<std::string>{b / "p\uFFFD/x.txt"});
-  EXPECT_EQ(lote.recusas, (std::vector<Recusa>{{b / "p\uFFFD/y.txt", "badName"}}));
+  EXPECT_EQ(lote.caminhos, std::vector<std::string>{});
+  EXPECT_EQ(lote.recusas, (std::vector<Recusa>{{b / "p\uFFFD/x.txt", "badName"}, {b / "p\uFFFD/y.txt", "badName"}}));
 }
 
 }  // namespace

@@ -102,9 +102,11 @@ TEST_F(LerPasta, NamesThatAreNotUtf8) {
   EXPECT_EQ(r.valor[0]["name"],
             "a\xEF\xBF\xBD"
             "b.txt");
+  // The path keeps the bytes the text lost, so it names this entry alone.
   EXPECT_EQ(r.valor[0]["path"], raiz +
-                                    "/a\xEF\xBF\xBD"
+                                    "/a\xEF\xBF\xBD\\xff"
                                     "b.txt");
+  EXPECT_EQ(r.valor[0]["nome_ilegivel"], true);
 }
 
 TEST_F(LerPasta, Refusals) {

@@ -48,11 +48,11 @@ test('refusal note: one sentence per group, not-found first, names cut after thr
     [
       [{ path: '/x/ruim.md', reason: 'badName' }, faltando('/x/a.md'), faltando('/x/b.md')],
       'Não foi possível abrir 2 arquivos: não encontrados (a.md, b.md). ' +
-        'Não foi possível abrir “ruim.md”: o nome tem caracteres que o sistema não suporta.',
+        'O nome “ruim.md” não é UTF-8 válido: o Kelvaro não consegue abri-lo.',
     ],
     [
       [{ path: '/x/1.md', reason: 'badName' }, { path: '/x/2.md', reason: 'badName' }],
-      'Não foi possível abrir 2 arquivos: os nomes têm caracteres que o sistema não suporta (1.md, 2.md).',
+      'Não foi possível abrir 2 arquivos: os nomes não estão em UTF-8 válido (1.md, 2.md).',
     ],
     // Any reason other than a bad name is reported as not found.
     [[{ path: '/x/q.md', reason: 'outra' }], 'Não foi possível abrir “q.md”: arquivo não encontrado.'],

@@ -95,6 +95,45 @@ test('the tree: the poll redraws only a changed listing, and collapsed folders c
   Object.defineProperty(document, 'hidden', { value: true, configurable: true });
 });
 
+test('the tree: names that are not UTF-8 are entries of their own that say why they cannot be opened', async () => {
+  limparArvore();
+  const ilegivel = (path, name, isDir = false) => ({ name, path, is_dir: isDir, nome_ilegivel: true });
+  listagens.set('/u', [
+    ilegivel('/u/velha\uFFFD\\xe9', 'velha\uFFFD', true),
+    ilegivel('/u/bad\uFFFD\\xfe.txt', 'bad\uFFFD.txt'),
+    ilegivel('/u/bad\uFFFD\\xff.txt', 'bad\uFFFD.txt'),
+    entrada('/u/ok.md'),
+  ]);
+  await arvore.abrirPasta('/u');
+  const linhas = [...document.querySelectorAll('#treeBody .tree-item')].slice(1);
+  assert.deepEqual(
+    linhas.map((l) => [l.dataset.path, l.querySelector('.tree-name').textContent, l.classList.contains('ilegivel')]),
+    [
+      ['/u/velha\uFFFD\\xe9', 'velha\uFFFD', true],
+      ['/u/bad\uFFFD\\xfe.txt', 'bad\uFFFD.txt', true],
+      ['/u/bad\uFFFD\\xff.txt', 'bad\uFFFD.txt', true],
+      ['/u/ok.md', 'ok.md', false],
+    ],
+  );
+  for (const l of linhas.slice(0, 3)) {
+    assert.equal(l.getAttribute('aria-disabled'), 'true');
+    assert.equal(l.title, 'Este nome não é UTF-8 válido: o Kelvaro não consegue abri-lo.');
+  }
+  // A click asks the host nothing and tells why; the folder stays closed.
+  ponte.chamadas.length = 0;
+  const nota = document.getElementById('klNote');
+  for (const i of [1, 0]) {
+    nota.textContent = '';
+    linhas[i].querySelector('.tree-name').click();
+    await assentar();
+    assert.equal(nota.textContent, `O nome “${i ? 'bad\uFFFD.txt' : 'velha\uFFFD'}” não é UTF-8 válido: o Kelvaro não consegue abri-lo.`);
+  }
+  await arvore.alternarNo(arvore.acharNo('/u/velha\uFFFD\\xe9'));
+  assert.equal(arvore.acharNo('/u/velha\uFFFD\\xe9').expanded, false);
+  assert.deepEqual(ponte.comandos(), []);
+  arvore.fecharPasta('/u');
+});
+
 test('pagination: the first batch follows the height; two presses add 20 each, the third shows all', async () => {
   const casos = [
     [600, 0, 20],
