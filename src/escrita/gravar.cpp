@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "alcance/cerca.hpp"
+#include "alcance/ilegivel.hpp"
 #include "alcance/leitura.hpp"
 #include "alcance/sensivel.hpp"
 #include "codificacao/decodificar.hpp"
@@ -262,8 +263,15 @@ Gravacao salvar(framework::App& app, const std::string& rotulo, const std::strin
   EstadoEscrita* e = app.estado<EstadoEscrita>();
   alcance::LugarNaCerca aberto = alcance::abrir_lugar_na_cerca(path, alcance::raizes_de(app), opcoes.recriar.has_value());
   if (std::holds_alternative<alcance::Recusado>(aberto)) return ForaDaCerca{};
-  if (std::holds_alternative<alcance::Inalcancavel>(aberto)) return ArquivoSumiu{};
+  if (auto* falta = std::get_if<alcance::Inalcancavel>(&aberto)) {
+    if (auto t = alcance::recusa_de_nome_ilegivel(path, falta->erro)) return Io{*t};
+    return ArquivoSumiu{};
+  }
   const bool existe = std::get<alcance::LugarAberto>(aberto).existe;
+  // A name whose bytes the page never had is not gone: recreating it would
+  // make a second file named with its text.
+  if (!existe)
+    if (auto t = alcance::recusa_de_nome_ilegivel(path)) return Io{*t};
   const Lugar lugar = lugar_de(std::move(std::get<alcance::LugarAberto>(aberto)));
   const std::string& alvo = lugar.caminho;
   if (auto recusa = conferir_permissao(app, e, alvo)) return *recusa;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "alcance/cerca.hpp"
+#include "alcance/ilegivel.hpp"
 #include "alcance/escrita_negada.hpp"
 #include "alcance/raizes.hpp"
 #include "alcance/repositorio.hpp"
@@ -155,7 +156,10 @@ std::optional<ErroEscrita> comecar_edicao(framework::App& app, const std::string
   alcance::RaizesPermitidas& raizes = alcance::raizes_de(app);
   alcance::NaCerca aberto = alcance::abrir_na_cerca(caminho, raizes);
   if (std::holds_alternative<alcance::Recusado>(aberto)) return ForaDaCerca{};
-  if (std::holds_alternative<alcance::Inalcancavel>(aberto)) return ArquivoSumiu{};
+  if (auto* falta = std::get_if<alcance::Inalcancavel>(&aberto)) {
+    if (auto t = alcance::recusa_de_nome_ilegivel(caminho, falta->erro)) return Io{*t};
+    return ArquivoSumiu{};
+  }
   const alcance::Aberto& achado = std::get<alcance::Aberto>(aberto);
   // Edit mode opens on a file: a folder is unlocked only as the project
   // folder a file's question names, never through the question for a file.

@@ -7,6 +7,8 @@
 
 #include "alcance/leitura.hpp"
 #include "chamador.hpp"
+#include "escrita/estado.hpp"
+#include "escrita/trava.hpp"
 
 namespace {
 
@@ -132,6 +134,39 @@ TEST(NomeIlegivelForma, EntryFormOfAName) {
     EXPECT_EQ(alcance::nome_da_entrada_ilegivel(nome), forma) << forma;
     EXPECT_EQ(alcance::nome_ilegivel(nome), nome != forma) << forma;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Edit mode takes the same answer: a page holding only the text of such a
+// name is told so, and a recreation never makes a second file of that text.
+TEST_F(NomeIlegivel, EditingWritingAndTheDiffSayTheNameCannotBeUsed) {
+  ligar_edicao();
+  auto estado = std::make_shared<escrita::EstadoEscrita>();
+  app.registrar(estado);
+  app.abrir("main");
+  {
+    std::lock_guard lk(estado->desbloqueados.trava);
+    estado->desbloqueados.dados.insert(raiz);
+  }
+  const std::string texto = raiz + "/bad" + FFFD + ".txt";
+  {
+    std::lock_guard lk(estado->edicoes.trava);
+    estado->edicoes.dados[escrita::chave_de_caminho(texto)] = "main";
+  }
+  const Json io{{"tipo", "io"}, {"msg", recusa_pt("bad" + FFFD + ".txt")}};
+  const Json base{{"modified", 0}, {"size", 0}, {"hash", ""}};
+  const Json formato{{"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}};
+  EXPECT_EQ(chamar("kl_edit_begin", Json{{"path", texto}, {"raiz", nullptr}}).valor, io);
+  EXPECT_EQ(chamar("kl_diff", Json{{"path", texto}, {"texto", "x"}}).valor, io);
+  EXPECT_EQ(chamar("kl_write_file", Json{{"path", texto}, {"texto", "x"}, {"base", base}, {"opcoes", Json::object()}}).valor, io);
+  EXPECT_EQ(chamar("kl_write_file",
+                   Json{{"path", texto}, {"texto", "x"}, {"base", base}, {"opcoes", Json{{"recriar", formato}}}})
+                .valor,
+            io);
+  EXPECT_FALSE(fs::exists(texto));
 }
 
 }  // namespace
