@@ -134,6 +134,10 @@ TEST_F(CercaDaEscrita, RecreatingNeverCreatesOutside) {
   }
   const Json formato{{"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}};
   std::atomic<long> criadas{0};
+  // Removed again only inside, through the folder itself: whichever name
+  // leads to it now, a file created outside stays there to be seen.
+  const int dentro = ::open((raiz + "/d").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dentro, 0);
   const long feitas = em_corrida([&](int) {
     auto r = chamar("kl_write_file", Json{{"path", g},
                                           {"texto", "novo\n"},
@@ -141,10 +145,10 @@ TEST_F(CercaDaEscrita, RecreatingNeverCreatesOutside) {
                                           {"opcoes", Json{{"recriar", formato}}}});
     if (r.ok) {
       ++criadas;
-      // Gone again for the next one: through whichever name the folder has now.
-      for (const char* n : {"/d/g.txt", "/dl/g.txt"}) ::unlink((raiz + n).c_str());
+      ::unlinkat(dentro, "g.txt", 0);
     }
   });
+  ::close(dentro);
   EXPECT_GT(feitas, 100);
   EXPECT_GT(criadas.load(), 0);
   nada_escapou();
@@ -162,27 +166,36 @@ TEST_F(CercaDaEscrita, TheDiffNeverShowsTheOutsideFile) {
   nada_escapou();
 }
 
-// A save renames a new file over the old one; a save or a read of the same
-// path that reached the old file a moment before must not take it as gone.
-TEST_F(CercaDaEscrita, ConcurrentSavesOfOneFileNeverSayItIsGone) {
+// Another program saves the file the way a save does, renaming a new file
+// over it, again and again: a save or a diff of the same path that reached
+// the old file a moment before must not take it as gone.
+TEST_F(CercaDaEscrita, AFileReplacedByRenameIsNeverTakenForGone) {
   const std::string f = raiz + "/d/f.txt";
+  const std::string novo = raiz + "/d/novo.part";
   std::atomic<int> sumiu{0};
   std::atomic<long> feitas{0};
-  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  std::vector<std::jthread> fios;
-  for (int i = 0; i < 8; ++i)
-    fios.emplace_back([&, i] {
-      for (int n = 0; std::chrono::steady_clock::now() < fim; ++n, ++feitas) {
-        const Json base{{"modified", 0}, {"size", 0}, {"hash", "x"}};
-        auto r = i % 2 ? chamar("kl_diff", Json{{"path", f}, {"texto", "x\n"}})
-                       : chamar("kl_write_file", Json{{"path", f},
-                                                      {"texto", std::to_string(i) + "/" + std::to_string(n) + "\n"},
-                                                      {"base", base},
-                                                      {"opcoes", Json{{"sobrescrever", true}}}});
-        if (!r.ok && r.valor.is_object() && r.valor.value("tipo", "") == "arquivo_sumiu") ++sumiu;
+  {
+    std::jthread rival([&](std::stop_token parar) {
+      while (!parar.stop_requested()) {
+        temporario::escrever(novo, "inside\n");
+        ::rename(novo.c_str(), f.c_str());
       }
     });
-  fios.clear();
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::vector<std::jthread> fios;
+    for (int i = 0; i < 6; ++i)
+      fios.emplace_back([&, i] {
+        for (int n = 0; std::chrono::steady_clock::now() < fim; ++n, ++feitas) {
+          const Json base{{"modified", 0}, {"size", 0}, {"hash", "x"}};
+          auto r = i % 2 ? chamar("kl_diff", Json{{"path", f}, {"texto", "x\n"}})
+                         : chamar("kl_write_file", Json{{"path", f},
+                                                        {"texto", std::to_string(i) + "/" + std::to_string(n) + "\n"},
+                                                        {"base", base},
+                                                        {"opcoes", Json{{"sobrescrever", true}}}});
+          if (!r.ok && r.valor.is_object() && r.valor.value("tipo", "") == "arquivo_sumiu") ++sumiu;
+        }
+      });
+  }
   EXPECT_GT(feitas.load(), 100);
   EXPECT_EQ(sumiu.load(), 0);
 }
