@@ -163,7 +163,9 @@ function documentoDe(tab) {
     schema: 1,
     path: tab.marksPath || tab.path,
     fileId: null,
-    docHash: tab.marksDocHash ?? '',
+    // A store without marks yet has no text they were anchored to: the
+    // first ones are anchored to the tab's, so that is the text they name.
+    docHash: tab.marksDocHash || tab.hash || '',
     marks: Array.isArray(tab.marks) ? tab.marks : [],
     removidas: Array.isArray(tab.marksRemovidas) ? tab.marksRemovidas : [],
     chave: tab.marksChave ?? '',

@@ -233,6 +233,19 @@ test('the popover creates a mark from the gutter range, with the suggestion only
   for (const [v, esperado] of casos) assert.deepEqual(M.lerLinhas(v, 40), esperado, v);
 });
 
+test('the first mark of a file is stored with the text it was anchored to', async () => {
+  const { estado } = hostFalso(docCom([], ''));
+  const tab = await abrir('h1');
+  assert.equal(M.abrirMarcacao({ ini: 2, fim: 2 }), true);
+  const nota = document.getElementById('marcaNota');
+  nota.value = 'primeira';
+  nota.dispatchEvent(new window.Event('input', { bubbles: true }));
+  assert.equal(await M.fecharPopoverMarca(true), true);
+  assert.equal(tab.marks.length, 1);
+  assert.equal(estado.saves.length, 1);
+  assert.equal(estado.saves[0].docHash, 'h1');
+});
+
 test('exports: the list, the brief, and the patch preview then save', async () => {
   const comSug = marca('s', TEXTO, 3, 3, { note: 'primeira\nsegunda', suggestion: 'nova linha' });
   const orfa = marca('o', TEXTO, 30, 30, { orphan: true });
