@@ -243,7 +243,10 @@ export function renderRecentes() {
     nome.textContent = shortNameOf(path);
     const pasta = document.createElement('span');
     pasta.className = 'recent-dir';
-    pasta.textContent = pastaDoCaminho(path);
+    // The box runs right to left so that a long folder loses its start, not
+    // its end; the marks keep the path's own order inside it, or the leading
+    // "/" would be laid out at the other end.
+    pasta.textContent = '\u200e' + pastaDoCaminho(path) + '\u200e';
     botao.append(nome, pasta);
     item.appendChild(botao);
     lista.appendChild(item);

@@ -110,7 +110,7 @@ test('start screen list: name and folder as text, folders marked after one folde
   const itens = [...document.querySelectorAll('#recentsList .recent-item')];
   assert.equal(document.getElementById('recents').hidden, false);
   assert.equal(itens[0].querySelector('.recent-name').textContent, '<img src=x>.md');
-  assert.equal(itens[0].querySelector('.recent-dir').textContent, '/p');
+  assert.equal(itens[0].querySelector('.recent-dir').textContent, '\u200e/p\u200e');
   assert.equal(itens[0].querySelector('img'), null);
   assert.deepEqual(itens.map((i) => i.dataset.dir), ['0', '1']);
   assert.ok(itens[1].querySelector('.recent-badge'));
