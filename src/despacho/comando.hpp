@@ -32,7 +32,13 @@ inline Resultado falha(ErroMarcado e) { return falha(Erro{std::move(e)}); }
 
 // Where a command's body runs.
 enum class Forma {
-  Imediato,    // on the thread that delivered the call, answered before it returns
+  // On the thread that delivered the call (the calling window's own queue,
+  // never the main thread), answered before that thread takes the window's
+  // next call: in the order the calls arrived.
+  Imediato,
+  // As Imediato, with the body run on the main thread while the delivering
+  // thread waits: for bodies that work on windows.
+  Principal,
   Tarefa,      // a task on the worker pool
   Bloqueante,  // a task whose whole body is the blocking part, on the blocking pool
 };

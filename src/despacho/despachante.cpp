@@ -1,8 +1,8 @@
 #include "despacho/despachante.hpp"
 
-#include <atomic>
 #include <exception>
 
+#include "framework/mensagem.hpp"
 #include "framework/tarefas.hpp"
 
 namespace despacho {
@@ -56,9 +56,10 @@ const Comando* Despachante::selecionar(std::string_view nome) const {
 bool Despachante::despachar(framework::Chamada& chamada) const {
   const Comando* cmd = selecionar(chamada.nome);
   if (!cmd) return false;
-  // Numbered here, on the delivering thread, before any task can overtake it.
-  static std::atomic<std::uint64_t> chegadas{0};
-  chamada.ordem = chegadas.fetch_add(1) + 1;
+  // A call the bridge did not number (it numbers every call as it arrives,
+  // before handing it on) is numbered here, on the delivering thread, before
+  // any task can overtake it.
+  if (chamada.ordem == 0) chamada.ordem = framework::proxima_chegada();
   if (chamada.ilegiveis) {
     // Nothing of the arguments can be decoded, so no key the command declares
     // could be: refused here, in every form, before any task starts.
@@ -71,6 +72,10 @@ bool Despachante::despachar(framework::Chamada& chamada) const {
   switch (cmd->forma) {
     case Forma::Imediato:
       executar(*cmd, chamada);
+      break;
+    case Forma::Principal:
+      // Once the main loop has ended there is nobody left to answer.
+      framework::tarefas::no_principal_e_esperar([cmd, &chamada] { executar(*cmd, chamada); });
       break;
     case Forma::Tarefa:
       framework::tarefas::assincrona([cmd, c = std::move(chamada)] { executar(*cmd, c); });

@@ -1,5 +1,6 @@
 #include "framework/mensagem.hpp"
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,15 @@ std::string motivo_de_profundidade() {
 }
 
 }  // namespace
+
+std::uint64_t proxima_chegada() {
+  static std::atomic<std::uint64_t> chegadas{0};
+  return chegadas.fetch_add(1) + 1;
+}
+
+ArgumentosIlegiveis argumentos_longos_demais(std::size_t limite) {
+  return {std::string(CHAVE_DO_TODO), "longer than " + std::to_string(limite) + " bytes"};
+}
 
 std::variant<Json, ArgumentosIlegiveis> ler_argumentos(std::string_view texto) {
   // The parser reports the depth of a container as the number of containers

@@ -1,6 +1,8 @@
 #pragma once
 // Reading the arguments of a page call from the JSON text the bridge script
 // sends.
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <variant>
 
@@ -16,8 +18,28 @@ namespace framework {
 // any stack. No command of ours takes more than a few levels.
 inline constexpr int PROFUNDIDADE_MAXIMA = 512;
 
+// The longest argument text one page call may carry, in bytes of UTF-8 JSON,
+// when the longest text a command takes as one argument is `maior_texto`
+// bytes of UTF-8. JSON writes a control character as six bytes ("\u0001")
+// and any other byte as at most two, so six times the text lets every such
+// text through whatever it holds; 1 MiB more is room for the arguments beside
+// it. Anything longer is refused before it is read.
+inline constexpr std::size_t limite_dos_argumentos(std::size_t maior_texto) {
+  return 6 * maior_texto + (std::size_t{1} << 20);
+}
+// A command name longer than this is no command's: only its start is read.
+inline constexpr std::size_t LIMITE_DO_NOME = 1024;
+
+// The next place in the order page calls arrive in (from 1), for
+// Chamada::ordem: taken by the thread that receives them, before anything
+// else can overtake the call.
+std::uint64_t proxima_chegada();
+
 // The arguments, or why they cannot be used. A value nested too deep is
 // never built, so nothing of it is copied or freed level by level.
 std::variant<Json, ArgumentosIlegiveis> ler_argumentos(std::string_view texto);
+
+// Why arguments longer than `limite` bytes were refused unread.
+ArgumentosIlegiveis argumentos_longos_demais(std::size_t limite);
 
 }  // namespace framework

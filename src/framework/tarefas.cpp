@@ -61,6 +61,34 @@ void Pool::trabalhar() {
   cv_fim_.notify_all();
 }
 
+void FilaEmOrdem::executar(std::function<void()> tarefa) {
+  std::lock_guard lk(trava_);
+  fila_.push_back(std::move(tarefa));
+  if (rodando_) return;
+  rodando_ = true;
+  tarefas::bloqueante([eu = shared_from_this()] { eu->esvaziar(); });
+}
+
+void FilaEmOrdem::esvaziar() {
+  for (;;) {
+    std::function<void()> tarefa;
+    {
+      std::lock_guard lk(trava_);
+      if (fila_.empty()) {
+        rodando_ = false;
+        return;
+      }
+      tarefa = std::move(fila_.front());
+      fila_.pop_front();
+    }
+    try {
+      tarefa();
+    } catch (...) {
+      // As on the pools: a task reports its own failures.
+    }
+  }
+}
+
 namespace tarefas {
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -37,6 +38,24 @@ class Pool {
   std::size_t threads_ = 0;
   std::size_t livres_ = 0;
   bool parando_ = false;
+};
+
+// Runs the tasks given to it one at a time, in the order they were given, on
+// the blocking pool: work that must keep its order without holding the main
+// thread. A task may block (on the disk, or waiting for the main thread); the
+// next one waits for it. Tasks keep the queue alive until they have all run.
+class FilaEmOrdem : public std::enable_shared_from_this<FilaEmOrdem> {
+ public:
+  static std::shared_ptr<FilaEmOrdem> criar() { return std::shared_ptr<FilaEmOrdem>(new FilaEmOrdem()); }
+  void executar(std::function<void()> tarefa);
+
+ private:
+  FilaEmOrdem() = default;
+  void esvaziar();
+
+  std::mutex trava_;
+  std::deque<std::function<void()>> fila_;
+  bool rodando_ = false;
 };
 
 namespace tarefas {

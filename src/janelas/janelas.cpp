@@ -273,12 +273,12 @@ despacho::Resultado kl_close_window(const framework::Chamada& c, const despacho:
 
 const std::vector<despacho::Comando>& comandos() {
   static const std::vector<despacho::Comando> v = {
-      {"kl_send_to_window", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_send_to_window},
+      {"kl_send_to_window", despacho::Forma::Principal, despacho::TipoDeErro::Texto, kl_send_to_window},
       {"kl_take_pending_files", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_take_pending_files},
       {"kl_take_pending_action", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_take_pending_action},
       {"kl_take_open_refusals", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_take_open_refusals},
       {"kl_new_window", despacho::Forma::Tarefa, despacho::TipoDeErro::Texto, kl_new_window},
-      {"kl_close_window", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_close_window},
+      {"kl_close_window", despacho::Forma::Principal, despacho::TipoDeErro::Texto, kl_close_window},
       comando_janela_no_ponto(),
   };
   return v;

@@ -83,6 +83,11 @@ Resultado kl_set_recent_files(const framework::Chamada& c, const Argumentos& a) 
   std::vector<std::string> caminhos = a.lista_de_textos("paths");
   {
     std::lock_guard lk(menu::recentes().trava);
+    // Each window's calls run on a queue of its own: a list that arrived
+    // before the one in place is older, whichever got here first.
+    static std::uint64_t ordem_em_vigor = 0;  // under the lock
+    if (c.ordem < ordem_em_vigor) return sucesso();
+    ordem_em_vigor = c.ordem;
     menu::recentes().itens = std::move(caminhos);
   }
   if (auto erro = menu::remontar(*c.app)) return falha(*erro);
@@ -98,7 +103,7 @@ const std::vector<Comando>& comandos() {
       {"kl_build_info", Forma::Imediato, TipoDeErro::Texto, kl_build_info},
       {"kl_open_external", Forma::Imediato, TipoDeErro::Texto, kl_open_external},
       {"kl_lookup_dictionary", Forma::Imediato, TipoDeErro::Texto, kl_lookup_dictionary},
-      {"kl_show_window", Forma::Imediato, TipoDeErro::Texto, kl_show_window},
+      {"kl_show_window", Forma::Principal, TipoDeErro::Texto, kl_show_window},
       {"kl_get_quit_on_last_close", Forma::Imediato, TipoDeErro::Texto, kl_get_quit_on_last_close},
       {"kl_set_login_minimizado", Forma::Imediato, TipoDeErro::Texto, kl_set_login_minimizado},
       {"kl_set_recent_files", Forma::Imediato, TipoDeErro::Texto, kl_set_recent_files},

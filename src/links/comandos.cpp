@@ -79,7 +79,7 @@ const std::vector<despacho::Comando>& comandos() {
       {"kl_read_image", despacho::Forma::Bloqueante, despacho::TipoDeErro::Leitura, kl_read_image},
       {"kl_open_with_system", despacho::Forma::Bloqueante, despacho::TipoDeErro::Leitura, kl_open_with_system},
       {"kl_open_current_with_system", despacho::Forma::Bloqueante, despacho::TipoDeErro::Leitura, kl_open_current_with_system},
-      {"kl_reveal_path", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_reveal_path},
+      {"kl_reveal_path", despacho::Forma::Bloqueante, despacho::TipoDeErro::Texto, kl_reveal_path},
   };
   return v;
 }

@@ -13,6 +13,7 @@
 #include "framework/gtk/aplicacao.hpp"
 #include "framework/recursos.hpp"
 #include "configuracao/configuracao.hpp"
+#include "escrita/gravar.hpp"
 #include "janelas/janelas.hpp"
 #include "janelas/rotulos.hpp"
 #include "lib/despacho.hpp"
@@ -62,6 +63,8 @@ void* construir_contexto(void* p) {
     cfg.paginas = &framework::recursos::paginas();
     cfg.icones = &framework::recursos::icones_da_janela();
     cfg.automacao = c->automacao;
+    // A save carries the whole text of its tab.
+    cfg.maior_texto_de_argumento = escrita::TETO_DO_TEXTO;
     if (!ler_versao(VERSAO)) throw std::runtime_error("versão inválida");
     c->config = std::move(cfg);
     c->ok = true;

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/tarefas.hpp"
 
 namespace {
 
@@ -93,3 +101,40 @@ TEST(Mensagem, TextThatIsNotJsonNamesTheKeyBeingReadAndNoInput) {
 }
 
 }  // namespace
+
+// The bound lets through the largest text a command takes even when JSON
+// writes every byte of it as six, and says why it refused a longer one.
+TEST(Mensagem, TheBoundOnArgumentsLetsTheLargestTextThroughHoweverItIsEscaped) {
+  constexpr std::size_t maior = 26214400;
+  const std::size_t limite = framework::limite_dos_argumentos(maior);
+  EXPECT_GE(limite, 6 * maior + std::string_view("{\"path\":\"\",\"texto\":\"\"}").size() + 4096);
+  const auto motivo = framework::argumentos_longos_demais(limite);
+  EXPECT_EQ(motivo.chave, "args");
+  EXPECT_EQ(motivo.motivo, "longer than " + std::to_string(limite) + " bytes");
+}
+
+// The bridge hands each window's calls to a queue of its own: they run one
+// at a time, in the order given, however many arrive at once.
+TEST(Mensagem, AQueueRunsItsTasksOneAtATimeInOrder) {
+  auto fila = framework::FilaEmOrdem::criar();
+  std::mutex trava;
+  std::condition_variable cv;
+  std::vector<int> vistas;
+  std::atomic<int> dentro{0};
+  bool sobreposta = false;
+  constexpr int N = 2000;
+  for (int i = 0; i < N; ++i) {
+    fila->executar([&, i] {
+      if (dentro.fetch_add(1) != 0) sobreposta = true;
+      if (i % 500 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      dentro.fetch_sub(1);
+      std::lock_guard lk(trava);
+      vistas.push_back(i);
+      cv.notify_all();
+    });
+  }
+  std::unique_lock lk(trava);
+  ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(20), [&] { return vistas.size() == N; }));
+  EXPECT_FALSE(sobreposta);
+  for (int i = 0; i < N; ++i) ASSERT_EQ(vistas[i], i);
+}

@@ -11,6 +11,8 @@ const ler = (nome) => readFileSync(fileURLToPath(new URL(nome, FRAMEWORK)), 'utf
 const PONTE = ler('ponte.js');
 const GUARDA = ler('guarda.js');
 const SEGREDO = 'f00dfeedf00dfeedf00dfeedf00dfeedf00dfeedf00dfeedf00dfeedf00dfeed';
+// The bound the host puts in the script, made small here.
+const LIMITE = 64;
 
 // Values of the page's realm, as plain values of this one.
 const simples = (v) => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
@@ -67,7 +69,7 @@ function pagina({ responder } = {}) {
     window.fetch = (url) => Promise.resolve(new Response(window.__corpos[url]));
     window.__corpos = {};
   `);
-  window.eval(PONTE.replace('@SEGREDO@', JSON.stringify(SEGREDO)).replace('@ROTULO@', JSON.stringify('main')).replace('@ORIGEM@', JSON.stringify('kl://localhost')));
+  window.eval(PONTE.replace('@SEGREDO@', JSON.stringify(SEGREDO)).replace('@ROTULO@', JSON.stringify('main')).replace('@ORIGEM@', JSON.stringify('kl://localhost')).replace('@LIMITE_DO_NOME@', '1024').replace('@LIMITE@', String(LIMITE)));
   return { dom, window, canal, mensagens, prontos: () => mensagens.filter((m) => m.k === 'pronto').length };
 }
 
@@ -150,6 +152,19 @@ function empacotar(texto, bloco) {
   }
   return Uint8Array.from(out);
 }
+
+test('arguments or a name longer than the host reads are refused without being sent', async () => {
+  const p = pagina({ responder: (m) => JSON.stringify({ ok: true, v: m.a.length }) });
+  const core = p.window.__VITRAL__.core;
+  // Exactly at the bound the text still goes.
+  const cabe = 'x'.repeat(LIMITE - '{"m":""}'.length);
+  assert.equal(await core.invoke('kl_eco', { m: cabe }), LIMITE);
+  const enviadas = p.mensagens.length;
+  await assert.rejects(core.invoke('kl_eco', { m: cabe + 'x' }),
+    (e) => e === 'invalid args `args` for command `kl_eco`: longer than 64 bytes');
+  await assert.rejects(core.invoke('k'.repeat(1025), {}), (e) => e === 'Command name longer than 1024 characters');
+  assert.equal(p.mensagens.length, enviadas);
+});
 
 test('a packed large answer is unpacked as it arrives; a damaged one fails the call', async () => {
   const grande = (nome) => JSON.stringify({ g: nome, z: pacotes[nome].length });

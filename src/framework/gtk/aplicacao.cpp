@@ -38,6 +38,12 @@ JanelaGtk* AplicacaoGtk::por_view(WebKitWebView* v) {
   return nullptr;
 }
 
+JanelaGtk* AplicacaoGtk::por_numero(std::uint64_t numero) {
+  for (const auto& j : janelas_)
+    if (j->aberta() && j->numero() == numero) return j.get();
+  return nullptr;
+}
+
 std::optional<std::string> AplicacaoGtk::emitir(std::string_view evento, const Json& payload) {
   if (!nome_de_evento_valido(evento)) return "nome de evento inválido: " + platform::prefixo_limitado(evento);
   Json reg = Json::object();

@@ -1,5 +1,6 @@
 #pragma once
 // Builds and runs the application on GTK 3 + WebKitGTK.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct Configuracao {
   // Driven by WebKitWebDriver: the web view the driver asks for becomes the
   // main window.
   bool automacao = false;
+  // The longest text a command takes as one argument, in bytes of UTF-8:
+  // what one page call may carry is bounded from it (limite_dos_argumentos).
+  std::size_t maior_texto_de_argumento = std::size_t{1} << 20;
 };
 
 struct Ganchos {

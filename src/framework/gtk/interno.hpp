@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/fila_de_eventos.hpp"
+#include "framework/tarefas.hpp"
 #include "framework/gtk/aplicacao.hpp"
 #include "framework/gtk/gobj.hpp"
 
@@ -72,6 +73,10 @@ class AplicacaoGtk final : public App {
 
   JanelaGtk* construir_janela(const ConfigJanela& cj, WebKitWebView* view_pronta = nullptr);
   JanelaGtk* por_view(WebKitWebView* v);
+  // The open window of that number (JanelaGtk::numero), or null. Main thread.
+  JanelaGtk* por_numero(std::uint64_t numero);
+  // Ids for the pages' event listeners; any thread.
+  std::uint64_t proximo_ouvinte() { return ouvintes_.fetch_add(1) + 1; }
   void janela_destruida(JanelaGtk* j);
   void pedir_saida(std::optional<int> codigo);
   void terminar(int codigo);
@@ -105,6 +110,7 @@ class AplicacaoGtk final : public App {
   std::vector<ItemDeMenu> menu_;
   std::function<void(App&, const std::string&)> tratador_menu_;
   int codigo_ = 0;
+  std::atomic<std::uint64_t> ouvintes_{0};
 };
 
 // ---------------------------------------------------------------------------
@@ -171,6 +177,9 @@ class JanelaGtk final : public Janela {
   // The toolkit window, to parent dialogs on; null once destroyed.
   GtkWindow* janela_gtk() const { return janela_; }
   WebKitWebView* view() const { return view_; }
+  // Tells this window from every other one of the process, even one opened
+  // later under the same label or at the same address.
+  std::uint64_t numero() const { return numero_; }
   void entregar_evento(std::string registro_json);
   // A large answer waits here until the page fetches it, once; `compacta`
   // when it is in the compact form (framework/compacto.hpp).
@@ -186,7 +195,6 @@ class JanelaGtk final : public Janela {
     grandes_.erase(it);
     return r;
   }
-  uint64_t proximo_ouvinte() { return ++ouvintes_; }
 
  private:
   static gboolean ao_pedir_fechar(GtkWidget*, GdkEvent*, gpointer);
@@ -206,9 +214,17 @@ class JanelaGtk final : public Janela {
   static void ao_mudar_titulo(GObject*, GParamSpec*, gpointer);
   int altura_do_menu() const;
 
+  // A text member of a message: its text, none when it is absent or no
+  // text; `longo` when it is longer than the bound it was read with (then
+  // not read, or only its start when asked to cut it there).
+  struct Membro {
+    Texto texto;
+    bool longo = false;
+  };
+  Membro ler_membro(JSCValue* objeto, const char* nome, std::size_t limite, bool cortar = false);
+  JSCValue* medidor(JSCContext* ctx);
   void tratar_mensagem(JSCValue* valor, WebKitScriptMessageReply* reply);
   void entregar_agora(const std::vector<std::string>& registros);
-  void operacao_de_evento(Chamada& c);
   std::string script_injetado() const;
 
   AplicacaoGtk& app_;
@@ -224,7 +240,15 @@ class JanelaGtk final : public Janela {
   GdkWindowState estado_ = GdkWindowState(0);
   FilaDeEventos eventos_;
   std::map<std::string, RespostaGuardada> grandes_;
-  uint64_t ouvintes_ = 0;
+  static std::uint64_t numero_novo() {
+    static std::uint64_t n = 0;  // main thread
+    return ++n;
+  }
+  const std::uint64_t numero_ = numero_novo();
+  // The calls of this window's page, read and run in the order they came.
+  std::shared_ptr<FilaEmOrdem> fila_ = FilaEmOrdem::criar();
+  // Measures message texts in the script context of the last message.
+  Ref<JSCValue> medidor_;
 };
 
 

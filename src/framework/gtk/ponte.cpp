@@ -30,25 +30,33 @@ std::string aleatorio_hex(std::size_t bytes) {
 
 
 // Answers a page call once; hops to the main thread for the reply itself.
+// JavaScriptCore and WebKit objects are referenced, used and released on the
+// main thread only: the last reference to the message's script context
+// dropped on a pool thread tears the context down under a main thread still
+// reading values of it. So this object, which any thread may copy, answer
+// through and destroy, holds them as plain pointers whose references were
+// taken on the main thread and are given back there, once, by whichever of
+// the reply or the destructor gets to them.
 class RespostaGtk final : public Resposta {
  public:
-  RespostaGtk(AplicacaoGtk& app, WebKitWebView* view, WebKitScriptMessageReply* reply, JSCContext* ctx)
-      : app_(app), view_(Ref<WebKitWebView>::compartilhar(view)), ctx_(Ref<JSCContext>::compartilhar(ctx)) {
-    reply_ = webkit_script_message_reply_ref(reply);
-  }
+  // Main thread.
+  RespostaGtk(AplicacaoGtk& app, std::uint64_t janela, WebKitScriptMessageReply* reply, JSCContext* ctx)
+      : app_(app), janela_(janela), reply_(webkit_script_message_reply_ref(reply)),
+        ctx_(JSC_CONTEXT(g_object_ref(ctx))) {}
   ~RespostaGtk() override {
-    if (reply_) {
-      // Never answered (a task died without a word): the page must not wait
-      // forever, and the reply object must go back on the main thread.
-      auto* r = reply_;
-      auto ctx = ctx_;
-      auto devolver = [r, ctx] {
-        webkit_script_message_reply_return_error_message(r, "sem resposta");
-        webkit_script_message_reply_unref(r);
-      };
-      if (tarefas::na_thread_principal()) devolver();
-      else if (!tarefas::loop_terminou()) tarefas::no_principal(devolver);
-    }
+    if (usada_.exchange(true)) return;
+    // Never answered (a task died without a word): the page must not wait
+    // forever. Once the main loop has ended nobody reads the answer, and the
+    // references are left to the end of the process rather than released on
+    // the wrong thread.
+    auto* r = reply_;
+    auto* ctx = ctx_;
+    auto devolver = [r, ctx] {
+      webkit_script_message_reply_return_error_message(r, "sem resposta");
+      soltar(r, ctx);
+    };
+    if (tarefas::na_thread_principal()) devolver();
+    else if (!tarefas::loop_terminou()) tarefas::no_principal(devolver);
   }
   void ok(Json valor) override { enviar(true, std::move(valor)); }
   void erro(Json valor) override { enviar(false, std::move(valor)); }
@@ -64,6 +72,11 @@ class RespostaGtk final : public Resposta {
   }
 
  private:
+  static void soltar(WebKitScriptMessageReply* r, JSCContext* ctx) {
+    webkit_script_message_reply_unref(r);
+    g_object_unref(ctx);
+  }
+
   void enviar(bool ok, Json valor) {
     if (usada_.exchange(true)) return;
     Json env = Json::object();
@@ -72,6 +85,7 @@ class RespostaGtk final : public Resposta {
     entregar(json_texto(env));
   }
 
+  // Called once, by whoever set usada_.
   void entregar(std::string envelope) {
     auto texto = std::make_shared<std::string>(std::move(envelope));
     // Packed here, on the caller's thread, not on the main one.
@@ -82,14 +96,16 @@ class RespostaGtk final : public Resposta {
         compacta = true;
       }
     }
-    WebKitScriptMessageReply* r = std::exchange(reply_, nullptr);
-    auto view = view_;
-    auto ctx = ctx_;
+    // Only plain pointers and values are captured: copies of this closure,
+    // and its destruction, may happen on any thread.
+    WebKitScriptMessageReply* r = reply_;
+    JSCContext* ctx = ctx_;
     AplicacaoGtk* app = &app_;
-    auto responder = [app, r, view, ctx, texto, compacta] {
+    const std::uint64_t janela = janela_;
+    auto responder = [app, janela, r, ctx, texto, compacta] {
       std::string corpo;
       if (compacta || texto->size() > LIMITE_RESPOSTA_DIRETA) {
-        if (JanelaGtk* j = app->por_view(view.get())) {
+        if (JanelaGtk* j = app->por_numero(janela)) {
           std::string id = aleatorio_hex(16);
           const std::size_t tamanho = texto->size();
           j->guardar_resposta(id, {std::move(*texto), compacta});
@@ -103,18 +119,20 @@ class RespostaGtk final : public Resposta {
       } else {
         corpo = std::move(*texto);
       }
-      Ref<JSCValue> v = Ref<JSCValue>::adotar(jsc_value_new_string(ctx.get(), corpo.c_str()));
-      webkit_script_message_reply_return_value(r, v.get());
-      webkit_script_message_reply_unref(r);
+      {
+        Ref<JSCValue> v = Ref<JSCValue>::adotar(jsc_value_new_string(ctx, corpo.c_str()));
+        webkit_script_message_reply_return_value(r, v.get());
+      }
+      soltar(r, ctx);
     };
     if (tarefas::na_thread_principal()) responder();
-    else tarefas::no_principal(responder);
+    else if (!tarefas::loop_terminou()) tarefas::no_principal(responder);
   }
 
   AplicacaoGtk& app_;
-  Ref<WebKitWebView> view_;
-  Ref<JSCContext> ctx_;
-  WebKitScriptMessageReply* reply_ = nullptr;
+  const std::uint64_t janela_;
+  WebKitScriptMessageReply* const reply_;
+  JSCContext* const ctx_;
   std::atomic<bool> usada_{false};
 };
 
@@ -127,6 +145,8 @@ std::string JanelaGtk::script_injetado() const {
   trocar("@SEGREDO@", json_de_texto(segredo_));
   trocar("@ROTULO@", json_de_texto(rotulo_));
   trocar("@ORIGEM@", json_de_texto(app_.origem()));
+  trocar("@LIMITE_DO_NOME@", std::to_string(LIMITE_DO_NOME));
+  trocar("@LIMITE@", std::to_string(limite_dos_argumentos(app_.config().maior_texto_de_argumento)));
   return s;
 }
 
@@ -142,74 +162,141 @@ void JanelaGtk::entregar_agora(const std::vector<std::string>& registros) {
   }
 }
 
-namespace {
-
-// A text member of a message object, or nothing.
-std::optional<std::string> membro_de_texto(JSCValue* objeto, const char* nome) {
-  Ref<JSCValue> v = Ref<JSCValue>::adotar(jsc_value_object_get_property(objeto, nome));
-  if (!v || !jsc_value_is_string(v.get())) return std::nullopt;
-  Texto t(jsc_value_to_string(v.get()));
-  return t ? std::string(t.get()) : std::string();
+// The script engine measures a text without converting it; the conversion
+// of a text the bounds refuse is never made. The helpers are made in the
+// message's own context, which WebKit keeps apart from every page.
+JSCValue* JanelaGtk::medidor(JSCContext* ctx) {
+  if (!medidor_ || jsc_value_get_context(medidor_.get()) != ctx) {
+    constexpr const char* fonte =
+        "({ t: function (s) { return s.length; }, p: function (s, n) { return s.slice(0, n); } })";
+    medidor_ = Ref<JSCValue>::adotar(jsc_context_evaluate(ctx, fonte, -1));
+  }
+  return medidor_.get();
 }
 
-}  // namespace
+JanelaGtk::Membro JanelaGtk::ler_membro(JSCValue* objeto, const char* nome, std::size_t limite, bool cortar) {
+  Membro m;
+  Ref<JSCValue> v = Ref<JSCValue>::adotar(jsc_value_object_get_property(objeto, nome));
+  if (!v || !jsc_value_is_string(v.get())) return m;
+  JSCValue* helpers = medidor(jsc_value_get_context(v.get()));
+  if (!helpers || !jsc_value_is_object(helpers)) return m;
+  Ref<JSCValue> n = Ref<JSCValue>::adotar(
+      jsc_value_object_invoke_method(helpers, "t", JSC_TYPE_VALUE, v.get(), G_TYPE_NONE));
+  const double unidades = n && jsc_value_is_number(n.get()) ? jsc_value_to_double(n.get()) : 0;
+  if (unidades > static_cast<double>(limite)) {
+    m.longo = true;
+    if (!cortar) return m;
+    Ref<JSCValue> inicio = Ref<JSCValue>::adotar(jsc_value_object_invoke_method(
+        helpers, "p", JSC_TYPE_VALUE, v.get(), G_TYPE_UINT, static_cast<guint>(limite), G_TYPE_NONE));
+    if (!inicio || !jsc_value_is_string(inicio.get())) return m;
+    m.texto = Texto(jsc_value_to_string(inicio.get()));
+    return m;
+  }
+  m.texto = Texto(jsc_value_to_string(v.get()));
+  if (!m.texto) m.texto = Texto(g_strdup(""));
+  return m;
+}
 
 void JanelaGtk::ao_mensagem(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* reply,
                             gpointer dados) {
   static_cast<JanelaGtk*>(dados)->tratar_mensagem(valor, reply);
 }
 
+namespace {
+
+// A call taken off the main thread: its arguments are still the page's text.
+struct Recebida {
+  Chamada chamada;
+  std::shared_ptr<Texto> argumentos;  // null: none sent
+  bool longos = false;
+  std::size_t limite = 0;
+};
+
+void operacao_de_evento(AplicacaoGtk& app, Chamada& c);
+
+// On the window's queue: the arguments read, then the call handed on.
+void despachar_recebida(AplicacaoGtk& app, Recebida& r) {
+  Chamada& c = r.chamada;
+  const std::string_view texto = r.argumentos ? std::string_view(r.argumentos->get()) : std::string_view();
+  if (r.longos || texto.size() > r.limite) {
+    c.ilegiveis = argumentos_longos_demais(r.limite);
+  } else if (r.argumentos) {
+    auto lidos = ler_argumentos(texto);
+    r.argumentos.reset();
+    if (auto* v = std::get_if<Json>(&lidos)) c.args = std::move(*v);
+    else c.ilegiveis = std::move(std::get<ArgumentosIlegiveis>(lidos));
+  } else {
+    c.args = Json::object();
+  }
+  if (c.nome.rfind("plugin:event|", 0) == 0) {
+    operacao_de_evento(app, c);
+    return;
+  }
+  bool tomada = app.ganchos().despachar && app.ganchos().despachar(c);
+  if (!tomada) c.resposta->erro(Json("Command " + platform::prefixo_limitado(c.nome) + " not found"));
+}
+
+}  // namespace
+
 void JanelaGtk::tratar_mensagem(JSCValue* valor, WebKitScriptMessageReply* reply) {
   // The bridge script sends an object whose members are texts; the arguments
   // are JSON text of their own. So the sender is known before anything it
-  // wrote has to be understood.
+  // wrote has to be understood. Every member is measured before it is read:
+  // whoever sends it, no text larger than its bound is converted here.
   const bool objeto = jsc_value_is_object(valor) && !jsc_value_is_array(valor);
-  auto segredo = objeto ? membro_de_texto(valor, "s") : std::nullopt;
-  if (!segredo || *segredo != segredo_) {
+  Membro segredo = objeto ? ler_membro(valor, "s", segredo_.size()) : Membro{};
+  if (!segredo.texto || segredo_ != segredo.texto.get()) {
     // Not our page's top frame: no answer beyond a refusal.
     webkit_script_message_reply_return_error_message(reply, "origem recusada");
     return;
   }
-  const std::string tipo = membro_de_texto(valor, "k").value_or("");
+  Membro tipo_lido = ler_membro(valor, "k", 16);
+  const std::string tipo = tipo_lido.texto ? tipo_lido.texto.get() : "";
   if (tipo == "pronto") {
     entregar_agora(eventos_.pagina_pronta());
     Ref<JSCValue> v = Ref<JSCValue>::adotar(jsc_value_new_null(jsc_value_get_context(valor)));
     webkit_script_message_reply_return_value(reply, v.get());
     return;
   }
-  auto nome = membro_de_texto(valor, "c");
-  if (tipo != "invoke" || !nome) {
+  // A name longer than any command's is read only as far as an error quotes.
+  Membro nome = ler_membro(valor, "c", LIMITE_DO_NOME, true);
+  if (tipo != "invoke" || !nome.texto) {
     webkit_script_message_reply_return_error_message(reply, "mensagem inválida");
     return;
   }
 
-  Chamada c;
-  c.nome = std::move(*nome);
-  if (auto texto = membro_de_texto(valor, "a")) {
-    auto lidos = ler_argumentos(*texto);
-    if (auto* v = std::get_if<Json>(&lidos)) c.args = std::move(*v);
-    else c.ilegiveis = std::move(std::get<ArgumentosIlegiveis>(lidos));
-  } else {
-    c.args = Json::object();
-  }
+  auto r = std::make_shared<Recebida>();
+  Chamada& c = r->chamada;
+  c.nome = nome.texto.get();
+  // Numbered as it arrives, before it leaves the main thread.
+  c.ordem = proxima_chegada();
+  r->limite = limite_dos_argumentos(app_.config().maior_texto_de_argumento);
+  // The host's bound is on the UTF-8 bytes; the script engine gives the
+  // length in UTF-16 units, never more than those bytes: a text over the
+  // bound in units is refused unconverted, one over it in bytes once read.
+  Membro argumentos = ler_membro(valor, "a", r->limite);
+  r->longos = argumentos.longo;
+  // Handed over as it is: not copied on this thread.
+  if (argumentos.texto) r->argumentos = std::make_shared<Texto>(std::move(argumentos.texto));
   c.rotulo = rotulo_;
   c.app = &app_;
-  c.resposta = std::make_shared<RespostaGtk>(app_, view_, reply, jsc_value_get_context(valor));
+  c.resposta = std::make_shared<RespostaGtk>(app_, numero_, reply, jsc_value_get_context(valor));
 
   auto decisao = acl::decidir(c.nome, rotulo_, true, app_.config().janelas_com_eventos);
   if (!decisao.admitida) {
     c.resposta->erro(Json(decisao.erro));
     return;
   }
-  if (c.nome.rfind("plugin:event|", 0) == 0) {
-    operacao_de_evento(c);
-    return;
-  }
-  bool tomada = app_.ganchos().despachar && app_.ganchos().despachar(c);
-  if (!tomada) c.resposta->erro(Json("Command " + platform::prefixo_limitado(c.nome) + " not found"));
+  // Reading the arguments and the command's own work happen on the window's
+  // queue: the calls of one page keep their order, and the main thread keeps
+  // only the work on windows.
+  AplicacaoGtk* app = &app_;
+  fila_->executar([app, r] { despachar_recebida(*app, *r); });
 }
 
-void JanelaGtk::operacao_de_evento(Chamada& c) {
+namespace {
+
+void operacao_de_evento(AplicacaoGtk& app, Chamada& c) {
   const std::string op = c.nome.substr(std::string_view("plugin:event|").size());
   if (c.ilegiveis) {
     c.resposta->erro(
@@ -229,11 +316,11 @@ void JanelaGtk::operacao_de_evento(Chamada& c) {
   }
   Json payload = a.is_object() && a.contains("payload") ? std::move(a["payload"]) : Json(nullptr);
   if (op == "listen") {
-    c.resposta->ok(Json(proximo_ouvinte()));
+    c.resposta->ok(Json(app.proximo_ouvinte()));
   } else if (op == "unlisten") {
     c.resposta->ok(Json(nullptr));
   } else if (op == "emit") {
-    auto e = app_.emitir(*evento, payload);
+    auto e = app.emitir(*evento, payload);
     if (e) c.resposta->erro(Json(*e));
     else c.resposta->ok(Json(nullptr));
   } else if (op == "emit_to") {
@@ -242,12 +329,14 @@ void JanelaGtk::operacao_de_evento(Chamada& c) {
       c.resposta->erro(Json("invalid args `target` for command `emit_to`: command emit_to missing required key target"));
       return;
     }
-    auto e = app_.emitir_para(*alvo, *evento, payload);
+    auto e = app.emitir_para(*alvo, *evento, payload);
     if (e) c.resposta->erro(Json(*e));
     else c.resposta->ok(Json(nullptr));
   } else {
     c.resposta->erro(Json("Command " + platform::prefixo_limitado(c.nome) + " not found"));
   }
 }
+
+}  // namespace
 
 }  // namespace framework::gtk

@@ -9,6 +9,9 @@
   var SEGREDO = @SEGREDO@;
   var ROTULO = @ROTULO@;
   var ORIGEM = @ORIGEM@;
+  // The longest argument text the host reads (framework/mensagem.hpp).
+  var LIMITE = @LIMITE@;
+  var LIMITE_DO_NOME = @LIMITE_DO_NOME@;
 
   // Everything this script calls is taken now, while nothing else has run:
   // page code, or a same-origin frame reaching into this window, may replace
@@ -29,6 +32,7 @@
   var lerDoLeitor = ReadableStreamDefaultReader.prototype.read;
   var cancelarLeitor = ReadableStreamDefaultReader.prototype.cancel;
   var Bytes = Uint8Array;
+
   var Visao = DataView;
   var ler32 = DataView.prototype.getUint32;
   var pedaco = Uint8Array.prototype.subarray;
@@ -183,7 +187,20 @@
       var texto = args === undefined ? "{}" : paraJson(args);
       // A value JSON has no text for (a function, say) sends no arguments.
       if (typeof texto !== "string") texto = "{}";
-      depois(enviar({ s: SEGREDO, k: "invoke", c: Texto(cmd), a: texto }), function (resposta) {
+      // Refused here, in the page's own process: a text the host would refuse
+      // is not carried to it first.
+      var nome = Texto(cmd);
+      if (nome.length > LIMITE_DO_NOME) {
+        rejeitar("Command name longer than " + LIMITE_DO_NOME + " characters");
+        return;
+      }
+      // Measured in UTF-16 units, never more than the UTF-8 bytes the host
+      // counts: what passes here may still be refused there.
+      if (texto.length > LIMITE) {
+        rejeitar("invalid args `args` for command `" + nome + "`: longer than " + LIMITE + " bytes");
+        return;
+      }
+      depois(enviar({ s: SEGREDO, k: "invoke", c: nome, a: texto }), function (resposta) {
         try {
           var env = deJson(resposta);
           if (!aplicar(temProprio, env, ["g"])) {
