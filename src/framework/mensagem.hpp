@@ -30,6 +30,19 @@ inline constexpr std::size_t limite_dos_argumentos(std::size_t maior_texto) {
 // A command name longer than this is no command's: only its start is read.
 inline constexpr std::size_t LIMITE_DO_NOME = 1024;
 
+// Argument texts longer than a piece travel in pieces of at most this many
+// UTF-16 units, each converted by the host in one step short enough not to
+// hold its main thread; the call itself carries the last piece and the id.
+inline constexpr std::size_t TAMANHO_DA_PARTE = 1 << 20;
+inline constexpr std::size_t TAMANHO_DO_ID_DE_PARTES = 32;
+// What a page's event may carry, as JSON text: events carry small state
+// between windows, and each one is delivered to every window as script run on
+// the main thread.
+inline constexpr std::size_t LIMITE_DO_EVENTO_DA_PAGINA = 1 << 20;
+
+// Calls of one page being sent in pieces at the same time.
+inline constexpr std::size_t PARTES_ABERTAS_NO_MAXIMO = 64;
+
 // The next place in the order page calls arrive in (from 1), for
 // Chamada::ordem: taken by the thread that receives them, before anything
 // else can overtake the call.

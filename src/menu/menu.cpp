@@ -1,5 +1,7 @@
 #include "menu/menu.hpp"
 
+#include <algorithm>
+
 #include "platform/caminho.hpp"
 #include "platform/texto_do_caminho.hpp"
 #include "framework/tarefas.hpp"
@@ -198,16 +200,17 @@ void instalar_menu(framework::App& app) {
   app.ao_menu([](framework::App& a, const std::string& id) { janelas::acao_menu(a, id); });
 }
 
+// Only what the bar shows is copied on the main thread: the list is kept as
+// the page sent it, however long.
+std::vector<std::string> mostradas(Lista& l) {
+  std::lock_guard lk(l.trava);
+  const std::size_t n = std::min(l.itens.size(), MAXIMO_DE_ENTRADAS);
+  return {l.itens.begin(), l.itens.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
 void remontar_agora(framework::App& app) {
-  std::vector<std::string> r, e;
-  {
-    std::lock_guard lk(recentes().trava);
-    r = recentes().itens;
-  }
-  {
-    std::lock_guard lk(editores().trava);
-    e = editores().itens;
-  }
+  const std::vector<std::string> r = mostradas(recentes());
+  const std::vector<std::string> e = mostradas(editores());
   if (auto erro = app.definir_menu(montar_menu(app, r, e)))
     platform::log_linha("[menu] falhou ao aplicar recentes: " + *erro);
 }

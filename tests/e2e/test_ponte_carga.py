@@ -122,7 +122,8 @@ def hostis(raiz):
         ("recent list of 10 MB", "kl_set_recent_files",
          '{ paths: Array.from({ length: 1000 }, (_, i) => %r + "/" + i + "x".repeat(10000)) }' % raiz, "ok"),
         ("dirty on a deep path", "kl_set_dirty", "{ path: %r, valor: false }" % fundo, "ok"),
-        ("event of 10 MB", "plugin:event|emit", '{ event: "kl-carga", payload: "y".repeat(10e6) }', "ok"),
+        # Events carry small state between windows: a large one is refused.
+        ("event of 10 MB", "plugin:event|emit", '{ event: "kl-carga", payload: "y".repeat(10e6) }', "err"),
     ]
 
 

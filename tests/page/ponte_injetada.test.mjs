@@ -26,7 +26,7 @@ async function assentar() {
 // A document as it is while it loads, the bridge injected as the host does.
 // `responder(msg)` answers each invoke with the host's reply text, or a
 // promise of it; the messages the channel received collect in `mensagens`.
-function pagina({ responder } = {}) {
+function pagina({ responder, parte = 1 << 20 } = {}) {
   const dom = new JSDOM('<!DOCTYPE html><body></body>', { runScripts: 'outside-only', url: 'kl://localhost/index.html' });
   const { window } = dom;
   const mensagens = [];
@@ -69,7 +69,7 @@ function pagina({ responder } = {}) {
     window.fetch = (url) => Promise.resolve(new Response(window.__corpos[url]));
     window.__corpos = {};
   `);
-  window.eval(PONTE.replace('@SEGREDO@', JSON.stringify(SEGREDO)).replace('@ROTULO@', JSON.stringify('main')).replace('@ORIGEM@', JSON.stringify('kl://localhost')).replace('@LIMITE_DO_NOME@', '1024').replace('@LIMITE@', String(LIMITE)));
+  window.eval(PONTE.replace('@SEGREDO@', JSON.stringify(SEGREDO)).replace('@ROTULO@', JSON.stringify('main')).replace('@ORIGEM@', JSON.stringify('kl://localhost')).replace('@LIMITE_DO_NOME@', '1024').replace('@PARTE@', String(parte)).replace('@LIMITE@', String(LIMITE)));
   return { dom, window, canal, mensagens, prontos: () => mensagens.filter((m) => m.k === 'pronto').length };
 }
 
@@ -164,6 +164,31 @@ test('arguments or a name longer than the host reads are refused without being s
     (e) => e === 'invalid args `args` for command `kl_eco`: longer than 64 bytes');
   await assert.rejects(core.invoke('k'.repeat(1025), {}), (e) => e === 'Command name longer than 1024 characters');
   assert.equal(p.mensagens.length, enviadas);
+});
+
+// The host converts each message's text on its main thread: a long one goes
+// in pieces, one message at a time, never cutting a pair in two, and the
+// call carries the last piece and the pieces' id.
+test('a long argument text travels in pieces, never cutting a pair, the call carrying the last one', async () => {
+  const p = pagina({ parte: 8, responder: () => JSON.stringify({ ok: true, v: null }) });
+  const core = p.window.__VITRAL__.core;
+  const texto = { m: 'abcd\u{1F600}efgh\u{1F600}ij' };
+  await core.invoke('kl_eco', texto);
+  const enviadas = p.mensagens.filter((m) => m.c === 'kl_eco' || m.k === 'parte');
+  const partes = enviadas.filter((m) => m.k === 'parte');
+  const chamada = enviadas.at(-1);
+  assert.ok(partes.length >= 2);
+  assert.equal(chamada.k, 'invoke');
+  assert.ok(partes.every((m) => m.s === SEGREDO && m.i === chamada.p && m.a.length <= 8));
+  // No piece ends in the first half of a pair.
+  for (const m of partes) {
+    const u = m.a.charCodeAt(m.a.length - 1);
+    assert.ok(!(u >= 0xd800 && u <= 0xdbff), JSON.stringify(m.a));
+  }
+  assert.equal(partes.map((m) => m.a).join('') + chamada.a, JSON.stringify(texto));
+  // A short text is one message, as before.
+  await core.invoke('kl_eco', { m: 1 });
+  assert.equal(p.mensagens.at(-1).p, undefined);
 });
 
 test('a packed large answer is unpacked as it arrives; a damaged one fails the call', async () => {

@@ -249,6 +249,16 @@ class JanelaGtk final : public Janela {
   std::shared_ptr<FilaEmOrdem> fila_ = FilaEmOrdem::criar();
   // Measures message texts in the script context of the last message.
   Ref<JSCValue> medidor_;
+  // Arguments sent in pieces, by the id the bridge script gave them: a whole
+  // large text converted in one message would hold the main thread. Numbered
+  // when the first piece arrives, which is when the page made the call.
+  struct Partes {
+    std::shared_ptr<std::string> texto = std::make_shared<std::string>();
+    std::uint64_t ordem = 0;
+    bool longas = false;
+  };
+  std::map<std::string, Partes> partes_;
+  void receber_parte(JSCValue* valor, WebKitScriptMessageReply* reply);
 };
 
 

@@ -185,6 +185,7 @@ void JanelaGtk::ao_carregar(WebKitWebView*, WebKitLoadEvent ev, gpointer dados) 
       // again, and the old one's uncollected answers are no one's.
       j->eventos_.carga_confirmada();
       j->grandes_.clear();
+      j->partes_.clear();
       break;
     case WEBKIT_LOAD_FINISHED:
       j->entregar_agora(j->eventos_.carga_terminada());

@@ -2,6 +2,7 @@
 // the answers and the events that go back.
 #include "framework/gtk/interno.hpp"
 
+#include <cstring>
 #include <random>
 
 #include "framework/acl.hpp"
@@ -146,6 +147,7 @@ std::string JanelaGtk::script_injetado() const {
   trocar("@ROTULO@", json_de_texto(rotulo_));
   trocar("@ORIGEM@", json_de_texto(app_.origem()));
   trocar("@LIMITE_DO_NOME@", std::to_string(LIMITE_DO_NOME));
+  trocar("@PARTE@", std::to_string(TAMANHO_DA_PARTE));
   trocar("@LIMITE@", std::to_string(limite_dos_argumentos(app_.config().maior_texto_de_argumento)));
   return s;
 }
@@ -208,6 +210,8 @@ namespace {
 struct Recebida {
   Chamada chamada;
   std::shared_ptr<Texto> argumentos;  // null: none sent
+  // The pieces sent before the last one, which `argumentos` then holds.
+  std::shared_ptr<std::string> antes;
   bool longos = false;
   std::size_t limite = 0;
 };
@@ -217,18 +221,28 @@ void operacao_de_evento(AplicacaoGtk& app, Chamada& c);
 // On the window's queue: the arguments read, then the call handed on.
 void despachar_recebida(AplicacaoGtk& app, Recebida& r) {
   Chamada& c = r.chamada;
-  const std::string_view texto = r.argumentos ? std::string_view(r.argumentos->get()) : std::string_view();
-  if (r.longos || texto.size() > r.limite) {
+  std::string_view texto = r.argumentos ? std::string_view(r.argumentos->get()) : std::string_view();
+  if (r.antes && !r.longos && r.antes->size() + texto.size() <= r.limite) {
+    // Joined here, off the main thread.
+    r.antes->append(texto);
+    r.argumentos.reset();
+    texto = *r.antes;
+  }
+  const bool evento = c.nome.rfind("plugin:event|", 0) == 0;
+  if (evento && !r.longos && texto.size() > LIMITE_DO_EVENTO_DA_PAGINA) {
+    c.ilegiveis = argumentos_longos_demais(LIMITE_DO_EVENTO_DA_PAGINA);
+  } else if (r.longos || texto.size() > r.limite) {
     c.ilegiveis = argumentos_longos_demais(r.limite);
-  } else if (r.argumentos) {
+  } else if (r.argumentos || r.antes) {
     auto lidos = ler_argumentos(texto);
     r.argumentos.reset();
+    r.antes.reset();
     if (auto* v = std::get_if<Json>(&lidos)) c.args = std::move(*v);
     else c.ilegiveis = std::move(std::get<ArgumentosIlegiveis>(lidos));
   } else {
     c.args = Json::object();
   }
-  if (c.nome.rfind("plugin:event|", 0) == 0) {
+  if (evento) {
     operacao_de_evento(app, c);
     return;
   }
@@ -252,6 +266,10 @@ void JanelaGtk::tratar_mensagem(JSCValue* valor, WebKitScriptMessageReply* reply
   }
   Membro tipo_lido = ler_membro(valor, "k", 16);
   const std::string tipo = tipo_lido.texto ? tipo_lido.texto.get() : "";
+  if (tipo == "parte") {
+    receber_parte(valor, reply);
+    return;
+  }
   if (tipo == "pronto") {
     entregar_agora(eventos_.pagina_pronta());
     Ref<JSCValue> v = Ref<JSCValue>::adotar(jsc_value_new_null(jsc_value_get_context(valor)));
@@ -268,14 +286,27 @@ void JanelaGtk::tratar_mensagem(JSCValue* valor, WebKitScriptMessageReply* reply
   auto r = std::make_shared<Recebida>();
   Chamada& c = r->chamada;
   c.nome = nome.texto.get();
-  // Numbered as it arrives, before it leaves the main thread.
-  c.ordem = proxima_chegada();
   r->limite = limite_dos_argumentos(app_.config().maior_texto_de_argumento);
+  Membro id = ler_membro(valor, "p", TAMANHO_DO_ID_DE_PARTES);
+  if (id.texto) {
+    auto it = partes_.find(id.texto.get());
+    if (it == partes_.end()) {
+      webkit_script_message_reply_return_error_message(reply, "mensagem inválida");
+      return;
+    }
+    c.ordem = it->second.ordem;
+    r->antes = std::move(it->second.texto);
+    r->longos = it->second.longas;
+    partes_.erase(it);
+  } else {
+    // Numbered as it arrives, before it leaves the main thread.
+    c.ordem = proxima_chegada();
+  }
   // The host's bound is on the UTF-8 bytes; the script engine gives the
   // length in UTF-16 units, never more than those bytes: a text over the
   // bound in units is refused unconverted, one over it in bytes once read.
   Membro argumentos = ler_membro(valor, "a", r->limite);
-  r->longos = argumentos.longo;
+  r->longos = r->longos || argumentos.longo;
   // Handed over as it is: not copied on this thread.
   if (argumentos.texto) r->argumentos = std::make_shared<Texto>(std::move(argumentos.texto));
   c.rotulo = rotulo_;
@@ -292,6 +323,34 @@ void JanelaGtk::tratar_mensagem(JSCValue* valor, WebKitScriptMessageReply* reply
   // only the work on windows.
   AplicacaoGtk* app = &app_;
   fila_->executar([app, r] { despachar_recebida(*app, *r); });
+}
+
+void JanelaGtk::receber_parte(JSCValue* valor, WebKitScriptMessageReply* reply) {
+  Membro id = ler_membro(valor, "i", TAMANHO_DO_ID_DE_PARTES);
+  if (!id.texto || (partes_.size() >= PARTES_ABERTAS_NO_MAXIMO && !partes_.contains(id.texto.get()))) {
+    webkit_script_message_reply_return_error_message(reply, "mensagem inválida");
+    return;
+  }
+  auto [it, nova] = partes_.try_emplace(id.texto.get());
+  Partes& p = it->second;
+  if (nova) p.ordem = proxima_chegada();
+  const std::size_t limite = limite_dos_argumentos(app_.config().maior_texto_de_argumento);
+  if (!p.longas) {
+    Membro a = ler_membro(valor, "a", TAMANHO_DA_PARTE);
+    const std::size_t n = a.texto ? std::strlen(a.texto.get()) : 0;
+    // Calls begun and never made hold no more than two of the largest.
+    std::size_t abertos = 0;
+    for (const auto& [_, outra] : partes_) abertos += outra.texto->size();
+    if (a.longo || !a.texto || p.texto->size() + n > limite || abertos + n > 2 * limite) {
+      // Refused as a whole when the call itself comes; nothing more is kept.
+      p.longas = true;
+      *p.texto = std::string();
+    } else {
+      p.texto->append(a.texto.get());
+    }
+  }
+  Ref<JSCValue> v = Ref<JSCValue>::adotar(jsc_value_new_null(jsc_value_get_context(valor)));
+  webkit_script_message_reply_return_value(reply, v.get());
 }
 
 namespace {

@@ -12,6 +12,10 @@
   // The longest argument text the host reads (framework/mensagem.hpp).
   var LIMITE = @LIMITE@;
   var LIMITE_DO_NOME = @LIMITE_DO_NOME@;
+  // Longer argument texts travel in pieces of this many UTF-16 units: the
+  // host converts each message's text on its main thread, and a whole large
+  // one in one step would hold the window.
+  var PARTE = @PARTE@;
 
   // Everything this script calls is taken now, while nothing else has run:
   // page code, or a same-origin frame reaching into this window, may replace
@@ -32,6 +36,8 @@
   var lerDoLeitor = ReadableStreamDefaultReader.prototype.read;
   var cancelarLeitor = ReadableStreamDefaultReader.prototype.cancel;
   var Bytes = Uint8Array;
+  var fatiar = String.prototype.slice;
+  var codigoEm = String.prototype.charCodeAt;
 
   var Visao = DataView;
   var ler32 = DataView.prototype.getUint32;
@@ -180,6 +186,28 @@
     else rejeitar(env.e);
   }
 
+  // A long text goes piece by piece, each sent once the host took the one
+  // before, and the call itself carries the last piece. A piece never ends
+  // between the two halves of a pair: each is converted on its own.
+  var partesEnviadas = 0;
+  function enviarChamada(nome, texto) {
+    if (texto.length <= PARTE) return enviar({ s: SEGREDO, k: "invoke", c: nome, a: texto });
+    var id = "p" + ++partesEnviadas;
+    var inicio = 0;
+    function proxima() {
+      var fim = inicio + PARTE;
+      if (fim >= texto.length) {
+        return enviar({ s: SEGREDO, k: "invoke", c: nome, p: id, a: aplicar(fatiar, texto, [inicio]) });
+      }
+      var u = aplicar(codigoEm, texto, [fim - 1]);
+      if (u >= 0xd800 && u <= 0xdbff) fim--;
+      var pedacoDoTexto = aplicar(fatiar, texto, [inicio, fim]);
+      inicio = fim;
+      return depois(enviar({ s: SEGREDO, k: "parte", i: id, a: pedacoDoTexto }), proxima);
+    }
+    return proxima();
+  }
+
   // The arguments travel as JSON text of their own, so that text the host
   // cannot read is still known to come from this frame.
   function invoke(cmd, args) {
@@ -200,7 +228,7 @@
         rejeitar("invalid args `args` for command `" + nome + "`: longer than " + LIMITE + " bytes");
         return;
       }
-      depois(enviar({ s: SEGREDO, k: "invoke", c: nome, a: texto }), function (resposta) {
+      depois(enviarChamada(nome, texto), function (resposta) {
         try {
           var env = deJson(resposta);
           if (!aplicar(temProprio, env, ["g"])) {
