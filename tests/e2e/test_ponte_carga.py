@@ -101,12 +101,14 @@ SONDA_LER = "window.__sonda.ligada = false; return window.__sonda;"
 
 # Builds its hostile arguments in the page (a large text never crosses the
 # driver), then calls and answers the outcome; the arguments' expression is
-# put in the script's text.
+# put in the script's text. A long answer is cut: the driver carries a
+# script's result through the host's main thread too.
 HOSTIL = """
 const done = arguments[arguments.length - 1];
 const cmd = arguments[0];
 const args = (ARGS);
-window.__VITRAL__.core.invoke(cmd, args).then((v) => done(["ok", v]), (e) => done(["err", e]));
+const curto = (v) => (typeof v === "string" && v.length > 1000 ? v.slice(0, 1000) : v);
+window.__VITRAL__.core.invoke(cmd, args).then((v) => done(["ok", curto(v)]), (e) => done(["err", curto(e)]));
 """
 
 
