@@ -126,6 +126,23 @@ class EditTest(unittest.TestCase):
             self.assertEqual(f.read(), "Olá, coração\r\nsegunda ação\r\nxy\r\nação é".encode("cp1252"))
         self.assertFalse(k.js("return !!document.querySelector('#tabbar .tab-dirty')"))
 
+    def test_a_crlf_file_changed_outside_follows_into_the_editor_and_saves_byte_for_byte(self):
+        crlf = os.path.join(self.work, "c.txt")
+        with open(crlf, "wb") as f:
+            f.write(b"one\r\ntwo\r\nthree\r\n")
+        k = self.start("c.txt")
+        self.enter(k)
+        with open(crlf, "wb") as f:
+            f.write(b"one\r\nTWO\r\nthree\r\n")
+        wait_for(lambda: buffer(k) == "one\nTWO\nthree\n", timeout=15, what="the outside change in the editor")
+        self.assertFalse(k.js("return !!document.querySelector('#tabbar .tab-dirty')"))
+        type_at_end(k, "four")
+        focus_main(k)
+        key("ctrl+s")
+        wait_for(lambda: k.js("return document.getElementById('klNote').textContent") == "Saved", what="Saved")
+        with open(crlf, "rb") as f:
+            self.assertEqual(f.read(), b"one\r\nTWO\r\nthree\r\nfour")
+
     def test_outside_change_conflict_overwrite_and_undoable_reload(self):
         k = self.start("app.py")
         self.enter(k)
