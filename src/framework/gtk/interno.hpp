@@ -252,8 +252,12 @@ class JanelaGtk final : public Janela {
   // Arguments sent in pieces, by the id the bridge script gave them: a whole
   // large text converted in one message would hold the main thread. Numbered
   // when the first piece arrives, which is when the page made the call.
+  // Kept as the pieces came: growing one text to a hundred megabytes here
+  // would copy and fault it in on the main thread; they are joined on the
+  // window's queue.
   struct Partes {
-    std::shared_ptr<std::string> texto = std::make_shared<std::string>();
+    std::shared_ptr<std::vector<Texto>> pedacos = std::make_shared<std::vector<Texto>>();
+    std::size_t tamanho = 0;
     std::uint64_t ordem = 0;
     bool longas = false;
   };

@@ -211,7 +211,8 @@ struct Recebida {
   Chamada chamada;
   std::shared_ptr<Texto> argumentos;  // null: none sent
   // The pieces sent before the last one, which `argumentos` then holds.
-  std::shared_ptr<std::string> antes;
+  std::shared_ptr<std::vector<Texto>> antes;
+  std::size_t tamanho_antes = 0;
   bool longos = false;
   std::size_t limite = 0;
 };
@@ -222,11 +223,13 @@ void operacao_de_evento(AplicacaoGtk& app, Chamada& c);
 void despachar_recebida(AplicacaoGtk& app, Recebida& r) {
   Chamada& c = r.chamada;
   std::string_view texto = r.argumentos ? std::string_view(r.argumentos->get()) : std::string_view();
-  if (r.antes && !r.longos && r.antes->size() + texto.size() <= r.limite) {
+  std::string juntos;
+  if (r.antes && !r.longos && r.tamanho_antes + texto.size() <= r.limite) {
     // Joined here, off the main thread.
-    r.antes->append(texto);
-    r.argumentos.reset();
-    texto = *r.antes;
+    juntos.reserve(r.tamanho_antes + texto.size());
+    for (const Texto& p : *r.antes) juntos.append(p.get());
+    juntos.append(texto);
+    texto = juntos;
   }
   const bool evento = c.nome.rfind("plugin:event|", 0) == 0;
   if (evento && !r.longos && texto.size() > LIMITE_DO_EVENTO_DA_PAGINA) {
@@ -295,7 +298,8 @@ void JanelaGtk::tratar_mensagem(JSCValue* valor, WebKitScriptMessageReply* reply
       return;
     }
     c.ordem = it->second.ordem;
-    r->antes = std::move(it->second.texto);
+    r->antes = std::move(it->second.pedacos);
+    r->tamanho_antes = it->second.tamanho;
     r->longos = it->second.longas;
     partes_.erase(it);
   } else {
@@ -340,13 +344,17 @@ void JanelaGtk::receber_parte(JSCValue* valor, WebKitScriptMessageReply* reply) 
     const std::size_t n = a.texto ? std::strlen(a.texto.get()) : 0;
     // Calls begun and never made hold no more than two of the largest.
     std::size_t abertos = 0;
-    for (const auto& [_, outra] : partes_) abertos += outra.texto->size();
-    if (a.longo || !a.texto || p.texto->size() + n > limite || abertos + n > 2 * limite) {
-      // Refused as a whole when the call itself comes; nothing more is kept.
+    for (const auto& [_, outra] : partes_) abertos += outra.tamanho;
+    if (a.longo || !a.texto || p.tamanho + n > limite || abertos + n > 2 * limite) {
+      // Refused as a whole when the call itself comes; nothing more is kept,
+      // and what was is let go off this thread.
       p.longas = true;
-      *p.texto = std::string();
+      p.tamanho = 0;
+      auto soltos = std::exchange(p.pedacos, std::make_shared<std::vector<Texto>>());
+      tarefas::bloqueante([soltos] {});
     } else {
-      p.texto->append(a.texto.get());
+      p.pedacos->push_back(std::move(a.texto));
+      p.tamanho += n;
     }
   }
   Ref<JSCValue> v = Ref<JSCValue>::adotar(jsc_value_new_null(jsc_value_get_context(valor)));
