@@ -422,7 +422,7 @@ export function selectionText() {
     let t = original;
     if (i === ate && deslocFim !== null) t = t.slice(0, deslocFim);
     if (i === de) t = t.slice(deslocInicio);
-    const resto = cortes && cortes.get(i + 1);
+    const resto = cortes ? cortes.get(i + 1) : undefined;
     if (resto !== undefined) {
       const comprimento = original.endsWith('\n') ? original.length - 1 : original.length;
       if (i !== ate || deslocFim === null || deslocFim >= comprimento) {

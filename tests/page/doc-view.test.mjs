@@ -322,6 +322,13 @@ function selecionar(a, ia, b, ib) {
   sel.addRange(r);
 }
 
+test('copying across a fold in a file with no cut line gives the file\'s lines, nothing more', async () => {
+  await abrir('f.py', 'de pão\ndef preparar(massa):\n    sovar(massa)\n    assar(massa)\nfim\n');
+  dobras.toggleFold(linha(2));
+  selecionar(linha(1).firstChild, 0, linha(5).firstChild, 3);
+  assert.equal(copia.selectionText(), 'de pão\ndef preparar(massa):\n    sovar(massa)\n    assar(massa)\nfim');
+});
+
 test('copying gives the file over folds and cut lines', async () => {
   const texto = 'inicio\nbloco:\n    um\n    dois\nfim\n' + 'L'.repeat(10003) + '\nultima';
   await abrir('h.py', texto);
