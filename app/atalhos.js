@@ -6,7 +6,7 @@
 // press and never leave the press to the menu as well.
 
 import { tr, teclasDaPlataforma } from './i18n.js';
-import { ehTeclaDeIme } from './dom.js';
+import { ehTeclaDeIme, scroller } from './dom.js';
 import {
   tabs,
   activeTab,
@@ -317,6 +317,16 @@ export function aoTeclar(e) {
     }
   }
   if (!comando) return;
+  // The web view turns Ctrl+Home and Ctrl+End into caret moves, which do
+  // nothing outside an editable field: the reading view scrolls to its start
+  // or end itself, as Home and End already do.
+  if ((e.key === 'Home' || e.key === 'End') && e.ctrlKey && !e.altKey && !e.metaKey && !ehCampoDeTexto(e.target)) {
+    if (scroller) {
+      e.preventDefault();
+      scroller.scrollTop = e.key === 'Home' ? 0 : scroller.scrollHeight;
+    }
+    return;
+  }
   const semAltShift = !e.altKey && !e.shiftKey;
   const digito = /^Digit([1-9])$/.exec(String(e.code ?? ''));
   if (digito && semAltShift) {
