@@ -695,6 +695,15 @@ function paramsDaPergunta(tab, tipo, err) {
   return undefined;
 }
 
+function perguntaDeGravacao(tab, p, tipo, err) {
+  const ultimo = p.botoes.length - 1;
+  return perguntar(
+    tr(p.chave, paramsDaPergunta(tab, tipo, err)),
+    p.botoes.map(([id, chave], i) => botao(id, chave, i === ultimo)),
+    p.id,
+  );
+}
+
 async function depoisDoErro(tab, err, opcoes) {
   const p = perguntaDoErro(err, opcoes);
   if (p === 'movido') return avisarMovido(tab);
@@ -713,12 +722,7 @@ async function depoisDoErro(tab, err, opcoes) {
     };
     sincronizarBanner(tab);
   }
-  const ultimo = p.botoes.length - 1;
-  const r = await perguntar(
-    tr(p.chave, paramsDaPergunta(tab, tipo, err)),
-    p.botoes.map(([id, chave], i) => botao(id, chave, i === ultimo)),
-    p.id,
-  );
+  const r = await perguntaDeGravacao(tab, p, tipo, err);
   if (RESPOSTA_QUE_REPETE[r] === p.opcao) return salvar(tab, { ...opcoes, [p.opcao]: true });
   if (r === 'comparar') abrirDiferencas(tab);
   return false;
@@ -909,25 +913,29 @@ export async function avisarMovido(tab) {
 // ---------------------------------------------------------------------------
 // Save as
 
-export async function salvarEm(tab) {
+export async function salvarEm(tab, opcoes = {}) {
   const t = tab ?? activeTab;
   const ed = t && t.editor;
   if (!ed || ed.salvando || !t.path) return false;
   const state = ed.view.state;
   const texto = state.doc.toString();
   const formato = formatoDaAba(t);
+  // The UTF-8 answer of the question below: the same text, in UTF-8 without
+  // a byte-order mark, as Ctrl+S writes it.
+  const utf8 = opcoes.salvar_como_utf8 === true;
   ed.salvando = true;
   let r;
   try {
     r = await chamar('kl_write_file_as', {
       texto,
       nome_sugerido: shortNameOf(t.name),
-      encoding: formato.encoding,
-      bom: formato.bom,
+      encoding: utf8 ? 'UTF-8' : formato.encoding,
+      bom: utf8 ? false : formato.bom,
       eol: formato.eol,
     });
   } catch (e) {
     ed.salvando = false;
+    if (!utf8 && tipoDoErro(e) === 'caractere_sem_mapa') return perguntarUtf8DoSalvarEm(t, e);
     tratarErroDeEscrita(t, e);
     return false;
   }
@@ -955,12 +963,23 @@ export async function salvarEm(tab) {
   t.decodePerda = false;
   t.sondaParada = false;
   t.conflito = null;
+  if (utf8) {
+    t.encoding = 'UTF-8';
+    t.bom = false;
+  }
   ed.docSalvo = state.doc;
   aoMudar(t, ed.view.state);
   if (mostrada(t)) renderDoc();
   renderTabs();
   notaDeSalvo(t, r);
   return true;
+}
+
+async function perguntarUtf8DoSalvarEm(tab, err) {
+  const p = perguntaDoErro(err, {});
+  const r = await perguntaDeGravacao(tab, p, 'caractere_sem_mapa', err);
+  if (RESPOSTA_QUE_REPETE[r] !== p.opcao) return false;
+  return salvarEm(tab, { [p.opcao]: true });
 }
 
 // ---------------------------------------------------------------------------

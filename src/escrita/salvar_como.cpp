@@ -91,6 +91,15 @@ std::variant<std::optional<ResultadoSalvarComo>, ErroEscrita> salvar_como(
     framework::App& app, const std::string& rotulo, const std::string& texto, const std::string& nome_sugerido,
     const std::string& encoding, bool bom, FimDeLinha eol) {
   if (!edicao_habilitada(app)) return EdicaoDesligada{};
+  // The text is encoded before the dialog: the bytes do not depend on where
+  // they go, and a character the encoding cannot hold must be asked about
+  // (the UTF-8 question) before the user picks a name, not after, which
+  // would make them pick it twice.
+  if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
+  Bytes codificado = codificar_para_disco(texto, encoding, bom, eol);
+  if (auto* erro = std::get_if<ErroEscrita>(&codificado)) return *erro;
+  const std::string& novos = std::get<std::string>(codificado);
+  if (novos.size() > TETO_DO_TEXTO) return MuitoGrande{};
   const bool pt = platform::idioma_eh_portugues();
   framework::Destino dialogo;
   dialogo.titulo = pt ? "Salvar em…" : "Save to…";
@@ -103,7 +112,6 @@ std::variant<std::optional<ResultadoSalvarComo>, ErroEscrita> salvar_como(
   EstadoEscrita* e = app.estado<EstadoEscrita>();
   if (!e) return Io{std::string(ESTADO_AUSENTE)};
   const std::optional<std::string> pasta_backup = pasta_de_backup();
-  if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
   auto resolvido = resolver(*escolhido);
   if (auto* erro = std::get_if<ErroEscrita>(&resolvido)) return *erro;
   const Alvo destino = std::get<Alvo>(resolvido);
@@ -114,10 +122,6 @@ std::variant<std::optional<ResultadoSalvarComo>, ErroEscrita> salvar_como(
     return CaminhoNegado{};
   }
   if (auto outra = outra_janela_editando(*e, alvo.caminho, rotulo)) return JaEmEdicao{*outra};
-  Bytes codificado = codificar_para_disco(texto, encoding, bom, eol);
-  if (auto* erro = std::get_if<ErroEscrita>(&codificado)) return *erro;
-  const std::string& novos = std::get<std::string>(codificado);
-  if (novos.size() > TETO_DO_TEXTO) return MuitoGrande{};
 
   auto trava = travar_gravacao(*e, alvo.caminho);
   if (auto* erro = std::get_if<ErroEscrita>(&trava)) return *erro;

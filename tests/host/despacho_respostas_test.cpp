@@ -19,6 +19,7 @@
 #include "despacho/erros.hpp"
 #include "entregador_falso.hpp"
 #include "escrita/estado.hpp"
+#include "escrita/salvar_como.hpp"
 #include "framework/mensagem.hpp"
 #include "janelas/filas.hpp"
 #include "lib/despacho.hpp"
@@ -341,6 +342,26 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
   for (std::string l; std::getline(esperado, l);) esperadas.push_back(l);
   ASSERT_EQ(linhas.size(), esperadas.size());
   for (std::size_t i = 0; i < linhas.size(); ++i) EXPECT_EQ(linhas[i], esperadas[i]);
+}
+
+// The UTF-8 question is asked before the user picks a name: a refusal after
+// the dialog would make them pick it again for the retry.
+TEST_F(Respostas, SaveToAsksAboutAnUnmappableCharacterBeforeTheDialog) {
+  ligar_edicao();
+  app.resposta_do_destino = raiz + "/novo.txt";
+  const std::string texto = "caf\xC3\xA9 \xE6\x97\xA5\n";
+  auto r = escrita::salvar_como(app, "main", texto, "a.txt", "windows-1252", false, escrita::FimDeLinha::lf);
+  auto* erro = std::get_if<escrita::ErroEscrita>(&r);
+  ASSERT_NE(erro, nullptr);
+  EXPECT_TRUE(std::holds_alternative<escrita::CaractereSemMapa>(*erro)) << escrita::depuracao(*erro);
+  EXPECT_TRUE(app.destinos.empty());
+  EXPECT_FALSE(std::filesystem::exists(raiz + "/novo.txt"));
+
+  r = escrita::salvar_como(app, "main", texto, "a.txt", "UTF-8", false, escrita::FimDeLinha::lf);
+  ASSERT_TRUE(std::holds_alternative<std::optional<escrita::ResultadoSalvarComo>>(r));
+  EXPECT_EQ(app.destinos.size(), 1u);
+  std::ifstream f(raiz + "/novo.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), texto);
 }
 
 }  // namespace

@@ -394,6 +394,47 @@ test('saving: mixed line endings ask with the count in the page language; an unm
   await fecharTudo();
 });
 
+test('Save to…: an unmappable character offers UTF-8 as Ctrl+S does; the retry writes UTF-8 and the tab follows', async () => {
+  const tab = await abrirArquivo('/p/latin.txt', 'a');
+  await edicao.entrarEmEdicao(tab);
+  digitar(tab, '日');
+  const envios = [];
+  respostas.kl_write_file_as = (args) => {
+    envios.push([args.encoding, args.bom, args.eol]);
+    if (args.encoding !== 'UTF-8') {
+      return Promise.reject({ tipo: 'caractere_sem_mapa', caractere: '日', codificacao: 'windows-1252' });
+    }
+    return Promise.resolve({ path: '/p/novo.txt', modified: 5, size: 5, hash: 'h5', aviso: null, sensivel: false });
+  };
+  try {
+    const salvo = edicao.salvarEm(tab);
+    await assentar();
+    assert.equal(document.querySelector('#editNoMapDialog p').textContent,
+      'O caractere “日” não pode ser gravado em windows-1252 sem alterar bytes.');
+    responder('editNoMapDialog', 'utf8');
+    assert.equal(await salvo, true);
+    assert.deepEqual(envios, [['windows-1252', false, 'crlf'], ['UTF-8', false, 'crlf']]);
+    assert.equal(tab.path, '/p/novo.txt');
+    assert.equal(tab.encoding, 'UTF-8');
+    assert.equal(tab.editor.dirty, false);
+
+    // Cancel leaves the tab as it was, and says nothing else.
+    envios.length = 0;
+    digitar(tab, 'x');
+    tab.encoding = 'windows-1252';
+    const cancelado = edicao.salvarEm(tab);
+    await assentar();
+    responder('editNoMapDialog', 'cancelar');
+    assert.equal(await cancelado, false);
+    assert.deepEqual(envios, [['windows-1252', false, 'crlf']]);
+    assert.equal(tab.encoding, 'windows-1252');
+    assert.equal(tab.editor.dirty, true);
+  } finally {
+    delete respostas.kl_write_file_as;
+  }
+  await fecharTudo();
+});
+
 test('the disk under the editor: a clean buffer follows it outside the undo history; a dirty one gets the banner once', async () => {
   const tab = await abrirArquivo('/p/d.txt', 'um\ndois\n');
   await edicao.entrarEmEdicao(tab);
