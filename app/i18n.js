@@ -424,6 +424,8 @@ function catalogoPt() {
     'marks.patchFailed': 'Não foi possível exportar o .patch: {erro}',
     'marks.corrupt':
       'O índice de marcações estava ilegível e foi guardado de lado; este arquivo começa sem marcações.',
+    'marks.indexRebuilt':
+      'O índice de marcações estava ilegível e foi guardado de lado; ele foi refeito a partir das marcações guardadas.',
     'marks.adopt': 'Este arquivo parece ser `{antigo}`, que tem {n} marcações.',
     'marks.adopt.yes': 'Trazer as marcações',
     'marks.adopt.no': 'Ignorar',
@@ -1032,6 +1034,7 @@ function catalogoEn() {
       'The .patch was not generated: the suggestion has characters the file’s encoding cannot represent.',
     'marks.patchFailed': 'Could not export the .patch: {erro}',
     'marks.corrupt': 'The marks index was unreadable and was set aside; this file starts without marks.',
+    'marks.indexRebuilt': 'The marks index was unreadable and was set aside; it was rebuilt from the stored marks.',
     'marks.adopt': 'This file looks like `{antigo}`, which has {n} marks.',
     'marks.adopt.yes': 'Bring the marks',
     'marks.adopt.no': 'Ignore',

@@ -118,6 +118,10 @@ async function carregar(tab, doEvento) {
   if (tab.marksAviso) {
     tab.marksAviso = false;
     flashNote(tr('marks.corrupt'));
+  } else if (r.indiceReconstruido === true) {
+    // Only the index was rebuilt: this file's own marks were read whole, so
+    // "starts without marks" would be untrue here.
+    flashNote(tr('marks.indexRebuilt'));
   }
   if (tab.marks.length === 0) {
     repintar(tab);

@@ -75,6 +75,21 @@ test('level 0: the stored hash equals the tab hash, nothing is saved; both absen
   }
 });
 
+test('store notices: a file set aside says this file starts without marks; a rebuilt index says so, marks kept', async () => {
+  const casos = [
+    [{ aviso: true }, [], 'O índice de marcações estava ilegível e foi guardado de lado; este arquivo começa sem marcações.'],
+    [{ indiceReconstruido: true }, [marca('a', TEXTO, 3, 4)],
+      'O índice de marcações estava ilegível e foi guardado de lado; ele foi refeito a partir das marcações guardadas.'],
+  ];
+  for (const [extra, marks, nota] of casos) {
+    document.getElementById('klNote').textContent = '';
+    hostFalso(docCom(marks, 'h1', extra));
+    const tab = await abrir('h1');
+    assert.equal(tab.marks.length, marks.length);
+    assert.equal(document.getElementById('klNote').textContent, nota);
+  }
+});
+
 test('level 2 at load: another text re-anchors, saves with the tab hash, and paints the gutter', async () => {
   const antigo = ['novo topo', ...LINHAS].join('\n');
   const { estado } = hostFalso(docCom([marca('a', antigo, 6, 7), marca('b', antigo, 20, 20)], 'h0'));
