@@ -15,7 +15,7 @@ import { storageGet } from './tabs.js';
 import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js';
 import { initTheme } from './outline-theme.js';
 import { setupEdicao } from './edicao.js';
-import './links-ctx-copy.js';
+import { setupAvisosDeRevelar } from './links-ctx-copy.js';
 import { MODO_PREFS } from './settings.js';
 import { setupMarcas } from './marcas.js';
 import { carregarBibliotecasNaPrimeiraAcao } from './bibliotecas.js';
@@ -81,6 +81,7 @@ setupEdicao();
 if (hasNativeBridge()) {
   setupNativeDragDrop();
   setupNativeMenu();
+  setupAvisosDeRevelar();
   sincronizarMenuRecentes();
   drainPendingAction();
   setupMarcas();

@@ -34,6 +34,7 @@ import {
   ingestFile,
   ingestFiles,
   reloadTab,
+  ouvirNativo,
 } from './native.js';
 import { acharNo, treeRoots, alternarNo, fecharPasta } from './tree.js';
 import { openFind } from './find.js';
@@ -742,6 +743,16 @@ function revelar(path) {
   Promise.resolve()
     .then(() => invokeNative('kl_reveal_path', { path }))
     .catch((e) => flashErro(mensagemDeErro(e)));
+}
+
+// The host answers a reveal before the file manager has been found; when
+// neither it nor the folder's own app could show the item, the failure
+// arrives later, for this window only, and reads like a refusal.
+export function setupAvisosDeRevelar() {
+  return ouvirNativo('kl://reveal-failed', (ev) => {
+    const msg = ev && ev.payload && typeof ev.payload.msg === 'string' ? ev.payload.msg : '';
+    if (msg !== '') flashErro(msg);
+  }, true);
 }
 
 function podeMoverAba() {

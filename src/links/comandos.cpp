@@ -9,6 +9,8 @@
 #include "links/imagem.hpp"
 #include "links/resolver.hpp"
 #include "links/revelar.hpp"
+#include "platform/idioma.hpp"
+#include "platform/log.hpp"
 
 namespace links {
 
@@ -65,9 +67,23 @@ despacho::Resultado kl_open_current_with_system(const framework::Chamada& c, con
   return entregar(std::get<alcance::Aberto>(aberto).canonico, desktop_de(*c.app));
 }
 
+// The command answered long before the fallback failed, so the window that
+// asked is told by an event; the page shows it as it shows a refusal.
+platform::Entregador::FalhaDepois avisar_janela(framework::App& app, std::string rotulo) {
+  return [&app, rotulo = std::move(rotulo)](const std::string& erro) {
+    const std::string texto =
+        (platform::idioma_eh_portugues() ? "Nenhum gerenciador de arquivos respondeu e a pasta não abriu: "
+                                         : "No file manager answered and the folder did not open: ") +
+        erro;
+    if (auto falha = app.emitir_para(rotulo, EVENTO_REVELAR_FALHOU, framework::Json{{"msg", texto}}))
+      platform::log_linha("[desktop] aviso de revelar não entregue: " + *falha);
+  };
+}
+
 despacho::Resultado kl_reveal_path(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
-  if (auto r = revelar_caminho(path, alcance::raizes_de(*c.app), desktop_de(*c.app))) return despacho::falha(std::move(*r));
+  if (auto r = revelar_caminho(path, alcance::raizes_de(*c.app), desktop_de(*c.app), avisar_janela(*c.app, c.rotulo)))
+    return despacho::falha(std::move(*r));
   return despacho::sucesso();
 }
 

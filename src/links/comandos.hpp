@@ -11,4 +11,8 @@ namespace links {
 // kl_open_current_with_system, kl_reveal_path.
 const std::vector<despacho::Comando>& comandos();
 
+// To the window that asked for a reveal, when the fallback (its parent
+// folder opened) failed after the command answered: {msg}.
+inline constexpr const char* EVENTO_REVELAR_FALHOU = "kl://reveal-failed";
+
 }  // namespace links

@@ -19,10 +19,11 @@ namespace links {
 
 namespace {
 
-std::optional<std::string> mostrar(const std::string& caminho, platform::Entregador& desktop) {
+std::optional<std::string> mostrar(const std::string& caminho, platform::Entregador& desktop,
+                                   platform::Entregador::FalhaDepois& falhou_depois) {
   const auto simples = caminho_entregavel(caminho);
   if (!simples) return std::string(NAO_ENTREGAVEL);
-  return desktop.revelar(*simples);
+  return desktop.revelar(*simples, std::move(falhou_depois));
 }
 
 }  // namespace
@@ -34,12 +35,13 @@ std::optional<std::string> pasta_de_backup() {
 }
 
 std::optional<std::string> revelar_caminho(const std::string& caminho, alcance::RaizesPermitidas& raizes,
-                                           platform::Entregador& desktop) {
+                                           platform::Entregador& desktop,
+                                           platform::Entregador::FalhaDepois falhou_depois) {
   if (!alcance::rede_permitida(caminho, raizes)) return std::string(alcance::REDE_NAO_ABERTA);
 
   if (const auto backup = pasta_de_backup();
       backup && caminho.starts_with('/') && platform::mesmo_caminho(caminho, *backup)) {
-    if (g_mkdir_with_parents(backup->c_str(), 0700) == 0) return mostrar(*backup, desktop);
+    if (g_mkdir_with_parents(backup->c_str(), 0700) == 0) return mostrar(*backup, desktop, falhou_depois);
     platform::log_linha("[escrita] pasta de cópias de segurança indisponível: " + platform::texto_do_sistema(errno));
   }
 
@@ -47,7 +49,7 @@ std::optional<std::string> revelar_caminho(const std::string& caminho, alcance::
   const Canonico c = canonizar(caminho, raizes);
   if (c.rede) return std::string(alcance::REDE_NAO_ABERTA);
   if (c.erro) return alcance::mensagem_de_erro_de_leitura(c.erro, caminho);
-  return mostrar(c.caminho, desktop);
+  return mostrar(c.caminho, desktop, falhou_depois);
 }
 
 }  // namespace links

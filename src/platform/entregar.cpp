@@ -40,18 +40,21 @@ class DoSistema final : public Entregador {
     return lancar_para_tipo(tipo.get(), caminho);
   }
 
-  std::optional<std::string> revelar(const std::string& caminho) override {
+  std::optional<std::string> revelar(const std::string& caminho, FalhaDepois falhou_depois) override {
     Erro erro;
     Texto uri(g_filename_to_uri(caminho.c_str(), nullptr, &erro));
     if (!uri) return erro.texto("Caminho sem endereço.");
     Texto pasta(g_path_get_dirname(caminho.c_str()));
     // Known only later, when nobody answered for the file manager: the
-    // folder opened is the next best thing, and its failure has no caller
-    // left to tell but the log.
-    pedir_ao_gerenciador(uri.get(), [pasta = std::string(pasta.get())](const std::string& motivo) {
-      if (auto erro = lancar_para_tipo("inode/directory", pasta))
-        log_linha("[desktop] sem gerenciador de arquivos (" + escapar_controles(motivo) +
-                  ") e a pasta não abriu: " + escapar_controles(*erro));
+    // folder opened is the next best thing. The command has answered by
+    // then, so its failure goes to whoever asked through `falhou_depois`.
+    pedir_ao_gerenciador(uri.get(), [pasta = std::string(pasta.get()),
+                                     falhou_depois = std::move(falhou_depois)](const std::string& motivo) {
+      auto erro = lancar_para_tipo("inode/directory", pasta);
+      if (!erro) return;
+      log_linha("[desktop] sem gerenciador de arquivos (" + escapar_controles(motivo) +
+                ") e a pasta não abriu: " + escapar_controles(*erro));
+      if (falhou_depois) falhou_depois(*erro);
     });
     return std::nullopt;
   }

@@ -2,6 +2,7 @@
 // Handing a file to the desktop: opening it with its default app and showing
 // it selected in the file manager. Behind an interface, so tests see what was
 // asked without starting programs.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +18,11 @@ class Entregador {
   virtual std::optional<std::string> abrir_com_app_padrao(const std::string& caminho) = 0;
   // Shows the item selected in its folder (a folder is selected in its
   // parent). Asks and does not wait: nothing once the request is on its way;
-  // the error text when it could not even be formed.
-  virtual std::optional<std::string> revelar(const std::string& caminho) = 0;
+  // the error text when it could not even be formed. A failure known only
+  // later (nobody could show it, and the fallback failed too) goes to
+  // `falhou_depois`, on the main loop's thread.
+  using FalhaDepois = std::function<void(const std::string& erro)>;
+  virtual std::optional<std::string> revelar(const std::string& caminho, FalhaDepois falhou_depois = {}) = 0;
 };
 
 // GIO for the default app; the file manager's D-Bus interface

@@ -71,5 +71,47 @@ class SilentFileManagerTest(unittest.TestCase):
         self.assertNotIn("[desktop]", self.k.log())
 
 
+
+def _no_desktop_apps(k):
+    """Nothing on this bus shows files, and no app opens a folder: the
+    reveal's fallback must fail too."""
+    # The system's data folder without its desktop entries: schemas, icons
+    # and the MIME database stay where the web view's helpers look for them.
+    share = os.path.join(k.home, "share")
+    os.makedirs(share, exist_ok=True)
+    for name in os.listdir("/usr/share"):
+        if name != "applications":
+            os.symlink(os.path.join("/usr/share", name), os.path.join(share, name))
+    k.env["XDG_DATA_DIRS"] = share
+    k.env["XDG_CONFIG_DIRS"] = os.path.join(k.home, "no-config")
+
+
+@unittest.skipUnless(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "needs a session bus (dbus-run-session)")
+class NoFileManagerTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="kl-work-")
+        self.path = os.path.join(self.work, "a.txt")
+        with open(self.path, "w") as f:
+            f.write("a\n")
+        self.k = Kelvaro(args=["a.txt"], cwd=self.work, before_start=_no_desktop_apps)
+
+    def tearDown(self):
+        self.k.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def test_a_reveal_that_fails_after_its_answer_is_shown_in_the_window(self):
+        res = self.k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            window.__VITRAL__.core.invoke("kl_reveal_path", { path: arguments[0] })
+              .then(v => done(["ok", v]), e => done(["err", String(e)]));
+            """, self.path)
+        self.assertEqual(res, ["ok", None])
+        note = wait_for(lambda: self.k.js("const n = document.getElementById('klNote');"
+                                          "return n && n.classList.contains('is-erro') ? n.textContent : '';"),
+                        what="the failure note")
+        self.assertIn("No file manager answered and the folder did not open", note)
+
+
 if __name__ == "__main__":
     unittest.main()

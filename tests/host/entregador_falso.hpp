@@ -21,15 +21,17 @@ struct EntregadorFalso : platform::Entregador {
     abertos.push_back(caminho);
     return falha;
   }
-  std::optional<std::string> revelar(const std::string& caminho) override {
+  std::optional<std::string> revelar(const std::string& caminho, FalhaDepois falhou_depois) override {
     std::lock_guard lk(trava);
     revelados.push_back(caminho);
+    depois = std::move(falhou_depois);
     return falha;
   }
 
   std::mutex trava;
   std::vector<std::string> abertos, revelados;
   std::optional<std::string> falha;
+  FalhaDepois depois;  // of the last reveal
 
  private:
   // Not owned by the application: the test holds it.

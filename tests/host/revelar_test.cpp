@@ -85,4 +85,19 @@ TEST_F(Revelar, TheFileManagersFailureIsTheAnswer) {
   EXPECT_EQ(revelar(pasta.caminho()).valor, "org.freedesktop.DBus.Error.ServiceUnknown");
 }
 
+// The command has answered by the time the fallback fails: only the window
+// that asked hears of it, with a text the page can show.
+TEST_F(Revelar, AFallbackThatFailsLaterIsToldToTheAskingWindow) {
+  permitir({pasta.caminho()});
+  ASSERT_EQ(chamar("kl_reveal_path", Json{{"path", pasta.caminho()}}, "w2").valor, nullptr);
+  ASSERT_TRUE(desktop.depois);
+  EXPECT_TRUE(app.eventos.empty());
+  desktop.depois("Nenhum aplicativo do sistema abre este tipo de arquivo (inode/directory).");
+  ASSERT_EQ(app.eventos.size(), 1u);
+  EXPECT_EQ(app.eventos[0].alvo, "w2");
+  EXPECT_EQ(app.eventos[0].nome, "kl://reveal-failed");
+  const std::string msg = app.eventos[0].payload.at("msg").get<std::string>();
+  EXPECT_NE(msg.find("(inode/directory)."), std::string::npos) << msg;
+}
+
 }  // namespace

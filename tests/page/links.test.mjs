@@ -10,7 +10,7 @@ carregarBibliotecas();
 Object.defineProperty(document, 'hidden', { value: true, configurable: true });
 instalarPonte({ kl_set_recent_files: null });
 const abas = await import(urlDoModulo('tabs.js'));
-const { rotearLink } = await import(urlDoModulo('links-ctx-copy.js'));
+const { rotearLink, setupAvisosDeRevelar } = await import(urlDoModulo('links-ctx-copy.js'));
 const { showNotViewable } = await import(urlDoModulo('native.js'));
 
 const nota = () => document.getElementById('klNote');
@@ -206,4 +206,19 @@ test('a cut line expands once, with its rest as plain text', async () => {
   assert.equal(linha.textContent, 'início<b>resto</b>');
   assert.equal(linha.querySelector('b'), null);
   assert.equal(tab.cortes.has(3), false);
+});
+
+test('a reveal that fails after its answer is shown, in error style, in the window that asked', async () => {
+  const ponte = host();
+  await setupAvisosDeRevelar();
+  const ouvinte = ponte.ouvintes.find((o) => o.event === 'kl://reveal-failed');
+  assert.ok(ouvinte, 'listening');
+  assert.deepEqual(ouvinte.options, { target: 'main' });
+  nota().textContent = '';
+  ouvinte.handler({ payload: { msg: 'Nenhum gerenciador de arquivos respondeu e a pasta não abriu: x' } });
+  assert.equal(nota().textContent, 'Nenhum gerenciador de arquivos respondeu e a pasta não abriu: x');
+  assert.ok(nota().classList.contains('is-erro'));
+  nota().textContent = '';
+  for (const payload of [null, {}, { msg: 3 }]) ouvinte.handler({ payload });
+  assert.equal(nota().textContent, '');
 });
