@@ -143,6 +143,21 @@ class EditTest(unittest.TestCase):
         with open(crlf, "rb") as f:
             self.assertEqual(f.read(), b"one\r\nTWO\r\nthree\r\nfour")
 
+    def test_file_save_on_the_native_menu_saves_the_edit(self):
+        k = self.start("app.py")
+        self.enter(k)
+        type_at_end(k, "# fim\n")
+        wait_for(lambda: k.js("return !!document.querySelector('#tabbar .tab.is-active .tab-dirty')"),
+                 what="dirty marker")
+        # File: Open…, Open Recent, New Window, Reload from Disk, Save.
+        win = wait_for(lambda: k.windows("Kelvaro$"), what="the main window")[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", win], check=True)
+        key("F10", "Down", "Down", "Down", "Down", "Down", "Return")
+        wait_for(lambda: k.js("return document.getElementById('klNote').textContent") == "Saved", what="Saved")
+        with open(self.py) as f:
+            self.assertEqual(f.read(), "def soma(a, b):\n    return a + b\n# fim\n")
+        self.assertFalse(k.js("return !!document.querySelector('#tabbar .tab-dirty')"))
+
     def test_outside_change_conflict_overwrite_and_undoable_reload(self):
         k = self.start("app.py")
         self.enter(k)
