@@ -53,8 +53,9 @@ struct Ganchos {
   // Called on the read's own thread before it opens the file.
   std::function<void(const std::string&)> antes_de_ler;
   // Named points of a write ("criar_temporario", "mudar_dono",
-  // "temporario_escrito", "antes_de_renomear", "depois_de_renomear",
-  // "backup_feito", "no_lugar_meio"): 0 to go on, or an errno to fail with.
+  // "copiar_atributo", "temporario_escrito", "antes_de_renomear",
+  // "depois_de_renomear", "backup_feito", "no_lugar_meio"): 0 to go on, or an
+  // errno to fail with.
   std::function<int(std::string_view)> ponto;
 };
 

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <vector>
 
 #include "alcance/leitura.hpp"
+#include "platform/atributos_estendidos.hpp"
 #include "platform/caminhos.hpp"
 #include "platform/descritor.hpp"
 #include "platform/gravar_atomico.hpp"
@@ -64,6 +66,55 @@ std::optional<FalhaDeArquivo> conferir_identidade(const IdentidadeLida& esperada
   platform::log_linha("[escrita] o arquivo mudou entre a leitura e a gravação: " + texto_da_identidade(esperada) +
                       " → " + texto_da_identidade(id));
   return arquivo_mudou();
+}
+
+// An attribute that this user, the security policy or the file system does
+// not let the temporary file have; `nome` empty when the target's own could
+// not be read.
+struct AtributoRecusado {
+  std::string nome;
+  int erro = 0;
+};
+
+bool recusa_do_atributo(int e) { return e == EPERM || e == EACCES || e == ENOTSUP; }
+
+using AtributosDoAlvo = std::variant<std::vector<platform::AtributoEstendido>, AtributoRecusado, FalhaDeArquivo>;
+
+// Read through a descriptor of its own: the kernel lists no attributes of an
+// O_PATH one. Opened by name again, so checked to be the file compared.
+AtributosDoAlvo atributos_do_alvo(const Lugar& alvo, const IdentidadeLida& esperada) {
+  platform::Descritor fd(
+      ::openat(alvo.fd(), alvo.nome.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) {
+    const int e = errno;
+    if (recusa_do_atributo(e)) return AtributoRecusado{"", e};
+    return falha_do_sistema(e);
+  }
+  if (auto f = conferir_identidade(esperada, platform::identidade_do_descritor(fd.get()))) return *f;
+  auto lidos = platform::atributos_estendidos(fd.get());
+  if (auto* v = std::get_if<std::vector<platform::AtributoEstendido>>(&lidos)) return std::move(*v);
+  const int e = std::get<int>(lidos);
+  if (recusa_do_atributo(e)) return AtributoRecusado{"", e};
+  return falha_do_sistema(e);
+}
+
+// Gives the temporary file the target's attributes. One it already has with
+// the same value (a security label the folder gave it) is left alone, so a
+// user who may not relabel still gets the swap.
+std::variant<std::monostate, AtributoRecusado, FalhaDeArquivo> copiar_atributos(
+    const Ganchos& g, const std::vector<platform::AtributoEstendido>& do_alvo, int temporario) {
+  if (do_alvo.empty()) return {};
+  const auto proprios = platform::atributos_estendidos(temporario);
+  const auto* ja = std::get_if<std::vector<platform::AtributoEstendido>>(&proprios);
+  for (const auto& a : do_alvo) {
+    if (ja && std::find(ja->begin(), ja->end(), a) != ja->end()) continue;
+    int e = ponto(g, "copiar_atributo");
+    if (e == 0) e = platform::definir_atributo_estendido(temporario, a);
+    if (e == 0) continue;
+    if (recusa_do_atributo(e)) return AtributoRecusado{a.nome, e};
+    return falha_do_sistema(e);
+  }
+  return {};
 }
 
 Passo no_lugar(const Ganchos& g, const Lugar& alvo, std::string_view novos, const ArquivoLido& lido, const ConfigBackup& config,
@@ -136,6 +187,15 @@ Passo uma_vez(const Ganchos& g, const Lugar& alvo, std::string_view novos, const
   }
   // A rename would give the other names the old content.
   if (st.st_nlink >= 2) return no_lugar_por("hardlink");
+  // The new file takes the old one's extended attributes too (notes, access
+  // lists, labels, capabilities); where one cannot go with it, the file is
+  // written in place so that none is lost.
+  AtributosDoAlvo atributos = atributos_do_alvo(alvo, lido.identidade);
+  if (auto* f = std::get_if<FalhaDeArquivo>(&atributos)) return *f;
+  if (auto* r = std::get_if<AtributoRecusado>(&atributos)) {
+    platform::log_linha("[escrita] atributos estendidos ilegíveis (" + falha_do_sistema(r->erro).texto + "); no lugar");
+    return no_lugar_por("atributos");
+  }
   const std::string pasta = pasta_para_o_log(alvo);
 
   std::string temporario;
@@ -178,6 +238,15 @@ Passo uma_vez(const Ganchos& g, const Lugar& alvo, std::string_view novos, const
     FalhaDeArquivo f = falha_do_sistema(*e);
     f.texto += " at path " + plano(platform::juntar_caminho(pasta, temporario));
     return desfazer(f);
+  }
+  // After the content: a write takes a file's capabilities away.
+  auto copiados = copiar_atributos(g, std::get<std::vector<platform::AtributoEstendido>>(atributos), fd.get());
+  if (auto* f = std::get_if<FalhaDeArquivo>(&copiados)) return desfazer(*f);
+  if (auto* r = std::get_if<AtributoRecusado>(&copiados)) {
+    ::unlinkat(alvo.fd(), temporario.c_str(), 0);
+    platform::log_linha("[escrita] atributo " + platform::escapar_controles(r->nome) + " não pode ser copiado (" +
+                        falha_do_sistema(r->erro).texto + "); no lugar");
+    return no_lugar_por("atributos");
   }
   if (int e = ponto(g, "temporario_escrito")) return desfazer(falha_do_sistema(e));
   if (::fsync(fd.get()) != 0) return desfazer(falha_do_sistema(errno));

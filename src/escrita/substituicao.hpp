@@ -1,10 +1,11 @@
 #pragma once
 // Putting new bytes into a user's existing file, never over a version the
 // caller did not compare: a temporary file in the same folder, flushed, given
-// the file's mode and owner and renamed over it in one step. Where a rename
-// would break something (hard links, an owner that cannot be kept) or cannot
-// be done (a folder that allows no new files), the file is written in place
-// behind a copy of its old bytes, removed again once the write landed.
+// the file's mode, owner and extended attributes and renamed over it in one
+// step. Where a rename would break something (hard links, an owner or an
+// attribute that cannot be kept) or cannot be done (a folder that allows no
+// new files), the file is written in place behind a copy of its old bytes,
+// removed again once the write landed.
 #include <functional>
 #include <optional>
 #include <string>

@@ -6,14 +6,18 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 #include "alcance/leitura.hpp"
 #include "chamador.hpp"
@@ -49,6 +53,35 @@ std::vector<std::string> copias(const std::string& pasta) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(pasta, ec)) r.push_back(e.path().string());
   std::sort(r.begin(), r.end());
+  return r;
+}
+
+// Gives the file an extended attribute; false where its file system or this
+// user may not (the case is then skipped).
+bool dar_atributo(const std::string& c, const std::string& nome, std::string_view valor) {
+  return ::setxattr(c.c_str(), nome.c_str(), valor.data(), valor.size(), 0) == 0;
+}
+
+std::optional<std::string> atributo(const std::string& c, const std::string& nome) {
+  char v[4096];
+  const ssize_t n = ::getxattr(c.c_str(), nome.c_str(), v, sizeof v);
+  if (n < 0) return std::nullopt;
+  return std::string(v, static_cast<std::size_t>(n));
+}
+
+// The kernel's binary form of an access list: version 2, then entries of a
+// 16-bit tag, 16-bit permissions and 32-bit id, little-endian.
+std::string lista_de_acesso(std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entradas) {
+  std::string r;
+  auto poe = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) r.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  poe(2, 4);
+  for (const auto& [tag, perm, id] : entradas) {
+    poe(tag, 2);
+    poe(perm, 2);
+    poe(id, 4);
+  }
   return r;
 }
 
@@ -230,6 +263,39 @@ TEST_F(Gravar, KeepsModeAndOwnerThroughTheSwap) {
   EXPECT_TRUE(temporario::temporarios(raiz).empty());
 }
 
+TEST_F(Gravar, ExtendedAttributesSurviveTheSwap) {
+  const std::string c = arquivo("atributos.txt", "antes\n");
+  const std::string nota("um\0dois\xff", 8);
+  if (!dar_atributo(c, "user.nota", nota)) GTEST_SKIP() << "no user attributes on this file system";
+  constexpr std::uint32_t SEM_ID = 0xffffffff;
+  // The others where this file system and user allow them.
+  const std::vector<std::pair<std::string, std::string>> outros = {
+      {"system.posix_acl_access",
+       lista_de_acesso({{0x01, 6, SEM_ID}, {0x02, 4, 65534}, {0x04, 4, SEM_ID}, {0x10, 4, SEM_ID}, {0x20, 0, SEM_ID}})},
+      {"trusted.kelvaro", std::string("t\0t", 3)},
+      {"user.vazio", ""},
+      // Revision 2, CAP_NET_BIND_SERVICE permitted.
+      {"security.capability", std::string("\x00\x00\x00\x02\x00\x04\x00\x00", 8) + std::string(12, '\0')},
+  };
+  std::vector<std::string> nomes = {"user.nota"};
+  for (const auto& [nome, valor] : outros)
+    if (dar_atributo(c, nome, valor)) nomes.push_back(nome);
+  std::map<std::string, std::string> antes;
+  for (const auto& nome : nomes) antes[nome] = *atributo(c, nome);
+  EXPECT_EQ(antes["user.nota"], nota);
+  struct stat st_antes {};
+  ::stat(c.c_str(), &st_antes);
+
+  ASSERT_TRUE(salvar_sobre(c, "depois\n").ok);
+  struct stat st_depois {};
+  ::stat(c.c_str(), &st_depois);
+  EXPECT_NE(st_antes.st_ino, st_depois.st_ino) << "swapped in by a rename";
+  EXPECT_EQ(st_depois.st_mode, st_antes.st_mode);
+  EXPECT_EQ(*temporario::ler(c), "depois\n");
+  for (const auto& nome : nomes) EXPECT_EQ(atributo(c, nome), antes[nome]) << nome;
+  EXPECT_TRUE(temporario::temporarios(raiz).empty());
+}
+
 TEST_F(Gravar, WritesInPlaceBehindACopyWhenARenameWouldNotDo) {
   struct Caso {
     const char* nome;
@@ -238,10 +304,13 @@ TEST_F(Gravar, WritesInPlaceBehindACopyWhenARenameWouldNotDo) {
     int erro;
     bool sem_pasta;
   };
+  const std::string nota("sim\0nao", 7);
   const std::vector<Caso> casos = {
       {"hardlink", [](const std::string& c) { ::link(c.c_str(), (c + ".outro").c_str()); }, "", 0, false},
       {"dono", {}, "mudar_dono", EPERM, false},
       {"pasta sem escrita", {}, "criar_temporario", EACCES, true},
+      // An access list or label the user may not set on a new file.
+      {"atributo", [&](const std::string& c) { dar_atributo(c, "user.nota", nota); }, "copiar_atributo", EPERM, false},
   };
   int n = 0;
   for (const Caso& k : casos) {
@@ -249,6 +318,7 @@ TEST_F(Gravar, WritesInPlaceBehindACopyWhenARenameWouldNotDo) {
     if (k.ponto == "mudar_dono" && ::geteuid() != 0) continue;
     const std::string c = arquivo("lugar" + std::to_string(n++) + ".txt", "antigo e mais longo\n");
     if (k.preparar) k.preparar(c);
+    if (k.ponto == "copiar_atributo" && !atributo(c, "user.nota")) continue;
     // Another owner, so the swap would have to change it.
     if (!k.ponto.empty() && k.ponto == "mudar_dono") ::chown(c.c_str(), 4321, 4321);
     struct stat antes {};
@@ -269,6 +339,8 @@ TEST_F(Gravar, WritesInPlaceBehindACopyWhenARenameWouldNotDo) {
     ASSERT_EQ(durante.size(), 1u) << k.nome;
     EXPECT_TRUE(copias(backups()).empty()) << k.nome << ": the copy goes once the write landed";
     EXPECT_EQ(r.valor["aviso"].is_string(), k.sem_pasta) << k.nome;
+    if (k.ponto == "copiar_atributo") EXPECT_EQ(atributo(c, "user.nota"), nota);
+    EXPECT_TRUE(temporario::temporarios(raiz).empty()) << k.nome;
   }
 }
 
