@@ -20,6 +20,17 @@ def free_port():
         return s.getsockname()[1]
 
 
+def write(path, text):
+    """Writes a UTF-8 file, making its folders."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
 def wait_for(predicate, timeout=10.0, step=0.05, what="condition"):
     end = time.monotonic() + timeout
     while True:

@@ -9,17 +9,7 @@ import tempfile
 import time
 import unittest
 
-from harness import Kelvaro, active_tab, show_tab, tab_names, wait_for
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True)
+from harness import Kelvaro, active_tab, show_tab, tab_names, wait_for, write, xdo
 
 
 class NavigationTest(unittest.TestCase):

@@ -236,6 +236,9 @@ class JanelaGtk final : public Janela {
   WebKitWebView* view_ = nullptr;
   std::vector<std::string> arrastados_;
   bool arrastando_ = false;
+  // Counts the drag signals; a leave waiting to be settled acts only when
+  // nothing came after it.
+  std::uint64_t passo_do_arrasto_ = 0;
   Ref<WebKitUserContentManager> conteudo_;
   GdkWindowState estado_ = GdkWindowState(0);
   FilaDeEventos eventos_;

@@ -277,6 +277,8 @@ void JanelaGtk::ao_receber_arrasto(GtkWidget*, GdkDragContext*, gint, gint, GtkS
     if (!c.empty()) caminhos.push_back(std::move(c));
   }
   if (caminhos.empty()) return;
+  // A drag that comes back before its leave was settled goes on as it was.
+  ++j->passo_do_arrasto_;
   const bool novo = !j->arrastando_;
   j->arrastando_ = true;
   j->arrastados_ = std::move(caminhos);
@@ -289,6 +291,7 @@ void JanelaGtk::ao_receber_arrasto(GtkWidget*, GdkDragContext*, gint, gint, GtkS
 
 gboolean JanelaGtk::ao_soltar(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer p) {
   auto* j = static_cast<JanelaGtk*>(p);
+  ++j->passo_do_arrasto_;
   std::vector<std::string> caminhos = std::move(j->arrastados_);
   j->arrastados_.clear();
   j->arrastando_ = false;
@@ -306,16 +309,18 @@ gboolean JanelaGtk::ao_soltar(GtkWidget*, GdkDragContext*, gint x, gint y, guint
 
 void JanelaGtk::ao_sair_do_arrasto(GtkWidget*, GdkDragContext*, guint, gpointer p) {
   auto* j = static_cast<JanelaGtk*>(p);
-  // GTK sends a leave right before a drop too: decide once the drop had its
-  // chance.
-  std::string rotulo = j->rotulo_;
+  // GTK sends a leave right before every drop, from the same event: the drop
+  // still needs the paths, so the leave is settled once that event is over,
+  // and only when no drop or return of the drag came after it.
+  const std::uint64_t passo = ++j->passo_do_arrasto_;
+  const std::uint64_t numero = j->numero();
   AplicacaoGtk* app = &j->app_;
-  tarefas::no_principal([app, rotulo] {
-    auto* jj = static_cast<JanelaGtk*>(app->janela(rotulo));
-    if (!jj || !jj->arrastando_) return;
+  tarefas::depois(std::chrono::milliseconds(0), [app, numero, passo] {
+    JanelaGtk* jj = app->por_numero(numero);
+    if (!jj || jj->passo_do_arrasto_ != passo || !jj->arrastando_) return;
     jj->arrastando_ = false;
     jj->arrastados_.clear();
-    app->emitir_para(rotulo, "vitral://drag-leave", nullptr);
+    app->emitir_para(jj->rotulo_, "vitral://drag-leave", nullptr);
   });
 }
 
