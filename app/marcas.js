@@ -69,7 +69,7 @@ function hashOuVazio(v) {
 }
 
 function comoErro(e) {
-  return e === undefined ? new Error('sem resposta') : e;
+  return e === undefined ? new Error(tr('marks.noAnswer')) : e;
 }
 
 // A tab holds the current text of its file only while it is polled: the

@@ -18,13 +18,10 @@
 
 #include "alcance/mountinfo.hpp"
 #include "alcance/raizes.hpp"
+#include "alcance/textos.hpp"
 #include "platform/arquivo_regular.hpp"
 
 namespace alcance {
-
-inline constexpr std::string_view FORA_DAS_RAIZES =
-    "Fora do que você abriu: o Kelvaro só lê arquivos e pastas que você mesmo apontou.";
-inline constexpr std::string_view REDE_NAO_ABERTA = "Caminho de rede que você não abriu: o Kelvaro não o segue.";
 
 // What a path led to, held open without being read, and the canonical path
 // of that very descriptor.

@@ -26,12 +26,6 @@ namespace {
 // From this size on the hash runs beside the decoding instead of before it.
 constexpr std::size_t HASH_EM_PARALELO_A_PARTIR_DE = 1u << 20;
 
-std::string substituir(std::string_view modelo, std::string_view valor) {
-  std::string s(modelo);
-  if (const auto i = s.find("{}"); i != std::string::npos) s.replace(i, 2, valor);
-  return s;
-}
-
 bool erro_de_conexao(int e) {
   switch (e) {
     case ETIMEDOUT:
@@ -128,15 +122,15 @@ std::string texto_do_erro(int erro, std::string_view caminho) {
     case ENOENT:
     case ENOTDIR:
     case ESTALE:
-      return substituir("{} não está mais lá: foi movido, renomeado ou apagado.", nome);
+      return SUMIU.com({nome});
     case EACCES:
     case EPERM:
-      return substituir("Sem permissão para ler {}.", nome);
+      return SEM_PERMISSAO.com({nome});
     case EISDIR:
-      return substituir("{} virou uma pasta — não há arquivo para mostrar.", nome);
+      return VIROU_PASTA.com({nome});
     default:
-      if (erro_de_conexao(erro)) return substituir("A conexão com o local de {} se perdeu.", nome);
-      return substituir("Não deu para ler {}.", nome);
+      if (erro_de_conexao(erro)) return CONEXAO_PERDIDA.com({nome});
+      return NAO_DEU_PARA_LER.com({nome});
   }
 }
 
@@ -186,17 +180,17 @@ std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& c
   const platform::ArquivoAberto& arquivo = aberto.arquivo;
   const struct stat& st = arquivo.metadados();
   if (arquivo.pasta())
-    return erro_de_io(substituir("{} virou uma pasta — não há arquivo para mostrar.", nome_do_caminho(caminho)));
+    return erro_de_io(VIROU_PASTA.com({nome_do_caminho(caminho)}));
   if (!arquivo.legivel()) return erro_de_io(std::string(NAO_APONTA_PARA_ARQUIVO));
   const auto tamanho = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
   if (tamanho > TETO_DE_TEXTO)
-    return erro_de_io(substituir("Arquivo grande demais ({} MB). Limite: 25 MB.", megabytes(tamanho)));
+    return erro_de_io(GRANDE_DEMAIS.com({megabytes(tamanho)}));
 
   auto lido = arquivo.ler(TETO_DE_TEXTO);
   if (const int* erro = std::get_if<int>(&lido)) return erro_de_io(mensagem_de_erro_de_leitura(*erro, caminho));
   auto& bytes = std::get<platform::ArquivoAberto::Lido>(lido);
   if (bytes.passou_do_teto)
-    return erro_de_io(substituir("Arquivo grande demais ({} MB). Limite: 25 MB.", megabytes(bytes.bytes.size())));
+    return erro_de_io(GRANDE_DEMAIS.com({megabytes(bytes.bytes.size())}));
 
   FilePayload p;
   std::string hash;

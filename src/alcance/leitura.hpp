@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "alcance/cerca.hpp"
+#include "alcance/textos.hpp"
 #include "despacho/erros.hpp"
 #include "framework/json.hpp"
 
@@ -16,8 +17,6 @@ namespace alcance {
 
 // 25 MiB: a file of exactly this size is read, one byte more is refused.
 inline constexpr std::uint64_t TETO_DE_TEXTO = 26214400;
-
-inline constexpr std::string_view NAO_APONTA_PARA_ARQUIVO = "O caminho não aponta para um arquivo.";
 
 // The reading error (its form for the page is the dispatcher's).
 using ErroLeitura = despacho::ErroDeLeitura;

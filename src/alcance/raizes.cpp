@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "configuracao/textos.hpp"
 #include "platform/caminho.hpp"
 #include "codificacao/utf8.hpp"
 #include "platform/gravar_atomico.hpp"
@@ -14,6 +15,7 @@
 #include "platform/json_estrito.hpp"
 #include "platform/log.hpp"
 #include "configuracao/dados.hpp"
+#include "alcance/textos.hpp"
 
 namespace alcance {
 
@@ -231,13 +233,13 @@ std::optional<std::string> gravar_raizes(RaizesPermitidas& r) {
   }
   const auto caminho = configuracao::caminho_de_dados(ARQUIVO_DE_RAIZES);
   if (!caminho) {
-    std::string erro = "não foi possível encontrar nem criar a pasta de dados";
+    std::string erro(configuracao::SEM_PASTA_DE_DADOS);
     falha_ao_gravar(ARQUIVO_DE_RAIZES, erro);
     return erro;
   }
   const auto texto = texto_das_raizes(raizes);
   if (!texto) {
-    std::string erro = "um caminho não é texto UTF-8";
+    std::string erro(CAMINHO_NAO_UTF8);
     falha_ao_gravar(*caminho, erro);
     return erro;
   }

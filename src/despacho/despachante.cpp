@@ -39,7 +39,7 @@ void executar(const Comando& cmd, const framework::Chamada& chamada) {
   } catch (const std::exception& e) {
     r = falha(erro_de_excecao(cmd, e.what()));
   } catch (...) {
-    r = falha(erro_de_excecao(cmd, "exceção desconhecida"));
+    r = falha(erro_de_excecao(cmd, EXCECAO_DESCONHECIDA));
   }
   responder(chamada, std::move(r));
 }

@@ -53,11 +53,7 @@ Erro erro_de_interrupcao(TipoDeErro tipo) { return na_forma(tipo, std::string(LE
 Erro falha_interna(TipoDeErro tipo, std::string_view comando, std::string_view what) {
   // `what` may quote anything the failing code saw (a path, page text): only
   // its start goes out, the JSON encoding escapes the rest.
-  std::string t = "Falha interna em ";
-  t += comando;
-  t += ": ";
-  t += platform::prefixo_limitado(what);
-  return na_forma(tipo, std::move(t));
+  return na_forma(tipo, FALHA_INTERNA.com({comando, platform::prefixo_limitado(what)}));
 }
 
 framework::Json json(const Erro& e) {

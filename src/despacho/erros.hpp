@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "despacho/argumentos.hpp"
+#include "despacho/textos.hpp"
 #include "framework/json.hpp"
 
 namespace despacho {
@@ -42,13 +43,11 @@ using Erro = std::variant<Texto, ErroDeLeitura, ErroMarcado, ErroDeArgumento>;
 // did not return itself is reported.
 enum class TipoDeErro { Texto, Leitura, Escrita, Marcas, Editor };
 
-inline constexpr std::string_view LEITURA_INTERROMPIDA = "A leitura não chegou ao fim.";
-
 // The error of a blocking part that ended without a result.
 Erro erro_de_interrupcao(TipoDeErro tipo);
 
 // The error of a body that ended by an exception outside a blocking part:
-// "Falha interna em {comando}: {what}", with `what` cut short.
+// "Falha interna em {comando}: {what}" (or its English form), with `what` cut short.
 Erro falha_interna(TipoDeErro tipo, std::string_view comando, std::string_view what);
 
 // What the page receives.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "escrita/textos.hpp"
 #include "alcance/sensivel.hpp"
 #include "configuracao/dados.hpp"
 #include "escrita/chave.hpp"
@@ -34,7 +35,7 @@ std::variant<std::optional<std::string>, FalhaDeArquivo> criar_backup(const Conf
                                                                       std::string_view bytes) {
   if (!c.pasta || c.sensivel || alcance::arquivo_sensivel(caminho)) return std::optional<std::string>{};
   if (!platform::preparar_pasta_privada(*c.pasta, ::geteuid()))
-    return falha_com_texto("não foi possível criar a pasta de backup " + platform::caminho_entre_aspas(*c.pasta));
+    return falha_com_texto(CRIAR_PASTA_DE_BACKUP.com({platform::caminho_entre_aspas(*c.pasta)}));
   const std::string chave = chave_do_documento(caminho);
   platform::Descritor pasta(::open(c.pasta->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!pasta) return falha_do_sistema(errno);
@@ -51,7 +52,7 @@ std::variant<std::optional<std::string>, FalhaDeArquivo> criar_backup(const Conf
         ::openat(pasta.get(), temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd && errno != EEXIST) return falha_do_sistema(errno);
   }
-  if (!fd) return falha_com_texto("sem nome livre para o backup");
+  if (!fd) return falha_com_texto(std::string(SEM_NOME_PARA_BACKUP));
   auto desistir = [&](int e) {
     ::unlinkat(pasta.get(), temporario.c_str(), 0);
     return falha_do_sistema(e);
@@ -85,7 +86,7 @@ std::variant<std::optional<std::string>, FalhaDeArquivo> criar_backup(const Conf
   }
   if (!posto) {
     ::unlinkat(pasta.get(), temporario.c_str(), 0);
-    return falha_com_texto("sem nome livre para o backup");
+    return falha_com_texto(std::string(SEM_NOME_PARA_BACKUP));
   }
   const std::string copia = platform::juntar_caminho(*c.pasta, nome);
   // The copy's name must survive a crash as well as its bytes.

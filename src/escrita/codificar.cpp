@@ -1,5 +1,6 @@
 #include "escrita/codificar.hpp"
 
+#include "escrita/textos.hpp"
 #include "codificacao/codificar.hpp"
 
 namespace escrita {
@@ -45,8 +46,8 @@ Bytes codificar(std::string_view texto, std::string_view rotulo, bool bom) {
   const auto& e = std::get<codificacao::ErroDeCodificacao>(r);
   using T = codificacao::ErroDeCodificacao::Tipo;
   switch (e.tipo) {
-    case T::desconhecida: return Io{"codificação desconhecida: " + e.codificacao};
-    case T::nao_suportada: return Io{"gravar em " + e.codificacao + " não é suportado"};
+    case T::desconhecida: return Io{CODIFICACAO_DESCONHECIDA.com({e.codificacao})};
+    case T::nao_suportada: return Io{CODIFICACAO_NAO_SUPORTADA.com({e.codificacao})};
     case T::caractere_sem_mapa: return CaractereSemMapa{e.caractere, e.codificacao};
     case T::muito_grande: break;
   }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <limits>
 
+#include "escrita/textos.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/ilegivel.hpp"
 #include "codificacao/decodificar.hpp"
@@ -143,7 +144,7 @@ despacho::Resultado kl_edit_begin(const framework::Chamada& c, const despacho::A
 despacho::Resultado kl_set_edit_enabled(const framework::Chamada& c, const despacho::Argumentos& a) {
   const bool valor = a.booleano("valor");
   prefs::Estado* p = c.app->estado<prefs::Estado>();
-  if (!p) return despacho::falha(std::string("preferências ausentes"));
+  if (!p) return despacho::falha(std::string(PREFERENCIAS_AUSENTES));
   // A failed write is logged by the preferences and fails the call, so the
   // page can put its switch back.
   if (auto erro = prefs::alterar(*p, [valor](prefs::Prefs& pr) { pr.editar_habilitado = valor; }))

@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "escrita/textos.hpp"
+
 namespace escrita {
 namespace {
 
@@ -167,7 +169,7 @@ std::string diff_unificado(std::string_view disco, std::string_view editor, cons
       if (passos[q].op != Op::inserida) ++velhas;
       if (passos[q].op != Op::removida) ++novas;
     }
-    if (r.empty()) r = "--- disco\n+++ editor\n";
+    if (r.empty()) r = CABECALHO_DO_DIFF;
     r += "@@ -" + intervalo(passos[inicio].i, velhas) + " +" + intervalo(passos[inicio].j, novas) + " @@\n";
     for (std::size_t q = inicio; q < fim_do_trecho; ++q) {
       const Passo& s = passos[q];

@@ -13,7 +13,7 @@ inline constexpr std::size_t LINHAS_DE_CONTEXTO = 3;
 
 using Relogio = std::function<std::chrono::steady_clock::time_point()>;
 
-// "--- disco" / "+++ editor" and hunks with 3 lines of context, or "" when the
+// "--- disco" / "+++ editor" (in the interface language) and hunks with 3 lines of context, or "" when the
 // texts are equal. Lines are compared exactly, breaks included (the caller
 // brings both to LF). Once `limite` has passed by `relogio`, every region not
 // yet divided is reported whole between its common first and last lines:

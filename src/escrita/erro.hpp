@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "despacho/erros.hpp"
+#include "escrita/textos.hpp"
 #include "framework/json.hpp"
 
 namespace escrita {
@@ -52,10 +53,6 @@ using ErroEscrita =
                  Conflito, EolMisto, CaractereSemMapa, Limite, NadaASalvar, SomenteLeitura, Nuvem, DecodePerda,
                  ArquivoSumiu, Movido, MuitoGrande, Io, RascunhosCheios>;
 
-// Fixed texts of the `io` case.
-inline constexpr std::string_view ESTADO_AUSENTE = "estado de escrita ausente";
-inline constexpr std::string_view PASTA_DE_RASCUNHOS_INDISPONIVEL = "pasta de rascunhos indisponível";
-
 // The case's tag, e.g. "fora_da_cerca".
 std::string_view tipo(const ErroEscrita& e);
 
@@ -85,8 +82,6 @@ struct FalhaDeArquivo {
   // The file changed on disk between the read that compared it and the write.
   bool mudou = false;
 };
-
-inline constexpr std::string_view ARQUIVO_MUDOU = "o arquivo mudou no disco durante a gravação";
 
 // "{message} (os error {code})".
 FalhaDeArquivo falha_do_sistema(int codigo);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "escrita/textos.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/ilegivel.hpp"
 #include "alcance/leitura.hpp"
@@ -147,7 +148,7 @@ Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const Lugar&
     }
   } else {
     const auto c = codificacao::procurar_rotulo(encoding);
-    if (!c) return Io{"codificação desconhecida: " + encoding};
+    if (!c) return Io{CODIFICACAO_DESCONHECIDA.com({encoding})};
     if (encoding != "UTF-8" && encoding != "UTF-16LE" && encoding != "UTF-16BE") {
       Bytes volta = codificar(disco.texto, encoding, false);
       if (auto* erro = std::get_if<ErroEscrita>(&volta)) {
@@ -189,7 +190,7 @@ Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const Lugar&
     if (auto* f = std::get_if<FalhaDeArquivo>(&b)) {
       devolver_teto(e, alvo);
       platform::log_linha("[escrita] backup do Sobrescrever falhou: " + f->texto);
-      return Io{"não foi possível guardar a versão do disco: " + f->texto};
+      return Io{GUARDAR_FALHOU.com({f->texto})};
     }
     copia = std::get<std::optional<std::string>>(b);
     if (copia) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <vector>
 
+#include "escrita/textos.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/sensivel.hpp"
 #include "configuracao/dados.hpp"
@@ -207,7 +208,7 @@ std::variant<bool, FalhaDeArquivo> gravar_rascunho(EstadoEscrita* e, const std::
   if (auto recusa = conferir_teto_de_rascunhos(e, pasta, caminho, texto.size()))
     return falha_com_texto(depuracao(*recusa));
   if (!platform::preparar_pasta_privada(pasta, ::geteuid()))
-    return falha_com_texto("não foi possível criar a pasta de rascunhos " + platform::caminho_entre_aspas(pasta));
+    return falha_com_texto(CRIAR_PASTA_DE_RASCUNHOS.com({platform::caminho_entre_aspas(pasta)}));
   if (auto erro = platform::gravar_atomico(arquivo, texto))
     return erro->codigo ? falha_do_sistema(*erro->codigo) : falha_com_texto(erro->texto);
   if (e) e->rascunhos_gravados.dados[arquivo] = r.ordem;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "escrita/textos.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/escrita_negada.hpp"
 #include "alcance/leitura.hpp"
@@ -35,7 +36,7 @@ std::variant<std::string, FalhaDeArquivo> canonico(const std::string& caminho, i
   platform::Descritor fd(::open(caminho.c_str(), O_PATH | O_CLOEXEC | flags));
   if (!fd) return falha_do_sistema(errno);
   auto nome = platform::nome_no_sistema(fd.get());
-  if (!nome) return falha_com_texto("o sistema não deu o nome de " + platform::caminho_entre_aspas(caminho));
+  if (!nome) return falha_com_texto(SEM_NOME_DO_SISTEMA.com({platform::caminho_entre_aspas(caminho)}));
   return *nome;
 }
 
@@ -55,8 +56,8 @@ std::variant<Alvo, ErroEscrita> resolver(const std::string& escolhido) {
   } else {
     const std::size_t barra = escolhido.rfind('/');
     const std::string nome = barra == std::string::npos ? escolhido : escolhido.substr(barra + 1);
-    if (nome.empty() || nome == "." || nome == "..") return Io{"caminho sem nome de arquivo"};
-    if (barra == std::string::npos) return Io{"caminho sem pasta"};
+    if (nome.empty() || nome == "." || nome == "..") return Io{std::string(CAMINHO_SEM_NOME)};
+    if (barra == std::string::npos) return Io{std::string(CAMINHO_SEM_PASTA)};
     auto pasta = canonico(barra == 0 ? "/" : escolhido.substr(0, barra), O_DIRECTORY);
     if (auto* f = std::get_if<FalhaDeArquivo>(&pasta)) return erro_de_arquivo(*f);
     caminho = platform::juntar_caminho(std::get<std::string>(pasta), nome);

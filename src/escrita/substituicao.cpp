@@ -126,15 +126,14 @@ Passo no_lugar(const Ganchos& g, const Lugar& alvo, std::string_view novos, cons
     auto b = criar_backup(config, alvo.caminho, bytes_do_disco);
     if (auto* f = std::get_if<FalhaDeArquivo>(&b)) {
       platform::log_linha("[escrita] backup antes de gravar no lugar falhou; nada gravado: " + f->texto);
-      return FalhaDeArquivo{f->codigo, "não foi possível guardar a versão do disco antes de gravar: " + f->texto};
+      return FalhaDeArquivo{f->codigo, GUARDAR_ANTES_FALHOU.com({f->texto})};
     }
     copia = std::get<std::optional<std::string>>(b);
     // Writing over the only version: a failure half-way would lose it.
     if (!copia) {
-      const std::string porque = config.pasta ? "é um arquivo do tipo que nunca tem cópia (sensível)"
-                                              : "a pasta de backup não está disponível";
-      platform::log_linha("[escrita] no lugar recusado sem cópia (" + porque + "): " + plano(alvo.caminho));
-      return Io{"não dá para gravar no lugar sem uma cópia da versão do disco: " + porque + "; nada foi gravado"};
+      const Frase& porque = config.pasta ? NUNCA_TEM_COPIA : SEM_PASTA_DE_BACKUP;
+      platform::log_linha("[escrita] no lugar recusado sem cópia (" + std::string(porque.pt) + "): " + plano(alvo.caminho));
+      return Io{NO_LUGAR_SEM_COPIA.com({porque})};
     }
     if (int e = ponto(g, "backup_feito")) return falha_do_sistema(e);
   }
@@ -148,7 +147,7 @@ Passo no_lugar(const Ganchos& g, const Lugar& alvo, std::string_view novos, cons
     }
   };
   auto com_copia = [&](FalhaDeArquivo f) {
-    if (copia) f.texto += " (backup em " + plano(*copia) + ")";
+    if (copia) f.texto += BACKUP_EM.com({plano(*copia)});
     return f;
   };
 
@@ -273,7 +272,7 @@ Substituicao gravar_com_seguranca(const Ganchos& g, const Lugar& alvo, std::stri
   ErroEscrita erro = std::holds_alternative<FalhaDeArquivo>(p) ? erro_de_arquivo(std::get<FalhaDeArquivo>(p))
                                                                  : std::get<ErroEscrita>(p);
   if (std::holds_alternative<Conflito>(erro)) return conflito_do_disco(alvo, g);
-  if (auto* io = std::get_if<Io>(&erro); io && copia_feita) io->msg += " (backup em " + plano(*copia_feita) + ")";
+  if (auto* io = std::get_if<Io>(&erro); io && copia_feita) io->msg += BACKUP_EM.com({plano(*copia_feita)});
   return erro;
 }
 
@@ -306,7 +305,7 @@ std::variant<GravadoSobre, ErroEscrita> gravar_sobre_arquivo(const Ganchos& g, c
   if (lido.somente_leitura) return SomenteLeitura{};
   // The version replaced was never seen in this program: keep it.
   auto b = criar_backup(config, alvo.caminho, lido.bytes);
-  if (auto* f = std::get_if<FalhaDeArquivo>(&b)) return Io{"não foi possível guardar a versão do disco: " + f->texto};
+  if (auto* f = std::get_if<FalhaDeArquivo>(&b)) return Io{GUARDAR_FALHOU.com({f->texto})};
   GravadoSobre feito;
   feito.copia = std::get<std::optional<std::string>>(b);
   Substituicao r = gravar_com_releitura(g, alvo, novos, lido, config, lido.bytes, feito.copia);

@@ -1,4 +1,5 @@
 #include "escrita/teto_da_pasta.hpp"
+#include "escrita/textos.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -39,13 +40,13 @@ std::optional<std::string> conferir_teto_da_pasta(const std::string& pasta, cons
   }
   ::closedir(d);
   if (!substituido && arquivos + 1 > limite_de_arquivos)
-    return std::to_string(arquivos) + " arquivos na pasta (máximo " + std::to_string(limite_de_arquivos) + ")";
+    return ARQUIVOS_NA_PASTA.com({std::to_string(arquivos), std::to_string(limite_de_arquivos)});
   // A replacement no larger than what it replaces never makes things worse,
   // even in a folder already over the ceiling.
   if (substituido && novo <= *substituido) return std::nullopt;
   const std::uint64_t total = somar(substituido ? bytes - std::min(bytes, *substituido) : bytes, novo);
   if (total > TETO_DE_BYTES_DA_PASTA)
-    return std::to_string(total) + " bytes na pasta (máximo " + std::to_string(TETO_DE_BYTES_DA_PASTA) + ")";
+    return BYTES_NA_PASTA.com({std::to_string(total), std::to_string(TETO_DE_BYTES_DA_PASTA)});
   return std::nullopt;
 }
 

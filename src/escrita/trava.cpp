@@ -1,5 +1,6 @@
 #include "escrita/trava.hpp"
 
+#include "escrita/textos.hpp"
 #include "platform/caminho.hpp"
 #include "platform/log.hpp"
 #include "platform/texto_do_caminho.hpp"
@@ -27,7 +28,7 @@ std::variant<TravaDeGravacao, ErroEscrita> travar_gravacao(EstadoEscrita& e, con
     if (e.fim_de_gravacao.wait_until(lk, prazo) == std::cv_status::timeout && e.gravando.dados.count(chave)) {
       platform::log_linha("[escrita] gravação anterior ainda em curso: " +
                           platform::escapar_controles(platform::texto_do_caminho(caminho)));
-      return Io{"a gravação anterior deste arquivo ainda não terminou"};
+      return Io{std::string(GRAVACAO_ANTERIOR)};
     }
   }
   e.gravando.dados.insert(chave);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "framework/textos.hpp"
+#include "janelas/textos.hpp"
 #include "alcance/raizes.hpp"
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
@@ -125,7 +127,7 @@ Criada criar_janela(framework::App& app, const std::vector<std::string>& caminho
     }
     r.rotulo = rotulo;
   });
-  if (!rodou) r.erro = "o programa está saindo";
+  if (!rodou) r.erro = std::string(framework::SAINDO);
   return r;
 }
 
@@ -221,7 +223,7 @@ despacho::Resultado kl_send_to_window(const framework::Chamada& c, const despach
     }
   }
   framework::Janela* j = c.app->janela(rotulo);
-  if (!j) return despacho::falha("A janela " + platform::prefixo_limitado(rotulo) + " não existe mais.");
+  if (!j) return despacho::falha(JANELA_NAO_EXISTE.com({platform::prefixo_limitado(rotulo)}));
   auto& arquivos = estado<PendingFiles>(*c.app);
   {
     std::lock_guard lk(arquivos.trava);
@@ -264,7 +266,7 @@ despacho::Resultado kl_new_window(const framework::Chamada& c, const despacho::A
 
 despacho::Resultado kl_close_window(const framework::Chamada& c, const despacho::Argumentos&) {
   framework::Janela* j = c.app->janela(c.rotulo);
-  if (!j) return despacho::falha("A janela " + c.rotulo + " não existe mais.");
+  if (!j) return despacho::falha(JANELA_NAO_EXISTE.com({c.rotulo}));
   j->fechar();
   return despacho::sucesso();
 }

@@ -1,5 +1,6 @@
 #include "lib/abrir_externo.hpp"
 
+#include "lib/textos.hpp"
 #include "platform/log.hpp"
 #include "platform/utf8.hpp"
 
@@ -85,7 +86,7 @@ bool AberturaExterna::reservar_vez() {
 
 std::optional<std::string> AberturaExterna::abrir(std::string_view url, const Abridor& abridor) {
   const std::string_view endereco = aparar_espacos(url);
-  if (!comeca_com_esquema_web(endereco)) return "Só http e https são abertos no navegador.";
+  if (!comeca_com_esquema_web(endereco)) return std::string(SO_HTTP);
 
   // The address comes from a page: its inner control characters must not
   // break or forge log lines.
@@ -94,11 +95,11 @@ std::optional<std::string> AberturaExterna::abrir(std::string_view url, const Ab
   if (endereco.size() > MAIOR_ENDERECO) {
     registrar_("[saida] recusada por tamanho (" + std::to_string(endereco.size()) +
                " bytes): " + para_log());
-    return "Link comprido demais para abrir no navegador.";
+    return std::string(LINK_COMPRIDO);
   }
   if (!reservar_vez()) {
     registrar_("[saida] recusada por frequência: " + para_log());
-    return "Muitos links abertos de uma vez. Espere alguns segundos.";
+    return std::string(LINKS_DEMAIS);
   }
   registrar_("[saida] navegador: " + para_log());
   return abridor(std::string(endereco));

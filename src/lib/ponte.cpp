@@ -1,5 +1,6 @@
 #include "lib/ponte.hpp"
 
+#include "lib/textos.hpp"
 #include "geometria/janela.hpp"
 #include "lib/abrir_externo.hpp"
 #include "configuracao/configuracao.hpp"
@@ -45,7 +46,7 @@ Resultado kl_open_external(const framework::Chamada&, const Argumentos& a) {
 
 Resultado kl_lookup_dictionary(const framework::Chamada&, const Argumentos& a) {
   (void)a.texto("termo");
-  return falha(std::string("dicionário só existe no macOS"));
+  return falha(std::string(lib::SO_NO_MACOS));
 }
 
 Resultado kl_show_window(const framework::Chamada& c, const Argumentos&) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "lib/textos.hpp"
 #include "alcance/escrita_negada.hpp"
 #include "configuracao/configuracao.hpp"
 #include "escrita/backup.hpp"
@@ -65,7 +66,7 @@ std::string aparado_em_minusculas(std::string s) {
 
 Resultado kl_get_system_prefs(const framework::Chamada& c, const Argumentos&) {
   prefs::Estado* e = c.app ? c.app->estado<prefs::Estado>() : nullptr;
-  if (!e) return despacho::falha(std::string("preferências ausentes"));
+  if (!e) return despacho::falha(std::string(lib::PREFERENCIAS_AUSENTES));
   const prefs::Prefs p = prefs::ler(*e);
   Json o = Json::object();
   o["dock"] = p.manter_no_dock;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "links/textos.hpp"
 #include "platform/caminho.hpp"
 #include "alcance/leitura.hpp"
 #include "platform/texto_do_caminho.hpp"
@@ -50,10 +51,9 @@ std::optional<std::string> tipo_entregavel(const std::string& caminho) {
   struct stat st {};
   if (::stat(caminho.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string(alcance::NAO_APONTA_PARA_ARQUIVO);
   const auto e = extensao(caminho);
-  if (!e) return std::string("O Kelvaro não abre arquivo sem extensão no app do sistema.");
+  if (!e) return std::string(SEM_EXTENSAO);
   if (std::find(LISTA_ENTREGAVEL.begin(), LISTA_ENTREGAVEL.end(), *e) == LISTA_ENTREGAVEL.end())
-    return "O Kelvaro só entrega ao app do sistema documento, imagem, mídia e arquivo compactado; ." +
-           platform::texto_do_caminho(*e) + " fica de fora.";
+    return TIPO_NAO_ENTREGAVEL.com({platform::texto_do_caminho(*e)});
   return std::nullopt;
 }
 

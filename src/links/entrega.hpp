@@ -11,15 +11,12 @@
 #include <string_view>
 
 #include "framework/app.hpp"
+#include "links/textos.hpp"
 #include "platform/entregar.hpp"
 
 namespace links {
 
 extern const std::array<std::string_view, 81> LISTA_ENTREGAVEL;
-
-inline constexpr std::string_view NAO_ENTREGAVEL =
-    "O Windows não deixa entregar este caminho a outro programa: o nome termina em ponto ou espaço, é um nome "
-    "reservado ou o caminho é longo demais.";
 
 // Nothing when accepted, else the refusal text.
 std::optional<std::string> tipo_entregavel(const std::string& caminho);

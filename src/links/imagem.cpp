@@ -1,4 +1,5 @@
 #include "links/imagem.hpp"
+#include "links/textos.hpp"
 #include "platform/erro_do_sistema.hpp"
 
 #include <glib.h>
@@ -63,20 +64,20 @@ std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base
 
   const std::string extensao = extensao_da_imagem(alvo.canonico).value_or("");
   const auto tipo = tipo_de_imagem(ascii_minusculo(extensao));
-  if (!tipo) return io("Formato não suportado: ." + platform::texto_do_caminho(extensao));
+  if (!tipo) return io(FORMATO_NAO_SUPORTADO.com({platform::texto_do_caminho(extensao)}));
 
   // The bytes come from the file the link rule judged.
   const platform::ArquivoAberto& arquivo = alvo.arquivo;
   if (arquivo.pasta() || !arquivo.legivel()) return io(std::string(alcance::NAO_APONTA_PARA_ARQUIVO));
   const auto tamanho = static_cast<std::uint64_t>(std::max<off_t>(arquivo.metadados().st_size, 0));
   if (tamanho > TETO_DE_IMAGEM)
-    return io("Imagem grande demais (" + alcance::megabytes(tamanho) + " MB). Limite: 10 MB.");
+    return io(IMAGEM_GRANDE_DEMAIS.com({alcance::megabytes(tamanho)}));
 
   auto lido = arquivo.ler(TETO_DE_IMAGEM);
   if (const int* erro = std::get_if<int>(&lido)) return io(platform::texto_do_sistema(*erro));
   const auto& bytes = std::get<platform::ArquivoAberto::Lido>(lido);
   if (bytes.passou_do_teto)
-    return io("Imagem grande demais (" + alcance::megabytes(bytes.bytes.size()) + " MB). Limite: 10 MB.");
+    return io(IMAGEM_GRANDE_DEMAIS.com({alcance::megabytes(bytes.bytes.size())}));
 
   std::unique_ptr<gchar, decltype(&g_free)> base64(
       g_base64_encode(reinterpret_cast<const guchar*>(bytes.bytes.data()), bytes.bytes.size()), &g_free);

@@ -8,14 +8,9 @@
 
 #include "alcance/cerca.hpp"
 #include "alcance/leitura.hpp"
+#include "links/textos.hpp"
 
 namespace links {
-
-inline constexpr std::string_view CAMINHO_VAZIO = "Caminho vazio.";
-inline constexpr std::string_view SO_CAMINHO_DE_ARQUIVO = "Só caminho de arquivo é aceito; URL, não.";
-inline constexpr std::string_view ORIGEM_NAO_E_ARQUIVO = "O documento de origem não é um arquivo.";
-inline constexpr std::string_view ORIGEM_SEM_PASTA = "O arquivo aberto não tem pasta.";
-inline constexpr std::string_view FORA_DA_PASTA = "Fora da pasta do arquivo aberto.";
 
 // The resolved path, links followed, or nothing when it cannot be reached:
 // then the errno, or a path on a share nobody opened.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "marcas/textos.hpp"
 #include "alcance/cerca.hpp"
 #include "escrita/chave.hpp"
 #include "escrita/identidade.hpp"
@@ -33,7 +34,7 @@ std::variant<Autorizado, ErroMarcas> caminho_autorizado(std::string_view pedido,
 
 std::optional<ErroMarcas> recusar_caminho_sem_texto(const std::string& caminho) {
   if (platform::texto_do_caminho(caminho) == caminho) return std::nullopt;
-  return Io{"o caminho tem bytes que não são UTF-8; marcações não se guardam para ele"};
+  return Io{std::string(CAMINHO_NAO_UTF8)};
 }
 
 std::string chave_do_caminho(std::string_view caminho) { return escrita::chave_do_documento(caminho); }

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "despacho/erros.hpp"
+#include "marcas/textos.hpp"
 
 namespace marcas {
 
@@ -31,8 +32,6 @@ struct CaminhoNegado {};
 // The alternatives' order numbers the cases 0 to 8.
 using ErroMarcas = std::variant<ForaDaCerca, PathDiverge, Teto, SchemaAusente, DiscoCheio, Io, FileIdNaoBate,
                                 Codificacao, CaminhoNegado>;
-
-inline constexpr std::string_view PASTA_INDISPONIVEL = "pasta de configuração indisponível";
 
 // "fora_da_cerca", "teto" …
 std::string_view tipo(const ErroMarcas& e);

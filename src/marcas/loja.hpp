@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "framework/app.hpp"
+#include "marcas/textos.hpp"
 #include "marcas/documento.hpp"
 #include "marcas/erro.hpp"
 
@@ -22,8 +23,6 @@ inline constexpr std::uint64_t MAXIMO_DE_BYTES = 1048576;
 inline constexpr std::uint64_t MAXIMO_DE_ARQUIVOS = 5001;
 inline constexpr std::string_view PASTA = "marcacoes";
 inline constexpr std::string_view ARQUIVO_DE_INDICE = "index.json";
-inline constexpr std::string_view NAO_GUARDADO_DE_LADO =
-    "um arquivo ilegível das marcações não pôde ser guardado de lado";
 
 // Serialises whole store operations of every window: the read, the merge and
 // the writes of one command never interleave with another's.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "marcas/textos.hpp"
 #include "alcance/cerca.hpp"
 #include "alcance/leitura.hpp"
 #include "alcance/repositorio.hpp"
@@ -148,11 +149,11 @@ std::variant<PatchGerado, ErroMarcas> gerar_patch(std::string_view pedido, const
 
   const std::string nome_da_codificacao = codificacao::decodificar_bytes(bytes).codificacao;
   const auto cod = codificacao::procurar_rotulo(nome_da_codificacao);
-  if (!cod) return Codificacao{"codificação desconhecida: " + nome_da_codificacao};
+  if (!cod) return Codificacao{CODIFICACAO_DESCONHECIDA.com({nome_da_codificacao})};
   using codificacao::Codificacao;
   if (*cod == Codificacao::utf_16le || *cod == Codificacao::utf_16be || *cod == Codificacao::replacement ||
       *cod == Codificacao::iso_2022_jp)
-    return marcas::Codificacao{"um .patch não leva arquivo em " + nome_da_codificacao};
+    return marcas::Codificacao{PATCH_SEM_CODIFICACAO.com({nome_da_codificacao})};
 
   std::string_view corpo = bytes;
   const bool bom = corpo.starts_with(BOM_UTF8);
@@ -167,7 +168,7 @@ std::variant<PatchGerado, ErroMarcas> gerar_patch(std::string_view pedido, const
     }
     if (corpo[j] == '\r') {
       if (j + 1 >= corpo.size() || corpo[j + 1] != '\n')
-        return marcas::Codificacao{"terminador CR sozinho não cabe num .patch"};
+        return marcas::Codificacao{std::string(PATCH_SEM_CR)};
       linhas.push_back({corpo.substr(i, j - i), corpo.substr(j, 2)});
       ++crlf;
       i = j + 2;
@@ -214,7 +215,7 @@ std::variant<PatchGerado, ErroMarcas> gerar_patch(std::string_view pedido, const
       if (*cod != Codificacao::utf_8 && !ascii(novas[i])) {
         auto c = codificacao::codificar(novas[i], *cod);
         if (!std::holds_alternative<std::string>(c))
-          return marcas::Codificacao{"a sugestão tem caracteres que " + nome_da_codificacao + " não representa"};
+          return marcas::Codificacao{SUGESTAO_SEM_MAPA.com({nome_da_codificacao})};
         novas[i] = std::get<std::string>(std::move(c));
       }
       novas[i] += i + 1 == novas.size() ? linhas[s->endLine - 1].fim : novo_fim;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "marcas/textos.hpp"
 #include "alcance/escrita_negada.hpp"
 #include "platform/abrir_sem_seguir.hpp"
 #include "platform/caminhos.hpp"
@@ -17,10 +18,6 @@
 
 namespace marcas {
 namespace {
-
-constexpr std::string_view LINK = "o destino é um link simbólico";
-constexpr std::string_view NAO_COMUM = "o destino não é um arquivo comum";
-constexpr std::string_view O_PROPRIO = "o destino é o próprio arquivo marcado";
 
 bool espaco(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -49,7 +46,7 @@ std::string_view aparar(std::string_view s) {
 
 ErroMarcas link() {
   platform::log_linha("[marcas] .patch recusado: o destino é um link simbólico");
-  return Io{std::string(LINK)};
+  return Io{std::string(DESTINO_E_LINK)};
 }
 
 }  // namespace
@@ -70,8 +67,8 @@ std::variant<std::string, ErroMarcas> gravar_patch(const std::string& destino, s
                                                   alcance::RaizesPermitidas& r) {
   const std::size_t barra = destino.rfind('/');
   const std::string nome = barra == std::string::npos ? destino : destino.substr(barra + 1);
-  if (nome.empty() || nome == "." || nome == "..") return Io{"caminho sem nome de arquivo"};
-  if (barra == std::string::npos) return Io{"caminho sem pasta"};
+  if (nome.empty() || nome == "." || nome == "..") return Io{std::string(CAMINHO_SEM_NOME)};
+  if (barra == std::string::npos) return Io{std::string(CAMINHO_SEM_PASTA)};
   const std::string pai = barra == 0 ? "/" : destino.substr(0, barra);
   // The folder is opened once and every later step works inside it: its
   // path, looked up again, could lead elsewhere by then.
@@ -84,7 +81,7 @@ std::variant<std::string, ErroMarcas> gravar_patch(const std::string& destino, s
   struct stat st {};
   if (::fstatat(pasta.get(), nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(st.st_mode)) return link();
-    if (!S_ISREG(st.st_mode)) return Io{std::string(NAO_COMUM)};
+    if (!S_ISREG(st.st_mode)) return Io{std::string(DESTINO_NAO_COMUM)};
   }
   if (alcance::escrita_negada(final, r)) {
     platform::log_linha("[marcas] .patch recusado (lista de sempre negados): " +
@@ -97,9 +94,9 @@ std::variant<std::string, ErroMarcas> gravar_patch(const std::string& destino, s
       ::openat(pasta.get(), nome.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   if (!fd) return errno == ELOOP ? link() : erro_de_gravacao(errno);
   if (::fstat(fd.get(), &st) != 0) return erro_de_gravacao(errno);
-  if (!S_ISREG(st.st_mode)) return Io{std::string(NAO_COMUM)};
+  if (!S_ISREG(st.st_mode)) return Io{std::string(DESTINO_NAO_COMUM)};
   if (static_cast<std::uint64_t>(st.st_dev) == volume && static_cast<std::uint64_t>(st.st_ino) == indice)
-    return Io{std::string(O_PROPRIO)};
+    return Io{std::string(DESTINO_E_O_PROPRIO)};
   if (::ftruncate(fd.get(), 0) != 0) return erro_de_gravacao(errno);
   std::size_t feito = 0;
   while (feito < bytes.size()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/textos.hpp"
 #include "platform/caminho.hpp"
 #include "platform/texto_do_caminho.hpp"
 #include "framework/tarefas.hpp"
@@ -216,7 +217,7 @@ void remontar_agora(framework::App& app) {
 }
 
 std::optional<std::string> remontar(framework::App& app) {
-  if (framework::tarefas::loop_terminou()) return std::string("o programa está saindo");
+  if (framework::tarefas::loop_terminou()) return std::string(framework::SAINDO);
   framework::tarefas::no_principal([&app] { remontar_agora(app); });
   return std::nullopt;
 }

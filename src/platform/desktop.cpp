@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/textos.hpp"
 #include "platform/ambiente.hpp"
 #include "platform/glib.hpp"
 
@@ -11,7 +12,7 @@ std::optional<std::string> abrir_no_navegador(const std::string& endereco) {
   glib::Erro erro;
   auto ctx = glib::Ref<GAppLaunchContext>::adotar(contexto_de_lancamento());
   if (g_app_info_launch_default_for_uri(endereco.c_str(), ctx.get(), &erro)) return std::nullopt;
-  return erro.texto("não foi possível abrir o navegador");
+  return erro.texto(std::string_view(NAVEGADOR_NAO_ABRIU).data());
 }
 
 }  // namespace platform

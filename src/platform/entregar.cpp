@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/textos.hpp"
 #include "platform/ambiente.hpp"
 #include "platform/gerenciador_de_arquivos.hpp"
 #include "platform/glib.hpp"
@@ -21,13 +22,13 @@ using glib::Texto;
 // argument.
 std::optional<std::string> lancar_para_tipo(const char* tipo, const std::string& caminho) {
   auto app = Ref<GAppInfo>::adotar(g_app_info_get_default_for_type(tipo, FALSE));
-  if (!app) return std::string("Nenhum aplicativo do sistema abre este tipo de arquivo (") + tipo + ").";
+  if (!app) return NENHUM_APP.com({tipo});
   auto arquivo = Ref<GFile>::adotar(g_file_new_for_path(caminho.c_str()));
   GList lista{arquivo.get(), nullptr, nullptr};
   Erro erro;
   auto ctx = Ref<GAppLaunchContext>::adotar(contexto_de_lancamento());
   if (g_app_info_launch(app.get(), &lista, ctx.get(), &erro)) return std::nullopt;
-  return erro.texto("O aplicativo do sistema não abriu.");
+  return erro.texto(std::string_view(APP_NAO_ABRIU).data());
 }
 
 class DoSistema final : public Entregador {
@@ -43,7 +44,7 @@ class DoSistema final : public Entregador {
   std::optional<std::string> revelar(const std::string& caminho, FalhaDepois falhou_depois) override {
     Erro erro;
     Texto uri(g_filename_to_uri(caminho.c_str(), nullptr, &erro));
-    if (!uri) return erro.texto("Caminho sem endereço.");
+    if (!uri) return erro.texto(std::string_view(SEM_ENDERECO).data());
     Texto pasta(g_path_get_dirname(caminho.c_str()));
     // Known only later, when nobody answered for the file manager: the
     // folder opened is the next best thing. The command has answered by

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/textos.hpp"
 #include "platform/glib.hpp"
 #include "platform/log.hpp"
 
@@ -21,7 +22,7 @@ struct Pedido {
   std::function<void(const std::string&)> sem_gerenciador;
 };
 
-std::string texto_do_erro(const glib::Erro& e) { return e.texto("erro desconhecido"); }
+std::string texto_do_erro(const glib::Erro& e) { return e.texto(std::string_view(ERRO_DESCONHECIDO).data()); }
 
 // The call reached someone who did not answer: it may still be acted on.
 bool sem_resposta(const GError* e) {

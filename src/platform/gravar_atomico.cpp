@@ -13,6 +13,7 @@
 #include <random>
 #include <variant>
 
+#include "platform/textos.hpp"
 #include "platform/caminhos.hpp"
 #include "platform/erro_do_sistema.hpp"
 #include "platform/log.hpp"
@@ -113,12 +114,12 @@ std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::st
 
 std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, std::string_view bytes,
                                              const ChamadasDoSistema& sys) {
-  if (!pasta_de(caminho_pedido)) return ErroDeGravacao{std::nullopt, "caminho sem pasta"};
+  if (!pasta_de(caminho_pedido)) return ErroDeGravacao{std::nullopt, std::string(CAMINHO_SEM_PASTA)};
   auto destino = destino_final(sys, caminho_pedido);
   if (const int* e = std::get_if<int>(&destino)) return erro_em(*e, caminho_pedido);
   const std::string& caminho = std::get<std::string>(destino);
   const std::optional<std::string> pasta = pasta_de(caminho);
-  if (!pasta) return ErroDeGravacao{std::nullopt, "caminho sem pasta"};
+  if (!pasta) return ErroDeGravacao{std::nullopt, std::string(CAMINHO_SEM_PASTA)};
 
   std::string temporario;
   int fd = -1;

@@ -24,4 +24,24 @@ bool idioma_eh_portugues() {
   return primeiro_idioma_eh_portugues(nomes);
 }
 
+std::string Frase::com(std::initializer_list<std::string_view> valores) const {
+  return com(valores, idioma_eh_portugues());
+}
+
+std::string Frase::com(std::initializer_list<std::string_view> valores, bool portugues) const {
+  const std::string_view modelo = em(portugues);
+  std::string r;
+  r.reserve(modelo.size() + 64);
+  auto valor = valores.begin();
+  std::size_t de = 0;
+  // A value is copied as it is: a "{}" inside it is not a placeholder.
+  for (std::size_t p = modelo.find("{}"); p != std::string_view::npos; p = modelo.find("{}", de)) {
+    r.append(modelo, de, p - de);
+    if (valor != valores.end()) r += *valor++;
+    de = p + 2;
+  }
+  r.append(modelo, de);
+  return r;
+}
+
 }  // namespace platform

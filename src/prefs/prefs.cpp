@@ -1,5 +1,6 @@
 #include "prefs/prefs.hpp"
 
+#include "configuracao/textos.hpp"
 #include "platform/gravar_atomico.hpp"
 #include "platform/log.hpp"
 #include "configuracao/dados.hpp"
@@ -15,7 +16,7 @@ Prefs carregar() { return configuracao::ler_dados(ARQUIVO, "prefs", ler_texto).v
 std::optional<std::string> escrever(const Prefs& p, const platform::ChamadasDoSistema& chamadas) {
   const auto caminho = configuracao::caminho_de_dados(ARQUIVO);
   if (!caminho) {
-    const std::string erro = "não foi possível encontrar nem criar a pasta de dados";
+    const std::string erro(configuracao::SEM_PASTA_DE_DADOS);
     platform::log_linha("[prefs] não foi possível gravar prefs.json: " + erro);
     return erro;
   }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/textos.hpp"
 #include "framework/instancia_unica.hpp"
 #include "framework/tarefas.hpp"
 #include "platform/ambiente.hpp"
@@ -45,7 +46,7 @@ JanelaGtk* AplicacaoGtk::por_numero(std::uint64_t numero) {
 }
 
 std::optional<std::string> AplicacaoGtk::emitir(std::string_view evento, const Json& payload) {
-  if (!nome_de_evento_valido(evento)) return "nome de evento inválido: " + platform::prefixo_limitado(evento);
+  if (!nome_de_evento_valido(evento)) return EVENTO_INVALIDO.com({platform::prefixo_limitado(evento)});
   Json reg = Json::object();
   reg["event"] = std::string(evento);
   reg["payload"] = payload;
@@ -60,10 +61,10 @@ std::optional<std::string> AplicacaoGtk::emitir(std::string_view evento, const J
 
 std::optional<std::string> AplicacaoGtk::emitir_para(std::string_view rotulo, std::string_view evento,
                                                      const Json& payload) {
-  if (!nome_de_evento_valido(evento)) return "nome de evento inválido: " + platform::prefixo_limitado(evento);
+  if (!nome_de_evento_valido(evento)) return EVENTO_INVALIDO.com({platform::prefixo_limitado(evento)});
   {
     std::lock_guard lk(trava_rotulos_);
-    if (!rotulos_vivos_.count(rotulo)) return "janela não encontrada: " + platform::prefixo_limitado(rotulo);
+    if (!rotulos_vivos_.count(rotulo)) return JANELA_NAO_ENCONTRADA.com({platform::prefixo_limitado(rotulo)});
   }
   Json reg = Json::object();
   reg["event"] = std::string(evento);

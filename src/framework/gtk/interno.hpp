@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/fila_de_eventos.hpp"
+#include "framework/textos.hpp"
 #include "framework/tarefas.hpp"
 #include "framework/gtk/aplicacao.hpp"
 #include "framework/gtk/gobj.hpp"
@@ -50,8 +51,8 @@ class AplicacaoGtk final : public App {
                                          const Json& payload) override;
   void sair(int codigo) override;
   std::optional<std::string> criar_janela(const ConfigJanela& cj) override {
-    if (saindo_) return "o programa está saindo";
-    if (janela(cj.rotulo)) return "já existe uma janela " + cj.rotulo;
+    if (saindo_) return std::string(SAINDO);
+    if (janela(cj.rotulo)) return JANELA_JA_EXISTE.com({cj.rotulo});
     construir_janela(cj);
     return std::nullopt;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "framework/textos.hpp"
 #include "framework/acl.hpp"
 #include "framework/compacto.hpp"
 #include "framework/mensagem.hpp"
@@ -53,7 +54,7 @@ class RespostaGtk final : public Resposta {
     auto* r = reply_;
     auto* ctx = ctx_;
     auto devolver = [r, ctx] {
-      webkit_script_message_reply_return_error_message(r, "sem resposta");
+      webkit_script_message_reply_return_error_message(r, std::string(SEM_RESPOSTA).c_str());
       soltar(r, ctx);
     };
     if (tarefas::na_thread_principal()) devolver();

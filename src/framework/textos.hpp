@@ -1,0 +1,18 @@
+#pragma once
+// Every text of the framework a page can show, in both languages.
+#include "platform/idioma.hpp"
+
+namespace framework {
+
+using platform::Frase;
+
+inline constexpr Frase SAINDO{"o programa está saindo", "the program is quitting"};
+inline constexpr Frase JANELA_JA_EXISTE{"já existe uma janela {}", "a window {} already exists"};
+inline constexpr Frase EVENTO_INVALIDO{"nome de evento inválido: {}", "invalid event name: {}"};
+inline constexpr Frase JANELA_NAO_ENCONTRADA{"janela não encontrada: {}", "window not found: {}"};
+inline constexpr Frase SEM_RESPOSTA{"sem resposta", "no answer"};
+
+inline constexpr const Frase* FRASES[] = {&SAINDO, &JANELA_JA_EXISTE, &EVENTO_INVALIDO, &JANELA_NAO_ENCONTRADA,
+                                          &SEM_RESPOSTA};
+
+}  // namespace framework

@@ -1,0 +1,21 @@
+#pragma once
+// Every text of this layer the user can see, in both languages.
+#include "platform/idioma.hpp"
+
+namespace lib {
+
+using platform::Frase;
+
+inline constexpr Frase SO_HTTP{"Só http e https são abertos no navegador.",
+                               "Only http and https are opened in the browser."};
+inline constexpr Frase LINK_COMPRIDO{"Link comprido demais para abrir no navegador.",
+                                     "Link too long to open in the browser."};
+inline constexpr Frase LINKS_DEMAIS{"Muitos links abertos de uma vez. Espere alguns segundos.",
+                                    "Too many links opened at once. Wait a few seconds."};
+inline constexpr Frase SO_NO_MACOS{"dicionário só existe no macOS", "the dictionary exists only on macOS"};
+inline constexpr Frase PREFERENCIAS_AUSENTES{"preferências ausentes", "preferences missing"};
+
+inline constexpr const Frase* FRASES[] = {&SO_HTTP, &LINK_COMPRIDO, &LINKS_DEMAIS, &SO_NO_MACOS,
+                                          &PREFERENCIAS_AUSENTES};
+
+}  // namespace lib
