@@ -9,7 +9,7 @@
 #include "links/imagem.hpp"
 #include "links/resolver.hpp"
 #include "links/revelar.hpp"
-#include "platform/idioma.hpp"
+#include "links/textos.hpp"
 #include "platform/log.hpp"
 
 namespace links {
@@ -71,10 +71,7 @@ despacho::Resultado kl_open_current_with_system(const framework::Chamada& c, con
 // asked is told by an event; the page shows it as it shows a refusal.
 platform::Entregador::FalhaDepois avisar_janela(framework::App& app, std::string rotulo) {
   return [&app, rotulo = std::move(rotulo)](const std::string& erro) {
-    const std::string texto =
-        (platform::idioma_eh_portugues() ? "Nenhum gerenciador de arquivos respondeu e a pasta não abriu: "
-                                         : "No file manager answered and the folder did not open: ") +
-        erro;
+    const std::string texto = REVELAR_FALHOU.com({erro});
     if (auto falha = app.emitir_para(rotulo, EVENTO_REVELAR_FALHOU, framework::Json{{"msg", texto}}))
       platform::log_linha("[desktop] aviso de revelar não entregue: " + *falha);
   };

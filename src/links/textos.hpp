@@ -27,9 +27,12 @@ inline constexpr Frase FORMATO_NAO_SUPORTADO{"Formato não suportado: .{}", "Uns
 inline constexpr Frase IMAGEM_GRANDE_DEMAIS{"Imagem grande demais ({} MB). Limite: 10 MB.",
                                             "Image too large ({} MB). Limit: 10 MB."};
 
+inline constexpr Frase REVELAR_FALHOU{"Nenhum gerenciador de arquivos respondeu e a pasta não abriu: {}",
+                                      "No file manager answered and the folder did not open: {}"};
+
 inline constexpr const Frase* FRASES[] = {&CAMINHO_VAZIO,  &SO_CAMINHO_DE_ARQUIVO, &ORIGEM_NAO_E_ARQUIVO,
                                           &ORIGEM_SEM_PASTA, &FORA_DA_PASTA,       &NAO_ENTREGAVEL,
                                           &SEM_EXTENSAO,   &TIPO_NAO_ENTREGAVEL,   &FORMATO_NAO_SUPORTADO,
-                                          &IMAGEM_GRANDE_DEMAIS};
+                                          &IMAGEM_GRANDE_DEMAIS, &REVELAR_FALHOU};
 
 }  // namespace links
