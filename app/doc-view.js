@@ -5,7 +5,7 @@
 import { tr, nf } from './i18n.js';
 import { escapeHtml } from './catalog.js';
 import { shell, scroller } from './dom.js';
-import { renderCode, renderJson, renderText, countLines, preencherTextoSimples } from './render-source.js';
+import { renderCode, renderJson, renderText, countLines, preencherTextoSimples, blocosSimples } from './render-source.js';
 import { renderMarkdown, TETO_MARKDOWN, markRefs, markUrlsInCode, resolveLocalImages, sincronizarLinks } from './render-md.js';
 import { buildPreview } from './preview.js';
 import { setupFolding } from './folding.js';
@@ -136,6 +136,7 @@ export function renderDoc() {
   } else {
     const r = renderizar(d);
     d.cortes = r.cortes && r.cortes.size > 0 ? r.cortes : null;
+    const anteriores = typeof r.textoSimples === 'string' ? blocosSimples(shell) : [];
     shell.innerHTML = barra(d, r.avisos || [], vista);
     if (r.node) shell.append(r.node);
     else shell.insertAdjacentHTML('beforeend', r.html);
@@ -143,7 +144,7 @@ export function renderDoc() {
     if (typeof r.after === 'function') r.after(shell);
     const plano = shell.querySelector('.render.plain');
     const simples = !!plano;
-    if (plano && typeof r.textoSimples === 'string') preencherTextoSimples(plano.querySelector('pre > code'), r.textoSimples);
+    if (plano && typeof r.textoSimples === 'string') preencherTextoSimples(plano.querySelector('pre > code'), r.textoSimples, anteriores);
     if (!simples && d.kind !== 'markdown' && d.path && hasNativeBridge()) {
       markRefs(shell, imagesOn);
       resolveLocalImages(shell, d.path);

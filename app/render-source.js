@@ -214,7 +214,21 @@ export const LINHAS_POR_BLOCO = 400;
 export const LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA = 50;
 export const BLOCOS_DA_PRIMEIRA_TELA = 4;
 
-export function preencherTextoSimples(code, texto) {
+// A block drawn anew has no remembered height: until it comes near the screen
+// it counts as 400 unwrapped lines, whatever it holds. So a document drawn
+// again (the file grew, a reload) would move every line below a block whose
+// height was known, and the reader with them. `anteriores` are the blocks of
+// the view being replaced ({ texto, altura }, from `blocosSimples`): a new
+// block with the same lines as the one at its place takes that one's height.
+export function blocosSimples(raiz) {
+  const code = raiz ? raiz.querySelector('.render.plain pre > code') : null;
+  if (!code) return [];
+  const blocos = [];
+  for (const b of code.children) blocos.push({ texto: b.textContent, altura: b.getBoundingClientRect().height });
+  return blocos;
+}
+
+export function preencherTextoSimples(code, texto, anteriores = []) {
   const doc = code.ownerDocument;
   const fragmento = doc.createDocumentFragment();
   let inicio = 0;
@@ -232,7 +246,12 @@ export function preencherTextoSimples(code, texto) {
     }
     const bloco = doc.createElement('span');
     bloco.className = 'plain-block';
-    bloco.appendChild(doc.createTextNode(texto.slice(inicio, fim)));
+    const parte = texto.slice(inicio, fim);
+    const antes = anteriores[blocos - 1];
+    if (antes && antes.altura > 0 && antes.texto === parte) {
+      bloco.style.setProperty('contain-intrinsic-height', 'auto ' + antes.altura + 'px');
+    }
+    bloco.appendChild(doc.createTextNode(parte));
     fragmento.appendChild(bloco);
     inicio = fim;
   }

@@ -12,8 +12,8 @@ const vista = await import(urlDoModulo('doc-view.js'));
 const dobras = await import(urlDoModulo('folding.js'));
 const copia = await import(urlDoModulo('links-ctx-copy.js'));
 const nota = await import(urlDoModulo('links-ctx-copy.js'));
-const { LINHAS_POR_BLOCO, LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA, BLOCOS_DA_PRIMEIRA_TELA } = await import(
-  urlDoModulo('render-source.js'));
+const { LINHAS_POR_BLOCO, LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA, BLOCOS_DA_PRIMEIRA_TELA, preencherTextoSimples } =
+  await import(urlDoModulo('render-source.js'));
 
 const shell = () => document.getElementById('shell');
 const linha = (n) => shell().querySelector(`.code-line[data-ln="${n}"]`);
@@ -91,6 +91,31 @@ test('a plain-mode log with an address on every line makes no links', async () =
   }
   assert.equal(blocos.map((b) => b.firstChild.data).join(''), texto);
   assert.equal(shell().querySelectorAll('a, .code-line').length, 0);
+});
+
+test('plain mode drawn again: a block whose lines did not change keeps the height of the one it replaces', () => {
+  const linhas = (de, ate) => Array.from({ length: ate - de }, (_, i) => `l${de + i}\n`).join('');
+  const primeiras = BLOCOS_DA_PRIMEIRA_TELA * LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA;
+  const antigo = linhas(0, primeiras + 2 * LINHAS_POR_BLOCO + 7);
+  const code = document.createElement('code');
+  preencherTextoSimples(code, antigo);
+  const anteriores = Array.from(code.children, (b, i) => ({ texto: b.textContent, altura: 100 + i + 0.5 }));
+  anteriores[1].altura = 0; // never laid out: nothing to keep
+  const alturas = () => Array.from(code.children, (b) => b.style.getPropertyValue('contain-intrinsic-height'));
+  const esperadas = anteriores.map((a) => (a.altura > 0 ? 'auto ' + a.altura + 'px' : ''));
+  const casos = [
+    // The log grew: only its last block changed, and a new one may follow.
+    ['lines appended', antigo + 'x\n'.repeat(5), [...esperadas.slice(0, -1), '']],
+    ['the same text', antigo, esperadas],
+    ['first line changed', 'novo\n' + antigo.slice(antigo.indexOf('\n') + 1), ['', ...esperadas.slice(1)]],
+    ['a line inserted at the top', 'novo\n' + antigo, esperadas.map(() => '')],
+  ];
+  for (const [nome, texto, esperado] of casos) {
+    preencherTextoSimples(code, texto, anteriores);
+    assert.equal(code.textContent, texto, nome);
+    assert.deepEqual(alturas().slice(0, esperado.length), esperado, nome);
+    assert.ok(alturas().slice(esperado.length).every((a) => a === ''), nome);
+  }
 });
 
 test('folding by indentation: blocks, counts, blank lines, triggers and the collapse-all button', async () => {

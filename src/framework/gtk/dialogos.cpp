@@ -78,6 +78,24 @@ namespace {
 
 using Caminhos = std::optional<std::vector<std::string>>;
 
+// GTK's chooser reveals its location field with an animation, and the field
+// takes the focus before it exists on screen: the release of the key that
+// opened it (typing a path, Ctrl+L) then reaches an unrealized widget and GTK
+// complains on standard error. Without animations the field is on screen at
+// once. Only while a chooser is open, counted on the main thread, since two
+// windows may each have one.
+int seletores_abertos = 0;
+
+void sem_animacoes_no_seletor() {
+  if (seletores_abertos++ == 0)
+    if (GtkSettings* s = gtk_settings_get_default()) g_object_set(s, "gtk-enable-animations", FALSE, nullptr);
+}
+
+void seletor_fechado() {
+  if (seletores_abertos > 0 && --seletores_abertos == 0)
+    if (GtkSettings* s = gtk_settings_get_default()) gtk_settings_reset_property(s, "gtk-enable-animations");
+}
+
 // Builds a chooser on the main thread with `criar`, shows it and waits for
 // the user: the chosen paths, or nothing when cancelled or once the loop ended.
 Caminhos mostrar_seletor(std::function<GtkFileChooserNative*()> criar) {
@@ -95,6 +113,7 @@ Caminhos mostrar_seletor(std::function<GtkFileChooserNative*()> criar) {
                            static_cast<std::shared_ptr<std::promise<Caminhos>>*>(u));
                        // The chooser's own reference, from its creation.
                        auto dono = Ref<GtkNativeDialog>::adotar(dlg);
+                       seletor_fechado();
                        Caminhos res;
                        if (r == GTK_RESPONSE_ACCEPT) {
                          std::vector<std::string> caminhos;
@@ -106,6 +125,7 @@ Caminhos mostrar_seletor(std::function<GtkFileChooserNative*()> criar) {
                        (*pr)->set_value(std::move(res));
                      }),
                      guardada);
+    sem_animacoes_no_seletor();
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(d));
   });
   while (futuro.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
