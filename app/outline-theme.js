@@ -92,6 +92,9 @@ function item(nivel, rotulo, aoClicar) {
   b.type = 'button';
   b.className = 'outline-link';
   b.textContent = rotulo;
+  // A word too wide for the entry ends in an ellipsis; the whole heading
+  // stays readable on hover.
+  b.title = rotulo;
   b.addEventListener('click', () => {
     if (isDrawerMode()) setOutlineOpen(false);
     aoClicar();
