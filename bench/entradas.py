@@ -135,16 +135,19 @@ def log(r, tamanho):
 
 GERADORES = {
     "doc-1mib.md": lambda r: markdown(r, 1 << 20),
+    # The smoke run's Markdown: the same kind of text, an eighth of the size.
+    "doc-128kib.md": lambda r: markdown(r, 128 << 10),
     "src-10k.cpp": lambda r: cpp(r, 10000),
     "log-25mib.log": lambda r: log(r, 25 << 20),
 }
 
 
 def escrever(pasta, nomes=None):
-    """Writes the named inputs (all by default) into `pasta`; answers their paths."""
+    """Writes the named inputs (the three large ones by default) into `pasta`;
+    answers their paths."""
     os.makedirs(pasta, exist_ok=True)
     caminhos = []
-    for nome in nomes or GERADORES:
+    for nome in nomes or ("doc-1mib.md", "src-10k.cpp", "log-25mib.log"):
         caminho = os.path.join(pasta, nome)
         with open(caminho, "wb") as f:
             f.write(GERADORES[nome](random.Random(nome)))
