@@ -9,7 +9,8 @@
 //
 // Prints, per buffer, the median time of each side and their ratio, and the
 // first run's time apart: it alone pays for fresh memory from the system
-// (page faults), which later runs get back from the allocator.
+// (page faults), which later runs get back from the allocator. With
+// KELVARO_BENCH_SMOKE=1: 1 MiB buffers, one run each, no sha256sum.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,7 +34,13 @@ namespace {
 using namespace codificacao;
 using Relogio = std::chrono::steady_clock;
 
-constexpr std::size_t TAMANHO = 25u * 1024 * 1024;
+// Smoke mode only shows the measure still runs: a small buffer, once, and
+// no yardstick.
+const bool FUMACA = [] {
+  const char* v = std::getenv("KELVARO_BENCH_SMOKE");
+  return v && std::string(v) == "1";
+}();
+const std::size_t TAMANHO = (FUMACA ? 1u : 25u) * 1024 * 1024;
 
 // Prose with accented letters on most lines, as a European-language text
 // file has; repeated up to the size.
@@ -136,10 +143,15 @@ void medir(const char* rotulo, const std::string& bytes, int repeticoes) {
   std::string nome;
   const std::vector<double> decodificar = tempos_de_decodificacao(bytes, repeticoes, nome);
   const std::vector<double> ler = tempos_de_leitura(arquivo.string(), repeticoes);
-  const double sha = mediana(tempos_de_sha256sum(arquivo, repeticoes));
+  const double sha = FUMACA ? 0 : mediana(tempos_de_sha256sum(arquivo, repeticoes));
   std::filesystem::remove(arquivo);
   const auto linha = [&](const char* rotina, const std::vector<double>& tempos) {
     const double t = mediana(tempos);
+    if (FUMACA) {
+      std::printf("%-13s %5.1f MiB as %-13s %-20s %7.2f ms\n", rotulo, bytes.size() / 1048576.0, nome.c_str(),
+                  rotina, t);
+      return;
+    }
     std::printf("%-13s %5.1f MiB as %-13s %-20s %7.2f ms (first %7.2f)  sha256sum %7.2f ms  ratio %.2f (first %.2f)\n",
                 rotulo, bytes.size() / 1048576.0, nome.c_str(), rotina, t, tempos.front(), sha, t / sha,
                 tempos.front() / sha);
@@ -151,7 +163,7 @@ void medir(const char* rotulo, const std::string& bytes, int repeticoes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int repeticoes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int repeticoes = FUMACA ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string texto = texto_de_amostra();
   const std::string utf8 = no_tamanho(texto);
   const auto r = codificar(texto, Codificacao::windows_1252);

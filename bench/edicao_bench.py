@@ -7,7 +7,8 @@ From the click on Edit to a focused editor on a 10,000-line Python file, with
 the editor component not yet loaded (cold) and already loaded (warm, another
 file of the same size), the permission already given for the folder; and the
 latency of a keystroke (real key events from xdotool, from the key-down to
-the frame after the buffer changed) on that file. Times in ms.
+the frame after the buffer changed) on that file. Times in ms. With
+KELVARO_BENCH_SMOKE=1: files of 1,000 lines and 5 keys.
 """
 import os
 import shutil
@@ -18,10 +19,24 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 os.environ.setdefault("KELVARO_BINARY", os.path.abspath(sys.argv[1]))
 
-from harness import Kelvaro, wait_for  # noqa: E402
-import test_edicao as t  # noqa: E402
+from harness import Kelvaro, allow_editing, wait_for  # noqa: E402
 
-TECLAS = 40
+FUMACA = os.environ.get("KELVARO_BENCH_SMOKE") == "1"
+LINHAS = 1000 if FUMACA else 10000
+TECLAS = 5 if FUMACA else 40
+
+DISPONIVEL = """
+const done = arguments[arguments.length - 1];
+__klModulo('edicao.js').then((e) => done(e.edicaoDisponivel()), () => done(false));
+"""
+
+
+def focar_janela(k):
+    """Key events from xdotool go to the focused window; nothing focuses one
+    under Xvfb."""
+    janelas = k.windows("Kelvaro$")
+    if janelas:
+        subprocess.run(["xdotool", "windowfocus", "--sync", janelas[-1]], capture_output=True)
 
 ENTRAR = """
 const done = arguments[arguments.length - 1];
@@ -73,26 +88,29 @@ def main():
     try:
         for nome in ("frio.py", "morno.py"):
             with open(os.path.join(pasta, nome), "w") as f:
-                for i in range(1, 10001):
+                for i in range(1, LINHAS + 1):
                     f.write(f"def funcao_{i}(a, b):  # linha {i}\n" if i % 2 else f"    return a * {i} + b\n")
         k = Kelvaro(args=[pasta, "frio.py", "morno.py"], cwd=pasta, lang="en")
         try:
             wait_for(lambda: k.js("return document.querySelectorAll('#tabbar .tab').length") == 2, timeout=20,
                      what="tabs")
-            t.make_available(k)
+            wait_for(lambda: k.driver.execute_async_script(DISPONIVEL), what="edit mode available")
             # The folder is unlocked once, outside the measure; the editor
             # component stays unloaded.
             k.driver.execute_script("window.__VITRAL__.core.invoke('kl_edit_begin', arguments[0])",
                                     {"path": os.path.join(pasta, "frio.py"), "raiz": pasta})
-            t.allow_permission()
+            allow_editing(k)
             wait_for(lambda: "desbloqueado" in k.log(), what="unlock")
             k.invoke("kl_edit_end", {"path": os.path.join(pasta, "frio.py")})
             frio = k.driver.execute_async_script(ENTRAR, "frio.py")
             morno = k.driver.execute_async_script(ENTRAR, "morno.py")
-            print(f"Edit to focused editor, 10,000 lines: cold {frio:.1f} ms, warm {morno:.1f} ms")
+            for r in (frio, morno):
+                if isinstance(r, dict):
+                    raise SystemExit("no editor: %r" % r)
+            print(f"Edit to focused editor, {LINHAS:,} lines: cold {frio:.1f} ms, warm {morno:.1f} ms")
 
             k.js(OUVIR)
-            t.focus_main(k)
+            focar_janela(k)
             subprocess.run(["xdotool", "key", "ctrl+End"], check=True)
             subprocess.run(["xdotool", "type", "--delay", "60", "x" * TECLAS], check=True)
             lat = wait_for(lambda: (lambda v: v if len(v) >= TECLAS else None)(k.js("return window.__latencias")),

@@ -8,7 +8,8 @@
 //
 //   bench_gravar [REPETICOES]
 //
-// Prints the median of each side and their ratio.
+// Prints the median of each side and their ratio. With KELVARO_BENCH_SMOKE=1:
+// a 1 MiB text, saved once, without cp and sync.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,11 +27,18 @@
 #include "codificacao/codificar.hpp"
 #include "escrita/estado.hpp"
 #include "escrita/gravar.hpp"
+#include "escrita/lugar.hpp"
 
 namespace {
 
 using Relogio = std::chrono::steady_clock;
-constexpr std::size_t TAMANHO = 25u * 1024 * 1024;
+// Smoke mode only shows the measure still runs: a small text, once, and no
+// yardstick.
+const bool FUMACA = [] {
+  const char* v = std::getenv("KELVARO_BENCH_SMOKE");
+  return v && std::string(v) == "1";
+}();
+const std::size_t TAMANHO = (FUMACA ? 1u : 25u) * 1024 * 1024;
 
 std::string texto_de_amostra() {
   const std::string linhas =
@@ -78,10 +86,17 @@ void medir(const char* rotulo, const std::string& texto, const std::string& byte
     // One character changes each time, so every save writes.
     novo[novo.size() - 2] = i % 2 ? '.' : ',';
     escrita::EstadoEscrita estado;  // a fresh rate ceiling per save
-    escrita::ConfigBackup config{std::nullopt, false, true};
+    escrita::ConfigBackup config;
     escrita::BaseEscrita base{0, atual.size(), alcance::sha256_hex(atual)};
     const auto t0 = Relogio::now();
-    auto r = escrita::gravar_texto(estado, config, arquivo, novo, base, {});
+    // The folder is opened inside the measure, as a save from the page opens
+    // it on every call.
+    auto lugar = escrita::lugar_do_caminho(arquivo);
+    if (!std::holds_alternative<escrita::Lugar>(lugar)) {
+      std::fprintf(stderr, "cannot open the folder: errno %d\n", std::get<int>(lugar));
+      std::exit(1);
+    }
+    auto r = escrita::gravar_texto(estado, config, std::get<escrita::Lugar>(lugar), novo, base, {});
     const auto t1 = Relogio::now();
     if (!std::holds_alternative<escrita::ResultadoEscrita>(r)) {
       std::fprintf(stderr, "save failed: %s\n", escrita::depuracao(std::get<escrita::ErroEscrita>(r)).c_str());
@@ -90,9 +105,13 @@ void medir(const char* rotulo, const std::string& texto, const std::string& byte
     salvar.push_back(ms(t1 - t0));
     std::ifstream f(arquivo, std::ios::binary);
     atual.assign(std::istreambuf_iterator<char>(f), {});
-    copiar.push_back(cp_e_sync(arquivo, (pasta / "copia.txt").string()));
+    if (!FUMACA) copiar.push_back(cp_e_sync(arquivo, (pasta / "copia.txt").string()));
   }
   std::filesystem::remove_all(pasta);
+  if (FUMACA) {
+    std::printf("%-13s file %5.1f MiB  save %8.2f ms\n", rotulo, bytes.size() / 1048576.0, mediana(salvar));
+    return;
+  }
   const double s = mediana(salvar), c = mediana(copiar);
   std::printf("%-13s file %5.1f MiB  save %8.2f ms  cp+sync %8.2f ms  ratio %.2f\n", rotulo,
               bytes.size() / 1048576.0, s, c, s / c);
@@ -101,7 +120,7 @@ void medir(const char* rotulo, const std::string& texto, const std::string& byte
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int repeticoes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int repeticoes = FUMACA ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string texto = texto_de_amostra();
   const auto cp1252 = codificacao::codificar(texto, codificacao::Codificacao::windows_1252);
   if (!std::holds_alternative<std::string>(cp1252)) return 1;

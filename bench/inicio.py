@@ -8,10 +8,14 @@ and a 25 MiB log, beside mousepad opening the same files in the same run.
 
 Several builds can be given (e.g. antes=/tmp/old-kelvaro depois=build/kelvaro)
 and are measured one after the other for each file, with mousepad last, so
-that a before/after comparison shares the machine's load. Every run has a
-fresh temporary HOME and its own Xvfb (../shared/tools/time-to-window.py).
-The machine may be shared: the load average is printed with the figures, and
-the ratios to mousepad are the numbers to compare between runs.
+that a before/after comparison shares the machine's load. Every file and
+program gets a fresh temporary HOME and its own Xvfb (bench/janela.py); the
+large inputs come from bench/entradas.py. The machine may be shared: the load
+average is printed with the figures, and the ratios to mousepad are the
+numbers to compare between runs.
+
+With KELVARO_BENCH_SMOKE=1: one run, no warm-up, the small file only, no
+mousepad; it shows that the measure still works, not how fast.
 
 "First paint" here is the first screen on which the window below its menu bar
 is not one uniform colour: the GTK menu bar alone does not count as content.
@@ -19,16 +23,17 @@ is not one uniform colour: the GTK menu bar alone does not count as content.
 import argparse
 import json
 import os
+import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 
+import entradas
+import janela
+
 AQUI = os.path.dirname(os.path.abspath(__file__))
 RAIZ = os.path.dirname(AQUI)
-FERRAMENTAS = os.environ.get("KL_TOOLS", os.path.join(RAIZ, "..", "shared", "tools"))
-if not os.path.isdir(FERRAMENTAS):
-    FERRAMENTAS = os.path.join(RAIZ, "..", "..", "shared", "tools")
+FUMACA = os.environ.get("KELVARO_BENCH_SMOKE") == "1"
 
 ARQUIVOS = {
     "none": None,
@@ -37,25 +42,6 @@ ARQUIVOS = {
     "cpp": "src-10k.cpp",
     "log": "log-25mib.log",
 }
-
-# Runs the shared measuring tool with its blank test limited to the part of
-# each window below the menu bar, so a window showing only its menu counts as
-# not painted yet.
-ENVOLTORIO = r"""
-import importlib.util, sys
-carregador = importlib.util.spec_from_file_location("ttw", sys.argv[1])
-ttw = importlib.util.module_from_spec(carregador)
-carregador.loader.exec_module(ttw)
-topo = int(sys.argv[2])
-original = ttw.blank_region
-def abaixo_do_menu(img, bpl, rect, bypp=4):
-    x, y, w, h = rect
-    return original(img, bpl, (x, y + topo, w, h - topo), bypp)
-ttw.blank_region = abaixo_do_menu
-sys.argv = [sys.argv[1]] + sys.argv[3:]
-sys.exit(ttw.main())
-"""
-
 
 def texto_pequeno(caminho):
     linhas = ["Notas da reunião — linha %d: revisar o plano, medir de novo e anotar." % i for i in range(1, 41)]
@@ -69,15 +55,12 @@ def carga():
 
 
 def medir(rotulo, argv, arquivo, a, resultados):
-    cmd = [sys.executable, "-c", ENVOLTORIO, os.path.join(FERRAMENTAS, "time-to-window.py"), str(a.menu),
-           "-q", "--settle", "--runs", str(a.runs), "--warmup", "1", "--label", rotulo,
-           "--settle-timeout", str(a.timeout), "--json", resultados]
-    if a.shots:
-        cmd += ["--shots", a.shots]
-    if arquivo:
-        cmd += ["--file", arquivo]
-    cmd += ["--"] + argv
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    # The strip under the menu bar is left out of the first paint: a window
+    # showing only its menu is not painted yet.
+    corridas = janela.medir(argv, arquivo, rodadas=a.runs, aquecimento=a.warmup, menu=a.menu,
+                            limite=a.timeout, fotos=a.shots, rotulo=rotulo)
+    with open(resultados, "a") as f:
+        f.write(json.dumps({"label": rotulo, "runs": corridas}) + "\n")
 
 
 def mediana(linha, chave):
@@ -88,8 +71,10 @@ def mediana(linha, chave):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("programas", nargs="*", help="NAME=BINARY (default kelvaro=build/kelvaro)")
-    ap.add_argument("-n", "--runs", type=int, default=5)
-    ap.add_argument("--files", default="none,small,md,cpp,log")
+    ap.add_argument("-n", "--runs", type=int, default=1 if FUMACA else 5)
+    ap.add_argument("--warmup", type=int, default=0 if FUMACA else 1)
+    ap.add_argument("--files", default="small" if FUMACA else "none,small,md,cpp,log")
+    ap.add_argument("--no-mousepad", action="store_true", default=FUMACA, help="leave the comparison out")
     ap.add_argument("--menu", type=int, default=40, help="height of the menu bar left out of the first paint, px")
     ap.add_argument("--timeout", type=float, default=240)
     ap.add_argument("--shots", help="save a PNG of each settled screen here")
@@ -102,20 +87,23 @@ def main():
         if not caminho:
             nome, caminho = os.path.basename(p), p
         programas.append((nome, [os.path.realpath(caminho)]))
-    programas.append(("mousepad", ["mousepad"]))
+    if not a.no_mousepad:
+        programas.append(("mousepad", ["mousepad"]))
 
     saida = a.out or tempfile.mkdtemp(prefix="kl-bench-inicio.")
-    entradas = os.path.join(saida, "entradas")
+    pasta = os.path.join(saida, "entradas")
     resultados = os.path.join(saida, "resultados.jsonl")
-    subprocess.run([sys.executable, os.path.join(FERRAMENTAS, "make-inputs.py"), entradas],
-                   check=True, stdout=subprocess.DEVNULL)
-    texto_pequeno(os.path.join(entradas, ARQUIVOS["small"]))
+    chaves = [c.strip() for c in a.files.split(",") if c.strip()]
+    grandes = [ARQUIVOS[c] for c in chaves if ARQUIVOS[c] in entradas.GERADORES]
+    if grandes:
+        entradas.escrever(pasta, grandes)
+    os.makedirs(pasta, exist_ok=True)
+    texto_pequeno(os.path.join(pasta, ARQUIVOS["small"]))
 
     cargas = [carga()]
-    chaves = [c.strip() for c in a.files.split(",") if c.strip()]
     for chave in chaves:
         nome_arq = ARQUIVOS[chave]
-        arquivo = os.path.join(entradas, nome_arq) if nome_arq else None
+        arquivo = os.path.join(pasta, nome_arq) if nome_arq else None
         for nome, argv in programas:
             medir("%s %s" % (nome, chave), argv, arquivo, a, resultados)
         cargas.append(carga())
@@ -145,7 +133,15 @@ def main():
                 "%.2f" % mediana(l, "cpu_s") if mediana(l, "cpu_s") is not None else "-",
                 razao(s, ms) if nome != "mousepad" else "", razao(w, mw) if nome != "mousepad" else "",
                 ("  (" + "; ".join(notas) + ")") if notas else ""))
-    print("raw runs: %s" % resultados)
+    if FUMACA and not a.out:
+        shutil.rmtree(saida, ignore_errors=True)
+    else:
+        print("raw runs: %s" % resultados)
+    if FUMACA:
+        # A start that never showed or never settled is a broken measure.
+        falhas = [n for l in linhas.values() for n in (r["note"] for r in l["runs"]) if n]
+        if falhas:
+            sys.exit("start-up measure failed: " + "; ".join(falhas))
 
 
 if __name__ == "__main__":

@@ -7,9 +7,11 @@ of the judge's budgets) the time to the laid-out, fully revealed document.
     NO_AT_BRIDGE=1 xvfb-run -a python3 bench/md_recusa_bench.py build/kelvaro
 
 Prints one line per document: its size, the view's time (first, and best
-of the next ones) and its warning, if any.
+of the next ones) and its warning, if any. With KELVARO_BENCH_SMOKE=1: the
+smallest refused and the smallest formatted document, once each.
 """
 import os
+import shutil
 import sys
 import tempfile
 
@@ -18,7 +20,8 @@ os.environ.setdefault("KELVARO_BINARY", os.path.abspath(sys.argv[1]))
 
 from harness import Kelvaro, wait_for  # noqa: E402
 
-RODADAS = 3
+FUMACA = os.environ.get("KELVARO_BENCH_SMOKE") == "1"
+RODADAS = 1 if FUMACA else 3
 
 
 def tabela(colunas, linhas):
@@ -42,6 +45,8 @@ DOCUMENTOS = [
     ("tabela-no-limite.md", tabela(10, 499)),
     ("listas-no-limite.md", escada(95) * 10),
 ]
+if FUMACA:
+    DOCUMENTOS = [d for d in DOCUMENTOS if d[0] in ("enfase-9k.md", "enfase-no-limite.md")]
 
 MEDIR = """
 const done = arguments[arguments.length - 1];
@@ -71,6 +76,7 @@ def main():
         with open(os.path.join(trabalho, nome), "w") as f:
             f.write(texto)
     nomes = [nome for nome, _ in DOCUMENTOS]
+    falhas = 0
     k = Kelvaro(args=nomes, cwd=trabalho)
     try:
         k.driver.set_script_timeout(600)
@@ -82,13 +88,17 @@ def main():
             r = k.driver.execute_async_script(MEDIR, nome, RODADAS)
             if "erro" in r:
                 print(nome, r["erro"])
+                falhas += 1
                 continue
             t = r["tempos"]
             estado = "formatted" if r["formatado"] else "source"
-            print(f"{nome:22s} {len(texto) / 1024:6.0f} KB  {estado:9s} first {t[0]:8.1f} ms, best of next {min(t[1:]):8.1f} ms"
+            print(f"{nome:22s} {len(texto) / 1024:6.0f} KB  {estado:9s} first {t[0]:8.1f} ms, best of next {min(t[1:] or t):8.1f} ms"
                   f"   {r['aviso']}", flush=True)
     finally:
         k.close()
+        shutil.rmtree(trabalho, ignore_errors=True)
+    if falhas:
+        sys.exit("refused Markdown benchmark: %d document(s) failed" % falhas)
 
 
 if __name__ == "__main__":

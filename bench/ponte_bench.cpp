@@ -2,10 +2,13 @@
 // worst main-thread stall of a 25 MiB answer, in the real web view.
 //
 //   xvfb-run -a build/bench_ponte
+//
+// With KELVARO_BENCH_SMOKE=1: 100 small calls and one large answer.
 #include <glib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -46,6 +49,12 @@ bool despachar(framework::Chamada& c) {
     framework::tarefas::bloqueante([n, r = c.resposta] { r->ok(framework::Json(std::string(n, 'x'))); });
     return true;
   }
+  if (c.nome == "bench_rodadas") {
+    const char* fumaca = std::getenv("KELVARO_BENCH_SMOKE");
+    const bool so_ver = fumaca && std::string(fumaca) == "1";
+    c.resposta->ok(framework::Json{{"pequenas", so_ver ? 100 : 1000}, {"grandes", so_ver ? 1 : 5}});
+    return true;
+  }
   if (c.nome == "bench_marca") {
     if (a.value("ligada", false)) {
       vigia.ligada = true;
@@ -63,8 +72,8 @@ bool despachar(framework::Chamada& c) {
       std::printf("bench_ponte: erro na página: %s\n", a["erro"].get<std::string>().c_str());
     } else {
       const auto& p = a["pequeno"];
-      std::printf("comando pequeno, ida e volta: %.3f ms em média (1000 chamadas em sequência)\n",
-                  p["media"].get<double>());
+      std::printf("comando pequeno, ida e volta: %.3f ms em média (%d chamadas em sequência)\n",
+                  p["media"].get<double>(), p["chamadas"].get<int>());
       for (const auto& g : a["grandes"])
         std::printf("resposta de 25 MiB: %.1f ms na página, pior parada da thread principal %.1f ms\n",
                     g["ms"].get<double>(), g["parada_ms"].get<double>());

@@ -7,7 +7,8 @@ While each call below runs from the main window's page, a second window's
 page calls the cheapest command in a loop: every answer comes back through the
 host's main thread, so the longest wait between two answers is the longest the
 main thread was held (the probe's own round trip, ~1 ms, included). Prints the
-worst gap per call, in ms.
+worst gap per call, in ms. With KELVARO_BENCH_SMOKE=1: only the three
+calls that cost least to build.
 """
 import os
 import shutil
@@ -21,6 +22,8 @@ from harness import Kelvaro, wait_for  # noqa: E402
 import test_ponte_carga as t  # noqa: E402
 
 MIB = 1024 * 1024
+FUMACA = os.environ.get("KELVARO_BENCH_SMOKE") == "1"
+LEVES = ("kl_reveal_path, /d/.. x 200,000", "kl_set_dirty, deep path", "kl_draft_save, 25 MiB")
 
 
 def chamadas(raiz):
@@ -61,6 +64,8 @@ def main():
             wait_for(lambda: k.js("return window.__klBoot && window.__klBoot.fim"), what="the probe's page")
             d.switch_to.window(medidor.principal)
             for nome, cmd, receita in chamadas(pasta):
+                if FUMACA and nome not in LEVES:
+                    continue
                 resposta, sonda = medidor.medir(cmd, receita)
                 print(f"{nome:45s} worst gap {sonda['pior']:8.0f} ms   ({resposta[0]})", flush=True)
         finally:

@@ -3,6 +3,8 @@
 // top (level 1, the line diff carries every mark), a reload that rewrites a
 // line inside every twentieth mark (those go to level 2), and a load whose
 // stored text differs everywhere a little (every mark through level 2).
+// With KELVARO_BENCH_SMOKE=1 each runs once and the budget is not judged: the
+// smoke shows the measure still runs, on whatever machine.
 import { criarAncora } from '../app/ancoras.js';
 import { reancorarLista, reancorarTodas, ORCAMENTO_REANCORAGEM_MS } from '../app/reancorar.js';
 
@@ -26,19 +28,22 @@ function marcas() {
   });
 }
 
+const FUMACA = process.env.KELVARO_BENCH_SMOKE === '1';
+const RODADAS = FUMACA ? 1 : 5;
+
 function medir(nome, fn) {
   const vezes = [];
   let r;
-  for (let i = 0; i < 5; i++) {
+  for (let i = 0; i < RODADAS; i++) {
     const t0 = performance.now();
     r = fn();
     vezes.push(performance.now() - t0);
   }
   vezes.sort((a, b) => a - b);
-  const mediana = vezes[2];
+  const mediana = vezes[RODADAS >> 1];
   const ok = mediana < ORCAMENTO_REANCORAGEM_MS && !r.esgotado;
-  console.log(`${nome}: median ${mediana.toFixed(1)} ms (best ${vezes[0].toFixed(1)}, worst ${vezes[4].toFixed(1)}), budget ${ORCAMENTO_REANCORAGEM_MS} ms ${ok ? 'ok' : 'EXCEEDED'}`);
-  return ok;
+  console.log(`${nome}: median ${mediana.toFixed(1)} ms (best ${vezes[0].toFixed(1)}, worst ${vezes[RODADAS - 1].toFixed(1)}), budget ${ORCAMENTO_REANCORAGEM_MS} ms ${ok ? 'ok' : 'EXCEEDED'}`);
+  return ok || FUMACA;
 }
 
 const inserido = ['// novo', '// novo 2', ...linhas].join('\n');

@@ -2,17 +2,19 @@
 """Rendering in the real web view: each document from its text to the
 inserted, laid-out document area, as the document view draws it.
 
-    NO_AT_BRIDGE=1 xvfb-run -a python3 bench/render_bench.py build/kelvaro INPUTS_DIR
+    NO_AT_BRIDGE=1 xvfb-run -a python3 bench/render_bench.py build/kelvaro [INPUTS_DIR]
 
-INPUTS_DIR holds the inputs of ../shared/tools/make-inputs.py (the
-Markdown of 1 MiB, the C++ file of 10,000 lines and the log of 25 MiB); the
-JSON file of 5 MiB is written here. Prints one line per document: the first
-render (cold) and the best of the next ones, in milliseconds, and for
-Markdown the share of lexing, rendering with sanitising, and insertion.
+INPUTS_DIR holds the inputs of bench/entradas.py (the Markdown of 1 MiB, the
+C++ file of 10,000 lines and the log of 25 MiB), written afresh when it is not
+given; the JSON file of 5 MiB is written here. Prints one line per document:
+the first render (cold) and the best of the next ones, in milliseconds, and
+for Markdown the share of lexing, rendering with sanitising, and insertion.
+With KELVARO_BENCH_SMOKE=1 only a Markdown document of 128 KiB, once.
 """
 import json
 import os
 import random
+import shutil
 import sys
 import tempfile
 
@@ -20,8 +22,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 os.environ.setdefault("KELVARO_BINARY", os.path.abspath(sys.argv[1]))
 
 from harness import Kelvaro, wait_for  # noqa: E402
+import entradas  # noqa: E402
 
-RODADAS = 3
+FUMACA = os.environ.get("KELVARO_BENCH_SMOKE") == "1"
+RODADAS = 1 if FUMACA else 3
+MD = "doc-128kib.md" if FUMACA else "doc-1mib.md"
 
 
 def json_de_5mib(caminho):
@@ -197,24 +202,41 @@ Promise.all([__klModulo('tabs.js'), __klModulo('doc-view.js'), __klModulo('prime
 
 
 def main():
-    entradas = os.path.abspath(sys.argv[2])
     trabalho = tempfile.mkdtemp(prefix="kl-bench-")
-    arquivos = {"doc-1mib.md": None, "src-10k.cpp": None, "log-25mib.log": None}
-    for nome in arquivos:
-        os.symlink(os.path.join(entradas, nome), os.path.join(trabalho, nome))
-    json_de_5mib(os.path.join(trabalho, "dados-5mib.json"))
-    nomes = ["doc-1mib.md", "src-10k.cpp", "dados-5mib.json", "log-25mib.log"]
+    try:
+        falhas = medir_tudo(trabalho)
+    finally:
+        shutil.rmtree(trabalho, ignore_errors=True)
+    if falhas:
+        sys.exit("rendering benchmark: %d script(s) failed" % falhas)
+
+
+def medir_tudo(trabalho):
+    grandes = [MD] if FUMACA else [MD, "src-10k.cpp", "log-25mib.log"]
+    if len(sys.argv) > 2:
+        for nome in grandes:
+            os.symlink(os.path.join(os.path.abspath(sys.argv[2]), nome), os.path.join(trabalho, nome))
+    else:
+        entradas.escrever(trabalho, grandes)
+    if FUMACA:
+        nomes = grandes
+    else:
+        json_de_5mib(os.path.join(trabalho, "dados-5mib.json"))
+        nomes = [MD, "src-10k.cpp", "dados-5mib.json", "log-25mib.log"]
+    falhas = 0
     k = Kelvaro(args=nomes, cwd=trabalho)
     try:
         k.driver.set_script_timeout(120)
         wait_for(lambda: k.driver.execute_async_script(
             "const d = arguments[arguments.length - 1];"
-            "__klModulo('tabs.js').then(m => d(m.tabs.length === 4 && !!m.currentDoc && m.currentDoc.name === arguments[0]))",
-            nomes[-1]), timeout=300, what="every file open")
+            "__klModulo('tabs.js').then(m => d(m.tabs.length === arguments[1] && !!m.currentDoc"
+            " && m.currentDoc.name === arguments[0]))",
+            nomes[-1], len(nomes)), timeout=300, what="every file open")
         for nome in nomes:
             r = k.driver.execute_async_script(MEDIR, nome, 1 if nome.endswith(".log") else RODADAS)
             if "erro" in r:
                 print(nome, r["erro"])
+                falhas += 1
                 continue
             t = r["tempos"]
             f = r["telas"]
@@ -224,12 +246,17 @@ def main():
                   + f";   lines {r['linhas']:6d}   {r['avisos']}")
             if r["inteiro"]:
                 print(f"{'':18s} whole text highlighted and numbered: first {r['inteiro'][0]:7.1f} ms, best {min(r['inteiro']):7.1f} ms")
-        for nome in ["doc-1mib.md", "src-10k.cpp", "log-25mib.log"]:
+        for nome in [n for n in [MD, "src-10k.cpp", "log-25mib.log"] if n in nomes]:
             f = k.driver.execute_async_script(FASES_VISTA, nome)
-            print(f"{nome:18s} phases: " + ", ".join(f"{c} {v:.0f} ms" for c, v in f.items()))
+            if "erro" in f:
+                print(nome, f["erro"])
+                falhas += 1
+            else:
+                print(f"{nome:18s} phases: " + ", ".join(f"{c} {v:.0f} ms" for c, v in f.items()))
             r = k.driver.execute_async_script(ROLAGEM, nome)
             if "erro" in r:
                 print(nome, r["erro"])
+                falhas += 1
             else:
                 print(f"{nome:18s} scrolling: median frame {r['mediana']:.0f} ms, worst {r['pior']:.0f} ms")
         # How fast this machine lays out text at all, to read the figures by.
@@ -240,10 +267,15 @@ def main():
             const t = performance.now(); shell.innerHTML = html; void shell.offsetHeight;
             return performance.now() - t;""")
         print(f"machine: 10,000 plain divs inserted and laid out in {base:.0f} ms")
-        for f in k.driver.execute_async_script(FASES_MD, "doc-1mib.md"):
+        for f in k.driver.execute_async_script(FASES_MD, MD):
+            if "erro" in f:
+                print("markdown phases:", f["erro"])
+                falhas += 1
+                break
             print(f"  markdown phases: lex {f['lex']:.1f} ms, render {f['parse']:.1f} ms, sanitise {f['purify']:.1f} ms")
     finally:
         k.close()
+    return falhas
 
 
 if __name__ == "__main__":

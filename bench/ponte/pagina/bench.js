@@ -3,12 +3,13 @@
 const invoke = window.__VITRAL__.core.invoke;
 
 async function main() {
+  const rodadas = await invoke("bench_rodadas", {});
   // The page's clock is coarse (1 ms): time many calls together.
   const t = performance.now();
-  for (let i = 0; i < 1000; i++) await invoke("bench_eco", { bytes: 16 });
-  const pequeno = { media: (performance.now() - t) / 1000 };
+  for (let i = 0; i < rodadas.pequenas; i++) await invoke("bench_eco", { bytes: 16 });
+  const pequeno = { media: (performance.now() - t) / rodadas.pequenas, chamadas: rodadas.pequenas };
   const grandes = [];
-  for (let i = 0; i < 5; i++) {
+  for (let i = 0; i < rodadas.grandes; i++) {
     await invoke("bench_marca", { ligada: true });
     const t0 = performance.now();
     const texto = await invoke("bench_eco", { bytes: 25 * 1024 * 1024 });
