@@ -2,10 +2,11 @@
 
     python3 tests/e2e/run.py --binary build/kelvaro [PATTERN] [-j N]
 
-PATTERN picks test files by name (default test_*.py). Each test class runs in
-a process of its own, on an X server and a session bus of its own, up to N at
-once (default: the machine's cores), so that no class sees another's windows,
-focus or bus names. With -j 1 and a DISPLAY already set, the classes run one
+PATTERN picks test files by name (default test_*.py). Each test runs in a
+process of its own (a class that starts one program for all its tests, as a
+whole), on an X server and a session bus of its own, up to N at once (default:
+the machine's cores), so that none sees another's windows, focus or bus
+names. With -j 1 and a DISPLAY already set, the classes run one
 after the other in this process on that display instead (the old way, for a
 debugger or a visible display)."""
 import argparse
@@ -24,9 +25,10 @@ sys.path.insert(0, here)
 SCREEN = "1600x900x24"
 
 
-def classes_of(suite):
-    """The test classes of a discovered suite, as "module.Class" names, in
-    discovery order, with their number of tests."""
+def units_of(suite):
+    """What runs in a process of its own, in discovery order, with its number
+    of tests: a class that starts one program for all its tests
+    (setUpClass) as a whole, each test of any other class alone."""
     found = {}
 
     def walk(s):
@@ -36,9 +38,11 @@ def classes_of(suite):
             elif type(t).__name__ == "_FailedTest":
                 # A file that does not import: loading it alone reports why.
                 found[t.id().rsplit(".", 1)[1]] = 1
-            else:
+            elif "setUpClass" in vars(type(t)):
                 name = type(t).__module__ + "." + type(t).__name__
                 found[name] = found.get(name, 0) + 1
+            else:
+                found[t.id()] = 1
 
     walk(suite)
     return found
@@ -132,10 +136,10 @@ def main():
         print(f"e2e: {passed} passed, {failed} failed, {skipped} skipped")
         sys.exit(0 if failed == 0 and total > 0 else 1)
 
-    classes = classes_of(suite)
+    classes = units_of(suite)
     if not classes:
         sys.exit(f"e2e: no tests match {opts.pattern}")
-    # The classes with the most tests first: they set the wall time.
+    # The units with the most tests first: they set the wall time.
     ordem = sorted(classes, key=lambda c: -classes[c])
     trava = threading.Lock()
     totais = [0, 0, 0]
@@ -159,7 +163,7 @@ def main():
     for nome, texto in falhas:
         print(f"\n===== {nome} =====\n{texto}", flush=True)
     print(f"e2e: {totais[0]} passed, {totais[1]} failed, {totais[2]} skipped "
-          f"in {time.monotonic() - inicio:.0f} s ({len(classes)} classes, {opts.jobs} at once)")
+          f"in {time.monotonic() - inicio:.0f} s ({len(classes)} processes, {opts.jobs} at once)")
     sys.exit(0 if totais[1] == 0 and totais[0] + totais[2] > 0 else 1)
 
 

@@ -184,6 +184,10 @@ class TravamentoTest(unittest.TestCase):
         # JSON writes each of these as six characters: the largest text a
         # command takes, made only of them, is still read.
         texto = '"\\u0001".repeat(26214400)'
+        # 150 MiB through the bridge: slow on a busy machine, and only its
+        # arrival is asked here.
+        self.k.driver.set_script_timeout(180)
+        self.addCleanup(self.k.driver.set_script_timeout, 30)
         resposta, sonda = self.medir(
             "kl_draft_save", "{ path: %r, texto: %s, base_hash: \"\", descartado: false }" % (self.work + "/a.txt", texto))
         self.assertNotIn("invalid args", str(resposta)[:300])
