@@ -86,6 +86,8 @@ class SecondLaunchTest(unittest.TestCase):
         t0 = time.monotonic()
         second = self.start("b.txt")
         self.assertEqual(second.wait(timeout=5), 0)
+        # A start the running one held to its 2 s client deadline, against a
+        # free hand-over of a few milliseconds.
         self.assertLess(time.monotonic() - t0, 1.0)
         wait_for(lambda: "open-with drenado: 1" in self.text(0), what="the running window draining b.txt")
         self.assertIn("[open-with] 1 caminho(s): " + os.path.join(self.work, "b.txt"), self.text(0))
