@@ -60,12 +60,16 @@ class BridgeTest(unittest.TestCase):
         res = self.k.driver.execute_async_script(
             """
             const done = arguments[arguments.length - 1];
-            let violated = null;
-            document.addEventListener("securitypolicyviolation", e => { violated = e.violatedDirective; });
+            // The refusal's report is the signal: an inline script that runs
+            // does so within appendChild, before it.
+            const fim = setTimeout(() => done([window.__inlineRan === true, null]), 10000);
+            document.addEventListener("securitypolicyviolation", e => {
+              clearTimeout(fim);
+              done([window.__inlineRan === true, e.violatedDirective]);
+            }, { once: true });
             const s = document.createElement("script");
             s.textContent = "window.__inlineRan = true;";
             document.body.appendChild(s);
-            setTimeout(() => done([window.__inlineRan === true, violated]), 200);
             """)
         self.assertEqual(res[0], False)
         self.assertTrue(res[1] and res[1].startswith("script-src"), res)
