@@ -241,6 +241,20 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(os.stat(self.k.data_dir).st_mode & 0o7777, 0o700)
 
 
+class TimerScaleTest(unittest.TestCase):
+    def test_the_page_is_told_the_timer_scale_automation_asked_for(self):
+        k = Kelvaro(timer_scale=0.1)
+        try:
+            self.assertEqual(k.js("return window.__VITRAL_INTERNALS__.metadata.timerScale"), 0.1)
+        finally:
+            k.close()
+        k = Kelvaro()
+        try:
+            self.assertEqual(k.js("return window.__VITRAL_INTERNALS__.metadata.timerScale"), 1)
+        finally:
+            k.close()
+
+
 class LargeAnswerTest(unittest.TestCase):
     """Answers over the 64 KiB a message reply carries wait in the host and
     are fetched through the page's scheme, packed when that makes them
