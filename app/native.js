@@ -5,6 +5,7 @@
 
 import { revelarTudo } from './primeira-tela.js';
 import { carregarBibliotecas } from './bibliotecas.js';
+import { escalar } from './relogios.js';
 import { tr } from './i18n.js';
 import { shell, scroller } from './dom.js';
 import { classify, extOf, escapeHtml, EXT_MAP } from './catalog.js';
@@ -903,7 +904,7 @@ function sondar() {
 
 // Runs for the life of the page; the timer must not keep a test runner's
 // event loop alive once the page is gone.
-const relogioDaSondagem = setInterval(sondar, RELOAD_MS);
+const relogioDaSondagem = setInterval(sondar, escalar(RELOAD_MS));
 if (relogioDaSondagem && typeof relogioDaSondagem.unref === 'function') relogioDaSondagem.unref();
 
 // ---------------------------------------------------------------------------

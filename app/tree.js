@@ -21,6 +21,7 @@ import {
 import { anotarRecente } from './chrome.js';
 import { flashErro } from './links-ctx-copy.js';
 import { syncSettings } from './settings.js';
+import { escalar } from './relogios.js';
 
 export const TREE_LOTE = 20;
 export const TREE_ITEM_PX = 26;
@@ -634,5 +635,5 @@ if (typeof document !== 'undefined') {
 // event loop alive once the page is gone.
 const relogio = setInterval(() => {
   sondarArvore().catch(() => {});
-}, TREE_POLL_MS);
+}, escalar(TREE_POLL_MS));
 if (relogio && typeof relogio.unref === 'function') relogio.unref();

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/relogios.hpp"
 #include "framework/tarefas.hpp"
 #include "framework/pergunta.hpp"
 #include "platform/idioma.hpp"
@@ -73,9 +74,20 @@ std::optional<std::size_t> guardar_pendentes(EstadoEscrita& e, const std::option
   return gravados;
 }
 
+namespace {
+
+// "3 s", or "300 ms" for a wait shortened under automation.
+std::string texto_da_espera(std::chrono::milliseconds espera) {
+  if (espera.count() % 1000 == 0) return std::to_string(espera.count() / 1000) + " s";
+  return std::to_string(espera.count()) + " ms";
+}
+
+}  // namespace
+
 void vigiar_fechamento(framework::App& app, const std::string& rotulo, std::uint64_t numero) {
-  if (EstadoEscrita* e = app.estado<EstadoEscrita>(); e && e->dormir) e->dormir(ESPERA_DA_JANELA);
-  else std::this_thread::sleep_for(ESPERA_DA_JANELA);
+  const std::chrono::milliseconds espera = framework::escalar(ESPERA_DA_JANELA, app.escala_dos_relogios());
+  if (EstadoEscrita* e = app.estado<EstadoEscrita>(); e && e->dormir) e->dormir(espera);
+  else std::this_thread::sleep_for(espera);
 
   EstadoEscrita* e = app.estado<EstadoEscrita>();
   if (!e) return;
@@ -84,13 +96,19 @@ void vigiar_fechamento(framework::App& app, const std::string& rotulo, std::uint
     std::lock_guard lk(e->pedidos.trava);
     auto it = e->pedidos.dados.find(rotulo);
     // Acknowledged, or replaced by a newer request whose own watchdog decides.
-    if (it == e->pedidos.dados.end() || it->second.numero != numero) return;
+    // Said in the log: a quiet watchdog is otherwise indistinguishable from
+    // one still waiting.
+    if (it == e->pedidos.dados.end()) {
+      platform::log_linha("[escrita] " + rotulo + ": pedido " + std::to_string(numero) + " resolvido antes do prazo");
+      return;
+    }
+    if (it->second.numero != numero) return;
     tipo = it->second.tipo;
     e->pedidos.dados.erase(it);
   }
   const std::string tipo_texto(texto_do_tipo(tipo));
-  platform::log_linha("[escrita] " + rotulo + " não respondeu em " + std::to_string(ESPERA_DA_JANELA.count()) +
-                        " s (" + tipo_texto + "): diálogo nativo");
+  platform::log_linha("[escrita] " + rotulo + " não respondeu em " + texto_da_espera(espera) + " (" + tipo_texto +
+                        "): diálogo nativo");
 
   const framework::Pergunta p = pergunta_sem_resposta(platform::idioma_eh_portugues());
   if (!framework::perguntar_nativo(app, p.titulo, p.texto, p.confirmar, p.cancelar)) {

@@ -247,6 +247,10 @@ class App {
   // handler). Any thread.
   virtual void sair(int codigo) = 0;
 
+  // The factor the program's watchdogs and polls run at (relogios.hpp): 1
+  // except under automation. Any thread.
+  virtual double escala_dos_relogios() const { return 1.0; }
+
   // Managed state: one object per type, registered at start and kept for the
   // life of the process.
   template <class T>

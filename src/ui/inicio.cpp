@@ -12,6 +12,7 @@
 
 #include "framework/gtk/aplicacao.hpp"
 #include "framework/recursos.hpp"
+#include "framework/relogios.hpp"
 #include "configuracao/configuracao.hpp"
 #include "escrita/gravar.hpp"
 #include "janelas/janelas.hpp"
@@ -63,6 +64,8 @@ void* construir_contexto(void* p) {
     cfg.paginas = &framework::recursos::paginas();
     cfg.icones = &framework::recursos::icones_da_janela();
     cfg.automacao = c->automacao;
+    cfg.escala_dos_relogios =
+        framework::escala_dos_relogios(c->automacao, std::getenv(framework::VARIAVEL_DA_ESCALA.data()));
     // A save carries the whole text of its tab.
     cfg.maior_texto_de_argumento = escrita::TETO_DO_TEXTO;
     if (!ler_versao(VERSAO)) throw std::runtime_error("versão inválida");

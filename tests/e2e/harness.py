@@ -42,6 +42,27 @@ def wait_for(predicate, timeout=10.0, step=0.05, what="condition"):
         time.sleep(step)
 
 
+def holds(predicate, seconds, step=0.05, what="condition"):
+    """Checks that `predicate` stays true for `seconds`, failing at the first
+    look that finds it false: a check that something does not happen."""
+    end = time.monotonic() + seconds
+    while True:
+        if not predicate():
+            raise AssertionError(f"{what} stopped holding")
+        if time.monotonic() > end:
+            return
+        time.sleep(step)
+
+
+# The program's watchdogs and polls run at this factor when it runs under
+# automation (framework/relogios.hpp); without --automation it has no effect.
+TIMER_SCALE_VAR = "KELVARO_AUTOMATION_TIMER_SCALE"
+# The page's change poll and the host's close/quit watchdog at their own
+# periods, in seconds (app/native.js, escrita/fechamento.hpp).
+RELOAD_POLL_S = 1.5
+CLOSE_WATCHDOG_S = 3.0
+
+
 def isolated_env(home, lang="en"):
     """An environment whose data, config, cache and runtime folders live under
     `home`, with a fixed UI language."""
@@ -64,12 +85,18 @@ class Kelvaro:
     Each instance gets fresh data and config folders, so tests never see each
     other's files."""
 
-    def __init__(self, args=(), cwd=None, lang="en", page_load=None, before_start=None):
+    def __init__(self, args=(), cwd=None, lang="en", page_load=None, before_start=None, timer_scale=None):
         """`page_load` is WebDriver's page load strategy ("none" lets scripts
         run while a page is still loading); `before_start` is called with the
-        instance before the program starts, to lay out its folders."""
+        instance before the program starts, to lay out its folders;
+        `timer_scale` (in (0, 1]) shortens the program's watchdogs and polls,
+        for checks that something does not happen within many of them."""
         self.home = tempfile.mkdtemp(prefix="kl-e2e-")
         self.env = isolated_env(self.home, lang)
+        if timer_scale:
+            self.env[TIMER_SCALE_VAR] = repr(float(timer_scale))
+        else:
+            self.env.pop(TIMER_SCALE_VAR, None)
         self.data_dir = os.path.join(self.env["XDG_DATA_HOME"], "app.kelvaro.viewer")
         if before_start:
             before_start(self)
@@ -200,6 +227,31 @@ def confirm_question(k, title):
         except AssertionError:
             continue
     wait_for(lambda: not k.windows(title), what=f"question {title!r} answered")
+
+
+def _shown(win):
+    out = subprocess.run(["xwininfo", "-id", win], capture_output=True, text=True).stdout
+    return "IsViewable" in out
+
+
+def type_into_dialog(win, select_key, text):
+    """Types `text` into a native file dialog's name or location field and
+    confirms: the dialog is focused first (a key before that would go to
+    another window), then `select_key` (ctrl+l: the location field; ctrl+a:
+    the name's text) takes the field, and the keys go in order to the dialog
+    itself. The dialog checks a typed path in the background and ignores
+    Return until it has: Return is pressed again while the dialog stays."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", win], check=True)
+    subprocess.run(["xdotool", "key", "--window", win, select_key,
+                    "type", "--window", win, "--delay", "20", text], check=True)
+    for _ in range(20):
+        subprocess.run(["xdotool", "key", "--window", win, "Return"], check=True)
+        try:
+            wait_for(lambda: not _shown(win), timeout=1, what="the dialog closed")
+            return
+        except AssertionError:
+            continue
+    raise AssertionError("the dialog never took the typed path")
 
 
 def allow_editing(k, enabled=False):

@@ -6,10 +6,10 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
-from harness import BINARY, Kelvaro, isolated_env, wait_for, x_windows
+import harness
+from harness import BINARY, Kelvaro, holds, isolated_env, type_into_dialog, wait_for
 
 SOURCE = "#include <cstdio>\n\nint main() {\n  std::puts(\"oi\");\n  return 0;\n}\n"
 MARKDOWN = ("# Título\n\nVeja o [vizinho](vizinho.md) e o [site](https://example.com/pagina).\n\n"
@@ -38,18 +38,24 @@ def fake_browser(env):
           "x-scheme-handler/http=fake-browser.desktop\n")
 
 
+# The change poll runs ten times as often: "nothing reads it" can watch many
+# polls and still end quickly.
+ESCALA = 0.1
+SONDAGEM_S = harness.RELOAD_POLL_S * ESCALA
+
+
 class TabsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="kl-abas-")
-        write(os.path.join(cls.work, "a.md"), MARKDOWN)
-        write(os.path.join(cls.work, "vizinho.md"), "# Vizinho\n\nAqui.\n")
-        write(os.path.join(cls.work, "b.cpp"), SOURCE)
-        write(os.path.join(cls.work, "longo.txt"), "".join(f"linha {i}\n" for i in range(1, 401)))
-        write(os.path.join(cls.work, "some.txt"), "vou sumir\n")
-        write(os.path.join(cls.work, "escolhido.json"), '{"escolhido": true}\n')
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="kl-abas-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        write(os.path.join(self.work, "a.md"), MARKDOWN)
+        write(os.path.join(self.work, "vizinho.md"), "# Vizinho\n\nAqui.\n")
+        write(os.path.join(self.work, "b.cpp"), SOURCE)
+        write(os.path.join(self.work, "longo.txt"), "".join(f"linha {i}\n" for i in range(1, 401)))
+        write(os.path.join(self.work, "some.txt"), "vou sumir\n")
+        write(os.path.join(self.work, "escolhido.json"), '{"escolhido": true}\n')
         # Over the read ceiling: a read would fail loudly instead.
-        with open(os.path.join(cls.work, "foto.png"), "wb") as f:
+        with open(os.path.join(self.work, "foto.png"), "wb") as f:
             f.truncate(30 * 1024 * 1024)
         def prepare(k):
             env = k.env
@@ -59,20 +65,16 @@ class TabsTest(unittest.TestCase):
             data = os.path.join(env["XDG_DATA_HOME"], "app.kelvaro.viewer")
             os.makedirs(data, mode=0o700, exist_ok=True)
             write(os.path.join(data, "roots-allow.json"), json.dumps(
-                {"versao": 2, "arquivos": [], "pastas": [{"caminho": cls.work, "bookmark": None}]}))
+                {"versao": 2, "arquivos": [], "pastas": [{"caminho": self.work, "bookmark": None}]}))
 
-        cls.k = Kelvaro(args=["a.md", "b.cpp"], cwd=cls.work, lang="pt", before_start=prepare)
-        cls.seen = os.path.join(cls.k.env["XDG_DATA_HOME"], "browser-requests.txt")
-        wait_for(lambda: cls.tab_names() == ["a.md", "b.cpp"], what="the two tabs of the command line")
+        self.k = Kelvaro(args=["a.md", "b.cpp"], cwd=self.work, lang="pt", before_start=prepare,
+                         timer_scale=ESCALA)
+        self.addCleanup(self.k.close)
+        self.seen = os.path.join(self.k.env["XDG_DATA_HOME"], "browser-requests.txt")
+        wait_for(lambda: self.tab_names() == ["a.md", "b.cpp"], what="the two tabs of the command line")
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.k.close()
-        shutil.rmtree(cls.work, ignore_errors=True)
-
-    @classmethod
-    def tab_names(cls):
-        return cls.k.js("return [...document.querySelectorAll('#tabbar .tab-name')].map(e => e.textContent)")
+    def tab_names(self):
+        return self.k.js("return [...document.querySelectorAll('#tabbar .tab-name')].map(e => e.textContent)")
 
     def active(self):
         return self.k.js("const t = document.querySelector('#tabbar .tab.is-active .tab-name');"
@@ -93,7 +95,7 @@ class TabsTest(unittest.TestCase):
     def note(self):
         return self.k.js("return document.getElementById('klNote').textContent")
 
-    def test_1_command_line_files_open_as_rendered_tabs(self):
+    def test_command_line_files_open_as_rendered_tabs(self):
         self.assertEqual(self.active(), "b.cpp")
         linhas = self.k.js("return [...document.querySelectorAll('#shell .code-line')].map(e => e.dataset.ln)")
         self.assertEqual(linhas, ["1", "2", "3", "4", "5", "6"])
@@ -102,7 +104,7 @@ class TabsTest(unittest.TestCase):
         self.assertEqual(self.k.js("return document.querySelector('#shell .render.md h1').textContent"), "Título")
         self.assertIsNotNone(self.k.js("return document.querySelector('#shell .doc-meta')"))
 
-    def test_2_links_open_a_sibling_tab_and_hand_web_addresses_to_the_browser(self):
+    def test_links_open_a_sibling_tab_and_hand_web_addresses_to_the_browser(self):
         self.show("a.md")
         self.k.js("document.querySelector('#shell a[href=\"vizinho.md\"]').click()")
         wait_for(lambda: self.active() == "vizinho.md", what="the linked file in a new tab")
@@ -115,7 +117,7 @@ class TabsTest(unittest.TestCase):
         self.assertEqual(self.active(), "a.md")
         self.assertEqual(self.k.js("return location.href"), "kl://localhost/index.html")
 
-    def test_3_a_png_shows_the_not_viewable_screen_without_a_read(self):
+    def test_a_png_shows_the_not_viewable_screen_without_a_read(self):
         self.send("foto.png")
         wait_for(lambda: self.k.js("return !!document.querySelector('#shell #openSystemBtn')"),
                  what="the not-viewable screen")
@@ -127,7 +129,7 @@ class TabsTest(unittest.TestCase):
         self.assertEqual(self.k.js("return document.querySelector('#tabbar .tab[tabindex=\"0\"] .tab-name').textContent"),
                          "a.md")
 
-    def test_4_an_edit_on_disk_appears_and_the_reader_keeps_the_line(self):
+    def test_an_edit_on_disk_appears_and_the_reader_keeps_the_line(self):
         self.send("longo.txt")
         wait_for(lambda: self.active() == "longo.txt", what="longo.txt")
         leitura = """
@@ -149,12 +151,12 @@ class TabsTest(unittest.TestCase):
             f.seek(0)
             f.write("".join(f"nova {i}\n" for i in range(25)) + resto)
         wait_for(lambda: self.k.js("return !!document.querySelector('#shell .code-line[data-ln=\"425\"]')"),
-                 timeout=3.0, what="the new text within 3 s")
+                 timeout=3.0, what="the new text within 3 s (twenty polls)")
         depois = self.k.js(leitura)
         self.assertEqual(depois[0], antes[0])
         self.assertLessEqual(abs(depois[1] - antes[1]), 1, (antes, depois))
 
-    def test_5_a_deleted_file_is_reported_once_and_left_alone(self):
+    def test_a_deleted_file_is_reported_once_and_left_alone(self):
         self.send("some.txt")
         wait_for(lambda: self.active() == "some.txt", what="some.txt")
         self.k.js("""
@@ -165,9 +167,12 @@ class TabsTest(unittest.TestCase):
         os.remove(caminho)
         esperado = "some.txt não está mais lá: foi movido, renomeado ou apagado."
         wait_for(lambda: self.note() == esperado, what="the note")
-        # The file comes back while the poll is stopped: nothing reads it.
+        # The file comes back while the poll is stopped: nothing reads it,
+        # for twenty periods of the poll.
         write(caminho, "voltei\n")
-        time.sleep(4.5)
+        holds(lambda: "voltei" not in self.k.js("return document.getElementById('shell').textContent")
+              and [n for n in self.k.js("return window.__notas") if n] == [esperado],
+              20 * SONDAGEM_S, what="the stopped poll")
         notas = [n for n in self.k.js("return window.__notas") if n]
         self.assertEqual(notas, [esperado])
         self.assertNotIn("voltei", self.k.js("return document.getElementById('shell').textContent"))
@@ -176,20 +181,14 @@ class TabsTest(unittest.TestCase):
         wait_for(lambda: "voltei" in self.k.js("return document.getElementById('shell').textContent"),
                  what="the forced reload")
 
-    def test_6_the_open_dialog_driven_by_the_keyboard(self):
-        antes = set(x_windows(""))
+    def test_the_open_dialog_driven_by_the_keyboard(self):
+        antes = set(self.k.windows(""))
         self.k.js("document.getElementById('btnOpen').click()")
-        dialogo = wait_for(lambda: [w for w in x_windows("") if w not in antes], what="the file dialog")[0]
-        time.sleep(0.5)
-        caminho = os.path.join(self.work, "escolhido.json")
-        for comando in (["windowfocus", "--sync", dialogo], ["key", "--window", dialogo, "ctrl+l"],
-                        ["type", "--window", dialogo, "--delay", "20", caminho],
-                        ["key", "--window", dialogo, "Return"]):
-            subprocess.run(["xdotool", *comando], check=True)
-            time.sleep(0.3)
+        dialogo = wait_for(lambda: [w for w in self.k.windows("") if w not in antes], what="the file dialog")[0]
+        type_into_dialog(dialogo, "ctrl+l", os.path.join(self.work, "escolhido.json"))
         wait_for(lambda: self.active() == "escolhido.json", what="the chosen file's tab")
 
-    def test_7_a_preference_switched_in_main_reaches_w2(self):
+    def test_a_preference_switched_in_main_reaches_w2(self):
         d = self.k.driver
         main = d.current_window_handle
         self.assertEqual(self.k.js("return document.getElementById('zoomValue').value"), "100%")
@@ -206,7 +205,14 @@ class TabsTest(unittest.TestCase):
         self.assertEqual(self.k.js("return document.getElementById('shell').style.zoom"), "1.2")
         d.close()
         d.switch_to.window(main)
-        self.k.js("document.getElementById('zoomValue').value = '100'; document.getElementById('zoomValue').blur()")
+
+
+def windows_of(pid, name):
+    """Visible windows of one process: another test's program may still be
+    on the display."""
+    out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", name],
+                         capture_output=True, text=True)
+    return out.stdout.split()
 
 
 class SecondStartTest(unittest.TestCase):
@@ -240,11 +246,12 @@ class SecondStartTest(unittest.TestCase):
         return p
 
     def test_a_second_start_adds_its_file_as_a_tab_of_the_running_window(self):
-        self.start("a.md", "b.cpp")
-        primeira = wait_for(lambda: x_windows("^b\\.cpp .+ Kelvaro$"), timeout=20, what="the first window")
+        p = self.start("a.md", "b.cpp")
+        primeira = wait_for(lambda: windows_of(p.pid, "^b\\.cpp .+ Kelvaro$"), timeout=20, what="the first window")
         self.assertEqual(self.start("c.json").wait(timeout=10), 0)
-        wait_for(lambda: x_windows("^c\\.json .+ Kelvaro$") == primeira, what="c.json in the same window")
-        self.assertEqual(x_windows("Kelvaro"), primeira)
+        wait_for(lambda: windows_of(p.pid, "^c\\.json .+ Kelvaro$") == primeira, what="c.json in the same window")
+        # No window of its own: every program this test started has only the first one.
+        self.assertEqual([w for q in self.procs for w in windows_of(q.pid, "Kelvaro")], primeira)
 
 
 if __name__ == "__main__":

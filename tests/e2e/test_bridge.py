@@ -1,6 +1,9 @@
 """The command bridge, the access rules and the page's security policy, seen
 from the real web view."""
 import os
+import random
+import shutil
+import tempfile
 import time
 import unittest
 
@@ -53,28 +56,20 @@ class BridgeTest(unittest.TestCase):
         wait_for(lambda: "[webview:warn] a\\nforged [boot] line" in self.k.log(), what="escaped log line")
         self.assertNotIn("\nforged [boot] line", self.k.log())
 
-    def test_large_answer_arrives_whole(self):
-        # The page log's answer is tiny; a large one comes back through the
-        # scheme: the build info of many calls in parallel must all resolve.
-        res = self.k.driver.execute_async_script(
-            """
-            const done = arguments[arguments.length - 1];
-            const calls = [];
-            for (let i = 0; i < 50; i++) calls.push(window.__VITRAL__.core.invoke("kl_version"));
-            Promise.all(calls).then(v => done(v), e => done(["err", e]));
-            """)
-        self.assertEqual(res, ["1.68.0"] * 50)
-
     def test_inline_script_is_blocked_by_the_policy(self):
         res = self.k.driver.execute_async_script(
             """
             const done = arguments[arguments.length - 1];
-            let violated = null;
-            document.addEventListener("securitypolicyviolation", e => { violated = e.violatedDirective; });
+            // The refusal's report is the signal: an inline script that runs
+            // does so within appendChild, before it.
+            const fim = setTimeout(() => done([window.__inlineRan === true, null]), 10000);
+            document.addEventListener("securitypolicyviolation", e => {
+              clearTimeout(fim);
+              done([window.__inlineRan === true, e.violatedDirective]);
+            }, { once: true });
             const s = document.createElement("script");
             s.textContent = "window.__inlineRan = true;";
             document.body.appendChild(s);
-            setTimeout(() => done([window.__inlineRan === true, violated]), 200);
             """)
         self.assertEqual(res[0], False)
         self.assertTrue(res[1] and res[1].startswith("script-src"), res)
@@ -246,6 +241,57 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(os.stat(self.k.data_dir).st_mode & 0o7777, 0o700)
 
 
+class TimerScaleTest(unittest.TestCase):
+    def test_the_page_is_told_the_timer_scale_automation_asked_for(self):
+        k = Kelvaro(timer_scale=0.1)
+        try:
+            self.assertEqual(k.js("return window.__VITRAL_INTERNALS__.metadata.timerScale"), 0.1)
+        finally:
+            k.close()
+        k = Kelvaro()
+        try:
+            self.assertEqual(k.js("return window.__VITRAL_INTERNALS__.metadata.timerScale"), 1)
+        finally:
+            k.close()
+
+
+class LargeAnswerTest(unittest.TestCase):
+    """Answers over the 64 KiB a message reply carries wait in the host and
+    are fetched through the page's scheme, packed when that makes them
+    clearly smaller: both kinds, many at once, must arrive whole."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="kl-grande-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        r = random.Random(7)
+        self.textos = {
+            # Packs well: travels compact.
+            "repetido.txt": "".join(f"linha {i % 50} de um registro qualquer\n" for i in range(12000)),
+            # Does not pack: travels as it is.
+            "aleatorio.txt": "".join(chr(33 + r.randrange(90)) for _ in range(300000)),
+        }
+        for nome, texto in self.textos.items():
+            self.assertGreater(len(texto), 4 * 64 * 1024)
+            with open(os.path.join(self.work, nome), "w", encoding="ascii") as f:
+                f.write(texto)
+        self.k = Kelvaro(args=list(self.textos), cwd=self.work)
+        self.addCleanup(self.k.close)
+
+    def test_large_answers_arrive_whole(self):
+        nomes = list(self.textos) * 5
+        res = self.k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            const calls = arguments[0].map(p => window.__VITRAL__.core.invoke("kl_read_file", { path: p })
+              .then(v => v.text, e => ["err", e]));
+            Promise.all(calls).then(v => done(v), e => done(["err", String(e)]));
+            """, [os.path.join(self.work, n) for n in nomes])
+        self.assertEqual(len(res), len(nomes))
+        for nome, texto in zip(nomes, res):
+            self.assertEqual(len(texto), len(self.textos[nome]), nome)
+            self.assertEqual(texto, self.textos[nome], nome)
+
+
 class DataFolderTest(unittest.TestCase):
     def test_an_open_data_folder_of_ours_is_made_private(self):
         def open_folder(k):
@@ -408,10 +454,18 @@ class EventsTest(unittest.TestCase):
         wait_for(lambda: self.k.js("return window.__got.length") == 1, what="event in w2")
         self.assertEqual(self.k.js("return window.__got"), [{"n": 1}])
         d.switch_to.window(main)
-        import time
-        time.sleep(0.3)
-        # Untargeted, yet it does not hear what was addressed to another window.
-        self.assertEqual(self.k.js("return window.__got"), [])
+        # Untargeted, yet it does not hear what was addressed to another
+        # window: events reach a window in the order they were sent, so had it
+        # heard that one, it would come before this one addressed to it.
+        res = d.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            window.__VITRAL__.event.emitTo("main", "kl://e2e", "marca").then(() => done("ok"), e => done(String(e)));
+            """)
+        self.assertEqual(res, "ok")
+        wait_for(lambda: "marca" in self.k.js("return window.__got"), what="the event addressed to main")
+        self.assertEqual(self.k.js("return window.__got"), ["marca"])
+        self.k.js("window.__got = []")
 
         # A broadcast reaches both.
         d.execute_async_script(

@@ -8,7 +8,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 from harness import Kelvaro, allow_editing, wait_for
@@ -73,8 +72,8 @@ class EditTest(unittest.TestCase):
             self.k.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def start(self, *names):
-        self.k = Kelvaro(args=list(names), cwd=self.work)
+    def start(self, *names, timer_scale=None):
+        self.k = Kelvaro(args=list(names), cwd=self.work, timer_scale=timer_scale)
         wait_for(lambda: self.k.js("return document.querySelectorAll('#tabbar .tab').length") == len(names),
                  timeout=15, what="tabs")
         wait_for(lambda: mod(self.k, "done(e.edicaoDisponivel())"), what="edit mode available")
@@ -99,7 +98,8 @@ class EditTest(unittest.TestCase):
         self.assertIn("[escrita] desbloqueado até fechar", k.log())
 
     def test_save_keeps_windows_1252_and_crlf_and_closing_dirty_asks(self):
-        k = self.start("app.py", "latin.txt")
+        # The close watchdog waits a quarter of its 3 s: the page answers at once.
+        k = self.start("app.py", "latin.txt", timer_scale=0.25)
         self.enter(k)
         # Real keys into the focused editor, then a character only the
         # file's encoding has.
@@ -116,7 +116,9 @@ class EditTest(unittest.TestCase):
         self.assertEqual(k.js("return document.querySelector('#editCloseDialog p').textContent"),
                          "Save changes to latin.txt?")
         k.js("document.querySelector('#editCloseDialog [data-escolha=\"cancelar\"]').click()")
-        time.sleep(3.5)
+        # The watchdog wakes, finds the request answered and stands down.
+        wait_for(lambda: "[escrita] main: pedido 1 resolvido antes do prazo" in k.log(),
+                 what="the watchdog standing down")
         self.assertEqual(k.windows("Unsaved changes"), [], "the page answered; no native question")
 
         focus_main(k)
@@ -162,7 +164,8 @@ class EditTest(unittest.TestCase):
         k = self.start("app.py")
         self.enter(k)
         type_at_end(k, "# meu\n")
-        time.sleep(0.3)
+        wait_for(lambda: k.js("return !!document.querySelector('#tabbar .tab.is-active .tab-dirty')"),
+                 what="the edit marked unsaved")
         with open(self.py, "w") as f:
             f.write("def soma(a, b):\n    return b + a\n")
         wait_for(lambda: k.js("return !!document.getElementById('conflitoBanner')"), timeout=6, what="banner")
@@ -194,7 +197,8 @@ class EditTest(unittest.TestCase):
 
         # Reload and discard, then Undo brings the discarded text back.
         type_at_end(k, "# outro\n")
-        time.sleep(0.3)
+        wait_for(lambda: k.js("return !!document.querySelector('#tabbar .tab.is-active .tab-dirty')"),
+                 what="the edit marked unsaved")
         with open(self.py, "w") as f:
             f.write("novo = 1\n")
         wait_for(lambda: k.js("return !!document.getElementById('conflitoBanner')"), timeout=6, what="banner again")

@@ -9,6 +9,16 @@ import unittest
 from harness import Kelvaro, wait_for
 
 LINES = 10000
+
+# Page-side waiting: `ate(f)` resolves once f() holds, looking every few
+# milliseconds, or after 10 s, when the caller's checks tell what was missing.
+ATE = """
+const ate = (f, ms = 10000) => new Promise((ok) => {
+  const fim = performance.now() + ms;
+  const olhar = () => (f() || performance.now() > fim ? ok() : setTimeout(olhar, 10));
+  olhar();
+});
+"""
 CPP = "".join(f"int v{i} = {i}; // linha {i + 1}\n" for i in range(LINES))
 
 
@@ -47,7 +57,7 @@ class FirstScreenTest(unittest.TestCase):
     def test_a_jump_issued_with_the_render_lands_on_its_line(self):
         # A second long text rendered and, in the same task, a jump far below
         # its first screen: the jump must see the real layout.
-        res = self.k.driver.execute_async_script(
+        res = self.k.driver.execute_async_script(ATE +
             """
             const done = arguments[arguments.length - 1];
             Promise.all([__klModulo('tabs.js'), __klModulo('find.js')]).then(async ([abas, busca]) => {
@@ -55,11 +65,13 @@ class FirstScreenTest(unittest.TestCase):
               await abas.showFile('outro.txt', texto, { path: '/tmp/outro.txt' });
               const antes = document.querySelector('#shell .kl-adiamento') !== null;
               busca.irParaLinha(7000);
-              setTimeout(() => {
+              const naTela = () => {
                 const sc = document.getElementById('scroller').getBoundingClientRect();
                 const r = document.querySelector('#shell .code-line[data-ln="7000"]').getBoundingClientRect();
-                done([antes, r.top >= sc.top && r.bottom <= sc.bottom]);
-              }, 2500);
+                return r.top >= sc.top && r.bottom <= sc.bottom;
+              };
+              await ate(naTela);
+              done([antes, naTela()]);
             }, e => done(String(e)));
             """)
         self.assertEqual(res, [True, True])
@@ -68,7 +80,7 @@ class FirstScreenTest(unittest.TestCase):
         # The lower blocks of a long Markdown document are not in the page
         # with the first screen, yet the outline lists their headings, and
         # its last item leads to the last heading once they joined.
-        res = self.k.driver.execute_async_script(
+        res = self.k.driver.execute_async_script(ATE +
             """
             const done = arguments[arguments.length - 1];
             __klModulo('tabs.js').then(async (abas) => {
@@ -78,14 +90,17 @@ class FirstScreenTest(unittest.TestCase):
               const artigo = document.querySelector('#shell .render.md');
               const antes = [artigo.querySelectorAll('h2').length, document.querySelectorAll('#outlineList .outline-item').length];
               document.querySelectorAll('#outlineList .outline-link')[599].click();
-              setTimeout(() => {
+              const estado = () => {
                 const h = artigo.querySelectorAll('h2');
                 const sc = document.getElementById('scroller').getBoundingClientRect();
                 const r = h[599].getBoundingClientRect();
-                done([antes[0] < 600, antes[1], h.length, h[599].textContent, r.top >= sc.top && r.top < sc.bottom,
-                      document.querySelector('#shell .kl-adiamento') === null,
-                      artigo.querySelectorAll('a[title]').length]);
-              }, 2500);
+                return [antes[0] < 600, antes[1], h.length, h[599].textContent, r.top >= sc.top && r.top < sc.bottom,
+                        document.querySelector('#shell .kl-adiamento') === null,
+                        artigo.querySelectorAll('a[title]').length];
+              };
+              // Joined, with the heading in view.
+              await ate(() => { const e = estado(); return e[4] && e[5] && e[6] === 600; });
+              done(estado());
             }, e => done(String(e)));
             """)
         self.assertEqual(res, [True, 600, 600, "Parte 600", True, True, 600])
@@ -94,7 +109,7 @@ class FirstScreenTest(unittest.TestCase):
         # Both parts are prepared before the page adopts them: an image the
         # page adopts with its src starts loading (here the policy would
         # refuse it, and say so).
-        res = self.k.driver.execute_async_script(
+        res = self.k.driver.execute_async_script(ATE +
             r"""
             const done = arguments[arguments.length - 1];
             const pedidas = [];
@@ -106,13 +121,21 @@ class FirstScreenTest(unittest.TestCase):
                 linhas.push('## S' + i, '', '![r](https://exemplo.invalid/a' + i + '.png) <img src="https://exemplo.invalid/b' + i + '.png">', '');
               }
               await abas.showFile('imagens.md', linhas.join('\n'), { path: '/tmp/imagens.md' });
-              setTimeout(() => {
-                document.removeEventListener('securitypolicyviolation', ouvir);
-                done([document.querySelectorAll('#shell .render.md h2').length, document.querySelector('#shell .kl-adiamento') === null, pedidas]);
-              }, 3000);
+              await ate(() => document.querySelector('#shell .kl-adiamento') === null);
+              // A remote image of our own, once the document joined: its
+              // refusal comes after any the document's images caused.
+              const marca = document.createElement('img');
+              marca.src = 'https://exemplo.invalid/marca.png';
+              document.body.appendChild(marca);
+              await ate(() => pedidas.includes(marca.src));
+              marca.remove();
+              document.removeEventListener('securitypolicyviolation', ouvir);
+              done([document.querySelectorAll('#shell .render.md h2').length, document.querySelector('#shell .kl-adiamento') === null,
+                    pedidas.filter((u) => u !== marca.src), pedidas.includes(marca.src)]);
             }, e => done(String(e)));
             """)
-        self.assertEqual(res, [800, True, []])
+        # The last: our own image's refusal came, so the document's would have.
+        self.assertEqual(res, [800, True, [], True])
 
     def test_the_engine_sanitises_a_long_document_in_two_parts_into_the_tree_of_one_pass(self):
         # The same comparison as the page tests, in the web view's own parser

@@ -10,7 +10,8 @@ import tempfile
 import time
 import unittest
 
-from harness import Kelvaro, wait_for, tab_names, active_tab
+import harness
+from harness import Kelvaro, holds, wait_for, tab_names, active_tab
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -35,50 +36,55 @@ def xdo(*args):
     return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout
 
 
+# The change poll runs ten times as often: "the poll sees no change" watches
+# many polls and still ends quickly.
+ESCALA = 0.1
+SONDAGEM_S = harness.RELOAD_POLL_S * ESCALA
+
+
 class WindowsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="kl-janelas-")
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="kl-janelas-")
+        self.addCleanup(shutil.rmtree, self.work, True)
         for nome in ("a.txt", "b.txt", "c.txt", "d.txt"):
-            write(os.path.join(cls.work, nome), f"texto de {nome}\n")
+            write(os.path.join(self.work, nome), f"texto de {nome}\n")
 
         def prepare(k):
             data = os.path.join(k.env["XDG_DATA_HOME"], "app.kelvaro.viewer")
             os.makedirs(data, mode=0o700, exist_ok=True)
             write(os.path.join(data, "roots-allow.json"), json.dumps(
-                {"versao": 2, "arquivos": [], "pastas": [{"caminho": cls.work, "bookmark": None}]}))
+                {"versao": 2, "arquivos": [], "pastas": [{"caminho": self.work, "bookmark": None}]}))
 
-        cls.k = Kelvaro(args=["a.txt", "b.txt", "c.txt"], cwd=cls.work, lang="pt", before_start=prepare)
-        d = cls.k.driver
-        wait_for(lambda: tab_names(cls.k) == ["a.txt", "b.txt", "c.txt"], what="main's tabs")
-        cls.main = d.current_window_handle
+        self.k = Kelvaro(args=["a.txt", "b.txt", "c.txt"], cwd=self.work, lang="pt", before_start=prepare,
+                         timer_scale=ESCALA)
+        self.addCleanup(self.k.close)
+        d = self.k.driver
+        wait_for(lambda: tab_names(self.k) == ["a.txt", "b.txt", "c.txt"], what="main's tabs")
+        self.main = d.current_window_handle
         d.switch_to.new_window("window")
-        cls.w2 = d.current_window_handle
-        wait_for(lambda: cls.k.js("return window.__klBoot && window.__klBoot.fim"), what="w2's page")
-        assert cls.k.js("return window.__VITRAL_INTERNALS__.metadata.currentWindow.label") == "w2"
-        status, err = cls.k.invoke("kl_send_to_window", {"label": "w2", "paths": [os.path.join(cls.work, "d.txt")]})
-        assert status == "ok", err
-        wait_for(lambda: tab_names(cls.k) == ["d.txt"], what="w2's tab")
+        self.w2 = d.current_window_handle
+        wait_for(lambda: self.k.js("return window.__klBoot && window.__klBoot.fim"), what="w2's page")
+        self.assertEqual(self.k.js("return window.__VITRAL_INTERNALS__.metadata.currentWindow.label"), "w2")
+        status, err = self.k.invoke("kl_send_to_window", {"label": "w2", "paths": [os.path.join(self.work, "d.txt")]})
+        self.assertEqual(status, "ok", err)
+        wait_for(lambda: tab_names(self.k) == ["d.txt"], what="w2's tab")
         # No window manager under Xvfb: the windows are placed side by side.
-        cls.x_main = cls.x_window("a.txt — Kelvaro", "b.txt — Kelvaro", "c.txt — Kelvaro")
-        cls.x_w2 = cls.x_window("d.txt — Kelvaro")
-        for win, x in ((cls.x_main, 0), (cls.x_w2, 800)):
+        self.x_main = self.x_window("a.txt — Kelvaro", "b.txt — Kelvaro", "c.txt — Kelvaro")
+        self.x_w2 = self.x_window("d.txt — Kelvaro")
+        for win, x in ((self.x_main, 0), (self.x_w2, 800)):
             xdo("windowsize", "--sync", win, 780, 640)
             xdo("windowmove", "--sync", win, x, 0)
-        time.sleep(0.5)
+        # Each page laid out again at its window's new width.
+        for handle in (self.main, self.w2):
+            self.on(handle)
+            wait_for(lambda: self.k.js("return window.innerWidth") == 780, what="the page at the new width")
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.k.close()
-        shutil.rmtree(cls.work, ignore_errors=True)
-
-    @classmethod
-    def x_window(cls, *names):
+    def x_window(self, *names):
         def achar():
             # Only this test's own program: windows of earlier tests may
             # linger on the display with the same titles.
             for name in names:
-                out = cls.k.windows(f"^{name}$")
+                out = self.k.windows(f"^{name}$")
                 if out:
                     return out[0]
             return None
@@ -99,11 +105,15 @@ class WindowsTest(unittest.TestCase):
             """, target, ids)
 
     def count_menu_events(self, handle):
+        """Counts the kl://menu events the window hears; answers once the
+        listener is in place."""
         self.on(handle)
-        self.k.js("""
+        return self.k.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
             window.__menus = [];
             const label = window.__VITRAL_INTERNALS__.metadata.currentWindow.label;
-            window.__VITRAL__.event.listen('kl://menu', (e) => window.__menus.push(e.payload), { target: label });""")
+            window.__VITRAL__.event.listen('kl://menu', (e) => window.__menus.push(e.payload), { target: label })
+              .then(() => done(true), (e) => done(String(e)));""")
 
     def zoom(self):
         return self.k.js("return document.getElementById('zoomValue').value")
@@ -111,11 +121,9 @@ class WindowsTest(unittest.TestCase):
     def text(self):
         return self.k.js("return document.getElementById('shell').innerText")
 
-    def test_1_each_menu_item_reaches_only_its_window_and_acts_there(self):
-        self.count_menu_events(self.w2)
-        self.count_menu_events(self.main)
-        wait_for(lambda: self.k.js("return Array.isArray(window.__menus)"), what="the counting listener")
-        time.sleep(0.3)
+    def test_each_menu_item_reaches_only_its_window_and_acts_there(self):
+        self.assertTrue(self.count_menu_events(self.w2))
+        self.assertTrue(self.count_menu_events(self.main))
 
         # Visible effects in main, none in w2.
         self.assertEqual(self.zoom(), "100%")
@@ -137,7 +145,7 @@ class WindowsTest(unittest.TestCase):
         antes = os.stat(caminho)
         write(caminho, "TEXTO DE c.txt\n")
         os.utime(caminho, ns=(antes.st_atime_ns, antes.st_mtime_ns))
-        time.sleep(2)
+        holds(lambda: "texto de c.txt" in self.text(), 20 * SONDAGEM_S, what="the old text through the polls")
         self.assertIn("texto de c.txt", self.text())
         self.assertEqual(self.send_menu("main", ["reload"]), "ok")
         wait_for(lambda: "TEXTO DE c.txt" in self.text(), what="the reloaded text")
@@ -189,36 +197,47 @@ class WindowsTest(unittest.TestCase):
             const r = t.querySelector('.tab-name').getBoundingClientRect();
             return [r.left + r.width / 2, r.top + r.height / 2];""", name)
 
-    def drag(self, start, end):
+    def drag(self, start, end, cue):
+        """Drags with the left button from `start` to `end` (screen points),
+        releasing once the page shows the drag's `cue` (the class on its body
+        for where the tab will go): the page has seen the pointer there."""
         xdo("mousemove", "--sync", *start)
         xdo("mousedown", 1)
         x0, y0 = start
         x1, y1 = end
         for i in range(1, 11):
             xdo("mousemove", int(x0 + (x1 - x0) * i / 10), int(y0 + (y1 - y0) * i / 10))
+            # Not a wait: paces the motion so that GTK, which merges pointer
+            # motion queued together, hands the page a path of movements
+            # rather than one jump.
             time.sleep(0.05)
-        time.sleep(0.3)
+        wait_for(lambda: self.k.js("return document.body.classList.contains(arguments[0])", cue),
+                 what=f"the drag's {cue} cue")
         xdo("mouseup", 1)
 
-    def test_2_a_tab_dragged_onto_the_other_window_moves_there(self):
+    def test_a_tab_dragged_onto_the_other_window_moves_there(self):
         self.on(self.main)
         self.assertIn("b.txt", tab_names(self.k))
         dx, dy = self.screen_offset(self.main, self.x_main)
         cx, cy = self.tab_center("b.txt")
-        self.drag((int(cx + dx), int(cy + dy)), (1200, 400))
+        self.drag((int(cx + dx), int(cy + dy)), (1200, 400), "tab-to-window")
         wait_for(lambda: "b.txt" not in tab_names(self.k), what="b.txt gone from main")
         self.on(self.w2)
         wait_for(lambda: "b.txt" in tab_names(self.k), what="b.txt in w2")
         wait_for(lambda: active_tab(self.k) == "b.txt", what="b.txt shown in w2")
         self.assertIn("texto de b.txt", self.text())
 
-    def test_3_a_tab_dropped_on_no_window_opens_a_new_one(self):
+    def test_a_tab_dropped_on_no_window_opens_a_new_one(self):
         self.on(self.w2)
+        # The dragged tab is not its window's only one.
+        status, err = self.k.invoke("kl_send_to_window", {"label": "w2", "paths": [os.path.join(self.work, "b.txt")]})
+        self.assertEqual(status, "ok", err)
+        wait_for(lambda: tab_names(self.k) == ["d.txt", "b.txt"], what="w2's second tab")
         antes = set(self.k.driver.window_handles)
         dx, dy = self.screen_offset(self.w2, self.x_w2)
         cx, cy = self.tab_center("d.txt")
         # Below both windows: no window of the program is there.
-        self.drag((int(cx + dx), int(cy + dy)), (1200, 800))
+        self.drag((int(cx + dx), int(cy + dy)), (1200, 800), "tab-will-detach")
         wait_for(lambda: "d.txt" not in tab_names(self.k), what="d.txt gone from w2")
         # The driver does not adopt windows the program makes on its own; the
         # new window is found on the screen, titled by the tab it shows.

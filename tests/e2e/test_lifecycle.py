@@ -9,6 +9,7 @@ import tempfile
 import time
 import unittest
 
+import harness
 from harness import (BINARY, Kelvaro, close_from_the_menu, end_frozen, freeze_page, heard, isolated_env, listen_own,
                      screenshot, wait_for)
 
@@ -27,9 +28,14 @@ def main_x_window(pid):
     return wins[0] if wins else None
 
 
+# The close and quit watchdog waits a quarter of its 3 s: long enough for a
+# page that answers at once, short enough for the tests that wait it out.
+ESCALA = 0.25
+
+
 class CloseAndQuitTest(unittest.TestCase):
     def setUp(self):
-        self.k = Kelvaro()
+        self.k = Kelvaro(timer_scale=ESCALA)
         self.frozen = None
 
     def tearDown(self):
@@ -46,8 +52,9 @@ class CloseAndQuitTest(unittest.TestCase):
         self.frozen = freeze_page(k)
         close_from_the_menu(k)
         wait_for(lambda: "[escrita] fechar main: aba suja, perguntando à janela" in k.log(), what="log line")
-        # No acknowledgement: the native question after 3 s.
+        # No acknowledgement: the native question once the watchdog's time is up.
         dialog = wait_for(lambda: k.windows("Unsaved changes"), timeout=8, what="native question")
+        self.assertIn("[escrita] main não respondeu em 750 ms (Fechar): diálogo nativo", k.log())
         if SHOTS:
             screenshot(os.path.join(SHOTS, "pergunta-nativa.png"))
         self.assertTrue(dialog)
@@ -56,7 +63,9 @@ class CloseAndQuitTest(unittest.TestCase):
         subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0]], check=True)
         key("Escape")
         wait_for(lambda: not k.windows("Unsaved changes"), what="question closed")
-        time.sleep(0.5)
+        # The watchdog's last word: after it nothing closes the window.
+        wait_for(lambda: "[escrita] main: o usuário cancelou o Fechar sem resposta da janela" in k.log(),
+                 what="the cancel in the log")
         self.assertTrue(k.windows("Kelvaro$"), "the window stays after Cancel")
 
     def test_close_without_unsaved_tabs_saves_the_geometry_and_closes(self):
@@ -84,7 +93,10 @@ class CloseAndQuitTest(unittest.TestCase):
             k.js("window.__VITRAL__.core.invoke('kl_close_window'); return true;")
         except Exception:
             pass
-        time.sleep(3.6)
+        # The watchdog wakes, finds the request answered and says so, unless
+        # the program ended first with its last window.
+        wait_for(lambda: "[escrita] main: pedido 1 resolvido antes do prazo" in k.log() or k.pid() is None,
+                 timeout=10 * harness.CLOSE_WATCHDOG_S * ESCALA, what="the watchdog standing down")
         self.assertEqual(k.windows("Unsaved changes"), [])
         self.assertNotIn("sem resposta", k.log())
 
@@ -150,6 +162,9 @@ class GeometryTest(unittest.TestCase):
 
     def test_saved_at_exit_and_restored_at_the_next_start(self):
         p, win = self.run_program()
+        # Not waits: each place is held as a user leaves a window, longer than
+        # the 800 ms that make a geometry firm (geometria/rastro.hpp). This
+        # start runs without automation, whose timer scale is not read.
         subprocess.run(["xdotool", "windowsize", "--sync", win, "900", "640"], check=True)
         subprocess.run(["xdotool", "windowmove", "--sync", win, "210", "120"], check=True)
         time.sleep(1.0)
@@ -157,7 +172,7 @@ class GeometryTest(unittest.TestCase):
         subprocess.run(["xdotool", "windowmove", "--sync", win, "211", "121"], check=True)
         time.sleep(1.0)
         subprocess.run(["xdotool", "windowmove", "--sync", win, "210", "120"], check=True)
-        time.sleep(0.2)
+        time.sleep(1.0)
         before = self.position(win)
         p.send_signal(signal.SIGTERM)
         self.assertEqual(p.wait(timeout=10), 0)

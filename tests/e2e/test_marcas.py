@@ -7,10 +7,10 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
-from harness import Kelvaro, wait_for
+import harness
+from harness import Kelvaro, holds, type_into_dialog, wait_for
 
 LINHAS = [f"def funcao_{i}(valor):  # passo {i}" for i in range(1, 31)]
 TEXTO = "\n".join(LINHAS) + "\n"
@@ -30,33 +30,51 @@ def clipboard_text():
     return Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text()
 
 
-class MarksTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="kl-marcas-")
-        subprocess.run(["git", "init", "-q", cls.work], check=True)
-        cls.arquivo = os.path.join(cls.work, "codigo.py")
-        write(cls.arquivo, TEXTO)
-        cls.k = cls.start()
+# The change poll runs ten times as often: a check that the marks stay put
+# watches many polls and still ends quickly.
+ESCALA = 0.1
+SONDAGEM_S = harness.RELOAD_POLL_S * ESCALA
 
-    @classmethod
-    def start(cls, marks_from=None):
+
+class MarksTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="kl-marcas-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        subprocess.run(["git", "init", "-q", self.work], check=True)
+        self.arquivo = os.path.join(self.work, "codigo.py")
+        write(self.arquivo, TEXTO)
+        self.k = self.start()
+        # Closes whichever instance is current when the test ends.
+        self.addCleanup(lambda: self.k.close())
+
+    def start(self, marks_from=None):
         def prepare(k):
             os.makedirs(k.data_dir, mode=0o700, exist_ok=True)
             write(os.path.join(k.data_dir, "roots-allow.json"), json.dumps(
-                {"versao": 2, "arquivos": [], "pastas": [{"caminho": cls.work, "bookmark": None}]}))
+                {"versao": 2, "arquivos": [], "pastas": [{"caminho": self.work, "bookmark": None}]}))
             if marks_from:
                 # A restart reads the same data folder: the new instance gets
                 # the marks store the previous one left.
                 shutil.copytree(os.path.join(marks_from, "marcacoes"), os.path.join(k.data_dir, "marcacoes"))
-        k = Kelvaro(args=["codigo.py"], cwd=cls.work, lang="pt", before_start=prepare)
-        wait_for(lambda: k.js("return !!document.querySelector('.code-line[data-ln=\"30\"]')"), what="the file")
+        k = Kelvaro(args=["codigo.py"], cwd=self.work, lang="pt", before_start=prepare, timer_scale=ESCALA)
+        try:
+            wait_for(lambda: k.js("return !!document.querySelector('.code-line[data-ln=\"30\"]')"), what="the file")
+            k.js("return __klModulo('marcas.js').then((marcas) => { window.__klTestes = { marcas }; });")
+        except Exception:
+            k.close()
+            raise
         return k
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.k.close()
-        shutil.rmtree(cls.work, ignore_errors=True)
+    def make_marks(self):
+        """A note on lines 5–6 and a suggestion on line 12."""
+        self.create(5, 6, "revisar o passo cinco")
+        self.create(12, 12, "trocar o nome", "def funcao_doze(valor):  # passo 12")
+        wait_for(lambda: self.gutter() == [5, 6, 12], what="the two marks in the gutter")
+
+    def shift_by_two_lines(self):
+        """Two lines written above the marks on disk: they follow their text."""
+        write(self.arquivo, "# cabeçalho novo\n# outra linha\n" + TEXTO)
+        wait_for(lambda: self.gutter() == [7, 8, 14], timeout=15, what="the marks two lines lower")
 
     def gutter(self):
         return self.k.js("return [...document.querySelectorAll('.code-line.marca-gutter')]"
@@ -91,25 +109,23 @@ class MarksTest(unittest.TestCase):
             if (sugestao !== null) set('marcaSugestao', sugestao);
             document.querySelector('.popover-marca .btn-salvar').click();""", ini, fim, nota, sugestao)
 
-    def test_1_note_and_suggestion_show_in_the_gutter_and_survive_a_restart(self):
-        self.k.js("""
-            return __klModulo('marcas.js').then((marcas) => { window.__klTestes = { marcas }; });""")
-        self.create(5, 6, "revisar o passo cinco")
-        self.create(12, 12, "trocar o nome", "def funcao_doze(valor):  # passo 12")
-        wait_for(lambda: self.gutter() == [5, 6, 12], what="the two marks in the gutter")
+    def test_note_and_suggestion_show_in_the_gutter_and_survive_a_restart(self):
+        self.make_marks()
         store = os.path.join(self.k.data_dir, "marcacoes")
         wait_for(lambda: os.path.exists(os.path.join(store, "index.json")), what="the marks store")
 
         old = self.k
-        MarksTest.k = self.start(marks_from=old.data_dir)
+        self.k = self.start(marks_from=old.data_dir)
         old.close()
         wait_for(lambda: self.gutter() == [5, 6, 12], what="the marks after a restart")
 
-    def test_2_an_edit_on_disk_above_keeps_them_on_the_same_text(self):
-        write(self.arquivo, "# cabeçalho novo\n# outra linha\n" + TEXTO)
-        wait_for(lambda: self.gutter() == [7, 8, 14], timeout=15, what="the marks two lines lower")
+    def test_an_edit_on_disk_above_keeps_them_on_the_same_text(self):
+        self.make_marks()
+        self.shift_by_two_lines()
 
-    def test_3_the_panel_lists_them_and_delete_can_be_undone(self):
+    def test_the_panel_lists_them_and_delete_can_be_undone(self):
+        self.make_marks()
+        self.shift_by_two_lines()
         itens = lambda: self.k.js("return [...document.querySelectorAll('#marksList .marca-item-linhas')]"
                                   ".map(e => e.textContent)")
         wait_for(lambda: itens() == ["L7–8", "L14"], what="the panel's list")
@@ -117,10 +133,13 @@ class MarksTest(unittest.TestCase):
         wait_for(lambda: itens() == ["L14"], what="the deletion")
         self.k.js("document.querySelector('#klNote .kl-note-acao').click()")
         wait_for(lambda: itens() == ["L7–8", "L14"], what="the undo")
-        time.sleep(1)
+        # The mark brought back stays where it was, poll after poll.
+        holds(lambda: self.gutter() == [7, 8, 14], 10 * SONDAGEM_S, what="the marks after the undo")
         self.assertEqual(self.gutter(), [7, 8, 14])
 
-    def test_4_copy_for_ai_puts_the_brief_on_the_clipboard(self):
+    def test_copy_for_ai_puts_the_brief_on_the_clipboard(self):
+        self.make_marks()
+        self.shift_by_two_lines()
         # A real click: the page may write to the clipboard only on a user's
         # gesture, which a script's click() is not.
         self.real_click("#marksPanel .marks-actions button[data-acao='ia']")
@@ -132,18 +151,15 @@ class MarksTest(unittest.TestCase):
         self.assertIn("Sugestão:\n```diff\n- def funcao_12(valor):  # passo 12\n"
                       "+ def funcao_doze(valor):  # passo 12\n```", texto)
 
-    def test_5_the_exported_patch_applies(self):
+    def test_the_exported_patch_applies(self):
+        self.make_marks()
+        self.shift_by_two_lines()
         destino = os.path.join(self.work, "sugestoes.patch")
         antes = set(self.k.windows(""))
         self.k.js("[...document.querySelectorAll('#marksPanel .marks-actions button')]"
                   ".find(b => b.dataset.acao === 'patch').click()")
         dialogo = wait_for(lambda: [w for w in self.k.windows("") if w not in antes], what="the save dialog")[0]
-        time.sleep(0.5)
-        for comando in (["windowfocus", "--sync", dialogo], ["key", "--window", dialogo, "ctrl+a"],
-                        ["type", "--window", dialogo, "--delay", "20", destino],
-                        ["key", "--window", dialogo, "Return"]):
-            subprocess.run(["xdotool", *comando], check=True)
-            time.sleep(0.3)
+        type_into_dialog(dialogo, "ctrl+a", destino)
         wait_for(lambda: os.path.exists(destino) and os.path.getsize(destino) > 0, what="the .patch file")
         r = subprocess.run(["git", "apply", "--check", destino], cwd=self.work, capture_output=True, text=True)
         self.assertEqual(r.returncode, 0, r.stderr)

@@ -6,43 +6,41 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
 from harness import Kelvaro, active_tab, show_tab, tab_names, wait_for, write, xdo
 
 
+# The tree's poll runs ten times as often.
+ESCALA = 0.1
+
+
 class NavigationTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="kl-navegar-")
-        cls.docs = os.path.join(cls.work, "docs")
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="kl-navegar-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.docs = os.path.join(self.work, "docs")
         # Every third line holds the word, so the document has 100 hits.
-        write(os.path.join(cls.docs, "notas.txt"),
+        write(os.path.join(self.docs, "notas.txt"),
               "".join(f"linha {i}{' alvo' if i % 3 == 0 else ''}\n" for i in range(1, 301)))
-        write(os.path.join(cls.docs, "leia.md"), "# Leia\n\nNada aqui.\n")
-        write(os.path.join(cls.docs, "outro.txt"), "outro\n")
-        write(os.path.join(cls.docs, "alvo-raso.txt"), "raso\n")
+        write(os.path.join(self.docs, "leia.md"), "# Leia\n\nNada aqui.\n")
+        write(os.path.join(self.docs, "outro.txt"), "outro\n")
+        write(os.path.join(self.docs, "alvo-raso.txt"), "raso\n")
         # Under a folder the tree never reads: only the disk search meets it.
-        write(os.path.join(cls.docs, "sub", "fundo", "alvo-escondido.txt"), "fundo\n")
-        args = [cls.docs] + [os.path.join(cls.docs, n) for n in ("notas.txt", "leia.md", "outro.txt")]
-        cls.k = Kelvaro(args=args, cwd=cls.work, lang="en")
-        wait_for(lambda: tab_names(cls.k) == ["notas.txt", "leia.md", "outro.txt"], what="the three tabs")
-        cls.xwin = wait_for(cls.x_window, what="the main X window")
+        write(os.path.join(self.docs, "sub", "fundo", "alvo-escondido.txt"), "fundo\n")
+        args = [self.docs] + [os.path.join(self.docs, n) for n in ("notas.txt", "leia.md", "outro.txt")]
+        self.k = Kelvaro(args=args, cwd=self.work, lang="en", timer_scale=ESCALA)
+        self.addCleanup(self.k.close)
+        wait_for(lambda: tab_names(self.k) == ["notas.txt", "leia.md", "outro.txt"], what="the three tabs")
+        self.xwin = wait_for(self.x_window, what="the main X window")
         # Every key press that reaches the page is written down.
-        cls.k.js("window.__teclas = []; window.addEventListener('keydown', e => window.__teclas.push("
-                 "(e.ctrlKey ? 'C-' : '') + (e.altKey ? 'A-' : '') + e.key), true);")
+        self.k.js("window.__teclas = []; window.addEventListener('keydown', e => window.__teclas.push("
+                  "(e.ctrlKey ? 'C-' : '') + (e.altKey ? 'A-' : '') + e.key), true);")
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.k.close()
-        shutil.rmtree(cls.work, ignore_errors=True)
-
-    @classmethod
-    def x_window(cls):
+    def x_window(self):
         # The window of this test's own program: a window left behind by an
         # earlier test on the same display must not take the key presses.
-        wins = cls.k.windows("Kelvaro$")
+        wins = self.k.windows("Kelvaro$")
         return wins[0] if len(wins) == 1 else None
 
     def active(self):
@@ -56,9 +54,12 @@ class NavigationTest(unittest.TestCase):
         reach the page."""
         self.k.js("window.__teclas = []")
         xdo("windowfocus", "--sync", self.xwin)
-        xdo("key", "--window", self.xwin, "--clearmodifiers", combo)
+        # A lone Shift after it marks the end: keys reach the page in the
+        # order they were sent, so a second copy of the press would be there
+        # before the Shift.
+        xdo("key", "--window", self.xwin, "--clearmodifiers", combo, "shift")
         wait_for(lambda: count_as in self.k.js("return window.__teclas"), timeout=30, what=f"{combo} delivered")
-        time.sleep(0.3)
+        wait_for(lambda: "Shift" in self.k.js("return window.__teclas"), timeout=30, what="the Shift after it")
         self.assertEqual(self.k.js("return window.__teclas.filter(t => t === arguments[0]).length", count_as), 1,
                          f"{combo} reached the page more than once")
 
@@ -87,7 +88,7 @@ class NavigationTest(unittest.TestCase):
         return self.k.js("return [...document.querySelectorAll('#ctxMenu .ctx-item')]"
                          ".map(b => [b.textContent, b.disabled])")
 
-    def test_1_opening_a_folder_shows_its_tree(self):
+    def test_opening_a_folder_shows_its_tree(self):
         wait_for(lambda: "notas.txt" in self.tree_names(), what="the root's listing")
         self.assertEqual(self.tree_names(), ["docs", "sub", "alvo-raso.txt", "leia.md", "notas.txt", "outro.txt"])
         self.assertTrue(self.k.js("return document.body.classList.contains('tree-on')"))
@@ -98,17 +99,15 @@ class NavigationTest(unittest.TestCase):
         self.k.js("document.querySelector('#tabbar .tab.is-active .tab-close').click()")
         wait_for(lambda: len(tab_names(self.k)) == 3, what="the extra tab closed")
 
-    def test_2_the_tree_follows_files_created_and_deleted(self):
+    def test_the_tree_follows_files_created_and_deleted(self):
         wait_for(lambda: "notas.txt" in self.tree_names(), what="the root's listing")
         novo = os.path.join(self.docs, "novo.md")
         write(novo, "novo\n")
-        inicio = time.monotonic()
-        wait_for(lambda: "novo.md" in self.tree_names(), timeout=4, what="the created file in the tree")
+        wait_for(lambda: "novo.md" in self.tree_names(), what="the created file in the tree")
         os.remove(novo)
-        wait_for(lambda: "novo.md" not in self.tree_names(), timeout=4, what="the deleted file gone")
-        self.assertLess(time.monotonic() - inicio, 8)
+        wait_for(lambda: "novo.md" not in self.tree_names(), what="the deleted file gone")
 
-    def test_3_find_lists_names_from_disk_and_hits_and_jumps(self):
+    def test_find_lists_names_from_disk_and_hits_and_jumps(self):
         self.show("notas.txt")
         self.press("ctrl+f", "C-f")
         wait_for(lambda: self.k.js("return !document.getElementById('findbar').hidden"), what="the find bar")
@@ -143,7 +142,7 @@ class NavigationTest(unittest.TestCase):
         self.press("Escape", "Escape")
         self.assertTrue(self.k.js("return document.getElementById('findbar').hidden"))
 
-    def test_4_shortcuts_act_once_per_press(self):
+    def test_shortcuts_act_once_per_press(self):
         self.show("notas.txt")
         self.k.js("document.getElementById('scroller').focus()")
         self.assertEqual(self.k.js("return document.getElementById('zoomValue').value"), "100%")
@@ -165,11 +164,8 @@ class NavigationTest(unittest.TestCase):
         self.press("ctrl+w", "C-w")
         self.assertEqual(tab_names(self.k), ["notas.txt", "leia.md"])
         self.assertEqual(self.active(), "leia.md")
-        # Put back for the other tests.
-        self.k.invoke("kl_send_to_window", {"label": "main", "paths": [os.path.join(self.docs, "outro.txt")]})
-        wait_for(lambda: tab_names(self.k) == ["notas.txt", "leia.md", "outro.txt"], what="outro.txt again")
 
-    def test_5_right_click_opens_the_page_menus(self):
+    def test_right_click_opens_the_page_menus(self):
         self.show("notas.txt")
         itens = self.right_click("#tabbar .tab.is-active .tab-name")
         self.assertEqual([t for t, _ in itens], ["Reload from disk", "Copy path", "Show in file manager",

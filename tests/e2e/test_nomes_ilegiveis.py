@@ -14,22 +14,18 @@ RECUSA = "The name “bad\ufffd.txt” is not valid UTF-8: Kelvaro cannot open i
 
 
 class NotUtf8NamesTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="kl-nomes-")
-        cls.pasta = os.path.join(cls.work, "pasta")
-        os.makedirs(cls.pasta)
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="kl-nomes-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.pasta = os.path.join(self.work, "pasta")
+        os.makedirs(self.pasta)
         for nome in (b"bad\xff.txt", b"bad\xfe.txt"):
-            with open(os.path.join(os.fsencode(cls.pasta), nome), "wb") as f:
+            with open(os.path.join(os.fsencode(self.pasta), nome), "wb") as f:
                 f.write(b"conteudo\n")
-        with open(os.path.join(cls.pasta, "ok.txt"), "w") as f:
+        with open(os.path.join(self.pasta, "ok.txt"), "w") as f:
             f.write("ok\n")
-        cls.k = Kelvaro(args=[cls.pasta], cwd=cls.work, lang="en")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.k.close()
-        shutil.rmtree(cls.work, ignore_errors=True)
+        self.k = Kelvaro(args=[self.pasta], cwd=self.work, lang="en")
+        self.addCleanup(self.k.close)
 
     def rows(self):
         return self.k.js("return [...document.querySelectorAll('#treeBody .tree-item')].slice(1)"
@@ -39,7 +35,7 @@ class NotUtf8NamesTest(unittest.TestCase):
     def note(self):
         return self.k.js("const n = document.getElementById('klNote'); return n && n.textContent")
 
-    def test_1_two_entries_and_a_click_tells_why(self):
+    def test_two_entries_and_a_click_tells_why(self):
         wait_for(lambda: len(self.rows()) == 3, what="the folder's three entries")
         rows = self.rows()
         self.assertEqual([r[1] for r in rows], ["bad\ufffd.txt", "bad\ufffd.txt", "ok.txt"])

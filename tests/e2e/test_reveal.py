@@ -60,8 +60,8 @@ class SilentFileManagerTest(unittest.TestCase):
             """, self.paths)
         self.assertEqual(res.get("version"), "1.68.0", res)
         # A blocked main thread held each reveal 5 s; a free one answers in a
-        # few milliseconds, so a loose bound keeps a busy machine from failing.
-        self.assertLess(res["ms"], 1000, res)
+        # few milliseconds: half the block tells them apart on a busy machine.
+        self.assertLess(res["ms"], 2500, res)
         self.assertEqual(res["reveals"], [["ok", None]] * 3)
         # All three reached the file manager, which still holds them unanswered.
         expected = sorted("ShowItems file://" + p + "\n" for p in self.paths)

@@ -7,7 +7,7 @@ import shutil
 import time
 import unittest
 
-from harness import BINARY, wait_for
+from harness import BINARY, isolated_env, wait_for
 
 
 def windows_of(pid):
@@ -23,9 +23,9 @@ def viewable(win):
 class MainWindowTest(unittest.TestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="kl-e2e-")
-        self.env = dict(os.environ, XDG_DATA_HOME=os.path.join(self.home, "data"),
-                        XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-                        XDG_CACHE_HOME=os.path.join(self.home, "cache"))
+        # Its own runtime folder too: the single instance's socket lives
+        # there, and a program left by another test must not take this start.
+        self.env = isolated_env(self.home)
         self.log = open(os.path.join(self.home, "stderr.log"), "w+b")
 
     def tearDown(self):
@@ -48,6 +48,7 @@ class MainWindowTest(unittest.TestCase):
         seen_hidden = False
         end = time.monotonic() + 15
         shown = None
+        # No pause between looks: each one runs two X clients, which paces it.
         while time.monotonic() < end and shown is None:
             wins = windows_of(self.proc.pid)
             vis = [w for w in wins if viewable(w)]
@@ -55,7 +56,6 @@ class MainWindowTest(unittest.TestCase):
                 shown = vis[0]
             elif "boot ok" not in self.stderr():
                 seen_hidden = True
-            time.sleep(0.01)
         self.assertIsNotNone(shown, "the main window never became visible")
         self.assertTrue(seen_hidden, "the window was visible before the page booted")
         wait_for(lambda: "[webview:info] boot ok · " in self.stderr(), what="boot report")

@@ -234,6 +234,19 @@ TEST_F(EscritaHandshake, AcknowledgedInTimeNoQuestionIsAsked) {
   EXPECT_TRUE(aberta("main"));
   EXPECT_TRUE(e->pedidos.dados.empty());
   EXPECT_FALSE(fechamento_liberado(*e, "main"));
+  // Said, so that a test can tell a watchdog that stood down from one still waiting.
+  EXPECT_THAT(log.texto(), HasSubstr("[escrita] main: pedido 1 resolvido antes do prazo\n"));
+}
+
+TEST_F(EscritaHandshake, AShortenedWatchdogWaitsItsShareOfTheThreeSeconds) {
+  app.escala = 0.1;
+  app.resposta_da_pergunta = false;
+  pedir("main", TipoDePedido::fechar);
+  agenda.em(299ms, [&] { EXPECT_TRUE(app.perguntas.empty()); });
+  rodar_vigia(0);
+  EXPECT_EQ(agenda.agora, 300ms);
+  EXPECT_EQ(app.perguntas.size(), 1u);
+  EXPECT_THAT(log.texto(), HasSubstr("[escrita] main não respondeu em 300 ms (Fechar): diálogo nativo\n"));
 }
 
 TEST_F(EscritaHandshake, AnAcknowledgementAfterThreeSecondsIsTooLate) {

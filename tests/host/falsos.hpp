@@ -78,6 +78,7 @@ struct AppFalso : framework::App {
     return std::nullopt;
   }
   void sair(int codigo) override { saidas.push_back(codigo); }
+  double escala_dos_relogios() const override { return escala; }
   std::optional<std::string> criar_janela(const framework::ConfigJanela& c) override {
     if (falhar_criacao) return "falha ao criar";
     auto& j = abrir(c.rotulo);
@@ -125,6 +126,7 @@ struct AppFalso : framework::App {
   std::vector<std::unique_ptr<JanelaFalsa>> janelas;
   std::vector<Evento> eventos;
   std::vector<int> saidas;
+  double escala = 1.0;
   bool falhar_eventos = false;
   bool falhar_criacao = false;
   bool falhar_menu = false;

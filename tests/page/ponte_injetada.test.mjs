@@ -69,7 +69,7 @@ function pagina({ responder, parte = 1 << 20 } = {}) {
     window.fetch = (url) => Promise.resolve(new Response(window.__corpos[url]));
     window.__corpos = {};
   `);
-  window.eval(PONTE.replace('@SEGREDO@', JSON.stringify(SEGREDO)).replace('@ROTULO@', JSON.stringify('main')).replace('@ORIGEM@', JSON.stringify('kl://localhost')).replace('@LIMITE_DO_NOME@', '1024').replace('@PARTE@', String(parte)).replace('@LIMITE@', String(LIMITE)));
+  window.eval(PONTE.replace('@SEGREDO@', JSON.stringify(SEGREDO)).replace('@ROTULO@', JSON.stringify('main')).replace('@ORIGEM@', JSON.stringify('kl://localhost')).replace('@LIMITE_DO_NOME@', '1024').replace('@PARTE@', String(parte)).replace('@LIMITE@', String(LIMITE)).replace('@ESCALA@', '1'));
   return { dom, window, canal, mensagens, prontos: () => mensagens.filter((m) => m.k === 'pronto').length };
 }
 

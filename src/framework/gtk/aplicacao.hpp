@@ -37,6 +37,9 @@ struct Configuracao {
   // Driven by WebKitWebDriver: the web view the driver asks for becomes the
   // main window.
   bool automacao = false;
+  // What the automation asked the timers to run at (framework/relogios.hpp);
+  // the pages read it as __VITRAL_INTERNALS__.metadata.timerScale.
+  double escala_dos_relogios = 1.0;
   // The longest text a command takes as one argument, in bytes of UTF-8:
   // what one page call may carry is bounded from it (limite_dos_argumentos).
   std::size_t maior_texto_de_argumento = std::size_t{1} << 20;

@@ -50,6 +50,7 @@ class AplicacaoGtk final : public App {
   std::optional<std::string> emitir_para(std::string_view rotulo, std::string_view evento,
                                          const Json& payload) override;
   void sair(int codigo) override;
+  double escala_dos_relogios() const override { return config_.escala_dos_relogios; }
   std::optional<std::string> criar_janela(const ConfigJanela& cj) override {
     if (saindo_) return std::string(SAINDO);
     if (janela(cj.rotulo)) return JANELA_JA_EXISTE.com({cj.rotulo});

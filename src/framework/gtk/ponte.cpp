@@ -2,6 +2,7 @@
 // the answers and the events that go back.
 #include "framework/gtk/interno.hpp"
 
+#include <charconv>
 #include <cstring>
 #include <random>
 
@@ -149,6 +150,10 @@ std::string JanelaGtk::script_injetado() const {
   trocar("@ORIGEM@", json_de_texto(app_.origem()));
   trocar("@LIMITE_DO_NOME@", std::to_string(LIMITE_DO_NOME));
   trocar("@PARTE@", std::to_string(TAMANHO_DA_PARTE));
+  // to_chars: to_string follows the locale, and a decimal comma would break the script.
+  char escala[32];
+  auto [fim_da_escala, erro_da_escala] = std::to_chars(escala, escala + sizeof escala, app_.config().escala_dos_relogios);
+  trocar("@ESCALA@", erro_da_escala == std::errc() ? std::string(escala, fim_da_escala) : std::string("1"));
   trocar("@LIMITE@", std::to_string(limite_dos_argumentos(app_.config().maior_texto_de_argumento)));
   return s;
 }

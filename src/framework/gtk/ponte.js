@@ -16,6 +16,8 @@
   // host converts each message's text on its main thread, and a whole large
   // one in one step would hold the window.
   var PARTE = @PARTE@;
+  // The factor the page's polls run at: 1 except under automation.
+  var ESCALA = @ESCALA@;
 
   // Everything this script calls is taken now, while nothing else has run:
   // page code, or a same-origin frame reaching into this window, may replace
@@ -337,6 +339,7 @@
       metadata: congelar({
         currentWindow: congelar({ label: ROTULO }),
         currentWebview: congelar({ label: ROTULO }),
+        timerScale: ESCALA,
       }),
       entregar: entregar,
     }),
