@@ -23,8 +23,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import isolated_env, wait_for  # noqa: E402
 
 BINARIO = os.path.abspath(sys.argv[1])
-# One round in the smoke run: it only shows the benchmark still runs.
-RODADAS = 1 if os.environ.get("KELVARO_BENCH_SMOKE") == "1" else 10
+# The first round and one more in the smoke run: it only shows the benchmark
+# still runs.
+RODADAS = 2 if os.environ.get("KELVARO_BENCH_SMOKE") == "1" else 10
 META_MS = 1000
 
 

@@ -7,7 +7,6 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
 from harness import Kelvaro, tab_names, wait_for
@@ -74,7 +73,13 @@ class LookTest(unittest.TestCase):
     def size(self, w, h):
         subprocess.run(["xdotool", "windowsize", "--sync", self.xwin, str(w), str(h)], check=True)
         wait_for(lambda: self.k.js("return innerWidth") == w, what=f"a page {w} px wide")
-        time.sleep(0.4)  # drawers slide over .26s
+        self.settled()
+
+    def settled(self):
+        """The drawers and questions slide in: geometry is read once no
+        transition runs."""
+        wait_for(lambda: self.k.js("return document.getAnimations().every(a => a.playState !== 'running')"),
+                 what="transitions over")
 
     def rect(self, selector):
         el = self.k.js("return document.querySelector(arguments[0])", selector)
@@ -85,7 +90,7 @@ class LookTest(unittest.TestCase):
         self.k.driver.execute_async_script(
             "const done = arguments[arguments.length - 1];"
             "__klModulo('outline-theme.js').then(m => { m.setOutlineOpen(arguments[0]); done(); });", aberto)
-        time.sleep(0.4)
+        self.settled()
 
     def test_drawers_start_under_the_header_and_the_tab_bar(self):
         try:
@@ -121,7 +126,7 @@ class LookTest(unittest.TestCase):
             "Promise.all([__klModulo('edicao.js'), __klModulo('tabs.js')]).then(([e, t]) => {"
             + chamada + "; done(); });", self.leia)
         wait_for(lambda: self.k.js("return !!document.getElementById(arguments[0])", id_), what=id_)
-        time.sleep(0.2)
+        self.settled()
         r = self.rect("#" + id_)
         self.k.js("document.querySelector('#' + arguments[0] + ' [data-escolha=\"cancelar\"]').click()", id_)
         wait_for(lambda: not self.k.js("return !!document.getElementById(arguments[0])", id_), what=f"{id_} closed")
