@@ -116,7 +116,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("pattern", nargs="?", default="test_*.py")
-    parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("-j", "--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--class", dest="one", help=argparse.SUPPRESS)
     opts = parser.parse_args()
     binary = os.path.abspath(opts.binary)
