@@ -9,7 +9,7 @@
 
 #include "configuracao/textos.hpp"
 #include "platform/caminho.hpp"
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 #include "platform/gravar_atomico.hpp"
 #include "framework/json.hpp"
 #include "platform/json_estrito.hpp"

@@ -22,7 +22,7 @@
 #include "escrita/salvar_como.hpp"
 #include "framework/mensagem.hpp"
 #include "janelas/filas.hpp"
-#include "lib/despacho.hpp"
+#include "lib/tabela_de_comandos.hpp"
 #include "prefs/prefs.hpp"
 
 namespace {

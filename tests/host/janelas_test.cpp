@@ -6,7 +6,7 @@
 #include "falsos.hpp"
 #include "framework/tarefas.hpp"
 #include "janelas/filas.hpp"
-#include "lib/despacho.hpp"
+#include "lib/tabela_de_comandos.hpp"
 #include "pasta_temporaria.hpp"
 
 namespace {
