@@ -152,9 +152,7 @@ std::optional<std::string> texto_das_raizes(const Raizes& r) {
 }
 
 RaizesPermitidas& raizes_de(const framework::App& app) {
-  RaizesPermitidas* r = app.estado<RaizesPermitidas>();
-  if (!r) std::abort();
-  return *r;
+  return app.exigir<RaizesPermitidas>();
 }
 
 void conjunto_de_caminhos(RaizesPermitidas& r) {

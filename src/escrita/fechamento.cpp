@@ -74,11 +74,11 @@ std::optional<std::size_t> guardar_pendentes(EstadoEscrita& e, const std::option
 }
 
 void vigiar_fechamento(framework::App& app, const std::string& rotulo, std::uint64_t numero) {
-  if (EstadoEscrita* e = app.estado<EstadoEscrita>(); e && e->dormir) e->dormir(ESPERA_DA_JANELA);
+  // The request being watched was recorded in this state.
+  EstadoEscrita* e = &app.exigir<EstadoEscrita>();
+  if (e->dormir) e->dormir(ESPERA_DA_JANELA);
   else std::this_thread::sleep_for(ESPERA_DA_JANELA);
 
-  EstadoEscrita* e = app.estado<EstadoEscrita>();
-  if (!e) return;
   TipoDePedido tipo;
   {
     std::lock_guard lk(e->pedidos.trava);

@@ -287,8 +287,7 @@ std::optional<ErroEscrita> salvar_rascunho(framework::App& app, const std::strin
   if (alcance::dentro_das_raizes(path, raizes)) return ForaDaCerca{};
   if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
   const std::string normalizado = alcance::normalizar(path, raizes);
-  EstadoEscrita* e = app.estado<EstadoEscrita>();
-  if (!e) return Io{std::string(ESTADO_AUSENTE)};
+  EstadoEscrita* e = &app.exigir<EstadoEscrita>();
   {
     std::lock_guard lk(e->edicoes.trava);
     auto it = e->edicoes.dados.find(chave_de_caminho(normalizado));

@@ -60,9 +60,7 @@ Resultado kl_show_window(const framework::Chamada& c, const Argumentos&) {
 }
 
 prefs::Estado& preferencias(const framework::Chamada& c) {
-  prefs::Estado* e = c.app ? c.app->estado<prefs::Estado>() : nullptr;
-  if (!e) std::abort();  // registered at start, before any page exists
-  return *e;
+  return c.app->exigir<prefs::Estado>();
 }
 
 Resultado kl_get_quit_on_last_close(const framework::Chamada& c, const Argumentos&) {

@@ -86,8 +86,8 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
 
   // 8. Rescue of the launch queue when "main" is gone.
   if (!app.janela(janelas::rotulos::PRINCIPAL)) {
-    auto caminhos = janelas::tirar(*app.estado<janelas::PendingFiles>(), std::string(janelas::rotulos::PRINCIPAL));
-    auto recusas = janelas::tirar(*app.estado<janelas::PendingRefusals>(), std::string(janelas::rotulos::PRINCIPAL));
+    auto caminhos = janelas::tirar(app.exigir<janelas::PendingFiles>(), std::string(janelas::rotulos::PRINCIPAL));
+    auto recusas = janelas::tirar(app.exigir<janelas::PendingRefusals>(), std::string(janelas::rotulos::PRINCIPAL));
     if (!caminhos.empty() || !recusas.empty()) {
       platform::log_linha("[open-with] fila de lançamento sem a janela `main`: abrindo uma para ela");
       auto c = janelas::criar_janela(app, caminhos, recusas, std::nullopt);
