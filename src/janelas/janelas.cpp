@@ -156,7 +156,7 @@ void abrir_com(framework::App& app, const std::vector<std::string>& caminhos, co
     app.emitir_para(*alvo, "kl://files-pending", nullptr);
     return;
   }
-  if (!FILA_DE_LANCAMENTO_ENTREGUE.load()) {
+  if (!app.exigir<FilaDeLancamento>().entregue.load()) {
     arquivar(std::string(rotulos::PRINCIPAL));
     return;
   }
