@@ -16,7 +16,7 @@
 #include "alcance/sensivel.hpp"
 #include "platform/texto_do_caminho.hpp"
 #include "codificacao/decodificar.hpp"
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 #include "platform/arquivo_regular.hpp"
 
 namespace alcance {

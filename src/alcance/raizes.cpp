@@ -9,7 +9,7 @@
 
 #include "configuracao/textos.hpp"
 #include "platform/caminho.hpp"
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 #include "platform/gravar_atomico.hpp"
 #include "framework/json.hpp"
 #include "platform/json_estrito.hpp"
@@ -152,9 +152,7 @@ std::optional<std::string> texto_das_raizes(const Raizes& r) {
 }
 
 RaizesPermitidas& raizes_de(const framework::App& app) {
-  RaizesPermitidas* r = app.estado<RaizesPermitidas>();
-  if (!r) std::abort();
-  return *r;
+  return app.exigir<RaizesPermitidas>();
 }
 
 void conjunto_de_caminhos(RaizesPermitidas& r) {

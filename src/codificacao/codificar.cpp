@@ -7,7 +7,7 @@
 #include "codificacao/rotulos.hpp"
 #include "codificacao/um_byte.hpp"
 #include "codificacao/utf16.hpp"
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 
 namespace codificacao {
 

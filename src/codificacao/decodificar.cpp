@@ -4,7 +4,7 @@
 #include "codificacao/deteccao.hpp"
 #include "codificacao/um_byte.hpp"
 #include "codificacao/utf16.hpp"
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 
 namespace codificacao {
 

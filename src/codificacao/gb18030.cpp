@@ -4,7 +4,7 @@
 
 #include "codificacao/cjk.hpp"
 #include "codificacao/indices.hpp"
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 
 namespace codificacao {
 

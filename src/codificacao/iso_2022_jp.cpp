@@ -2,7 +2,7 @@
 
 #include "codificacao/cjk.hpp"
 #include "codificacao/indices.hpp"
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 
 namespace codificacao {
 

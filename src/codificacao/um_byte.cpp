@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "codificacao/indices.hpp"
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 
 namespace codificacao {
 

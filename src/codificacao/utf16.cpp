@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 
 namespace codificacao {
 

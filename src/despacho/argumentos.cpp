@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "framework/mensagem.hpp"
 #include "platform/utf8.hpp"
 
 namespace despacho {
@@ -55,18 +56,8 @@ std::string descrever_valor_json(const framework::Json& valor) {
 Argumentos::Argumentos(std::string_view comando, const framework::Json* payload)
     : comando_(comando), payload_(payload) {}
 
-std::string texto_de_erro_de_argumento(std::string_view comando, std::string_view chave, std::string_view motivo) {
-  std::string t = "invalid args ";
-  t += entre_crases(chave);
-  t += " for command ";
-  t += entre_crases(comando);
-  t += ": ";
-  t += motivo;
-  return t;
-}
-
 void Argumentos::falhar(std::string_view chave, std::string_view motivo) const {
-  throw ErroDeArgumento(texto_de_erro_de_argumento(comando_, chave, motivo));
+  throw ErroDeArgumento(framework::texto_de_erro_de_argumento(comando_, chave, motivo));
 }
 
 void Argumentos::tipo_invalido(std::string_view chave, const framework::Json& achado,

@@ -22,9 +22,6 @@ struct ErroDeArgumento : std::exception {
   std::string texto;
 };
 
-// "invalid args `{chave}` for command `{comando}`: {motivo}"
-std::string texto_de_erro_de_argumento(std::string_view comando, std::string_view chave, std::string_view motivo);
-
 class Argumentos {
  public:
   // `payload` is not copied and must outlive this object. nullptr means the

@@ -63,8 +63,8 @@ bool Despachante::despachar(framework::Chamada& chamada) const {
   if (chamada.ilegiveis) {
     // Nothing of the arguments can be decoded, so no key the command declares
     // could be: refused here, in every form, before any task starts.
-    responder(chamada, falha(Erro{ErroDeArgumento(texto_de_erro_de_argumento(cmd->nome, chamada.ilegiveis->chave,
-                                                                             chamada.ilegiveis->motivo))}));
+    responder(chamada, falha(Erro{ErroDeArgumento(framework::texto_de_erro_de_argumento(
+                           cmd->nome, chamada.ilegiveis->chave, chamada.ilegiveis->motivo))}));
     return true;
   }
   // The arguments travel with the task by move: a copy of a large payload

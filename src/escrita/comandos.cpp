@@ -143,11 +143,10 @@ despacho::Resultado kl_edit_begin(const framework::Chamada& c, const despacho::A
 // so turning it on again asks again; claims held meanwhile stay.
 despacho::Resultado kl_set_edit_enabled(const framework::Chamada& c, const despacho::Argumentos& a) {
   const bool valor = a.booleano("valor");
-  prefs::Estado* p = c.app->estado<prefs::Estado>();
-  if (!p) return despacho::falha(std::string(PREFERENCIAS_AUSENTES));
+  prefs::Estado& p = c.app->exigir<prefs::Estado>();
   // A failed write is logged by the preferences and fails the call, so the
   // page can put its switch back.
-  if (auto erro = prefs::alterar(*p, [valor](prefs::Prefs& pr) { pr.editar_habilitado = valor; }))
+  if (auto erro = prefs::alterar(p, [valor](prefs::Prefs& pr) { pr.editar_habilitado = valor; }))
     return despacho::falha(*erro);
   if (!valor)
     if (EstadoEscrita* e = c.app->estado<EstadoEscrita>()) {

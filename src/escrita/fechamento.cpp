@@ -86,11 +86,11 @@ std::string texto_da_espera(std::chrono::milliseconds espera) {
 
 void vigiar_fechamento(framework::App& app, const std::string& rotulo, std::uint64_t numero) {
   const std::chrono::milliseconds espera = framework::escalar(ESPERA_DA_JANELA, app.escala_dos_relogios());
-  if (EstadoEscrita* e = app.estado<EstadoEscrita>(); e && e->dormir) e->dormir(espera);
+  // The request being watched was recorded in this state.
+  EstadoEscrita* e = &app.exigir<EstadoEscrita>();
+  if (e->dormir) e->dormir(espera);
   else std::this_thread::sleep_for(espera);
 
-  EstadoEscrita* e = app.estado<EstadoEscrita>();
-  if (!e) return;
   TipoDePedido tipo;
   {
     std::lock_guard lk(e->pedidos.trava);

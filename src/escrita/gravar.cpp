@@ -261,7 +261,7 @@ Gravacao recriar_arquivo(EstadoEscrita& e, const Lugar& lugar, std::string_view 
 
 Gravacao salvar(framework::App& app, const std::string& rotulo, const std::string& path, std::string_view texto,
                 const BaseEscrita& base, const OpcoesEscrita& opcoes) {
-  EstadoEscrita* e = app.estado<EstadoEscrita>();
+  EstadoEscrita* e = &app.exigir<EstadoEscrita>();
   alcance::LugarNaCerca aberto = alcance::abrir_lugar_na_cerca(path, alcance::raizes_de(app), opcoes.recriar.has_value());
   if (std::holds_alternative<alcance::Recusado>(aberto)) return ForaDaCerca{};
   if (auto* falta = std::get_if<alcance::Inalcancavel>(&aberto)) {
@@ -276,7 +276,6 @@ Gravacao salvar(framework::App& app, const std::string& rotulo, const std::strin
   const Lugar lugar = lugar_de(std::move(std::get<alcance::LugarAberto>(aberto)));
   const std::string& alvo = lugar.caminho;
   if (auto recusa = conferir_permissao(app, e, alvo)) return *recusa;
-  if (!e) return Io{std::string(ESTADO_AUSENTE)};
   if (auto outra = outra_janela_editando(*e, alvo, rotulo)) return JaEmEdicao{*outra};
   if (!existe) {
     {

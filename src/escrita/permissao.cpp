@@ -172,8 +172,7 @@ std::optional<ErroEscrita> comecar_edicao(framework::App& app, const std::string
     platform::log_linha("[escrita] negado (lista nominal): " + plano(arquivo));
     return CaminhoNegado{};
   }
-  EstadoEscrita* e = app.estado<EstadoEscrita>();
-  if (!e) return Io{std::string(ESTADO_AUSENTE)};
+  EstadoEscrita* e = &app.exigir<EstadoEscrita>();
   // Another window's file is refused before the user is asked anything.
   if (auto outra = outra_janela_editando(*e, arquivo, rotulo)) return JaEmEdicao{*outra};
   const bool habilitada = edicao_habilitada(app);
@@ -197,12 +196,11 @@ std::optional<ErroEscrita> comecar_edicao(framework::App& app, const std::string
 }
 
 void terminar_edicao(framework::App& app, const std::string& rotulo, const std::string& caminho) {
-  EstadoEscrita* e = app.estado<EstadoEscrita>();
-  if (!e) return;
+  EstadoEscrita& e = app.exigir<EstadoEscrita>();
   const std::string chave = chave_de_caminho(alcance::normalizar(caminho, alcance::raizes_de(app)));
-  std::lock_guard lk(e->edicoes.trava);
-  auto it = e->edicoes.dados.find(chave);
-  if (it != e->edicoes.dados.end() && it->second == rotulo) e->edicoes.dados.erase(it);
+  std::lock_guard lk(e.edicoes.trava);
+  auto it = e.edicoes.dados.find(chave);
+  if (it != e.edicoes.dados.end() && it->second == rotulo) e.edicoes.dados.erase(it);
 }
 
 }  // namespace escrita

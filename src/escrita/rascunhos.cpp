@@ -256,10 +256,10 @@ std::optional<ErroEscrita> descartar_rascunho(framework::App& app, const std::st
   alcance::RaizesPermitidas& raizes = alcance::raizes_de(app);
   if (alcance::dentro_das_raizes(path, raizes)) return ForaDaCerca{};
   const std::string normalizado = alcance::normalizar(path, raizes);
-  EstadoEscrita* e = app.estado<EstadoEscrita>();
-  if (e) {
-    std::lock_guard lk(e->rascunhos_da_janela.trava);
-    auto& mapa = e->rascunhos_da_janela.dados;
+  EstadoEscrita& e = app.exigir<EstadoEscrita>();
+  {
+    std::lock_guard lk(e.rascunhos_da_janela.trava);
+    auto& mapa = e.rascunhos_da_janela.dados;
     for (auto it = mapa.begin(); it != mapa.end();) {
       it->second.erase(normalizado);
       it = it->second.empty() ? mapa.erase(it) : std::next(it);
@@ -268,14 +268,11 @@ std::optional<ErroEscrita> descartar_rascunho(framework::App& app, const std::st
   const auto pasta = pasta_de_rascunhos();
   if (!pasta) return std::nullopt;
   const std::string arquivo = arquivo_do_documento(*pasta, normalizado);
-  std::unique_lock<std::mutex> vez;
-  if (e) {
-    // A draft sent before this discard and still on its way must not bring
-    // the text back.
-    vez = std::unique_lock(e->rascunhos_gravados.trava);
-    auto& n = e->rascunhos_gravados.dados[arquivo];
-    n = std::max(n, ordem);
-  }
+  // A draft sent before this discard and still on its way must not bring the
+  // text back.
+  std::unique_lock vez(e.rascunhos_gravados.trava);
+  auto& n = e.rascunhos_gravados.dados[arquivo];
+  n = std::max(n, ordem);
   if (::unlink(arquivo.c_str()) != 0 && errno != ENOENT) return erro_de_arquivo(falha_do_sistema(errno));
   return std::nullopt;
 }
@@ -287,8 +284,7 @@ std::optional<ErroEscrita> salvar_rascunho(framework::App& app, const std::strin
   if (alcance::dentro_das_raizes(path, raizes)) return ForaDaCerca{};
   if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
   const std::string normalizado = alcance::normalizar(path, raizes);
-  EstadoEscrita* e = app.estado<EstadoEscrita>();
-  if (!e) return Io{std::string(ESTADO_AUSENTE)};
+  EstadoEscrita* e = &app.exigir<EstadoEscrita>();
   {
     std::lock_guard lk(e->edicoes.trava);
     auto it = e->edicoes.dados.find(chave_de_caminho(normalizado));

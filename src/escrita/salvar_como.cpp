@@ -110,8 +110,7 @@ std::variant<std::optional<ResultadoSalvarComo>, ErroEscrita> salvar_como(
   const std::optional<std::string> escolhido = app.escolher_destino(dialogo);
   if (!escolhido) return std::optional<ResultadoSalvarComo>{};
 
-  EstadoEscrita* e = app.estado<EstadoEscrita>();
-  if (!e) return Io{std::string(ESTADO_AUSENTE)};
+  EstadoEscrita* e = &app.exigir<EstadoEscrita>();
   const std::optional<std::string> pasta_backup = pasta_de_backup();
   auto resolvido = resolver(*escolhido);
   if (auto* erro = std::get_if<ErroEscrita>(&resolvido)) return *erro;

@@ -8,7 +8,6 @@ namespace escrita {
 
 using platform::Frase;
 
-inline constexpr Frase ESTADO_AUSENTE{"estado de escrita ausente", "writing state missing"};
 inline constexpr Frase PASTA_DE_RASCUNHOS_INDISPONIVEL{"pasta de rascunhos indisponível", "drafts folder unavailable"};
 inline constexpr Frase ARQUIVO_MUDOU{"o arquivo mudou no disco durante a gravação",
                                      "the file changed on disk during the save"};
@@ -32,7 +31,6 @@ inline constexpr Frase ARQUIVOS_NA_PASTA{"{} arquivos na pasta (máximo {})", "{
 inline constexpr Frase BYTES_NA_PASTA{"{} bytes na pasta (máximo {})", "{} bytes in the folder (at most {})"};
 inline constexpr Frase CODIFICACAO_DESCONHECIDA{"codificação desconhecida: {}", "unknown encoding: {}"};
 inline constexpr Frase CODIFICACAO_NAO_SUPORTADA{"gravar em {} não é suportado", "saving in {} is not supported"};
-inline constexpr Frase PREFERENCIAS_AUSENTES{"preferências ausentes", "preferences missing"};
 inline constexpr Frase GRAVACAO_ANTERIOR{"a gravação anterior deste arquivo ainda não terminou",
                                          "the previous save of this file has not finished yet"};
 inline constexpr Frase SEM_NOME_DO_SISTEMA{"o sistema não deu o nome de {}", "the system did not give the name of {}"};
@@ -42,11 +40,10 @@ inline constexpr Frase CAMINHO_SEM_PASTA{"caminho sem pasta", "path without a fo
 inline constexpr Frase CABECALHO_DO_DIFF{"--- disco\n+++ editor\n", "--- disk\n+++ editor\n"};
 
 inline constexpr const Frase* FRASES[] = {
-    &ESTADO_AUSENTE,       &PASTA_DE_RASCUNHOS_INDISPONIVEL, &ARQUIVO_MUDOU,         &GUARDAR_ANTES_FALHOU,
-    &GUARDAR_FALHOU,       &NO_LUGAR_SEM_COPIA,              &NUNCA_TEM_COPIA,       &SEM_PASTA_DE_BACKUP,
-    &BACKUP_EM,            &CRIAR_PASTA_DE_BACKUP,           &SEM_NOME_PARA_BACKUP,  &CRIAR_PASTA_DE_RASCUNHOS,
-    &ARQUIVOS_NA_PASTA,    &BYTES_NA_PASTA,                  &CODIFICACAO_DESCONHECIDA, &CODIFICACAO_NAO_SUPORTADA,
-    &PREFERENCIAS_AUSENTES, &GRAVACAO_ANTERIOR,              &SEM_NOME_DO_SISTEMA,   &CAMINHO_SEM_NOME,
-    &CAMINHO_SEM_PASTA,    &CABECALHO_DO_DIFF};
+    &PASTA_DE_RASCUNHOS_INDISPONIVEL, &ARQUIVO_MUDOU,         &GUARDAR_ANTES_FALHOU,     &GUARDAR_FALHOU,
+    &NO_LUGAR_SEM_COPIA,              &NUNCA_TEM_COPIA,       &SEM_PASTA_DE_BACKUP,      &BACKUP_EM,
+    &CRIAR_PASTA_DE_BACKUP,           &SEM_NOME_PARA_BACKUP,  &CRIAR_PASTA_DE_RASCUNHOS, &ARQUIVOS_NA_PASTA,
+    &BYTES_NA_PASTA,                  &CODIFICACAO_DESCONHECIDA, &CODIFICACAO_NAO_SUPORTADA, &GRAVACAO_ANTERIOR,
+    &SEM_NOME_DO_SISTEMA,             &CAMINHO_SEM_NOME,      &CAMINHO_SEM_PASTA,        &CABECALHO_DO_DIFF};
 
 }  // namespace escrita

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -265,8 +266,17 @@ class App {
     if (it == estados_.end()) return nullptr;
     return std::any_cast<std::shared_ptr<T>>(it->second).get();
   }
+  // For state registered at start-up, before anything can ask for it: its
+  // absence is a programming fault, so the process stops, naming the type.
+  template <class T>
+  T& exigir() const {
+    if (T* t = estado<T>()) return *t;
+    estado_ausente(typeid(T));
+  }
 
  private:
+  [[noreturn]] static void estado_ausente(const std::type_info& tipo);
+
   mutable std::mutex trava_estados_;
   std::unordered_map<std::type_index, std::any> estados_;
 };

@@ -69,4 +69,14 @@ std::variant<Json, ArgumentosIlegiveis> ler_argumentos(std::string_view texto) {
   return valor;
 }
 
+std::string texto_de_erro_de_argumento(std::string_view comando, std::string_view chave, std::string_view motivo) {
+  std::string t = "invalid args `";
+  t += chave;
+  t += "` for command `";
+  t += comando;
+  t += "`: ";
+  t += motivo;
+  return t;
+}
+
 }  // namespace framework

@@ -3,6 +3,7 @@
 // sends.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -51,6 +52,11 @@ std::uint64_t proxima_chegada();
 // The arguments, or why they cannot be used. A value nested too deep is
 // never built, so nothing of it is copied or freed level by level.
 std::variant<Json, ArgumentosIlegiveis> ler_argumentos(std::string_view texto);
+
+// The text the page receives for arguments a command cannot use, whether the
+// bridge or the program's command table refuses them:
+// "invalid args `{chave}` for command `{comando}`: {motivo}"
+std::string texto_de_erro_de_argumento(std::string_view comando, std::string_view chave, std::string_view motivo);
 
 // Why arguments longer than `limite` bytes were refused unread.
 ArgumentosIlegiveis argumentos_longos_demais(std::size_t limite);

@@ -1,7 +1,5 @@
 #include "framework/pergunta.hpp"
 
-#include "framework/tarefas.hpp"
-
 namespace framework {
 
 bool perguntar_nativo(App& app, const std::string& titulo, const std::string& texto,
@@ -13,20 +11,6 @@ bool perguntar_nativo(App& app, const std::string& titulo, const std::string& te
   p.cancelar = cancelar;
   p.aviso = true;
   return app.perguntar(p);
-}
-
-std::optional<std::string> janela_focada(App& app) {
-  std::optional<std::string> achada;
-  tarefas::no_principal_e_esperar([&] {
-    for (const auto& r : app.rotulos()) {
-      Janela* j = app.janela(r);
-      if (j && j->focada()) {
-        achada = r;
-        return;
-      }
-    }
-  });
-  return achada;
 }
 
 }  // namespace framework

@@ -15,10 +15,4 @@ namespace framework {
 bool perguntar_nativo(App& app, const std::string& titulo, const std::string& texto,
                       const std::string& confirmar, const std::string& cancelar);
 
-// The label of the first open window, in the framework's order, that has the
-// focus ("prefs" counts like any other); none when no window has it. From
-// another thread it waits for the main thread to answer; none once the loop
-// has ended.
-std::optional<std::string> janela_focada(App& app);
-
 }  // namespace framework

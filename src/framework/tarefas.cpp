@@ -3,11 +3,34 @@
 #include <glib.h>
 
 #include <atomic>
+#include <exception>
 #include <future>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
 
+#include "platform/log.hpp"
+
 namespace framework {
+
+namespace {
+
+// Inside a catch: a task reports its own failures, so one that escapes is a
+// fault worth a line naming where it ran and what escaped.
+void registrar_escape(std::string_view onde) {
+  std::string motivo;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    motivo = e.what();
+  } catch (...) {
+    motivo = "exceção desconhecida";
+  }
+  platform::log_linha("[tarefas] " + std::string(onde) + ": uma tarefa terminou com exceção: " + motivo);
+}
+
+}  // namespace
 
 Pool::Pool(std::string nome, std::size_t minimo, std::size_t maximo, std::chrono::milliseconds ocioso)
     : nome_(std::move(nome)), minimo_(minimo), maximo_(std::max<std::size_t>(maximo, 1)), ocioso_(ocioso) {}
@@ -52,8 +75,8 @@ void Pool::trabalhar() {
     try {
       tarefa();
     } catch (...) {
-      // A task reports its own failures; one that escapes must not take the
-      // worker (and the process) with it.
+      // One that escapes must not take the worker (and the process) with it.
+      registrar_escape(nome_);
     }
     lk.lock();
   }
@@ -84,7 +107,7 @@ void FilaEmOrdem::esvaziar() {
     try {
       tarefa();
     } catch (...) {
-      // As on the pools: a task reports its own failures.
+      registrar_escape("kl-ordered");
     }
   }
 }
@@ -110,6 +133,7 @@ gboolean rodar(gpointer dados) {
   try {
     (*f)();
   } catch (...) {
+    registrar_escape("kl-main");
   }
   return G_SOURCE_REMOVE;
 }
@@ -138,6 +162,7 @@ bool no_principal_e_esperar(std::function<void()> tarefa) {
     try {
       tarefa();
     } catch (...) {
+      registrar_escape("kl-main");
     }
     feito->set_value();
   });

@@ -32,9 +32,7 @@ void Rastros::redefinir(const std::string& rotulo, const Rastro& r) {
 }
 
 Rastros& rastros_de(const framework::App& app) {
-  Rastros* r = app.estado<Rastros>();
-  if (!r) std::abort();
-  return *r;
+  return app.exigir<Rastros>();
 }
 
 }  // namespace geometria

@@ -2,8 +2,6 @@
 
 namespace janelas {
 
-std::atomic<bool> FILA_DE_LANCAMENTO_ENTREGUE{false};
-
 namespace {
 template <class T>
 void enfileirar(std::vector<T>& lista, const std::vector<T>& itens, bool no_fim) {

@@ -27,9 +27,12 @@ struct PendingAction {
   std::map<std::string, std::string> por_rotulo;
 };
 
-// Set once by the setup sequence after it queued the program's own command
-// line: until then a batch that finds no window waits under "main".
-extern std::atomic<bool> FILA_DE_LANCAMENTO_ENTREGUE;
+// Whether the launch queue was handed over: set once by the setup sequence
+// after it queued the program's own command line; until then a batch that
+// finds no window waits under "main".
+struct FilaDeLancamento {
+  std::atomic<bool> entregue{false};
+};
 
 // Places items in a queue: at the end, or in front keeping their own order
 // ([a, b] given [x, y] in front becomes [x, y, a, b]).

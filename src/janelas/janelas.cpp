@@ -19,15 +19,6 @@
 namespace janelas {
 namespace {
 
-template <class T>
-T& estado(framework::App& app) {
-  T* t = app.estado<T>();
-  // Registered at start, before any window exists: absence is a programming
-  // fault, not a condition to handle.
-  if (!t) std::abort();
-  return *t;
-}
-
 std::string juntar(const std::vector<std::string>& itens) {
   std::string r;
   for (const auto& i : itens) {
@@ -87,9 +78,9 @@ void desligar_atalhos_do_webview(framework::Janela&) {}
 
 Criada criar_janela(framework::App& app, const std::vector<std::string>& caminhos, const std::vector<Recusa>& recusas,
                     const std::optional<std::string>& acao) {
-  auto& arquivos = estado<PendingFiles>(app);
-  auto& recusadas = estado<PendingRefusals>(app);
-  auto& acoes = estado<PendingAction>(app);
+  auto& arquivos = app.exigir<PendingFiles>();
+  auto& recusadas = app.exigir<PendingRefusals>();
+  auto& acoes = app.exigir<PendingAction>();
   Criada r;
   // Label choice, filing and build all happen in one turn of the main loop:
   // two creations at once can neither pick the same label nor clear each
@@ -148,12 +139,12 @@ void abrir_com(framework::App& app, const std::vector<std::string>& caminhos, co
   no_principal([&] { alvo = janela_para_reusar(app); });
 
   auto arquivar = [&](const std::string& rotulo) {
-    auto& arquivos = estado<PendingFiles>(app);
+    auto& arquivos = app.exigir<PendingFiles>();
     {
       std::lock_guard lk(arquivos.trava);
       enfileirar_caminhos(arquivos.por_rotulo[rotulo], caminhos, no_fim);
     }
-    auto& recusadas = estado<PendingRefusals>(app);
+    auto& recusadas = app.exigir<PendingRefusals>();
     {
       std::lock_guard lk(recusadas.trava);
       enfileirar_recusas(recusadas.por_rotulo[rotulo], recusas, no_fim);
@@ -165,7 +156,7 @@ void abrir_com(framework::App& app, const std::vector<std::string>& caminhos, co
     app.emitir_para(*alvo, "kl://files-pending", nullptr);
     return;
   }
-  if (!FILA_DE_LANCAMENTO_ENTREGUE.load()) {
+  if (!app.exigir<FilaDeLancamento>().entregue.load()) {
     arquivar(std::string(rotulos::PRINCIPAL));
     return;
   }
@@ -224,7 +215,7 @@ despacho::Resultado kl_send_to_window(const framework::Chamada& c, const despach
   }
   framework::Janela* j = c.app->janela(rotulo);
   if (!j) return despacho::falha(JANELA_NAO_EXISTE.com({platform::prefixo_limitado(rotulo)}));
-  auto& arquivos = estado<PendingFiles>(*c.app);
+  auto& arquivos = c.app->exigir<PendingFiles>();
   {
     std::lock_guard lk(arquivos.trava);
     auto& lista = arquivos.por_rotulo[rotulo];
@@ -237,18 +228,18 @@ despacho::Resultado kl_send_to_window(const framework::Chamada& c, const despach
 
 despacho::Resultado kl_take_pending_files(const framework::Chamada& c, const despacho::Argumentos&) {
   framework::Json r = framework::Json::array();
-  for (auto& p : tirar(estado<PendingFiles>(*c.app), c.rotulo)) r.push_back(std::move(p));
+  for (auto& p : tirar(c.app->exigir<PendingFiles>(), c.rotulo)) r.push_back(std::move(p));
   return despacho::sucesso(std::move(r));
 }
 
 despacho::Resultado kl_take_pending_action(const framework::Chamada& c, const despacho::Argumentos&) {
-  auto acao = tirar(estado<PendingAction>(*c.app), c.rotulo);
+  auto acao = tirar(c.app->exigir<PendingAction>(), c.rotulo);
   return despacho::sucesso(acao ? framework::Json(*acao) : framework::Json(nullptr));
 }
 
 despacho::Resultado kl_take_open_refusals(const framework::Chamada& c, const despacho::Argumentos&) {
   framework::Json r = framework::Json::array();
-  for (auto& rec : tirar(estado<PendingRefusals>(*c.app), c.rotulo)) {
+  for (auto& rec : tirar(c.app->exigir<PendingRefusals>(), c.rotulo)) {
     framework::Json o = framework::Json::object();
     o["path"] = std::move(rec.path);
     o["reason"] = std::move(rec.reason);

@@ -60,9 +60,7 @@ Resultado kl_show_window(const framework::Chamada& c, const Argumentos&) {
 }
 
 prefs::Estado& preferencias(const framework::Chamada& c) {
-  prefs::Estado* e = c.app ? c.app->estado<prefs::Estado>() : nullptr;
-  if (!e) std::abort();  // registered at start, before any page exists
-  return *e;
+  return c.app->exigir<prefs::Estado>();
 }
 
 Resultado kl_get_quit_on_last_close(const framework::Chamada& c, const Argumentos&) {
@@ -83,13 +81,13 @@ Resultado kl_set_login_minimizado(const framework::Chamada& c, const Argumentos&
 Resultado kl_set_recent_files(const framework::Chamada& c, const Argumentos& a) {
   std::vector<std::string> caminhos = a.lista_de_textos("paths");
   {
-    std::lock_guard lk(menu::recentes().trava);
+    menu::Lista& recentes = c.app->exigir<menu::ListasDoMenu>().recentes;
+    std::lock_guard lk(recentes.trava);
     // Each window's calls run on a queue of its own: a list that arrived
     // before the one in place is older, whichever got here first.
-    static std::uint64_t ordem_em_vigor = 0;  // under the lock
-    if (c.ordem < ordem_em_vigor) return sucesso();
-    ordem_em_vigor = c.ordem;
-    menu::recentes().itens = std::move(caminhos);
+    if (c.ordem < recentes.ordem) return sucesso();
+    recentes.ordem = c.ordem;
+    recentes.itens = std::move(caminhos);
   }
   if (auto erro = menu::remontar(*c.app)) return falha(*erro);
   return sucesso();

@@ -65,9 +65,7 @@ std::string aparado_em_minusculas(std::string s) {
 }
 
 Resultado kl_get_system_prefs(const framework::Chamada& c, const Argumentos&) {
-  prefs::Estado* e = c.app ? c.app->estado<prefs::Estado>() : nullptr;
-  if (!e) return despacho::falha(std::string(lib::PREFERENCIAS_AUSENTES));
-  const prefs::Prefs p = prefs::ler(*e);
+  const prefs::Prefs p = prefs::ler(c.app->exigir<prefs::Estado>());
   Json o = Json::object();
   o["dock"] = p.manter_no_dock;
   o["barra"] = p.manter_na_barra;

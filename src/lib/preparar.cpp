@@ -42,6 +42,8 @@ void registrar_estados(framework::App& app) {
   app.registrar(std::make_shared<janelas::PendingFiles>());
   app.registrar(std::make_shared<janelas::PendingRefusals>());
   app.registrar(std::make_shared<janelas::PendingAction>());
+  app.registrar(std::make_shared<janelas::FilaDeLancamento>());
+  app.registrar(std::make_shared<menu::ListasDoMenu>());
   app.registrar(std::make_shared<prefs::Estado>());
   auto escrita = std::make_shared<escrita::EstadoEscrita>();
   escrita::ligar_rascunhos(*escrita);
@@ -82,12 +84,12 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
   if (!lote.caminhos.empty()) alcance::antecipar_leitura(app, lote.caminhos.front());
 
   // 7. From now on a batch that finds no window gets a new one.
-  janelas::FILA_DE_LANCAMENTO_ENTREGUE.store(true);
+  app.exigir<janelas::FilaDeLancamento>().entregue.store(true);
 
   // 8. Rescue of the launch queue when "main" is gone.
   if (!app.janela(janelas::rotulos::PRINCIPAL)) {
-    auto caminhos = janelas::tirar(*app.estado<janelas::PendingFiles>(), std::string(janelas::rotulos::PRINCIPAL));
-    auto recusas = janelas::tirar(*app.estado<janelas::PendingRefusals>(), std::string(janelas::rotulos::PRINCIPAL));
+    auto caminhos = janelas::tirar(app.exigir<janelas::PendingFiles>(), std::string(janelas::rotulos::PRINCIPAL));
+    auto recusas = janelas::tirar(app.exigir<janelas::PendingRefusals>(), std::string(janelas::rotulos::PRINCIPAL));
     if (!caminhos.empty() || !recusas.empty()) {
       platform::log_linha("[open-with] fila de lançamento sem a janela `main`: abrindo uma para ela");
       auto c = janelas::criar_janela(app, caminhos, recusas, std::nullopt);

@@ -13,9 +13,7 @@ inline constexpr Frase LINK_COMPRIDO{"Link comprido demais para abrir no navegad
 inline constexpr Frase LINKS_DEMAIS{"Muitos links abertos de uma vez. Espere alguns segundos.",
                                     "Too many links opened at once. Wait a few seconds."};
 inline constexpr Frase SO_NO_MACOS{"dicionário só existe no macOS", "the dictionary exists only on macOS"};
-inline constexpr Frase PREFERENCIAS_AUSENTES{"preferências ausentes", "preferences missing"};
 
-inline constexpr const Frase* FRASES[] = {&SO_HTTP, &LINK_COMPRIDO, &LINKS_DEMAIS, &SO_NO_MACOS,
-                                          &PREFERENCIAS_AUSENTES};
+inline constexpr const Frase* FRASES[] = {&SO_HTTP, &LINK_COMPRIDO, &LINKS_DEMAIS, &SO_NO_MACOS};
 
 }  // namespace lib

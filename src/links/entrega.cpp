@@ -69,9 +69,7 @@ std::optional<std::string> entregar_ao_sistema(const std::string& caminho, platf
 }
 
 platform::Entregador& desktop_de(const framework::App& app) {
-  platform::Entregador* d = app.estado<platform::Entregador>();
-  if (!d) std::abort();
-  return *d;
+  return app.exigir<platform::Entregador>();
 }
 
 }  // namespace links

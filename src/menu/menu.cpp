@@ -183,16 +183,6 @@ std::vector<framework::ItemDeMenu> montar_menu(framework::App& app, const std::v
   return montar_menu(recentes, editores, escolhido, platform::idioma_eh_portugues());
 }
 
-Lista& recentes() {
-  static Lista l;
-  return l;
-}
-
-Lista& editores() {
-  static Lista l;
-  return l;
-}
-
 void instalar_menu(framework::App& app) {
   if (auto erro = app.definir_menu(montar_menu(app, {}, {}))) {
     platform::log_linha("[menu] falhou ao montar: " + *erro);
@@ -210,8 +200,9 @@ std::vector<std::string> mostradas(Lista& l) {
 }
 
 void remontar_agora(framework::App& app) {
-  const std::vector<std::string> r = mostradas(recentes());
-  const std::vector<std::string> e = mostradas(editores());
+  ListasDoMenu& listas = app.exigir<ListasDoMenu>();
+  const std::vector<std::string> r = mostradas(listas.recentes);
+  const std::vector<std::string> e = mostradas(listas.editores);
   if (auto erro = app.definir_menu(montar_menu(app, r, e)))
     platform::log_linha("[menu] falhou ao aplicar recentes: " + *erro);
 }

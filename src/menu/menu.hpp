@@ -2,6 +2,7 @@
 // The native menu bar, shared by every document window, as the framework's
 // menu model. It is built whole, at start-up and again whenever something it
 // shows changes.
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,23 +31,29 @@ std::vector<framework::ItemDeMenu> montar_menu(framework::App& app, const std::v
 // has none ("/"); bytes that are not UTF-8 as U+FFFD.
 std::string nome_do_recente(std::string_view caminho);
 
-// A process-wide list that a rebuild reads.
+// A list that a rebuild reads.
 struct Lista {
   std::mutex trava;
   std::vector<std::string> itens;
+  // The arrival order (framework::Chamada::ordem) of the call that set
+  // `itens`; 0 before any.
+  std::uint64_t ordem = 0;
 };
-// The recent paths as the page last sent them, most recent first.
-Lista& recentes();
-// The names of the detected editors, in the order of detection.
-Lista& editores();
+// The lists the bar shows, registered application state.
+struct ListasDoMenu {
+  // The recent paths as the page last sent them, most recent first.
+  Lista recentes;
+  // The names of the detected editors, in the order of detection.
+  Lista editores;
+};
 
 // At start-up: the bar with empty lists, set on the application, with the
 // menu handler registered; a failure is logged and start-up goes on without
 // a menu bar. Main thread.
 void instalar_menu(framework::App& app);
 
-// Queues a rebuild from the two lists on the main thread and answers at once:
-// the error text when it cannot be queued.
+// Queues a rebuild from the app's ListasDoMenu on the main thread and answers
+// at once: the error text when it cannot be queued.
 std::optional<std::string> remontar(framework::App& app);
 
 // The rebuild itself. Main thread.

@@ -17,7 +17,7 @@
 #include "escrita/gravar.hpp"
 #include "janelas/janelas.hpp"
 #include "janelas/rotulos.hpp"
-#include "lib/despacho.hpp"
+#include "lib/tabela_de_comandos.hpp"
 #include "lib/eventos.hpp"
 #include "lib/preparar.hpp"
 #include "platform/erro_do_sistema.hpp"

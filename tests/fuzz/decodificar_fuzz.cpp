@@ -16,7 +16,7 @@
 #include "codificacao/decodificar.hpp"
 #include "codificacao/deteccao.hpp"
 #include "codificacao/rotulos.hpp"
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 
 using namespace codificacao;
 

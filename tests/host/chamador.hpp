@@ -14,7 +14,7 @@
 #include "falsos.hpp"
 #include "framework/tarefas.hpp"
 #include "geometria/rastro.hpp"
-#include "lib/despacho.hpp"
+#include "lib/tabela_de_comandos.hpp"
 #include "pasta_temporaria.hpp"
 #include "prefs/prefs.hpp"
 

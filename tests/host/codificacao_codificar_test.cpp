@@ -9,7 +9,7 @@
 #include "codificacao/deteccao.hpp"
 #include "codificacao/indices.hpp"
 #include "codificacao/rotulos.hpp"
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "codificacao/codificar.hpp"
 #include "codificacao/deteccao.hpp"
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 
 namespace {
 

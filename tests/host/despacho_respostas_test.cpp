@@ -22,7 +22,8 @@
 #include "escrita/salvar_como.hpp"
 #include "framework/mensagem.hpp"
 #include "janelas/filas.hpp"
-#include "lib/despacho.hpp"
+#include "menu/menu.hpp"
+#include "lib/tabela_de_comandos.hpp"
 #include "prefs/prefs.hpp"
 
 namespace {
@@ -80,6 +81,8 @@ class Respostas : public chamador::Comandos {
     app.registrar(std::make_shared<janelas::PendingFiles>());
     app.registrar(std::make_shared<janelas::PendingRefusals>());
     app.registrar(std::make_shared<janelas::PendingAction>());
+    app.registrar(std::make_shared<janelas::FilaDeLancamento>());
+    app.registrar(std::make_shared<menu::ListasDoMenu>());
     app.abrir("main");
     app.abrir("w2");
   }

@@ -1,4 +1,4 @@
-#include "lib/despacho.hpp"
+#include "lib/tabela_de_comandos.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,11 @@ using framework::Json;
 
 struct Chamador {
   falsos::AppFalso app;
+  std::shared_ptr<menu::ListasDoMenu> listas = [this] {
+    auto l = std::make_shared<menu::ListasDoMenu>();
+    app.registrar(l);
+    return l;
+  }();
 
   // Sends a call as the bridge would and answers (taken, ok, value).
   std::tuple<bool, bool, Json> chamar(const std::string& nome, std::optional<Json> args = Json::object(),
@@ -170,9 +175,9 @@ TEST(Despacho, RecentFilesReplaceTheMenusListAsSentAndRebuildTheBar) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(valor, nullptr);
   {
-    std::lock_guard lk(menu::recentes().trava);
+    std::lock_guard lk(c.listas->recentes.trava);
     // Kept exactly as sent: the page owns the limit and the order.
-    EXPECT_EQ(Json(menu::recentes().itens), dez);
+    EXPECT_EQ(Json(c.listas->recentes.itens), dez);
   }
   // The rebuild ran on this (main) thread and shows the first eight.
   ASSERT_FALSE(c.app.menu.empty());
@@ -191,8 +196,8 @@ TEST(Despacho, RecentFilesReplaceTheMenusListAsSentAndRebuildTheBar) {
   EXPECT_EQ(v2, "invalid args `paths` for command `kl_set_recent_files`: command kl_set_recent_files missing "
                 "required key paths");
   c.chamar("kl_set_recent_files", Json{{"paths", Json::array()}});
-  std::lock_guard lk(menu::recentes().trava);
-  EXPECT_TRUE(menu::recentes().itens.empty());
+  std::lock_guard lk(c.listas->recentes.trava);
+  EXPECT_TRUE(c.listas->recentes.itens.empty());
 }
 
 TEST(Despacho, InterruptedBlockingPartKeepsTheCommandsErrorKind) {

@@ -22,7 +22,7 @@
 #include "escrita/salvar_como.hpp"
 #include "escrita/teto_da_pasta.hpp"
 #include "escrita/trava.hpp"
-#include "lib/despacho.hpp"
+#include "lib/tabela_de_comandos.hpp"
 #include "prefs/prefs.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "falsos.hpp"
 #include "framework/tarefas.hpp"
 #include "janelas/filas.hpp"
-#include "lib/despacho.hpp"
+#include "lib/tabela_de_comandos.hpp"
 #include "pasta_temporaria.hpp"
 
 namespace {
@@ -24,6 +24,7 @@ struct Janelas : ::testing::Test {
   std::shared_ptr<PendingRefusals> recusas = std::make_shared<PendingRefusals>();
   std::shared_ptr<PendingAction> acoes = std::make_shared<PendingAction>();
   std::shared_ptr<alcance::RaizesPermitidas> raizes = std::make_shared<alcance::RaizesPermitidas>();
+  std::shared_ptr<janelas::FilaDeLancamento> lancamento = std::make_shared<janelas::FilaDeLancamento>();
 
   void SetUp() override {
     // The test thread plays the main loop: window work runs inline.
@@ -32,7 +33,8 @@ struct Janelas : ::testing::Test {
     app.registrar(recusas);
     app.registrar(acoes);
     app.registrar(raizes);
-    janelas::FILA_DE_LANCAMENTO_ENTREGUE = true;
+    app.registrar(lancamento);
+    lancamento->entregue = true;
   }
 
   std::tuple<bool, Json> chamar(const std::string& nome, Json args, const std::string& rotulo = "main") {
@@ -126,13 +128,13 @@ TEST_F(Janelas, RefusalOnlyBatchQueuesAndNotifiesButAllowsNothing) {
 
 TEST_F(Janelas, NoWindowDuringStartUpWaitsUnderMainAfterwardsGetsAWindow) {
   const std::string a = arquivo("a");
-  janelas::FILA_DE_LANCAMENTO_ENTREGUE = false;
+  lancamento->entregue = false;
   janelas::abrir_com(app, {a}, {}, true);
   EXPECT_EQ(fila("main"), std::vector<std::string>{a});
   EXPECT_TRUE(app.eventos.empty());
   EXPECT_TRUE(app.rotulos().empty());
 
-  janelas::FILA_DE_LANCAMENTO_ENTREGUE = true;
+  lancamento->entregue = true;
   app.abrir("prefs");
   janelas::abrir_com(app, {a}, {}, true);
   EXPECT_EQ(app.rotulos(), (std::vector<std::string>{"prefs", "w2"}));

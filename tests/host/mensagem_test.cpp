@@ -138,3 +138,10 @@ TEST(Mensagem, AQueueRunsItsTasksOneAtATimeInOrder) {
   EXPECT_FALSE(sobreposta);
   for (int i = 0; i < N; ++i) ASSERT_EQ(vistas[i], i);
 }
+
+// The bridge and the command table refuse arguments with one text.
+TEST(Mensagem, TheArgumentErrorTextNamesTheKeyTheCommandAndTheReason) {
+  EXPECT_EQ(framework::texto_de_erro_de_argumento("kl_stat", "path", "command kl_stat missing required key path"),
+            "invalid args `path` for command `kl_stat`: command kl_stat missing required key path");
+  EXPECT_EQ(framework::texto_de_erro_de_argumento("emit", "event", ""), "invalid args `event` for command `emit`: ");
+}

@@ -261,16 +261,18 @@ TEST(Menu, InstallingSetsTheBarAndTheHandler) {
   EXPECT_THAT(log.texto(), HasSubstr("[menu] falhou ao montar: menu recusado\n"));
 }
 
-TEST(Menu, ARebuildReadsTheCurrentLists) {
+TEST(Menu, ARebuildReadsTheCurrentListsOfItsApplication) {
   falsos::AppFalso app;
-  {
-    std::lock_guard lk(menu::recentes().trava);
-    menu::recentes().itens = {"/a/um.txt", "/a/dois.txt"};
-  }
-  {
-    std::lock_guard lk(menu::editores().trava);
-    menu::editores().itens = {"Kate"};
-  }
+  auto listas = std::make_shared<menu::ListasDoMenu>();
+  app.registrar(listas);
+  listas->recentes.itens = {"/a/um.txt", "/a/dois.txt"};
+  listas->editores.itens = {"Kate"};
+  // Another application's lists are its own.
+  falsos::AppFalso outro;
+  outro.registrar(std::make_shared<menu::ListasDoMenu>());
+  menu::remontar_agora(outro);
+  EXPECT_FALSE(achar(outro.menu, "recent-clear")->habilitado);
+
   menu::remontar_agora(app);
   EXPECT_EQ(achar(app.menu, "recent-1")->texto, "dois.txt");
   EXPECT_EQ(achar(app.menu, "open-with-0")->texto, "Kate");
@@ -281,11 +283,6 @@ TEST(Menu, ARebuildReadsTheCurrentLists) {
   menu::remontar_agora(app);
   EXPECT_EQ(achar(app.menu, "recent-1")->texto, "dois.txt");
   EXPECT_THAT(log.texto(), HasSubstr("[menu] falhou ao aplicar recentes: menu recusado\n"));
-
-  std::lock_guard lk1(menu::recentes().trava);
-  menu::recentes().itens.clear();
-  std::lock_guard lk2(menu::editores().trava);
-  menu::editores().itens.clear();
 }
 
 // ----- menu actions ----------------------------------------------------------

@@ -372,8 +372,7 @@ namespace {
 void operacao_de_evento(AplicacaoGtk& app, Chamada& c) {
   const std::string op = c.nome.substr(std::string_view("plugin:event|").size());
   if (c.ilegiveis) {
-    c.resposta->erro(
-        Json("invalid args `" + c.ilegiveis->chave + "` for command `" + op + "`: " + c.ilegiveis->motivo));
+    c.resposta->erro(Json(texto_de_erro_de_argumento(op, c.ilegiveis->chave, c.ilegiveis->motivo)));
     return;
   }
   Json& a = *c.args;
@@ -383,8 +382,8 @@ void operacao_de_evento(AplicacaoGtk& app, Chamada& c) {
   };
   auto evento = texto("event");
   if (!evento || !nome_de_evento_valido(*evento)) {
-    c.resposta->erro(Json("invalid args `event` for command `" + op +
-                          "`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."));
+    c.resposta->erro(Json(texto_de_erro_de_argumento(
+        op, "event", "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.")));
     return;
   }
   Json payload = a.is_object() && a.contains("payload") ? std::move(a["payload"]) : Json(nullptr);
@@ -399,7 +398,7 @@ void operacao_de_evento(AplicacaoGtk& app, Chamada& c) {
   } else if (op == "emit_to") {
     auto alvo = texto("target");
     if (!alvo) {
-      c.resposta->erro(Json("invalid args `target` for command `emit_to`: command emit_to missing required key target"));
+      c.resposta->erro(Json(texto_de_erro_de_argumento(op, "target", "command emit_to missing required key target")));
       return;
     }
     auto e = app.emitir_para(*alvo, *evento, payload);

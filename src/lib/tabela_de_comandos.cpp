@@ -1,4 +1,4 @@
-#include "lib/despacho.hpp"
+#include "lib/tabela_de_comandos.hpp"
 
 #include "lib/preparar.hpp"
 

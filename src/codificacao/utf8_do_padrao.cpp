@@ -1,4 +1,4 @@
-#include "codificacao/utf8.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 
 #include <cstdint>
 #include <cstring>
