@@ -784,7 +784,8 @@ function aoTeclarNoCampo(e) {
   runSearch(campo.value);
 }
 
-if (findbar && campo) {
+export function setupBusca() {
+  if (!findbar || !campo) return;
   campo.addEventListener('input', aoDigitar);
   campo.addEventListener('keydown', aoTeclarNoCampo);
   const resultados = el('findResults');

@@ -901,10 +901,11 @@ function sondar() {
   if (activeTab) reloadTab(activeTab, false);
 }
 
-// Runs for the life of the page; the timer must not keep a test runner's
-// event loop alive once the page is gone.
-const relogioDaSondagem = setInterval(sondar, RELOAD_MS);
-if (relogioDaSondagem && typeof relogioDaSondagem.unref === 'function') relogioDaSondagem.unref();
+// Runs for the life of the page; the returned function stops it.
+export function iniciarSondagem() {
+  const relogio = setInterval(sondar, RELOAD_MS);
+  return () => clearInterval(relogio);
+}
 
 // ---------------------------------------------------------------------------
 // File and folder pickers
@@ -960,7 +961,7 @@ export async function pedirPasta(inicial) {
   }
 }
 
-{
+export function setupBotoesDeAbrir() {
   const abrir = document.getElementById('btnOpen');
   if (abrir) abrir.addEventListener('click', () => openViaPicker());
   const abrirPastaBtn = document.getElementById('btnOpenFolder');

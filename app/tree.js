@@ -612,7 +612,7 @@ function aoClicar(e) {
   ingestPath(path);
 }
 
-if (typeof document !== 'undefined') {
+export function setupArvore() {
   document.addEventListener('click', aoClicar);
   ligarDialogo();
   const fechar = porId('treeClose');
@@ -630,9 +630,10 @@ if (typeof document !== 'undefined') {
   });
 }
 
-// Runs for the life of the page; the timer must not keep a test runner's
-// event loop alive once the page is gone.
-const relogio = setInterval(() => {
-  sondarArvore().catch(() => {});
-}, TREE_POLL_MS);
-if (relogio && typeof relogio.unref === 'function') relogio.unref();
+// Runs for the life of the page; the returned function stops it.
+export function iniciarSondagemDaArvore() {
+  const relogio = setInterval(() => {
+    sondarArvore().catch(() => {});
+  }, TREE_POLL_MS);
+  return () => clearInterval(relogio);
+}

@@ -2,7 +2,7 @@
 // tab, and how an open tab follows its file on disk.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
@@ -14,6 +14,7 @@ Object.defineProperty(document, 'hidden', { value: true, configurable: true });
 const nativo = await import(urlDoModulo('native.js'));
 const abas = await import(urlDoModulo('tabs.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
+await ligarPagina();
 const {
   looksBinary,
   EXT_BINARIAS,

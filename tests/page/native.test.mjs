@@ -1,12 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
 const nativo = await import(urlDoModulo('native.js'));
+await ligarPagina();
 const {
   textoDasRecusas,
   mensagemDeErro,
