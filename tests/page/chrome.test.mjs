@@ -4,7 +4,6 @@ import assert from 'node:assert/strict';
 import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
-Object.defineProperty(document, 'hidden', { value: true, configurable: true });
 let ponte = instalarPonte({ kl_set_recent_files: null });
 const chrome = await import(urlDoModulo('chrome.js'));
 const abas = await import(urlDoModulo('tabs.js'));

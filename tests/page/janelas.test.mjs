@@ -6,7 +6,6 @@ import { readFileSync } from 'node:fs';
 import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
-Object.defineProperty(document, 'hidden', { value: true, configurable: true });
 if (typeof window.Element.prototype.scrollIntoView !== 'function') window.Element.prototype.scrollIntoView = () => {};
 
 let novaJanela = () => Promise.resolve('w2');

@@ -7,7 +7,6 @@ import { carregarBibliotecas } from './bibliotecas.mjs';
 montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
-Object.defineProperty(document, 'hidden', { value: true, configurable: true });
 instalarPonte({ kl_set_recent_files: null });
 const abas = await import(urlDoModulo('tabs.js'));
 const { rotearLink, setupAvisosDeRevelar } = await import(urlDoModulo('links-ctx-copy.js'));
