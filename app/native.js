@@ -69,10 +69,6 @@ export function hasNativeBridge() {
   return !!v && !!v.core && typeof v.core.invoke === 'function';
 }
 
-export function ponteAtiva() {
-  return hasNativeBridge();
-}
-
 // Deliberately unchecked: without the framework this throws at once. Callers
 // that need a rejection in every case call it inside a promise continuation.
 export function invokeNative(cmd, args) {
@@ -949,16 +945,6 @@ export async function openFolderViaNative() {
     return;
   }
   if (typeof pasta === 'string' && pasta !== '') await abrirPasta(pasta);
-}
-
-export async function pedirPasta(inicial) {
-  try {
-    const pasta = await invokeNative('kl_pick_folder', { inicial: inicial ?? null });
-    return typeof pasta === 'string' ? pasta : null;
-  } catch (e) {
-    flashErro(mensagemDeErro(e));
-    return null;
-  }
 }
 
 export function setupBotoesDeAbrir() {

@@ -76,10 +76,6 @@ export function treeRoots() {
   return raizes.map((r) => r.path);
 }
 
-export function raizesDaArvore() {
-  return raizes;
-}
-
 // ---------------------------------------------------------------------------
 // Nodes
 
