@@ -462,7 +462,7 @@ export function aoCapturar(e) {
   flashNote(tr('shortcuts.changed'));
 }
 
-if (typeof window !== 'undefined') {
+export function setupAtalhos() {
   window.addEventListener('keydown', aoTeclar);
   const painel = document.getElementById('settingsPanel');
   if (painel) painel.addEventListener('keydown', aoCapturar, true);

@@ -1,8 +1,10 @@
-// The last module to evaluate: nothing imports it, and it imports the feature
-// modules, so everything else has run by now. It starts each feature's set-up
-// in a fixed order without waiting for any of them, has the window shown at
-// the right moment and reports the end of the boot to the host log.
+// The page's entry and the only module that does anything when evaluated:
+// the others only declare, and each feature's listeners, timers and host
+// subscriptions start when this module calls its set-up. It calls them in a
+// fixed order without waiting for any of them, has the window shown at the
+// right moment and reports the end of the boot to the host log.
 
+import { setupPagina } from './montar-pagina.js';
 import {
   hasNativeBridge,
   invokeNative,
@@ -10,15 +12,17 @@ import {
   setupNativeMenu,
   setupOpenWith,
   setupNativeDragDrop,
+  iniciarSondagem,
 } from './native.js';
 import { storageGet } from './tabs.js';
 import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js';
 import { initTheme } from './outline-theme.js';
 import { setupEdicao } from './edicao.js';
 import { setupAvisosDeRevelar } from './links-ctx-copy.js';
-import { MODO_PREFS } from './settings.js';
+import { MODO_PREFS, setupPrefsDoBarramento } from './settings.js';
 import { setupMarcas } from './marcas.js';
 import { carregarBibliotecasNaPrimeiraAcao } from './bibliotecas.js';
+import { iniciarSondagemDaArvore } from './tree.js';
 
 // The main window is created hidden. It is shown once the first drain has
 // decided what the document area shows and before any file is read, so it
@@ -33,8 +37,9 @@ function mostrarJanela() {
 }
 
 // The reader's first input: the window's appearance under a resting pointer
-// sends one move; a later move elsewhere is the reader's.
-const aoPrimeiroGesto = (() => {
+// sends one move; a later move elsewhere is the reader's. Returns the way to
+// run something once the reader has acted.
+function ouvirPrimeiroGesto() {
   const pendentes = [];
   let agiu = false;
   let primeiro = null;
@@ -56,17 +61,20 @@ const aoPrimeiroGesto = (() => {
     if (agiu) fn();
     else pendentes.push(fn);
   };
-})();
-
-// Transitions start with it (the sheet holds them off until the root has
-// `interagiu`).
-aoPrimeiroGesto(() => document.documentElement.classList.add('interagiu'));
+}
 
 // The preferences window shows no document: it loads the renderers'
 // libraries only if something there ever asks for them.
 function carregarAposOPrimeiroQuadro() {
   if (!MODO_PREFS) carregarBibliotecasNaPrimeiraAcao(aoPrimeiroGesto);
 }
+
+setupPagina();
+
+const aoPrimeiroGesto = ouvirPrimeiroGesto();
+// Transitions start with it (the sheet holds them off until the root has
+// `interagiu`).
+aoPrimeiroGesto(() => document.documentElement.classList.add('interagiu'));
 
 initTheme();
 {
@@ -79,6 +87,7 @@ setupEdicao();
 // Everything that talks to the host comes last, so that a failure there
 // cannot take the rest of the page with it.
 if (hasNativeBridge()) {
+  setupPrefsDoBarramento();
   setupNativeDragDrop();
   setupNativeMenu();
   setupAvisosDeRevelar();
@@ -88,6 +97,14 @@ if (hasNativeBridge()) {
   Promise.resolve(setupOpenWith({ aoPintar: mostrarJanela })).finally(carregarAposOPrimeiroQuadro);
 } else {
   carregarAposOPrimeiroQuadro();
+}
+
+// The change polls of the open files and of the folders in the sidebar run
+// for the page's life; only a test that booted a page stops them.
+const sondagens = [iniciarSondagem(), iniciarSondagemDaArvore()];
+
+export function pararSondagens() {
+  for (const parar of sondagens.splice(0)) parar();
 }
 
 const vitral = window.__VITRAL__;

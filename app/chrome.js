@@ -337,12 +337,12 @@ export async function abrirManual() {
 }
 
 // ---------------------------------------------------------------------------
-// Load
+// Set-up
 
-ligarZoom();
-ligarBotoesDoCabecalho();
-if (shell) shell.addEventListener('click', aoClicarNosRecentes, true);
-{
+export function setupChrome() {
+  ligarZoom();
+  ligarBotoesDoCabecalho();
+  if (shell) shell.addEventListener('click', aoClicarNosRecentes, true);
   const manual = document.getElementById('manualLink');
   if (manual) manual.addEventListener('click', () => abrirManual());
 }

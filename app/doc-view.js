@@ -234,4 +234,6 @@ export function showError(msg) {
   });
 }
 
-if (typeof window !== 'undefined') window.addEventListener('resize', fitPreviewFrame);
+export function setupDocView() {
+  window.addEventListener('resize', fitPreviewFrame);
+}

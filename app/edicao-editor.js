@@ -35,10 +35,6 @@ export function carregarCm() {
   return promessaDoCm;
 }
 
-export function cmCarregado() {
-  return cm;
-}
-
 // ---------------------------------------------------------------------------
 // Colours: those of the reading view's code themes, so a file keeps its look
 // when it enters edit mode.

@@ -1271,8 +1271,6 @@ export function setupEdicao() {
   if (typeof editorExterno.setAntesDeAbrirNoEditor === 'function') {
     editorExterno.setAntesDeAbrirNoEditor(antesDeAbrirNoEditor);
   }
-  // Here rather than at load: the context-menu module may finish evaluating
-  // after this one and reset its hook.
   setEdicaoNoMenu({ pode: podeEditarPeloMenu, editar: editarNasLinhas });
   if (shell) shell.addEventListener('click', aoClicarNoDocumento);
   window.addEventListener('keydown', aoTeclarNoDiff);

@@ -11,7 +11,7 @@
 import { concluirFatias, revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller } from './dom.js';
-import { tabs, activeTab, currentDoc, shortNameOf, activateTab, renderTabs, imagesOn, setImages } from './tabs.js';
+import { tabs, activeTab, shortNameOf, activateTab, renderTabs, imagesOn, setImages } from './tabs.js';
 import { hasNativeBridge, ingestPath, EXT_BINARIAS } from './native.js';
 import { unfoldToReveal } from './folding.js';
 import { flashErro } from './links-ctx-copy.js';
@@ -784,7 +784,8 @@ function aoTeclarNoCampo(e) {
   runSearch(campo.value);
 }
 
-if (findbar && campo) {
+export function setupBusca() {
+  if (!findbar || !campo) return;
   campo.addEventListener('input', aoDigitar);
   campo.addEventListener('keydown', aoTeclarNoCampo);
   const resultados = el('findResults');
@@ -812,10 +813,4 @@ if (findbar && campo) {
       runSearch(valor);
     });
   }
-}
-
-// Read by the shortcut handler: whether the document on screen is a
-// document at all.
-export function temDocumento() {
-  return currentDoc !== null;
 }

@@ -141,8 +141,7 @@ function applyFolds(code) {
   }
   estado.visiveis = null;
   if (arrasto && arrasto.code === code) arrasto.lista = null;
-  const aoAplicar = setAoAplicarDobras.fn;
-  if (typeof aoAplicar === 'function') aoAplicar(code);
+  if (aoAplicarDobras) aoAplicarDobras(code);
 }
 
 function updateFoldToggle(linha) {
@@ -228,10 +227,10 @@ export function unfoldToReveal(no) {
   atualizarBotao(code);
 }
 
-// Stored on the function itself: marks register while the modules are still
-// being evaluated, before this module's variables exist.
+let aoAplicarDobras = null;
+
 export function setAoAplicarDobras(fn) {
-  setAoAplicarDobras.fn = typeof fn === 'function' ? fn : null;
+  aoAplicarDobras = typeof fn === 'function' ? fn : null;
 }
 
 function restoreFolds(code) {
@@ -516,7 +515,8 @@ function aoApontar(e) {
   if (gatilho) tituloDoGatilho(gatilho);
 }
 
-if (shell) {
+export function setupDobras() {
+  if (!shell) return;
   shell.addEventListener('pointerdown', aoPressionar);
   shell.addEventListener('keydown', aoTeclar);
   shell.addEventListener('pointerover', aoApontar);

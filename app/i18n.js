@@ -1347,7 +1347,3 @@ export function applyI18n(root) {
   });
   document.documentElement.lang = I18N_LOCALE === 'pt' ? 'pt-BR' : 'en';
 }
-
-// The static shell carries Portuguese; an English page must not show it for
-// even one frame, so the pass runs as soon as the catalogs exist.
-applyI18n();

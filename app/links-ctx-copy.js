@@ -558,7 +558,7 @@ function aoIniciarSelecao(e) {
   selecionarDocumento();
 }
 
-if (typeof document !== 'undefined') {
+function ligarCopia() {
   document.addEventListener('copy', aoCopiar);
   document.addEventListener('selectionchange', aoMudarSelecao);
   document.addEventListener('selectstart', aoIniciarSelecao);
@@ -676,11 +676,13 @@ function ligarArrastar() {
   });
 }
 
-if (shell) {
-  shell.addEventListener('click', aoClicar);
-  shell.addEventListener('keydown', aoTeclar);
+function ligarLinks() {
+  if (shell) {
+    shell.addEventListener('click', aoClicar);
+    shell.addEventListener('keydown', aoTeclar);
+  }
+  ligarArrastar();
 }
-if (typeof window !== 'undefined') ligarArrastar();
 
 // ---------------------------------------------------------------------------
 // Context menus. The web view's own menu offers "Reload", which here reloads
@@ -691,23 +693,16 @@ export const BUSCA_NA_WEB = 'https://duckduckgo.com/?q=';
 export const TERMO_MAX = 200;
 const RESUMO_MAX = 30;
 
-export const ctxMenu = typeof document !== 'undefined' ? document.createElement('div') : null;
-if (ctxMenu) {
-  ctxMenu.id = 'ctxMenu';
-  ctxMenu.className = 'ctx-menu';
-  ctxMenu.setAttribute('role', 'menu');
-  ctxMenu.hidden = true;
-  if (document.body) document.body.appendChild(ctxMenu);
-}
+export let ctxMenu = null;
 
 let selecaoDoBotaoDireito = null;
 let selecaoDoMenu = null;
 
+let edicaoNoMenu = null;
+
 export function setEdicaoNoMenu(fonte) {
-  setEdicaoNoMenu.fonte =
-    fonte && typeof fonte.pode === 'function' && typeof fonte.editar === 'function' ? fonte : null;
+  edicaoNoMenu = fonte && typeof fonte.pode === 'function' && typeof fonte.editar === 'function' ? fonte : null;
 }
-setEdicaoNoMenu.fonte = null;
 
 function copiarSelecao() {
   const sel = window.getSelection();
@@ -865,7 +860,7 @@ export function itensDoDocumento(ev) {
   const aba = activeTab;
   const ponte = hasNativeBridge();
   const comDoc = currentDoc !== null;
-  const edicao = setEdicaoNoMenu.fonte;
+  const edicao = edicaoNoMenu;
   const itens = [
     item(
       temSelecao ? tr('ctx.searchWeb', { trecho: resumoDaSelecao(bruto) }) : tr('ctx.searchWebOff'),
@@ -1007,11 +1002,23 @@ function aoTeclarNoMenu(e) {
   restaurarSelecao(selecaoDoMenu);
 }
 
-if (typeof document !== 'undefined') {
+function ligarMenuDeContexto() {
+  ctxMenu = document.createElement('div');
+  ctxMenu.id = 'ctxMenu';
+  ctxMenu.className = 'ctx-menu';
+  ctxMenu.setAttribute('role', 'menu');
+  ctxMenu.hidden = true;
+  if (document.body) document.body.appendChild(ctxMenu);
   document.addEventListener('mousedown', aoPressionarAntes, true);
   document.addEventListener('contextmenu', aoMenuDeContexto);
   document.addEventListener('mousedown', aoPressionar);
   window.addEventListener('blur', () => fecharCtxMenu());
   window.addEventListener('resize', () => fecharCtxMenu());
-  if (ctxMenu) ctxMenu.addEventListener('keydown', aoTeclarNoMenu);
+  ctxMenu.addEventListener('keydown', aoTeclarNoMenu);
+}
+
+export function setupLinksCtxCopy() {
+  ligarCopia();
+  ligarLinks();
+  ligarMenuDeContexto();
 }

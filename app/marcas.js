@@ -591,8 +591,6 @@ export function repintar(tab) {
   if (tab && tab === currentDoc) pintarMarcas(tab);
 }
 
-setAoAplicarDobras(pintarDobras);
-
 // ===================================================================== lines of the document
 
 function totalDeLinhas(tab) {
@@ -1839,15 +1837,17 @@ export async function exportarPatch(tab = currentDoc) {
   return salvo;
 }
 
-// ===================================================================== set-up at load
+// ===================================================================== set-up
 
-setFonteDoPainelDeMarcas(() => {
-  const tab = currentDoc;
-  const ok = disponivel(tab);
-  return { disponivel: ok, comConteudo: ok && Array.isArray(tab.marks) && tab.marks.length > 0 };
-});
-
-if (typeof document !== 'undefined') {
+// The part that needs no host; setupMarcas does the rest once the host may
+// be asked.
+export function setupPainelDeMarcas() {
+  setAoAplicarDobras(pintarDobras);
+  setFonteDoPainelDeMarcas(() => {
+    const tab = currentDoc;
+    const ok = disponivel(tab);
+    return { disponivel: ok, comConteudo: ok && Array.isArray(tab.marks) && tab.marks.length > 0 };
+  });
   ligarPainel();
   ligarDica();
 }

@@ -70,10 +70,6 @@ export function hasNativeBridge() {
   return !!v && !!v.core && typeof v.core.invoke === 'function';
 }
 
-export function ponteAtiva() {
-  return hasNativeBridge();
-}
-
 // Deliberately unchecked: without the framework this throws at once. Callers
 // that need a rejection in every case call it inside a promise continuation.
 export function invokeNative(cmd, args) {
@@ -902,10 +898,11 @@ function sondar() {
   if (activeTab) reloadTab(activeTab, false);
 }
 
-// Runs for the life of the page; the timer must not keep a test runner's
-// event loop alive once the page is gone.
-const relogioDaSondagem = setInterval(sondar, escalar(RELOAD_MS));
-if (relogioDaSondagem && typeof relogioDaSondagem.unref === 'function') relogioDaSondagem.unref();
+// Runs for the life of the page; the returned function stops it.
+export function iniciarSondagem() {
+  const relogio = setInterval(sondar, escalar(RELOAD_MS));
+  return () => clearInterval(relogio);
+}
 
 // ---------------------------------------------------------------------------
 // File and folder pickers
@@ -951,17 +948,7 @@ export async function openFolderViaNative() {
   if (typeof pasta === 'string' && pasta !== '') await abrirPasta(pasta);
 }
 
-export async function pedirPasta(inicial) {
-  try {
-    const pasta = await invokeNative('kl_pick_folder', { inicial: inicial ?? null });
-    return typeof pasta === 'string' ? pasta : null;
-  } catch (e) {
-    flashErro(mensagemDeErro(e));
-    return null;
-  }
-}
-
-{
+export function setupBotoesDeAbrir() {
   const abrir = document.getElementById('btnOpen');
   if (abrir) abrir.addEventListener('click', () => openViaPicker());
   const abrirPastaBtn = document.getElementById('btnOpenFolder');

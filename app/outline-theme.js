@@ -55,14 +55,14 @@ export function isDrawerMode() {
   return !!m && m.matches;
 }
 
-// Stored on the function itself: marks register while the modules are still
-// being evaluated.
+let fonteDoPainelDeMarcas = null;
+
 export function setFonteDoPainelDeMarcas(fn) {
-  setFonteDoPainelDeMarcas.fn = typeof fn === 'function' ? fn : null;
+  fonteDoPainelDeMarcas = typeof fn === 'function' ? fn : null;
 }
 
 function perguntarMarcas() {
-  const fn = setFonteDoPainelDeMarcas.fn;
+  const fn = fonteDoPainelDeMarcas;
   try {
     const r = fn ? fn() : null;
     marcasDisponiveis = { disponivel: !!(r && r.disponivel), comConteudo: !!(r && r.comConteudo) };
@@ -417,29 +417,29 @@ export function despachouParaJanelaNova(paths) {
 
 // --------------------------------------------------------------- wiring
 
-if (orelha) orelha.addEventListener('click', () => setOutlineOpen(true));
-if (fechar) fechar.addEventListener('click', () => setOutlineOpen(false));
-if (veu) veu.addEventListener('click', () => setOutlineOpen(false));
-if (abaSumario) abaSumario.addEventListener('click', () => escolherAba('toc'));
-if (abaMarcas) abaMarcas.addEventListener('click', () => escolherAba('marks'));
-if (abas) {
-  abas.addEventListener('keydown', (e) => {
-    if (ehTeclaDeIme(e) || !temSumario || !temAbaDeMarcas()) return;
-    let nome = null;
-    if (e.key === 'ArrowLeft' || e.key === 'ArrowRight') nome = abaAtiva() === 'toc' ? 'marks' : 'toc';
-    else if (e.key === 'Home') nome = 'toc';
-    else if (e.key === 'End') nome = 'marks';
-    if (!nome) return;
-    e.preventDefault();
-    escolherAba(nome);
-    (nome === 'toc' ? abaSumario : abaMarcas).focus();
-  });
-}
-if (painel && typeof document !== 'undefined') {
-  ligarAlcaDeLargura({ alca, painel, chave: OUTLINE_W_KEY, prop: '--outline-w', min: SIDEBAR_W_MIN, max: SIDEBAR_W_MAX,
-    lado: 'esquerda' });
-}
-{
+export function setupSumario() {
+  if (orelha) orelha.addEventListener('click', () => setOutlineOpen(true));
+  if (fechar) fechar.addEventListener('click', () => setOutlineOpen(false));
+  if (veu) veu.addEventListener('click', () => setOutlineOpen(false));
+  if (abaSumario) abaSumario.addEventListener('click', () => escolherAba('toc'));
+  if (abaMarcas) abaMarcas.addEventListener('click', () => escolherAba('marks'));
+  if (abas) {
+    abas.addEventListener('keydown', (e) => {
+      if (ehTeclaDeIme(e) || !temSumario || !temAbaDeMarcas()) return;
+      let nome = null;
+      if (e.key === 'ArrowLeft' || e.key === 'ArrowRight') nome = abaAtiva() === 'toc' ? 'marks' : 'toc';
+      else if (e.key === 'Home') nome = 'toc';
+      else if (e.key === 'End') nome = 'marks';
+      if (!nome) return;
+      e.preventDefault();
+      escolherAba(nome);
+      (nome === 'toc' ? abaSumario : abaMarcas).focus();
+    });
+  }
+  if (painel) {
+    ligarAlcaDeLargura({ alca, painel, chave: OUTLINE_W_KEY, prop: '--outline-w', min: SIDEBAR_W_MIN, max: SIDEBAR_W_MAX,
+      lado: 'esquerda' });
+  }
   const m = consulta(LARGURA_DE_GAVETA);
   if (m && typeof m.addEventListener === 'function') {
     m.addEventListener('change', () => {

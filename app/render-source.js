@@ -22,10 +22,6 @@ const CR = 13;
 // Rebuilt by every render; the document view keeps a copy on the tab.
 let cortesDeLinha = new Map();
 
-export function cortesDoUltimoRender() {
-  return cortesDeLinha;
-}
-
 function hljs() {
   return globalThis.hljs;
 }

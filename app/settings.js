@@ -120,11 +120,14 @@ export function receberPrefDoBarramento(payload) {
   return true;
 }
 
-ouvirNativo('kl://pref', (ev) => receberPrefDoBarramento(ev ? ev.payload : null), false);
-if (typeof window !== 'undefined') {
-  // Only windows other than the writer get this event, so it needs no
-  // sequence test.
+// Only windows other than the writer get this event, so it needs no
+// sequence test.
+export function setupPrefsDoArmazenamento() {
   window.addEventListener('storage', (e) => {
     if (e.key) aplicarPrefDeFora(e.key, e.newValue);
   });
+}
+
+export function setupPrefsDoBarramento() {
+  return ouvirNativo('kl://pref', (ev) => receberPrefDoBarramento(ev ? ev.payload : null), false);
 }

@@ -273,4 +273,6 @@ function aoPressionar(e) {
   document.addEventListener('mouseup', aoSoltar, true);
 }
 
-if (tabbar) tabbar.addEventListener('mousedown', aoPressionar);
+export function setupArrastoDeAbas() {
+  if (tabbar) tabbar.addEventListener('mousedown', aoPressionar);
+}

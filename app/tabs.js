@@ -7,7 +7,7 @@
 // travels to another window only as its path.
 
 import { concluirFatias, revelarTudo } from './primeira-tela.js';
-import { tr, nf, applyI18n } from './i18n.js';
+import { tr, nf } from './i18n.js';
 import { shell, scroller, docFile, tabbar, printBtn } from './dom.js';
 import { KL_KEYS } from './keys.js';
 import { classify, extOf, escapeHtml } from './catalog.js';
@@ -651,11 +651,6 @@ function aoTeclarNaBarra(e) {
   destino.focus();
 }
 
-if (tabbar) {
-  tabbar.addEventListener('click', aoClicarNaBarra);
-  tabbar.addEventListener('keydown', aoTeclarNaBarra);
-}
-if (typeof window !== 'undefined') window.addEventListener('resize', atualizarSetas);
 
 // ---------------------------------------------------------------------------
 // Page preferences
@@ -763,9 +758,19 @@ export function setCloseOnLastTab(v) {
 }
 
 // ---------------------------------------------------------------------------
-// Load: translate the page before copying the start screen, so that going
-// back to it later shows it in the page's language.
+// Set-up
 
-applyI18n();
-export const INITIAL_SHELL = shell ? shell.innerHTML : '';
-if (document.body) document.body.classList.toggle('wrap', wrapOn);
+// The start screen as the page shows it, to go back to when the last
+// document closes. Copied after the page is translated, so that going back
+// shows it in the page's language.
+export let INITIAL_SHELL = '';
+
+export function setupAbas() {
+  if (tabbar) {
+    tabbar.addEventListener('click', aoClicarNaBarra);
+    tabbar.addEventListener('keydown', aoTeclarNaBarra);
+  }
+  window.addEventListener('resize', atualizarSetas);
+  INITIAL_SHELL = shell ? shell.innerHTML : '';
+  if (document.body) document.body.classList.toggle('wrap', wrapOn);
+}

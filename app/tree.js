@@ -77,10 +77,6 @@ export function treeRoots() {
   return raizes.map((r) => r.path);
 }
 
-export function raizesDaArvore() {
-  return raizes;
-}
-
 // ---------------------------------------------------------------------------
 // Nodes
 
@@ -613,7 +609,7 @@ function aoClicar(e) {
   ingestPath(path);
 }
 
-if (typeof document !== 'undefined') {
+export function setupArvore() {
   document.addEventListener('click', aoClicar);
   ligarDialogo();
   const fechar = porId('treeClose');
@@ -631,9 +627,10 @@ if (typeof document !== 'undefined') {
   });
 }
 
-// Runs for the life of the page; the timer must not keep a test runner's
-// event loop alive once the page is gone.
-const relogio = setInterval(() => {
-  sondarArvore().catch(() => {});
-}, escalar(TREE_POLL_MS));
-if (relogio && typeof relogio.unref === 'function') relogio.unref();
+// Runs for the life of the page; the returned function stops it.
+export function iniciarSondagemDaArvore() {
+  const relogio = setInterval(() => {
+    sondarArvore().catch(() => {});
+  }, escalar(TREE_POLL_MS));
+  return () => clearInterval(relogio);
+}

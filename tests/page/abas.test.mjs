@@ -1,18 +1,16 @@
 // The tab model and the tab bar.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
-// A hidden page skips the change poll, whose ticks would otherwise land
-// between the calls these tests count.
-Object.defineProperty(document, 'hidden', { value: true, configurable: true });
 instalarPonte({ kl_set_recent_files: null, kl_close_window: null });
 const abas = await import(urlDoModulo('tabs.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
+await ligarPagina();
 const { showFile, closeTab, activateTabById, rotulosDasAbas, corteDoRotulo, renderTabs, TETO_ABAS } = abas;
 
 const nota = () => document.getElementById('klNote');

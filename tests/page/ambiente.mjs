@@ -95,6 +95,14 @@ export function instalarPonte(respostas = {}, { rotulo = 'main' } = {}) {
   return { chamadas, ouvintes, comandos: () => chamadas.map((c) => c.cmd) };
 }
 
+// The page's own wiring (translation and every feature's listeners), as the
+// boot does it before anything that talks to the host; importing a module
+// wires nothing.
+export async function ligarPagina() {
+  const { setupPagina } = await import(urlDoModulo('montar-pagina.js'));
+  setupPagina();
+}
+
 // Lets every pending promise continuation run, however deep the chain;
 // nothing here depends on the clock.
 export async function assentar(voltas = 20) {

@@ -4,13 +4,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
 
-test('the preferences window boots without loading the libraries', async () => {
+test('the preferences window boots without loading the libraries', async (t) => {
   montarPagina({ url: 'http://localhost/index.html?prefs' });
   const ponte = instalarPonte({
     kl_show_window: null, kl_log: null, kl_take_pending_action: null,
     kl_take_pending_files: [], kl_take_open_refusals: [], kl_set_recent_files: null,
   });
-  await import(urlDoModulo('boot.js'));
+  const boot = await import(urlDoModulo('boot.js'));
+  t.after(boot.pararSondagens);
   await assentar();
   assert.ok(ponte.comandos().includes('kl_show_window'));
   // Well past the frames after which a viewer window asks for them.

@@ -3,7 +3,7 @@
 // waits for them instead of failing.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 
 const TEXTOS = {
   '/w/a.cpp': 'int main() { return 0; }\n',
@@ -30,6 +30,7 @@ new window.MutationObserver((mudancas) => {
 
 const nativo = await import(urlDoModulo('native.js'));
 const abas = await import(urlDoModulo('tabs.js'));
+await ligarPagina();
 
 test('a start with a code file reads it first, loads the highlighter meanwhile and shows it highlighted', async () => {
   assert.equal(globalThis.hljs, undefined);

@@ -111,7 +111,7 @@ test('the preferences flag marks the root only when the address has a prefs para
   }
 });
 
-test('boot with the bridge: recent menu, pending action, window shown, mark set and "boot ok" logged', async () => {
+test('boot with the bridge: recent menu, pending action, window shown, mark set and "boot ok" logged', async (t) => {
   montarPagina();
   const ponte = instalarPonte({
     kl_show_window: null, kl_log: null, kl_take_pending_action: null,
@@ -124,7 +124,8 @@ test('boot with the bridge: recent menu, pending action, window shown, mark set 
     if (cmd === 'kl_show_window') scriptsAoMostrar = scripts();
     return invoke(cmd, args);
   };
-  await import(urlDoModulo('boot.js'));
+  const boot = await import(urlDoModulo('boot.js'));
+  t.after(boot.pararSondagens);
   await assentar();
   assert.deepEqual(window.__klBoot, { fim: true, vitral: true, core: true, event: true });
   // An empty window asks for the renderers' libraries only once it is on
@@ -158,7 +159,7 @@ test('boot with the bridge: recent menu, pending action, window shown, mark set 
   });
 });
 
-test('boot survives a host that refuses or throws, and a page without the framework', async () => {
+test('boot survives a host that refuses or throws, and a page without the framework', async (t) => {
   montarPagina();
   const ponte = instalarPonte({});
   window.__VITRAL__.core.invoke = (cmd) => {
@@ -166,13 +167,13 @@ test('boot survives a host that refuses or throws, and a page without the framew
     if (cmd === 'kl_log') throw new Error('sync');
     return Promise.reject('recusado');
   };
-  await import(urlDoModulo('boot.js', 'recusas'));
+  t.after((await import(urlDoModulo('boot.js', 'recusas'))).pararSondagens);
   await assentar();
   assert.equal(window.__klBoot.fim, true);
   assert.ok(ponte.comandos().includes('kl_show_window'));
 
   montarPagina();
   window.__VITRAL__ = undefined;
-  await import(urlDoModulo('boot.js', 'sem-ponte'));
+  t.after((await import(urlDoModulo('boot.js', 'sem-ponte'))).pararSondagens);
   assert.deepEqual(window.__klBoot, { fim: true, vitral: false, core: false, event: false });
 });

@@ -1,13 +1,13 @@
 // Zoom, the recent list and the manual tab.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
-Object.defineProperty(document, 'hidden', { value: true, configurable: true });
 let ponte = instalarPonte({ kl_set_recent_files: null });
 const chrome = await import(urlDoModulo('chrome.js'));
 const abas = await import(urlDoModulo('tabs.js'));
+await ligarPagina();
 const { applyZoom, lerRecentes, anotarRecente, esquecerRecente, renderRecentes, abrirRecenteDoMenu, sincronizarMenuRecentes, aplicarVersaoNoManual, prepararManual } = chrome;
 
 const campo = () => document.getElementById('zoomValue');

@@ -2,7 +2,7 @@
 // the tab module as the reading road drives it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, urlDoModulo } from './ambiente.mjs';
+import { montarPagina, urlDoModulo, ligarPagina } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
@@ -12,6 +12,7 @@ const vista = await import(urlDoModulo('doc-view.js'));
 const dobras = await import(urlDoModulo('folding.js'));
 const copia = await import(urlDoModulo('links-ctx-copy.js'));
 const nota = await import(urlDoModulo('links-ctx-copy.js'));
+await ligarPagina();
 const { LINHAS_POR_BLOCO, LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA, BLOCOS_DA_PRIMEIRA_TELA, preencherTextoSimples } =
   await import(urlDoModulo('render-source.js'));
 

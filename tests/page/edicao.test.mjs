@@ -5,7 +5,7 @@ import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, APP } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, APP, ligarPagina } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 // What the editor component needs of a browser that jsdom does not give the
@@ -204,6 +204,7 @@ const respostas = {
 const ponte = instalarPonte(respostas);
 const edicao = await import(urlDoModulo('edicao.js'));
 const abas = await import(urlDoModulo('tabs.js'));
+await ligarPagina();
 edicao.setupEdicao();
 await edicao.edicaoPronta();
 

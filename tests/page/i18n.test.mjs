@@ -231,7 +231,8 @@ test('the language follows the web view, and so do numbers and the document lang
     assert.equal(m.I18N_LOCALE, locale, idioma);
     assert.equal(m.I18N_NUM, locale === 'pt' ? 'pt-BR' : 'en-US', idioma);
     assert.equal(m.nf(1234.5), numero, idioma);
-    // The translation pass ran when the module was evaluated.
+    // The boot's translation pass.
+    m.applyI18n();
     assert.equal(document.documentElement.lang, lang, idioma);
     assert.equal(document.getElementById('findBtn').getAttribute('title'), busca, idioma);
     assert.equal(document.querySelector('[data-i18n="drop.title"]').textContent, m.tr('drop.title'), idioma);

@@ -3,10 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
-Object.defineProperty(document, 'hidden', { value: true, configurable: true });
 if (typeof window.Element.prototype.scrollIntoView !== 'function') window.Element.prototype.scrollIntoView = () => {};
 
 let novaJanela = () => Promise.resolve('w2');
@@ -21,6 +20,7 @@ const arrasto = await import(urlDoModulo('tabs-drag.js'));
 const abas = await import(urlDoModulo('tabs.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
 const chrome = await import(urlDoModulo('chrome.js'));
+await ligarPagina();
 
 const nota = () => document.getElementById('klNote');
 

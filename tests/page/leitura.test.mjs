@@ -2,18 +2,16 @@
 // tab, and how an open tab follows its file on disk.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
-// A hidden page skips the change poll, whose ticks would otherwise land
-// between the calls these tests count.
-Object.defineProperty(document, 'hidden', { value: true, configurable: true });
 const nativo = await import(urlDoModulo('native.js'));
 const abas = await import(urlDoModulo('tabs.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
+await ligarPagina();
 const {
   looksBinary,
   EXT_BINARIAS,

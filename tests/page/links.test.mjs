@@ -1,17 +1,17 @@
 // Where an activated link goes, and the clicks of the document area.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
-Object.defineProperty(document, 'hidden', { value: true, configurable: true });
 instalarPonte({ kl_set_recent_files: null });
 const abas = await import(urlDoModulo('tabs.js'));
 const { rotearLink, setupAvisosDeRevelar } = await import(urlDoModulo('links-ctx-copy.js'));
 const { showNotViewable } = await import(urlDoModulo('native.js'));
+await ligarPagina();
 
 const nota = () => document.getElementById('klNote');
 const shell = () => document.getElementById('shell');

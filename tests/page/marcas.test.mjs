@@ -4,7 +4,7 @@
 // exports.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
@@ -16,6 +16,7 @@ const abas = await import(urlDoModulo('tabs.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
 const M = await import(urlDoModulo('marcas.js'));
 const { criarAncora } = await import(urlDoModulo('ancoras.js'));
+await ligarPagina();
 
 const LINHAS = Array.from({ length: 40 }, (_, i) => `linha ${i + 1}: ${['alfa', 'beta', 'gama', 'delta'][i % 4]} ${i * 7}`);
 const TEXTO = LINHAS.join('\n');

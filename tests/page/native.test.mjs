@@ -1,12 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
 const nativo = await import(urlDoModulo('native.js'));
+await ligarPagina();
 const {
   textoDasRecusas,
   mensagemDeErro,
@@ -18,7 +19,6 @@ const {
   rotuloDaJanela,
   invokeNative,
   hasNativeBridge,
-  ponteAtiva,
   buildInfo,
   canalDaBuild,
   NOMES_NA_NOTA,
@@ -101,10 +101,9 @@ test('the bridge is there only with a callable command part; invokeNative does n
   assert.equal(hasNativeBridge(), false);
   assert.throws(() => invokeNative('kl_log', {}));
   window.__VITRAL__ = { core: {} };
-  assert.equal(ponteAtiva(), false);
+  assert.equal(hasNativeBridge(), false);
   const ponte = instalarPonte({ kl_version: '1.68.0' });
   assert.equal(hasNativeBridge(), true);
-  assert.equal(ponteAtiva(), true);
   return invokeNative('kl_version').then((v) => {
     assert.equal(v, '1.68.0');
     assert.deepEqual(ponte.comandos(), ['kl_version']);

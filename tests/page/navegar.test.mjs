@@ -2,7 +2,7 @@
 // shortcut catalogue with custom combinations, and the context-menu tables.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 Object.defineProperty(document, 'hidden', { value: true, configurable: true });
@@ -20,6 +20,7 @@ const busca = await import(urlDoModulo('find.js'));
 const atalhos = await import(urlDoModulo('atalhos.js'));
 const menus = await import(urlDoModulo('links-ctx-copy.js'));
 const abas = await import(urlDoModulo('tabs.js'));
+await ligarPagina();
 
 const entrada = (path, isDir = false) => ({ name: path.split('/').pop(), path, is_dir: isDir });
 const limparArvore = () => arvore.treeRoots().forEach((r) => arvore.fecharPasta(r));

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, urlDoModulo } from './ambiente.mjs';
+import { montarPagina, urlDoModulo, ligarPagina } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'en-US' });
@@ -16,6 +16,7 @@ window.matchMedia = (q) => ({
 const abas = await import(urlDoModulo('tabs.js'));
 const ot = await import(urlDoModulo('outline-theme.js'));
 const pv = await import(urlDoModulo('preview.js'));
+await ligarPagina();
 
 const itens = () => Array.from(document.querySelectorAll('#outlineList > li'), (li) => [li.dataset.level, li.textContent]);
 

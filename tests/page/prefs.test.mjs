@@ -2,7 +2,7 @@
 // receiving window's rule.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 Object.defineProperty(document, 'hidden', { value: true, configurable: true });
@@ -15,8 +15,9 @@ window.__VITRAL__.event.emit = (nome, payload) => {
   return Promise.resolve();
 };
 const abas = await import(urlDoModulo('tabs.js'));
-const { receberPrefDoBarramento } = await import(urlDoModulo('settings.js'));
+const { receberPrefDoBarramento, setupPrefsDoBarramento } = await import(urlDoModulo('settings.js'));
 const chrome = await import(urlDoModulo('chrome.js'));
+await ligarPagina();
 
 test('a value other than on and off leaves on-by-default switches on and the off-by-default one off', () => {
   assert.equal(abas.wrapOn, true);
@@ -109,6 +110,7 @@ test('the fence is lowered again when an applier throws', () => {
 });
 
 test('the page listens to kl://pref from every window', async () => {
+  setupPrefsDoBarramento();
   await assentar();
   const ouvinte = ponte.ouvintes.find((o) => o.event === 'kl://pref');
   assert.ok(ouvinte);

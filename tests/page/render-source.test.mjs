@@ -1,11 +1,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, urlDoModulo } from './ambiente.mjs';
+import { montarPagina, urlDoModulo, ligarPagina } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'en-US' });
 carregarBibliotecas();
 const fonte = await import(urlDoModulo('render-source.js'));
+await ligarPagina();
 const { renderCode, renderJson, renderText, countLines, passaDoTetoDeLinhas, highlightBlock, reindentarJson } = fonte;
 
 // Exactly n characters in lines of 100, well under 10,000 lines.
