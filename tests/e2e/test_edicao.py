@@ -98,8 +98,9 @@ class EditTest(unittest.TestCase):
         self.assertIn("[escrita] desbloqueado até fechar", k.log())
 
     def test_save_keeps_windows_1252_and_crlf_and_closing_dirty_asks(self):
-        # The close watchdog waits a quarter of its 3 s: the page answers at once.
-        k = self.start("app.py", "latin.txt", timer_scale=0.25)
+        # The close watchdog keeps its whole 3 s: a page answers at once, but
+        # on a busy machine not always within a shortened wait.
+        k = self.start("app.py", "latin.txt")
         self.enter(k)
         # Real keys into the focused editor, then a character only the
         # file's encoding has.

@@ -31,11 +31,15 @@ def main_x_window(pid):
 # The close and quit watchdog waits a quarter of its 3 s: long enough for a
 # page that answers at once, short enough for the tests that wait it out.
 ESCALA = 0.25
+# A page acknowledges far within 3 s, but not always within 750 ms on a busy
+# machine: the case of an acknowledged close keeps the whole wait.
+ESPERA_INTEIRA = {"test_acknowledged_close_gets_no_native_question"}
 
 
 class CloseAndQuitTest(unittest.TestCase):
     def setUp(self):
-        self.k = Kelvaro(timer_scale=ESCALA)
+        self.escala = 1 if self._testMethodName in ESPERA_INTEIRA else ESCALA
+        self.k = Kelvaro(timer_scale=self.escala)
         self.frozen = None
 
     def tearDown(self):
@@ -96,7 +100,7 @@ class CloseAndQuitTest(unittest.TestCase):
         # The watchdog wakes, finds the request answered and says so, unless
         # the program ended first with its last window.
         wait_for(lambda: "[escrita] main: pedido 1 resolvido antes do prazo" in k.log() or k.pid() is None,
-                 timeout=10 * harness.CLOSE_WATCHDOG_S * ESCALA, what="the watchdog standing down")
+                 timeout=10 * harness.CLOSE_WATCHDOG_S * self.escala, what="the watchdog standing down")
         self.assertEqual(k.windows("Unsaved changes"), [])
         self.assertNotIn("sem resposta", k.log())
 
