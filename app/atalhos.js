@@ -7,13 +7,39 @@
 
 import { tr, teclasDaPlataforma } from './i18n.js';
 import { ehTeclaDeIme, scroller } from './dom.js';
+import { tabs, activeTab, previewOn } from './estado.js';
 import {
-  tabs,
-  activeTab,
   activateTab,
   renderTabs,
   closeTab,
-  previewOn,
+  openViaPicker,
+  reloadTab,
+  rodarAcaoDoMenu,
+  togglePreview,
+  toggleTheme,
+  preferenciaDoSumario,
+  setOutlinePref,
+  sumarioAberto,
+  setOutlineOpen,
+  isDrawerMode,
+  fecharCtxMenu,
+  menuDeContextoAberto,
+  openFind,
+  closeFind,
+  haOcorrencias,
+  proximaOcorrencia,
+  settingsOpen,
+  fecharSettings,
+  applyZoom,
+  passoDeZoom,
+  abrirMarcacao,
+  alternarEdicao,
+  edicaoDisponivel as edicaoLigada,
+  estaEmEdicao,
+  sairDaEdicao,
+  salvarAbaAtiva,
+} from './ganchos.js';
+import {
   wrapOn,
   imagesOn,
   urlLinksOn,
@@ -26,24 +52,10 @@ import {
   IMAGES_KEY,
   URL_LINKS_KEY,
   FILE_LINKS_KEY,
-} from './tabs.js';
-import { hasNativeBridge, openViaPicker, reloadTab, MENU_ACOES } from './native.js';
-import { togglePreview } from './doc-view.js';
-import {
-  toggleTheme,
-  outlinePref,
-  setOutlinePref,
-  OUTLINE_KEY,
-  outlineOpen,
-  setOutlineOpen,
-  isDrawerMode,
-} from './outline-theme.js';
-import { flashNote, flashErro, fecharCtxMenu, ctxMenu } from './links-ctx-copy.js';
-import { openFind, closeFind, gotoMatch, findRanges, findIndex } from './find.js';
-import { settingsOpen, fecharSettings } from './settings.js';
-import { applyZoom, zoom, ZOOM_STEP } from './chrome.js';
-import * as marcas from './marcas.js';
-import * as edicao from './edicao.js';
+} from './preferencias.js';
+import { hasNativeBridge } from './ponte.js';
+import { KL_KEYS } from './keys.js';
+import { flashNote, flashErro } from './notas.js';
 
 export const SHORTCUTS_KEY = 'kl:shortcuts';
 export const BLOQUEADOS_EM_EDICAO = new Set(['images', 'urls', 'fileLinks', 'wrap', 'preview', 'foldAll']);
@@ -62,14 +74,12 @@ export const TIPOS_NAO_TEXTUAIS = new Set([
 const MODIFICADORES = ['⌘', '⌃', '⌥', '⇧'];
 
 // ---------------------------------------------------------------------------
-// Actions reached through optional subsystems: absent until they exist.
-
 function edicaoDisponivel() {
-  return typeof edicao.edicaoDisponivel === 'function' && edicao.edicaoDisponivel() === true;
+  return edicaoLigada() === true;
 }
 
 function emEdicao() {
-  return !!activeTab && edicao.estaEmEdicao(activeTab);
+  return !!activeTab && estaEmEdicao(activeTab);
 }
 
 // The collapse-all control of the document on screen, when it shows one.
@@ -90,7 +100,7 @@ function prefDoTeclado(chave) {
       [URL_LINKS_KEY, { ler: () => urlLinksOn, escrever: setUrlLinks }],
       [FILE_LINKS_KEY, { ler: () => fileLinksOn, escrever: setFileLinks }],
       [WRAP_KEY, { ler: () => wrapOn, escrever: setWrap, inerte: () => previewOn }],
-      [OUTLINE_KEY, { ler: () => outlinePref, escrever: setOutlinePref }],
+      [KL_KEYS.OUTLINE, { ler: () => preferenciaDoSumario(), escrever: setOutlinePref }],
     ]);
   }
   return prefsDoTeclado.get(chave);
@@ -140,18 +150,18 @@ export const ATALHOS = Object.freeze([
   editavel('urls', '⌘⇧U', 'shortcuts.urls', () => alternarPref(URL_LINKS_KEY)),
   editavel('fileLinks', '⌘⇧K', 'shortcuts.fileLinks', () => alternarPref(FILE_LINKS_KEY)),
   editavel('wrap', '⌘⇧B', 'shortcuts.wrap', () => alternarPref(WRAP_KEY)),
-  editavel('outline', '⌘⇧S', 'shortcuts.outline', () => alternarPref(OUTLINE_KEY)),
+  editavel('outline', '⌘⇧S', 'shortcuts.outline', () => alternarPref(KL_KEYS.OUTLINE)),
   editavel('preview', '⌘⇧V', 'shortcuts.preview', () => togglePreview()),
   editavel('foldAll', '⌘⇧E', 'shortcuts.foldAll', () => dobrarTudoPeloAtalho()),
   editavel('markLines', '⌘⇧M', 'shortcuts.markLines', () => {
-    if (typeof marcas.abrirMarcacao === 'function') marcas.abrirMarcacao();
+    abrirMarcacao();
   }),
   editavel(
     'editHere',
     '⌘⇧D',
     'shortcuts.editHere',
     () => {
-      if (edicaoDisponivel() && typeof edicao.alternarEdicao === 'function') edicao.alternarEdicao();
+      if (edicaoDisponivel()) alternarEdicao();
     },
     { soComEdicao: true },
   ),
@@ -271,7 +281,7 @@ function fecharUmaCoisa(e) {
     formatos.close();
     return;
   }
-  if (ctxMenu && !ctxMenu.hidden) {
+  if (menuDeContextoAberto()) {
     e.preventDefault();
     fecharCtxMenu();
     return;
@@ -283,7 +293,7 @@ function fecharUmaCoisa(e) {
     if (engrenagem) engrenagem.focus();
     return;
   }
-  if (isDrawerMode() && outlineOpen) {
+  if (isDrawerMode() && sumarioAberto()) {
     e.preventDefault();
     setOutlineOpen(false);
     return;
@@ -294,8 +304,8 @@ function fecharUmaCoisa(e) {
     closeFind();
     return;
   }
-  if (emEdicao() && !e.defaultPrevented && typeof edicao.sairDaEdicao === 'function') {
-    edicao.sairDaEdicao(activeTab, false);
+  if (emEdicao() && !e.defaultPrevented) {
+    sairDaEdicao(activeTab, false);
   }
 }
 
@@ -343,18 +353,18 @@ export function aoTeclar(e) {
     const id = { n: 'new-window', p: 'print', ',': 'settings' }[tecla];
     if (id) {
       e.preventDefault();
-      MENU_ACOES[id]();
+      rodarAcaoDoMenu(id);
       return;
     }
   }
   const comCtrl = e.ctrlKey;
   let acao = null;
-  if (tecla === '=' || tecla === '+') acao = () => applyZoom(zoom + ZOOM_STEP);
-  else if (tecla === '-') acao = () => applyZoom(zoom - ZOOM_STEP);
+  if (tecla === '=' || tecla === '+') acao = () => passoDeZoom(1);
+  else if (tecla === '-') acao = () => passoDeZoom(-1);
   else if (tecla === '0') acao = () => applyZoom(1);
   else if (tecla === 'o') acao = () => openViaPicker();
   else if (tecla === 'f') acao = () => openFind();
-  else if (tecla === 'g' && findRanges.length > 0) acao = () => gotoMatch(findIndex + (e.shiftKey ? -1 : 1));
+  else if (tecla === 'g' && haOcorrencias()) acao = () => proximaOcorrencia(e.shiftKey ? -1 : 1);
   else if (tecla === 'w' && activeTab) acao = () => closeTab(activeTab.id);
   else if (tecla === 'e' && semAltShift && comCtrl) {
     // The editor launcher is not built yet: the key is still taken, so that
@@ -362,7 +372,7 @@ export function aoTeclar(e) {
     acao = () => {};
   } else if (tecla === 's' && edicaoDisponivel() && semAltShift && comCtrl) {
     acao = () => {
-      if (typeof edicao.salvarAbaAtiva === 'function') edicao.salvarAbaAtiva();
+      salvarAbaAtiva();
     };
   } else if (tecla === 'r' && activeTab) acao = () => reloadTab(activeTab, true);
   if (!acao) return;

@@ -5,21 +5,18 @@
 // right moment and reports the end of the boot to the host log.
 
 import { setupPagina } from './montar-pagina.js';
-import {
-  hasNativeBridge,
-  invokeNative,
-  drainPendingAction,
-  setupNativeMenu,
-  setupOpenWith,
-  setupNativeDragDrop,
-  iniciarSondagem,
-} from './native.js';
-import { storageGet } from './tabs.js';
+import { hasNativeBridge, invokeNative } from './ponte.js';
+import { drainPendingAction, setupNativeMenu } from './menu-nativo.js';
+import { setupOpenWith } from './fila-de-abertura.js';
+import { setupNativeDragDrop } from './soltar.js';
+import { iniciarSondagem } from './leitura.js';
+import { storageGet } from './preferencias.js';
 import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js';
 import { initTheme } from './outline-theme.js';
 import { setupEdicao } from './edicao.js';
-import { setupAvisosDeRevelar } from './links-ctx-copy.js';
-import { MODO_PREFS, setupPrefsDoBarramento } from './settings.js';
+import { setupAvisosDeRevelar } from './menu-de-contexto.js';
+import { setupPrefsDoBarramento } from './settings.js';
+import { modoPrefs } from './dom.js';
 import { setupMarcas } from './marcas.js';
 import { carregarBibliotecasNaPrimeiraAcao } from './bibliotecas.js';
 import { iniciarSondagemDaArvore } from './tree.js';
@@ -66,7 +63,7 @@ function ouvirPrimeiroGesto() {
 // The preferences window shows no document: it loads the renderers'
 // libraries only if something there ever asks for them.
 function carregarAposOPrimeiroQuadro() {
-  if (!MODO_PREFS) carregarBibliotecasNaPrimeiraAcao(aoPrimeiroGesto);
+  if (!modoPrefs()) carregarBibliotecasNaPrimeiraAcao(aoPrimeiroGesto);
 }
 
 setupPagina();

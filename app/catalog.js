@@ -177,3 +177,16 @@ export function escapeHtml(s) {
   A_ESCAPAR.lastIndex = 0;
   return texto.replace(A_ESCAPAR, (c) => ESCAPES[c]);
 }
+
+// Never read, whatever their size: a 2 GB video is named for what it is
+// instead of failing the read ceiling.
+export const EXT_BINARIAS = new Set(
+  (
+    'pdf doc docx xls xlsx ppt pptx odt ods odp rtf pages numbers epub mobi zip tar gz tgz bz2 xz zst 7z rar ' +
+    'jar war mp3 wav flac aac ogg opus m4a mp4 mov avi mkv webm wmv m4v png jpg jpeg gif webp avif bmp ico ' +
+    'icns heic heif tiff tif psd ai sketch fig blend stl obj fbx glb gltf ttf otf woff woff2 eot exe dll so ' +
+    'dylib msi bin iso img dmg pkg wasm class pyc o a db sqlite sqlite3 realm mdb accdb'
+  ).split(' '),
+);
+
+export const FIND_ARQUIVOS_TETO = 50;

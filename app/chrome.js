@@ -3,31 +3,31 @@
 // screen and the native menu's "Open Recent") and the manual opened as a tab.
 
 import { tr, I18N_LOCALE, PLATAFORMA_MAC, PLATAFORMA_WINDOWS, teclasDaPlataforma } from './i18n.js';
-import { shell } from './dom.js';
+import { shell, modoPrefs } from './dom.js';
 import { resolverMarcadoresDoManual } from './manual-marcadores.js';
-import { showFile, savePref, shortNameOf } from './tabs.js';
 import {
-  hasNativeBridge,
-  invokeNative,
-  mensagemDeErro,
+  showFile,
   abrirCaminhos,
   ingestPath,
-  pastaDoCaminho,
   imprimirDocumento,
-} from './native.js';
-import { flashErro } from './links-ctx-copy.js';
-import { openFind, closeFind } from './find.js';
-import { fecharSettings, MODO_PREFS } from './settings.js';
+  openFind,
+  closeFind,
+  fecharSettings,
+} from './ganchos.js';
+import { savePref } from './preferencias.js';
+import { shortNameOf } from './estado.js';
+import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { pastaDoCaminho } from './caminhos.js';
+import { flashErro } from './notas.js';
 
 // The keyboard shortcuts live in a module of their own.
-export { ATALHOS, comboDoAtalho, montarAtalhos, stepTab } from './atalhos.js';
 
 // ---------------------------------------------------------------------------
 // Zoom
 
 export const ZOOM_MIN = 0.6;
 export const ZOOM_MAX = 2.0;
-export const ZOOM_STEP = 0.1;
+const ZOOM_STEP = 0.1;
 export const ZOOM_KEY = 'kl-zoom';
 
 export let zoom = 1;
@@ -317,7 +317,7 @@ async function versaoDoApp() {
 
 export async function abrirManual() {
   fecharSettings();
-  if (MODO_PREFS && hasNativeBridge()) {
+  if (modoPrefs() && hasNativeBridge()) {
     try {
       await invokeNative('kl_open_manual');
     } catch (e) {
@@ -345,4 +345,9 @@ export function setupChrome() {
   if (shell) shell.addEventListener('click', aoClicarNosRecentes, true);
   const manual = document.getElementById('manualLink');
   if (manual) manual.addEventListener('click', () => abrirManual());
+}
+
+// One step of the keyboard's zoom, in or out.
+export function passoDeZoom(sentido) {
+  applyZoom(zoom + sentido * ZOOM_STEP);
 }

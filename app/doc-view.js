@@ -5,23 +5,56 @@
 import { tr, nf } from './i18n.js';
 import { escapeHtml } from './catalog.js';
 import { shell, scroller } from './dom.js';
-import { renderCode, renderJson, renderText, countLines, preencherTextoSimples, blocosSimples } from './render-source.js';
-import { renderMarkdown, TETO_MARKDOWN, markRefs, markUrlsInCode, resolveLocalImages, sincronizarLinks } from './render-md.js';
-import { buildPreview } from './preview.js';
-import { setupFolding } from './folding.js';
-import { adiarForaDaPrimeiraTela, largarAdiamento, aoRevelar, haAdiados } from './primeira-tela.js';
-import { addCopyButtons } from './links-ctx-copy.js';
-import { buildOutline, sumarioAposJuntar } from './outline-theme.js';
-import { hasNativeBridge, posicaoDeLeitura, rolarParaLinhaDeLeitura } from './native.js';
 import {
-  currentDoc, activeTab, tabs, previewOn, setPreviewOn, setTabs, mostrarNaTela, guardarRenderCache, INITIAL_SHELL,
-  stateHtml, imagesOn,
-} from './tabs.js';
-import { renderRecentes } from './chrome.js';
-import { encerrarEdicaoDaAba, estaEmEdicao, botaoEditar, montarVistaDeEdicao, rodapeDoDiff } from './edicao.js';
-import { treeArquivosFechados } from './tree.js';
-import { fmtBytes } from './tabs-drag.js';
-import { botaoMarcar, pintarMarcas } from './marcas.js';
+  renderCode,
+  renderJson,
+  renderText,
+  countLines,
+  preencherTextoSimples,
+  blocosSimples,
+} from './render-source.js';
+import {
+  renderMarkdown,
+  TETO_MARKDOWN,
+  markRefs,
+  markUrlsInCode,
+  resolveLocalImages,
+  sincronizarLinks,
+} from './render-md.js';
+import { buildPreview } from './preview.js';
+import {
+  setupFolding,
+  addCopyButtons,
+  buildOutline,
+  sumarioAposJuntar,
+  posicaoDeLeitura,
+  rolarParaLinhaDeLeitura,
+  guardarRenderCache,
+  renderRecentes,
+  encerrarEdicaoDaAba,
+  estaEmEdicao,
+  botaoEditar,
+  montarVistaDeEdicao,
+  rodapeDoDiff,
+  treeArquivosFechados,
+  fmtBytes,
+  botaoMarcar,
+  pintarMarcas,
+} from './ganchos.js';
+import { adiarForaDaPrimeiraTela, largarAdiamento, aoRevelar, haAdiados } from './primeira-tela.js';
+import { hasNativeBridge } from './ponte.js';
+import {
+  currentDoc,
+  activeTab,
+  tabs,
+  previewOn,
+  setPreviewOn,
+  setTabs,
+  mostrarNaTela,
+  stateHtml,
+} from './estado.js';
+import { INITIAL_SHELL } from './estado.js';
+import { imagesOn } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
 
 export { fmtBytes };

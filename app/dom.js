@@ -245,3 +245,14 @@ export function perguntarNoApp(titulo, botoes, { id = 'klPergunta', esc, grupo, 
     if (inicial) inicial.focus();
   });
 }
+
+export const FOLGA_BORDA_PX = 1;
+
+// The preferences window is this same page with "?prefs" in its address.
+export function modoPrefs() {
+  try {
+    return new URLSearchParams(window.location.search).has('prefs');
+  } catch {
+    return false;
+  }
+}

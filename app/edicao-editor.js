@@ -5,8 +5,9 @@
 import { tr } from './i18n.js';
 import { ehTeclaDeIme } from './dom.js';
 import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
-import { wrapOn, shortNameOf } from './tabs.js';
-import * as marcas from './marcas.js';
+import { wrapOn } from './preferencias.js';
+import { shortNameOf } from './estado.js';
+import { setAoPintarMarcas, setMarcasDoEditor } from './ganchos.js';
 import { linguagemDe, novoRasc, miolo, formaDoEditor } from './edicao-regras.js';
 
 export const PRAZO_ENTER_VAZADO_MS = 500;
@@ -252,8 +253,8 @@ function extensaoDeMarcas() {
   margem = { ext, semente, campo };
   // Installed here rather than at load: the edit mode and the marks modules
   // import each other, and neither hook may be set before both exist.
-  if (typeof marcas.setAoPintarMarcas === 'function') marcas.setAoPintarMarcas(conciliarMarcas);
-  if (typeof marcas.setMarcasDoEditor === 'function') marcas.setMarcasDoEditor(marcasNoEditor);
+  setAoPintarMarcas(conciliarMarcas);
+  setMarcasDoEditor(marcasNoEditor);
   return ext;
 }
 

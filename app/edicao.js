@@ -11,30 +11,27 @@ import {
   tabs,
   activeTab,
   currentDoc,
-  showFile,
-  closeTab,
-  activateTabById,
-  renderTabs,
   definirTexto,
   invalidarRenderCache,
   perdaDeDecode,
   shortNameOf,
   setPreviewOn,
-} from './tabs.js';
-import { renderDoc } from './doc-view.js';
+} from './estado.js';
 import {
-  hasNativeBridge,
-  invokeNative,
-  ouvirNativo,
-  rotuloDaJanela,
-  mensagemDeErro,
+  showFile,
+  closeTab,
+  activateTabById,
+  renderTabs,
+  renderDoc,
   aplicarMetaDoDisco,
-  pastaContem,
-} from './native.js';
-import { flashNote, flashErro, esconderNota, notaComAcoes, setEdicaoNoMenu } from './links-ctx-copy.js';
-import { treeRoots } from './tree.js';
-import { comboDoAtalho } from './atalhos.js';
-import * as marcas from './marcas.js';
+  setEdicaoNoMenu,
+  treeRoots,
+  comboDoAtalho,
+  reancorarNivel1,
+} from './ganchos.js';
+import { hasNativeBridge, invokeNative, ouvirNativo, rotuloDaJanela, mensagemDeErro } from './ponte.js';
+import { pastaContem } from './caminhos.js';
+import { flashNote, flashErro, esconderNota, notaComAcoes } from './notas.js';
 import * as editorExterno from './abrir-editor.js';
 import {
   carregarCm,
@@ -674,7 +671,7 @@ export async function salvar(tab, opcoes = {}) {
   }
   apagarRascunho(t.path);
   try {
-    marcas.reancorarNivel1(t, antigo, texto);
+    reancorarNivel1(t, antigo, texto);
   } catch (e) {
     console.error('[marcas] reancoragem ao salvar falhou:', e);
   }
@@ -774,7 +771,7 @@ function aplicarDisco(tab, p, historico) {
   aoMudar(tab, ed.view.state);
   if (textoMudou) {
     try {
-      marcas.reancorarNivel1(tab, antigo, p.text);
+      reancorarNivel1(tab, antigo, p.text);
     } catch (e) {
       console.error('[marcas] reancoragem na recarga falhou:', e);
     }

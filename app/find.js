@@ -11,11 +11,12 @@
 import { concluirFatias, revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller } from './dom.js';
-import { tabs, activeTab, shortNameOf, activateTab, renderTabs, imagesOn, setImages } from './tabs.js';
-import { hasNativeBridge, ingestPath, EXT_BINARIAS } from './native.js';
-import { unfoldToReveal } from './folding.js';
-import { flashErro } from './links-ctx-copy.js';
+import { tabs, activeTab, shortNameOf } from './estado.js';
 import {
+  activateTab,
+  renderTabs,
+  ingestPath,
+  unfoldToReveal,
   treeRoots,
   setTreeBusca,
   renderTree,
@@ -24,8 +25,12 @@ import {
   treeAceita,
   treeIconeDe,
   noVazio,
-  FIND_ARQUIVOS_TETO,
-} from './tree.js';
+} from './ganchos.js';
+import { imagesOn, setImages } from './preferencias.js';
+import { hasNativeBridge } from './ponte.js';
+import { EXT_BINARIAS } from './catalog.js';
+import { flashErro } from './notas.js';
+import { FIND_ARQUIVOS_TETO } from './catalog.js';
 
 export const LISTA_CAP = 50;
 export const HIT_CAP = 1000;
@@ -813,4 +818,13 @@ export function setupBusca() {
       runSearch(valor);
     });
   }
+}
+
+export function haOcorrencias() {
+  return findRanges.length > 0;
+}
+
+// The next or the previous hit of the current search, round the ends.
+export function proximaOcorrencia(sentido) {
+  gotoMatch(findIndex + sentido);
 }

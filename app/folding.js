@@ -6,10 +6,9 @@
 
 import { revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
-import { shell, scroller } from './dom.js';
-import { currentDoc } from './tabs.js';
+import { shell, scroller, FOLGA_BORDA_PX } from './dom.js';
+import { currentDoc } from './estado.js';
 
-export const FOLGA_BORDA_PX = 1;
 const FAIXA_BARRA = 24;
 
 // Per numbered block: its lines, foldable lines, triggers, collapse-all

@@ -11,16 +11,24 @@ import { tr, teclasDaPlataforma } from './i18n.js';
 import { escapeHtml } from './catalog.js';
 import { shell, scroller, alturaDaJanela, perguntarNoApp, prenderTab, ehTeclaDeIme } from './dom.js';
 import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
-import { tabs, activeTab, currentDoc, previewOn } from './tabs.js';
-import { hasNativeBridge, invokeNative, ouvirNativo, applyReloadedText, posicaoDeLeitura } from './native.js';
-import { flashNote, flashErro, esconderNota, copyText } from './links-ctx-copy.js';
-import { linhasSelecionadas, isOnGutter, setAoAplicarDobras } from './folding.js';
-import { irParaLinha } from './find.js';
-import { setFonteDoPainelDeMarcas, atualizarPainelDeMarcas } from './outline-theme.js';
+import { tabs, activeTab, currentDoc, previewOn } from './estado.js';
+import { hasNativeBridge, invokeNative, ouvirNativo } from './ponte.js';
+import {
+  applyReloadedText,
+  posicaoDeLeitura,
+  copyText,
+  linhasSelecionadas,
+  isOnGutter,
+  setAoAplicarDobras,
+  irParaLinha,
+  setFonteDoPainelDeMarcas,
+  atualizarPainelDeMarcas,
+  salvar as salvarEdicao,
+  comboDoAtalho,
+} from './ganchos.js';
+import { flashNote, flashErro, esconderNota } from './notas.js';
 import { textoReformatado } from './abrir-editor.js';
 import * as abrirEditor from './abrir-editor.js';
-import * as edicao from './edicao.js';
-import { comboDoAtalho } from './atalhos.js';
 import { criarAncora, linhasDe, inteiro } from './ancoras.js';
 import { reancorarLista, reancorarTodas, reancorarDivergentes } from './reancorar.js';
 import {
@@ -904,8 +912,7 @@ function oferecerSalvarParaMarcar(tab, intervalo) {
   };
   const primeiro = botao(tr('marks.saveAndMark'), async () => {
     esconderNota();
-    const salvar = edicao.salvar;
-    const ok = typeof salvar === 'function' ? await salvar(tab, {}) : false;
+    const ok = await salvarEdicao(tab, {});
     if (ok && tab.editor && !tab.editor.dirty && tab === activeTab) abrirMarcacao(intervalo || undefined);
   });
   botao(tr('marks.popover.cancel'), () => {

@@ -3,38 +3,90 @@
 // talks to the host; a page test runs it to get the page a reader gets.
 
 import { applyI18n } from './i18n.js';
-import { setupBotoesDeAbrir } from './native.js';
-import { setupAbas } from './tabs.js';
-import { setupArrastoDeAbas } from './tabs-drag.js';
-import { setupDocView } from './doc-view.js';
-import { setupChrome } from './chrome.js';
-import { setupSumario } from './outline-theme.js';
-import { setupLinksCtxCopy } from './links-ctx-copy.js';
-import { setupPrefsDoArmazenamento } from './settings.js';
-import { setupPainelDeMarcas } from './marcas.js';
-import { setupDobras } from './folding.js';
-import { setupBusca } from './find.js';
-import { setupAtalhos } from './atalhos.js';
-import { setupArvore } from './tree.js';
+import { oferecer } from './ganchos.js';
+import * as abas from './abas.js';
+import * as areaDoDocumento from './area-do-documento.js';
+import * as arrastoDaPagina from './arrasto-da-pagina.js';
+import * as atalhos from './atalhos.js';
+import * as chrome from './chrome.js';
+import * as copiar from './copiar.js';
+import * as docView from './doc-view.js';
+import * as edicaoEditor from './edicao-editor.js';
+import * as edicao from './edicao.js';
+import * as filaDeAbertura from './fila-de-abertura.js';
+import * as find from './find.js';
+import * as folding from './folding.js';
+import * as leitura from './leitura.js';
+import * as links from './links.js';
+import * as marcas from './marcas.js';
+import * as menuDeContexto from './menu-de-contexto.js';
+import * as menuNativo from './menu-nativo.js';
+import * as outlineTheme from './outline-theme.js';
+import * as renderMd from './render-md.js';
+import * as seletores from './seletores.js';
+import * as settings from './settings.js';
+import * as soltar from './soltar.js';
+import * as tabsDrag from './tabs-drag.js';
+import * as tree from './tree.js';
+
+// Every module that owns hooks, by the name its hooks give as their owner:
+// the features, and the Markdown renderer, whose links follow two page
+// preferences.
+const DONOS = {
+  abas: abas,
+  'area-do-documento': areaDoDocumento,
+  'arrasto-da-pagina': arrastoDaPagina,
+  atalhos: atalhos,
+  chrome: chrome,
+  copiar: copiar,
+  'doc-view': docView,
+  'edicao-editor': edicaoEditor,
+  edicao: edicao,
+  'fila-de-abertura': filaDeAbertura,
+  find: find,
+  folding: folding,
+  leitura: leitura,
+  links: links,
+  marcas: marcas,
+  'menu-de-contexto': menuDeContexto,
+  'menu-nativo': menuNativo,
+  'outline-theme': outlineTheme,
+  'render-md': renderMd,
+  seletores: seletores,
+  settings: settings,
+  soltar: soltar,
+  'tabs-drag': tabsDrag,
+  tree: tree,
+};
+
+// Fills every hook with its owner's function; before this, calling one is a
+// wiring fault.
+export function ligarGanchos() {
+  for (const [dono, modulo] of Object.entries(DONOS)) oferecer(dono, modulo);
+}
 
 export function setupPagina() {
+  ligarGanchos();
   // The static shell carries Portuguese; an English page must not show it
   // for even one frame, and the start screen is copied translated
   // (setupAbas).
   applyI18n();
   // Listeners of one event on one element run in the order they were added:
   // this is the order the features were written against.
-  setupDobras();
-  setupBusca();
-  setupSumario();
-  setupPrefsDoArmazenamento();
-  setupPainelDeMarcas();
-  setupAtalhos();
-  setupChrome();
-  setupArvore();
-  setupArrastoDeAbas();
-  setupLinksCtxCopy();
-  setupDocView();
-  setupAbas();
-  setupBotoesDeAbrir();
+  folding.setupDobras();
+  find.setupBusca();
+  outlineTheme.setupSumario();
+  settings.setupPrefsDoArmazenamento();
+  marcas.setupPainelDeMarcas();
+  atalhos.setupAtalhos();
+  chrome.setupChrome();
+  tree.setupArvore();
+  tabsDrag.setupArrastoDeAbas();
+  copiar.setupCopia();
+  areaDoDocumento.setupAreaDoDocumento();
+  arrastoDaPagina.setupArrastoDaPagina();
+  menuDeContexto.setupMenuDeContexto();
+  docView.setupDocView();
+  abas.setupAbas();
+  seletores.setupBotoesDeAbrir();
 }

@@ -5,13 +5,14 @@
 import { tr } from './i18n.js';
 import { KL_KEYS } from './keys.js';
 import { shell, ligarAlcaDeLargura, ehTeclaDeIme, SIDEBAR_W_MIN, SIDEBAR_W_MAX } from './dom.js';
-import { storageGet, savePref, currentDoc, tabs } from './tabs.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro } from './native.js';
-import { flashErro } from './links-ctx-copy.js';
-import { unfoldToReveal } from './folding.js';
+import { storageGet, savePref } from './preferencias.js';
+import { currentDoc, tabs } from './estado.js';
+import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { flashErro } from './notas.js';
+import { irParaLinha } from './ganchos.js';
 import { revelarTudo, titulosAdiados } from './primeira-tela.js';
 
-export const OUTLINE_KEY = KL_KEYS.OUTLINE;
+const OUTLINE_KEY = KL_KEYS.OUTLINE;
 export const THEME_KEY = KL_KEYS.THEME;
 export const CODE_THEME_KEY = KL_KEYS.CODE_THEME;
 export const OPEN_TARGET_KEY = KL_KEYS.OPEN_TARGET;
@@ -44,8 +45,16 @@ function consulta(media) {
 
 // -------------------------------------------------------------- outline
 
-export let outlinePref = storageGet(OUTLINE_KEY) !== 'off';
-export let outlineOpen = false;
+let outlinePref = storageGet(OUTLINE_KEY) !== 'off';
+let outlineOpen = false;
+
+export function preferenciaDoSumario() {
+  return outlinePref;
+}
+
+export function sumarioAberto() {
+  return outlineOpen;
+}
 export let outlineAvailable = false;
 let temSumario = false;
 let marcasDisponiveis = { disponivel: false, comConteudo: false };
@@ -109,18 +118,6 @@ function limparRotulo(texto) {
   return t.trim();
 }
 
-function irParaLinhaDaFonte(linha) {
-  import('./find.js')
-    .then((m) => m.irParaLinha(linha))
-    .catch(() => {
-      // Without the find panel, go to the line directly.
-      const el = shell && shell.querySelector('.code-line[data-ln="' + linha + '"]');
-      if (!el) return;
-      unfoldToReveal(el);
-      el.scrollIntoView({ block: 'start' });
-    });
-}
-
 export function sumarioDaFonte(texto) {
   const linhas = String(texto ?? '').split(/\r\n|\r|\n/);
   const itens = [];
@@ -179,7 +176,7 @@ export function buildOutline() {
   const formatado = shell ? shell.querySelector('.render.md') : null;
   if (d && d.kind === 'markdown' && !formatado && shell && shell.querySelector('.code-line')) {
     for (const { nivel, rotulo, linha } of sumarioDaFonte(d.text)) {
-      outlineList.appendChild(item(nivel, rotulo, () => irParaLinhaDaFonte(linha)));
+      outlineList.appendChild(item(nivel, rotulo, () => irParaLinha(linha)));
     }
     fecharMontagem();
     return;

@@ -5,7 +5,7 @@
 
 import { tr, I18N_LOCALE } from './i18n.js';
 import { extOf } from './catalog.js';
-import { hasNativeBridge } from './native.js';
+import { hasNativeBridge } from './ponte.js';
 
 export const SANDBOX = 'allow-scripts';
 

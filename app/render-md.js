@@ -7,10 +7,23 @@
 import { tr } from './i18n.js';
 import { extOf, EXT_MAP } from './catalog.js';
 import { countLines, highlightBlock, TETO_HIGHLIGHT, TETO_HIGHLIGHT_LINHAS } from './render-source.js';
-import { aoRevelar, emFatias, estaAdiado, LINHAS_NA_PRIMEIRA_TELA, MINIMO_PARA_ADIAR } from './primeira-tela.js';
-import { criarMarked, enfaseCaraDemais, lexar, lexarBlocos, lexarInline, recusaDoTexto } from './md-lexico.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro } from './native.js';
-import { imagesOn, urlLinksOn, fileLinksOn } from './tabs.js';
+import {
+  aoRevelar,
+  emFatias,
+  estaAdiado,
+  LINHAS_NA_PRIMEIRA_TELA,
+  MINIMO_PARA_ADIAR,
+} from './primeira-tela.js';
+import {
+  criarMarked,
+  enfaseCaraDemais,
+  lexar,
+  lexarBlocos,
+  lexarInline,
+  recusaDoTexto,
+} from './md-lexico.js';
+import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { imagesOn, urlLinksOn, fileLinksOn } from './preferencias.js';
 import { shell } from './dom.js';
 
 export const OPCOES_PURIFY = Object.freeze({

@@ -16,22 +16,25 @@ import {
   setUrlLinks,
   setFileLinks,
   setCloseOnLastTab,
-} from './tabs.js';
-import { applyZoom } from './chrome.js';
-import { ouvirNativo } from './native.js';
-import { setThemePref, applyTheme, themeEfetivo, setCodeTheme, outlinePref, setOutlinePref, setOpenTarget } from './outline-theme.js';
-import { treeFilesOn, treeOpenPref, setTreeFiles, setTreeOpen } from './tree.js';
+} from './preferencias.js';
+import {
+  applyZoom,
+  setThemePref,
+  applyTheme,
+  themeEfetivo,
+  setCodeTheme,
+  preferenciaDoSumario,
+  setOutlinePref,
+  setOpenTarget,
+  treeFilesLigado,
+  treeAbertaPorPreferencia,
+  setTreeFiles,
+  setTreeOpen,
+} from './ganchos.js';
+import { ouvirNativo } from './ponte.js';
 
 // ---------------------------------------------------------------------------
 // Stand-in until settings lands: the preferences panel itself.
-
-export const MODO_PREFS = (() => {
-  try {
-    return new URLSearchParams(window.location.search).has('prefs');
-  } catch {
-    return false;
-  }
-})();
 
 export function syncSettings() {}
 
@@ -75,12 +78,12 @@ function tabelaDeAplicadores() {
     [KL_KEYS.WRAP, (v) => ligadoPorPadrao(v) !== wrapOn && setWrap(ligadoPorPadrao(v))],
     [KL_KEYS.IMAGES, (v) => ligadoPorPadrao(v) !== imagesOn && setImages(ligadoPorPadrao(v))],
     [KL_KEYS.CODE_THEME, (v) => chave(v, ['auto', 'light', 'dark']) && setCodeTheme(v)],
-    [KL_KEYS.OUTLINE, (v) => ligadoPorPadrao(v) !== outlinePref && setOutlinePref(ligadoPorPadrao(v))],
+    [KL_KEYS.OUTLINE, (v) => ligadoPorPadrao(v) !== preferenciaDoSumario() && setOutlinePref(ligadoPorPadrao(v))],
     [KL_KEYS.OPEN_TARGET, (v) => chave(v, ['tab', 'window']) && setOpenTarget(v)],
     [KL_KEYS.URL_LINKS, (v) => ligadoPorPadrao(v) !== urlLinksOn && setUrlLinks(ligadoPorPadrao(v))],
     [KL_KEYS.FILE_LINKS, (v) => ligadoPorPadrao(v) !== fileLinksOn && setFileLinks(ligadoPorPadrao(v))],
-    [KL_KEYS.TREE_FILES, (v) => desligadoPorPadrao(v) !== treeFilesOn && setTreeFiles(desligadoPorPadrao(v))],
-    [KL_KEYS.TREE_OPEN, (v) => ligadoPorPadrao(v) !== treeOpenPref && setTreeOpen(ligadoPorPadrao(v))],
+    [KL_KEYS.TREE_FILES, (v) => desligadoPorPadrao(v) !== treeFilesLigado() && setTreeFiles(desligadoPorPadrao(v))],
+    [KL_KEYS.TREE_OPEN, (v) => ligadoPorPadrao(v) !== treeAbertaPorPreferencia() && setTreeOpen(ligadoPorPadrao(v))],
     [
       KL_KEYS.CLOSE_ON_LAST_TAB,
       (v) => desligadoPorPadrao(v) !== closeOnLastTab && setCloseOnLastTab(desligadoPorPadrao(v)),

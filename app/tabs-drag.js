@@ -8,10 +8,10 @@
 
 import { tr, nf, I18N_NUM } from './i18n.js';
 import { tabbar } from './dom.js';
-import { invokeNative, hasNativeBridge, mensagemDeErro } from './native.js';
-import { tabs, activeTab, activateTab, closeTab, renderTabs } from './tabs.js';
-import { edicaoSuja } from './edicao.js';
-import { flashNote, flashErro } from './links-ctx-copy.js';
+import { invokeNative, hasNativeBridge, mensagemDeErro } from './ponte.js';
+import { tabs, activeTab } from './estado.js';
+import { activateTab, closeTab, renderTabs, edicaoSuja } from './ganchos.js';
+import { flashNote, flashErro } from './notas.js';
 
 export const DRAG_LIMIAR = 6;
 export const DRAG_SAIDA = 48;

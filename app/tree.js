@@ -7,27 +7,19 @@
 import { tr, nf } from './i18n.js';
 import { KL_KEYS } from './keys.js';
 import { ligarAlcaDeLargura, SIDEBAR_W_MIN, SIDEBAR_W_MAX } from './dom.js';
-import { extOf, classify } from './catalog.js';
-import { tabs, activeTab, shortNameOf, renderTabs, savePref, storageGet } from './tabs.js';
-import {
-  hasNativeBridge,
-  invokeNative,
-  ingestPath,
-  EXT_BINARIAS,
-  mensagemDeErro,
-  nomeDaPasta,
-  pastaContem,
-} from './native.js';
-import { anotarRecente } from './chrome.js';
-import { flashErro } from './links-ctx-copy.js';
-import { syncSettings } from './settings.js';
+import { extOf, classify, EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
+import { tabs, activeTab, shortNameOf } from './estado.js';
+import { renderTabs, ingestPath, anotarRecente, syncSettings } from './ganchos.js';
+import { savePref, storageGet } from './preferencias.js';
+import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { nomeDaPasta, pastaContem } from './caminhos.js';
+import { flashErro } from './notas.js';
 import { escalar } from './relogios.js';
 
 export const TREE_LOTE = 20;
 export const TREE_ITEM_PX = 26;
 export const TREE_RECUO_PX = 16;
 export const TREE_POLL_MS = 3000;
-export const FIND_ARQUIVOS_TETO = 50;
 export const TREE_FILES_KEY = KL_KEYS.TREE_FILES;
 export const TREE_OPEN_KEY = KL_KEYS.TREE_OPEN;
 const TREE_W_KEY = 'kl-tree-w';
@@ -66,8 +58,8 @@ let soPastas = false;
 let sondando = false;
 let sequenciaDeRender = 0;
 
-export let treeFilesOn = storageGet(TREE_FILES_KEY) === 'on';
-export let treeOpenPref = storageGet(TREE_OPEN_KEY) !== 'off';
+let treeFilesOn = storageGet(TREE_FILES_KEY) === 'on';
+let treeOpenPref = storageGet(TREE_OPEN_KEY) !== 'off';
 
 const porId = (id) => (typeof document === 'undefined' ? null : document.getElementById(id));
 
@@ -241,7 +233,9 @@ export function aplicarTreeVisibilidade() {
   if (aberta) renderTree();
 }
 
-export const mostrarTree = aplicarTreeVisibilidade;
+export function mostrarTree() {
+  aplicarTreeVisibilidade();
+}
 
 export function esconderTree() {
   if (typeof document === 'undefined' || !document.body) return;
@@ -250,6 +244,14 @@ export function esconderTree() {
   if (arvore) arvore.hidden = true;
   const alca = porId('treeHandle');
   if (alca) alca.hidden = true;
+}
+
+export function treeFilesLigado() {
+  return treeFilesOn;
+}
+
+export function treeAbertaPorPreferencia() {
+  return treeOpenPref;
 }
 
 export function setTreeOpen(on) {

@@ -51,9 +51,9 @@ if FUMACA:
 MEDIR = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0], rodadas = arguments[1];
-Promise.all([__klModulo('tabs.js'), __klModulo('doc-view.js'), __klModulo('primeira-tela.js')])
-    .then(([abas, vista, primeira]) => {
-  const aba = abas.tabs.find(t => t.name === nome);
+Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('doc-view.js'), __klModulo('primeira-tela.js')])
+    .then(([estado, abas, vista, primeira]) => {
+  const aba = estado.tabs.find(t => t.name === nome);
   if (!aba) return done({ erro: 'no tab ' + nome });
   abas.activateTab(aba, true);
   const tempos = [];
@@ -82,7 +82,7 @@ def main():
         k.driver.set_script_timeout(600)
         wait_for(lambda: k.driver.execute_async_script(
             "const d = arguments[arguments.length - 1];"
-            "__klModulo('tabs.js').then(m => d(m.tabs.length === arguments[1] && !!m.currentDoc"
+            "__klModulo('estado.js').then(m => d(m.tabs.length === arguments[1] && !!m.currentDoc"
             " && m.currentDoc.name === arguments[0]))", nomes[-1], len(nomes)), timeout=300, what="every file open")
         for nome, texto in DOCUMENTOS:
             r = k.driver.execute_async_script(MEDIR, nome, RODADAS)

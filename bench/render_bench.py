@@ -53,10 +53,10 @@ def json_de_5mib(caminho):
 MEDIR = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0], rodadas = arguments[1];
-Promise.all([__klModulo('tabs.js'), __klModulo('doc-view.js'), __klModulo('render-source.js'), __klModulo('render-md.js'),
+Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('doc-view.js'), __klModulo('render-source.js'), __klModulo('render-md.js'),
              __klModulo('primeira-tela.js')])
-    .then(([abas, vista, rs, md, primeira]) => {
-  const aba = abas.tabs.find(t => t.name === nome);
+    .then(([estado, abas, vista, rs, md, primeira]) => {
+  const aba = estado.tabs.find(t => t.name === nome);
   if (!aba) return done({ erro: 'no tab ' + nome });
   abas.activateTab(aba, true);
   // The renderer alone: from the text to the markup string, or to the
@@ -97,8 +97,8 @@ Promise.all([__klModulo('tabs.js'), __klModulo('doc-view.js'), __klModulo('rende
 FASES_MD = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0];
-Promise.all([__klModulo('tabs.js'), __klModulo('md-lexico.js')]).then(([abas, lexico]) => {
-  const aba = abas.tabs.find(t => t.name === nome);
+Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('md-lexico.js')]).then(([estado, abas, lexico]) => {
+  const aba = estado.tabs.find(t => t.name === nome);
   const m = lexico.criarMarked(window.marked);
   const fases = [];
   for (let i = 0; i < 3; i++) {
@@ -123,10 +123,10 @@ Promise.all([__klModulo('tabs.js'), __klModulo('md-lexico.js')]).then(([abas, le
 FASES_VISTA = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0];
-Promise.all([__klModulo('tabs.js'), __klModulo('render-source.js'), __klModulo('render-md.js'), __klModulo('folding.js'),
-             __klModulo('links-ctx-copy.js'), __klModulo('outline-theme.js')])
-    .then(([abas, rs, md, dobras, copia, sumario]) => {
-  const aba = abas.tabs.find(t => t.name === nome);
+Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('render-source.js'), __klModulo('render-md.js'), __klModulo('folding.js'),
+             __klModulo('copiar.js'), __klModulo('outline-theme.js')])
+    .then(([estado, abas, rs, md, dobras, copia, sumario]) => {
+  const aba = estado.tabs.find(t => t.name === nome);
   abas.activateTab(aba, true);
   const shell = document.getElementById('shell');
   const f = {};
@@ -170,8 +170,8 @@ Promise.all([__klModulo('tabs.js'), __klModulo('render-source.js'), __klModulo('
 ROLAGEM = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0];
-Promise.all([__klModulo('tabs.js'), __klModulo('doc-view.js'), __klModulo('primeira-tela.js')]).then(async ([abas, vista, primeira]) => {
-  const aba = abas.tabs.find(t => t.name === nome);
+Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('doc-view.js'), __klModulo('primeira-tela.js')]).then(async ([estado, abas, vista, primeira]) => {
+  const aba = estado.tabs.find(t => t.name === nome);
   abas.activateTab(aba, true);
   vista.renderDoc();
   primeira.revelarTudo();
@@ -229,7 +229,7 @@ def medir_tudo(trabalho):
         k.driver.set_script_timeout(120)
         wait_for(lambda: k.driver.execute_async_script(
             "const d = arguments[arguments.length - 1];"
-            "__klModulo('tabs.js').then(m => d(m.tabs.length === arguments[1] && !!m.currentDoc"
+            "__klModulo('estado.js').then(m => d(m.tabs.length === arguments[1] && !!m.currentDoc"
             " && m.currentDoc.name === arguments[0]))",
             nomes[-1], len(nomes)), timeout=300, what="every file open")
         for nome in nomes:

@@ -123,7 +123,7 @@ class LookTest(unittest.TestCase):
     def pergunta(self, chamada, id_):
         self.k.driver.execute_async_script(
             "const done = arguments[arguments.length - 1];"
-            "Promise.all([__klModulo('edicao.js'), __klModulo('tabs.js')]).then(([e, t]) => {"
+            "Promise.all([__klModulo('edicao.js'), __klModulo('estado.js')]).then(([e, t]) => {"
             + chamada + "; done(); });", self.leia)
         wait_for(lambda: self.k.js("return !!document.getElementById(arguments[0])", id_), what=id_)
         self.settled()

@@ -25,13 +25,13 @@ def focus_main(k):
 
 
 def mod(k, script, *args):
-    """Runs `script` with the page's edit module as `e`, its tabs as `t` and
+    """Runs `script` with the page's edit module as `e`, the page's state as `t` and
     the editor bundle as `cm`; `done` answers."""
     return k.driver.execute_async_script(
         """
         const done = arguments[arguments.length - 1];
         const args = arguments;
-        Promise.all([__klModulo('edicao.js'), __klModulo('tabs.js'), import('./vendor/codemirror.bundle.mjs')])
+        Promise.all([__klModulo('edicao.js'), __klModulo('estado.js'), import('./vendor/codemirror.bundle.mjs')])
           .then(([e, t, cm]) => { %s })
           .catch((err) => done({ erro: String(err) }));
         """ % script, *args)

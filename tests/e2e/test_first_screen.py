@@ -60,7 +60,7 @@ class FirstScreenTest(unittest.TestCase):
         res = self.k.driver.execute_async_script(ATE +
             """
             const done = arguments[arguments.length - 1];
-            Promise.all([__klModulo('tabs.js'), __klModulo('find.js')]).then(async ([abas, busca]) => {
+            Promise.all([__klModulo('abas.js'), __klModulo('find.js')]).then(async ([abas, busca]) => {
               const texto = Array.from({ length: 8000 }, (_, i) => 'linha ' + (i + 1) + ' ' + 'x'.repeat(i % 170)).join('\\n');
               await abas.showFile('outro.txt', texto, { path: '/tmp/outro.txt' });
               const antes = document.querySelector('#shell .kl-adiamento') !== null;
@@ -83,7 +83,7 @@ class FirstScreenTest(unittest.TestCase):
         res = self.k.driver.execute_async_script(ATE +
             """
             const done = arguments[arguments.length - 1];
-            __klModulo('tabs.js').then(async (abas) => {
+            __klModulo('abas.js').then(async (abas) => {
               const texto = Array.from({ length: 600 }, (_, i) =>
                 '## Parte ' + (i + 1) + '\\n\\nTexto ' + i + ' com [um link](https://exemplo.com/' + i + ').\\n').join('\\n');
               await abas.showFile('longo.md', texto, { path: '/tmp/longo.md' });
@@ -115,7 +115,7 @@ class FirstScreenTest(unittest.TestCase):
             const pedidas = [];
             const ouvir = (e) => pedidas.push(e.blockedURI);
             document.addEventListener('securitypolicyviolation', ouvir);
-            __klModulo('tabs.js').then(async (abas) => {
+            __klModulo('abas.js').then(async (abas) => {
               const linhas = [];
               for (let i = 0; i < 800; i++) {
                 linhas.push('## S' + i, '', '![r](https://exemplo.invalid/a' + i + '.png) <img src="https://exemplo.invalid/b' + i + '.png">', '');

@@ -96,6 +96,13 @@ class SecondLaunchTest(unittest.TestCase):
         self.touch("c.txt")
         self.start()
         wait_for(lambda: "boot ok" in self.text(0), timeout=20, what="first boot")
+        # A second start on this machine, now, with nobody else connected:
+        # what the one below is compared with, so that a loaded machine
+        # slows both alike.
+        t0 = time.monotonic()
+        self.assertEqual(self.start("c.txt").wait(timeout=60), 0)
+        alone = time.monotonic() - t0
+        wait_for(lambda: "open-with drenado: 1" in self.text(0), what="the running window draining c.txt")
         idle = []
         try:
             # Connected and silent, as a stuck or hostile client would be.
@@ -105,10 +112,12 @@ class SecondLaunchTest(unittest.TestCase):
                 idle.append(s)
             t0 = time.monotonic()
             second = self.start("c.txt")
-            self.assertEqual(second.wait(timeout=5), 0)
-            # Served one after another, three idle clients held a start for 6 s.
-            self.assertLess(time.monotonic() - t0, 3.0)
-            wait_for(lambda: "open-with drenado: 1" in self.text(0), what="the running window draining c.txt")
+            self.assertEqual(second.wait(timeout=60), 0)
+            # Served one after another, three idle clients would hold a start
+            # for 6 s more than a start alone.
+            self.assertLess(time.monotonic() - t0, alone + 4.0)
+            wait_for(lambda: self.text(0).count("open-with drenado: 1") >= 2,
+                     what="the running window draining c.txt again")
             self.assertIn("[open-with] 1 caminho(s): " + os.path.join(self.work, "c.txt"), self.text(0))
         finally:
             for s in idle:

@@ -57,8 +57,8 @@ class RenderingTest(unittest.TestCase):
         wait_for(lambda: cls.k.driver.execute_async_script(
             """
             const done = arguments[arguments.length - 1];
-            __klModulo('tabs.js').then(m => done(m.tabs.length === 5 && !!m.currentDoc &&
-                                               m.currentDoc.name === 'pagina.html'), () => done(false));
+            __klModulo('estado.js').then(m => done(m.tabs.length === 5 && !!m.currentDoc &&
+                                                m.currentDoc.name === 'pagina.html'), () => done(false));
             """), timeout=30, what="every file open")
 
     @classmethod
@@ -71,10 +71,10 @@ class RenderingTest(unittest.TestCase):
         res = self.k.driver.execute_async_script(
             """
             const done = arguments[arguments.length - 1];
-            __klModulo('tabs.js').then(m => {
+            Promise.all([__klModulo('estado.js'), __klModulo('abas.js')]).then(([m, abas]) => {
               const aba = m.tabs.find(t => t.name === arguments[0]);
               if (!aba) return done('no tab ' + arguments[0] + ' in ' + m.tabs.map(t => t.name));
-              m.activateTab(aba, true);
+              abas.activateTab(aba, true);
               done('ok');
             }, e => done(String(e)));
             """, name)
@@ -88,7 +88,7 @@ class RenderingTest(unittest.TestCase):
         self.assertEqual(k.driver.execute_async_script(
             """
             const done = arguments[arguments.length - 1];
-            __klModulo('tabs.js').then(m => {
+            __klModulo('estado.js').then(m => {
               const a = m.tabs.find(t => t.name === 'notas.md');
               done([a.text, a.encoding, a.size, a.eol]);
             }, e => done(String(e)));

@@ -8,10 +8,12 @@ montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
 instalarPonte({ kl_set_recent_files: null, kl_close_window: null });
-const abas = await import(urlDoModulo('tabs.js'));
+const estado = await import(urlDoModulo('estado.js'));
+const preferencias = await import(urlDoModulo('preferencias.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
 await ligarPagina();
-const { showFile, closeTab, activateTabById, rotulosDasAbas, corteDoRotulo, renderTabs, TETO_ABAS } = abas;
+const { showFile, closeTab, activateTabById, rotulosDasAbas, corteDoRotulo, renderTabs } = await import(urlDoModulo('abas.js'));
+const { TETO_ABAS } = estado;
 
 const nota = () => document.getElementById('klNote');
 const barra = () => document.getElementById('tabbar');
@@ -24,7 +26,7 @@ function recomecar() {
 
 async function abrir(path, text = 'x\n') {
   await showFile(path.split('/').pop(), text, { path, lastModified: 1, size: text.length });
-  return abas.tabs.find((t) => t.path === path);
+  return estado.tabs.find((t) => t.path === path);
 }
 
 test('labels: base names, grown by the shortest distinguishing path suffix', () => {
@@ -71,7 +73,7 @@ test('the bar draws labels in two parts, a reload button only for files, and hid
   // Without overflow neither arrow shows.
   assert.ok([...barra().querySelectorAll('.tab-nav')].every((s) => s.hidden));
 
-  for (const t of [...abas.tabs]) await closeTab(t.id);
+  for (const t of [...estado.tabs]) await closeTab(t.id);
   assert.equal(barra().hidden, true);
   assert.equal(barra().children.length, 0);
   assert.ok(!document.body.classList.contains('has-tabs'));
@@ -82,20 +84,20 @@ test('one tab per path: reopening refreshes, the name plays no part, tabs withou
   recomecar();
   const a = await abrir('/x/README.md', 'um\n');
   await abrir('/y/README.md');
-  assert.equal(abas.tabs.length, 2);
+  assert.equal(estado.tabs.length, 2);
   a.folds = { 1: true };
   await abrir('/x/README.md', 'um\n');
-  assert.equal(abas.tabs.length, 2);
+  assert.equal(estado.tabs.length, 2);
   assert.deepEqual(a.folds, { 1: true }, 'unchanged text keeps the folds');
   await abrir('/x/README.md', 'dois\n');
   assert.equal(a.text, 'dois\n');
   assert.equal(a.folds, null, 'a new text drops the folds');
-  assert.equal(abas.activeTab, a);
+  assert.equal(estado.activeTab, a);
   await showFile('Manual do Kelvaro.md', 'm1', {});
   await showFile('Manual do Kelvaro.md', 'm2', {});
-  assert.equal(abas.tabs.length, 3);
-  assert.equal(abas.activeTab.text, 'm2');
-  assert.equal(abas.activeTab.path, null);
+  assert.equal(estado.tabs.length, 3);
+  assert.equal(estado.activeTab.text, 'm2');
+  assert.equal(estado.activeTab.path, null);
 });
 
 test('closing: the right neighbour, then the left one at the end; a background tab leaves the active one', async () => {
@@ -103,16 +105,16 @@ test('closing: the right neighbour, then the left one at the end; a background t
   const [a, b, c, d] = [await abrir('/t/a'), await abrir('/t/b'), await abrir('/t/c'), await abrir('/t/d')];
   activateTabById(b.id);
   await closeTab(b.id);
-  assert.equal(abas.activeTab, c);
+  assert.equal(estado.activeTab, c);
   await closeTab(d.id);
-  assert.equal(abas.activeTab, c);
+  assert.equal(estado.activeTab, c);
   await closeTab(c.id);
-  assert.equal(abas.activeTab, a);
+  assert.equal(estado.activeTab, a);
   await closeTab(999);
-  assert.deepEqual(abas.tabs, [a]);
+  assert.deepEqual(estado.tabs, [a]);
   await closeTab(a.id);
-  assert.equal(abas.activeTab, null);
-  assert.equal(abas.currentDoc, null);
+  assert.equal(estado.activeTab, null);
+  assert.equal(estado.currentDoc, null);
   assert.equal(document.getElementById('printBtn').hidden, true);
 });
 
@@ -137,9 +139,9 @@ test('a large text shows "Abrindo…" for two frames before it renders', async (
   const abertura = abrir('/g/grande.txt', 'a\n'.repeat(5000));
   assert.equal(shell().querySelector('.state h2').textContent, 'Abrindo grande.txt…');
   await abertura;
-  assert.equal(abas.currentDoc.path, '/g/grande.txt');
+  assert.equal(estado.currentDoc.path, '/g/grande.txt');
   // The tab that was shown went into the cache before the placeholder.
-  assert.ok(abas.tabs[0].domCache);
+  assert.ok(estado.tabs[0].domCache);
 });
 
 test('ceilings: 30 tabs, one running count per batch of refusals, refreshes always pass', async (t) => {
@@ -148,7 +150,7 @@ test('ceilings: 30 tabs, one running count per batch of refusals, refreshes alwa
   t.mock.method(Date, 'now', () => agora);
   const aviso = t.mock.method(console, 'warn', () => {});
   for (let i = 1; i <= TETO_ABAS; i++) await abrir(`/teto/${i}.txt`);
-  assert.equal(abas.tabs.length, 30);
+  assert.equal(estado.tabs.length, 30);
   const selo = barra().querySelector('.tab-full');
   assert.equal(selo.textContent, '⚠30/30');
   assert.equal(selo.getAttribute('role'), 'status');
@@ -157,7 +159,7 @@ test('ceilings: 30 tabs, one running count per batch of refusals, refreshes alwa
     agora += 1500;
     await abrir(`/teto/extra-${i}.txt`);
   }
-  assert.equal(abas.tabs.length, 30);
+  assert.equal(estado.tabs.length, 30);
   assert.equal(nota().textContent, '5 arquivo(s) não aberto(s) — limite de 30 abas. Feche abas para abrir mais.');
   assert.ok(nota().classList.contains('is-erro'));
   assert.equal(aviso.mock.callCount(), 5);
@@ -167,10 +169,10 @@ test('ceilings: 30 tabs, one running count per batch of refusals, refreshes alwa
   assert.match(nota().textContent, /^1 arquivo/);
 
   await abrir('/teto/7.txt', 'novo texto\n');
-  assert.equal(abas.activeTab.path, '/teto/7.txt');
-  assert.equal(abas.activeTab.text, 'novo texto\n');
+  assert.equal(estado.activeTab.path, '/teto/7.txt');
+  assert.equal(estado.activeTab.text, 'novo texto\n');
 
-  await closeTab(abas.tabs[0].id);
+  await closeTab(estado.tabs[0].id);
   assert.equal(barra().querySelector('.tab-full'), null);
 });
 
@@ -180,9 +182,9 @@ test('the text budget counts every open text; exactly at it still opens', async 
   const grande = await abrir('/orc/grande.log', 'g'.repeat(90 * 1048576));
   assert.ok(grande);
   await abrir('/orc/demais.txt', 'd'.repeat(6 * 1048576 + 1));
-  assert.equal(abas.tabs.length, 1);
+  assert.equal(estado.tabs.length, 1);
   await abrir('/orc/cabe.txt', 'c'.repeat(6 * 1048576));
-  assert.equal(abas.tabs.length, 2);
+  assert.equal(estado.tabs.length, 2);
 });
 
 test('keys on the bar move the focus around without showing another document', async () => {
@@ -196,11 +198,11 @@ test('keys on the bar move the focus around without showing another document', a
   tecla(document.activeElement, 'End');
   assert.equal(document.activeElement.dataset.id, String(c.id));
   tecla(document.activeElement, 'Home');
-  assert.equal(abas.activeTab, c);
+  assert.equal(estado.activeTab, c);
   foco = document.activeElement;
   assert.equal(foco.tabIndex, 0);
   tecla(foco, 'Enter');
-  assert.equal(abas.activeTab, a);
+  assert.equal(estado.activeTab, a);
   assert.equal(document.activeElement, barra().querySelector('.tab.is-active'));
 });
 
@@ -217,12 +219,12 @@ test('clicks: a tab shows it, a reload button re-reads in the background, a clos
   const leituras = ponte.chamadas.filter((c) => !c.cmd.startsWith('kl_marks_'));
   assert.deepEqual(leituras.map((c) => [c.cmd, c.args?.path]), [['kl_read_file', '/cl/a']]);
   assert.equal(a.text, 'novo\n');
-  assert.equal(abas.activeTab, b);
+  assert.equal(estado.activeTab, b);
   barra().querySelector(`.tab[data-id="${a.id}"] .tab-name`).click();
-  assert.equal(abas.activeTab, a);
+  assert.equal(estado.activeTab, a);
   barra().querySelector(`.tab-close[data-close="${a.id}"]`).click();
   await assentar();
-  assert.deepEqual(abas.tabs, [b]);
+  assert.deepEqual(estado.tabs, [b]);
 });
 
 test('closing the last tab asks the host to close the window only with the switch on', async () => {
@@ -232,12 +234,12 @@ test('closing the last tab asks the host to close the window only with the switc
   await closeTab(t.id);
   await assentar();
   assert.ok(!ponte.comandos().includes('kl_close_window'));
-  abas.setCloseOnLastTab(true);
+  preferencias.setCloseOnLastTab(true);
   t = await abrir('/w/a');
   await closeTab(t.id);
   await assentar();
   assert.ok(ponte.comandos().includes('kl_close_window'));
   assert.ok(shell().querySelector('#dropzone'), 'the start screen comes first');
-  abas.setCloseOnLastTab(false);
+  preferencias.setCloseOnLastTab(false);
   renderTabs();
 });

@@ -28,14 +28,17 @@ new window.MutationObserver((mudancas) => {
   }
 }).observe(document.head, { childList: true });
 
-const nativo = await import(urlDoModulo('native.js'));
-const abas = await import(urlDoModulo('tabs.js'));
+const notas = await import(urlDoModulo('notas.js'));
+const abas = await import(urlDoModulo('abas.js'));
+const filaDeAbertura = await import(urlDoModulo('fila-de-abertura.js'));
+const leitura = await import(urlDoModulo('leitura.js'));
+const estado = await import(urlDoModulo('estado.js'));
 await ligarPagina();
 
 test('a start with a code file reads it first, loads the highlighter meanwhile and shows it highlighted', async () => {
   assert.equal(globalThis.hljs, undefined);
   let pintou = 0;
-  await nativo.drainPendingFiles({ aoPintar: () => pintou++ });
+  await filaDeAbertura.drainPendingFiles({ aoPintar: () => pintou++ });
   await assentar();
   const ordem = ponte.comandos();
   const primeiraLeitura = ordem.indexOf('kl_read_file');
@@ -47,20 +50,20 @@ test('a start with a code file reads it first, loads the highlighter meanwhile a
   ]);
   assert.equal(pintou, 1);
   // The text file was shown last; the code file before it is highlighted.
-  assert.equal(abas.activeTab.name, 'notas.txt');
-  abas.activateTabById(abas.tabs.find((t) => t.name === 'a.cpp').id);
+  assert.equal(estado.activeTab.name, 'notas.txt');
+  abas.activateTabById(estado.tabs.find((t) => t.name === 'a.cpp').id);
   await assentar();
   assert.ok(document.querySelector('#shell .code-line[data-ln="1"] .hljs-keyword'));
 });
 
 test('a Markdown file opened later brings the Markdown pair, and the highlighter is not loaded twice', async () => {
-  await nativo.abrirCaminhos(['/w/b.md']);
+  await leitura.abrirCaminhos(['/w/b.md']);
   await assentar();
   assert.deepEqual(ponte.comandos().filter((c) => c.startsWith('script:')), [
     'script:vendor/highlight.min.js', 'script:vendor/highlight-languages.min.js',
     'script:vendor/marked.min.js', 'script:vendor/purify.min.js',
   ]);
-  assert.equal(abas.activeTab.name, 'b.md');
+  assert.equal(estado.activeTab.name, 'b.md');
   assert.equal(document.querySelector('#shell h1').textContent, 'Título');
   assert.ok(document.querySelector('#shell pre code .hljs-keyword'));
 });

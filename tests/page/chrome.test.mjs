@@ -6,7 +6,7 @@ import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from 
 montarPagina({ idioma: 'pt-BR' });
 let ponte = instalarPonte({ kl_set_recent_files: null });
 const chrome = await import(urlDoModulo('chrome.js'));
-const abas = await import(urlDoModulo('tabs.js'));
+const estado = await import(urlDoModulo('estado.js'));
 await ligarPagina();
 const { applyZoom, lerRecentes, anotarRecente, esquecerRecente, renderRecentes, abrirRecenteDoMenu, sincronizarMenuRecentes, aplicarVersaoNoManual, prepararManual } = chrome;
 
@@ -138,7 +138,7 @@ test('choosing a recent file that no longer reads shows the error and drops it; 
   await abrirRecenteDoMenu(5);
   assert.equal(ponte.chamadas.length, antes);
   await abrirRecenteDoMenu(0);
-  assert.equal(abas.activeTab.path, '/r/fica.md');
+  assert.equal(estado.activeTab.path, '/r/fica.md');
 });
 
 test('a recent folder goes to the tree, not to a read', async () => {
@@ -173,7 +173,7 @@ test('the manual opens as one tab without a path, however often it is asked for'
   } finally {
     globalThis.fetch = original;
   }
-  const manuais = abas.tabs.filter((t) => t.name === 'Manual do Kelvaro.md');
+  const manuais = estado.tabs.filter((t) => t.name === 'Manual do Kelvaro.md');
   assert.equal(manuais.length, 1);
   assert.equal(manuais[0].path, null);
   assert.equal(manuais[0].text, '# Manual\n\nVersão 1.68.0\n');

@@ -7,11 +7,12 @@ import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 carregarBibliotecas();
-const abas = await import(urlDoModulo('tabs.js'));
+const abas = await import(urlDoModulo('abas.js'));
+const estado = await import(urlDoModulo('estado.js'));
 const vista = await import(urlDoModulo('doc-view.js'));
 const dobras = await import(urlDoModulo('folding.js'));
-const copia = await import(urlDoModulo('links-ctx-copy.js'));
-const nota = await import(urlDoModulo('links-ctx-copy.js'));
+const copiar = await import(urlDoModulo('copiar.js'));
+const notas = await import(urlDoModulo('notas.js'));
 await ligarPagina();
 const { LINHAS_POR_BLOCO, LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA, BLOCOS_DA_PRIMEIRA_TELA, preencherTextoSimples } =
   await import(urlDoModulo('render-source.js'));
@@ -21,13 +22,13 @@ const linha = (n) => shell().querySelector(`.code-line[data-ln="${n}"]`);
 
 async function abrir(nome, texto, meta = {}) {
   await abas.showFile(nome, texto, { path: '/tmp/' + nome, ...meta });
-  return abas.currentDoc;
+  return estado.currentDoc;
 }
 
 // Large texts add up against the tabs' text budget: the tests that open
 // them close their tabs, so later tests can still open theirs.
 async function fecharAbas() {
-  for (const t of [...abas.tabs]) await abas.closeTab(t.id);
+  for (const t of [...estado.tabs]) await abas.closeTab(t.id);
 }
 
 test('the bar: badge, counts with their singular keys, size, encoding and one warning chip', async () => {
@@ -134,7 +135,7 @@ test('folding by indentation: blocks, counts, blank lines, triggers and the coll
   assert.equal(botao.textContent, 'Expandir tudo');
   dobras.toggleFold(linha(1));
   assert.deepEqual(ocultas(), ['3', '4'], 'the child stays folded');
-  assert.deepEqual(abas.currentDoc.folds, [2]);
+  assert.deepEqual(estado.currentDoc.folds, [2]);
   assert.equal(linha(2).querySelector('.fold-toggle').getAttribute('aria-expanded'), 'false');
   // The folds survive a re-render of the same text; a new text drops them.
   vista.renderDoc();
@@ -352,7 +353,7 @@ test('copying across a fold in a file with no cut line gives the file\'s lines, 
   await abrir('f.py', 'de pão\ndef preparar(massa):\n    sovar(massa)\n    assar(massa)\nfim\n');
   dobras.toggleFold(linha(2));
   selecionar(linha(1).firstChild, 0, linha(5).firstChild, 3);
-  assert.equal(copia.selectionText(), 'de pão\ndef preparar(massa):\n    sovar(massa)\n    assar(massa)\nfim');
+  assert.equal(copiar.selectionText(), 'de pão\ndef preparar(massa):\n    sovar(massa)\n    assar(massa)\nfim');
 });
 
 test('copying gives the file over folds and cut lines', async () => {
@@ -361,20 +362,20 @@ test('copying gives the file over folds and cut lines', async () => {
   dobras.toggleFold(linha(2));
   // From the middle of line 1 to the middle of line 5, across the fold.
   selecionar(linha(1).firstChild, 2, linha(5).firstChild, 2);
-  assert.equal(copia.selectionText(), 'icio\nbloco:\n    um\n    dois\nfi');
+  assert.equal(copiar.selectionText(), 'icio\nbloco:\n    um\n    dois\nfi');
   // The folded header alone stands for its block.
   selecionar(linha(2).lastChild, 0, linha(2).lastChild, 6);
-  assert.equal(copia.selectionText(), 'bloco:\n    um\n    dois\n');
+  assert.equal(copiar.selectionText(), 'bloco:\n    um\n    dois\n');
   // The cut line up to its visible end brings its rest; half of it does not.
   const corte = linha(6);
   const textoVisivel = corte.childNodes[0];
   selecionar(textoVisivel, 0, textoVisivel, 10000);
-  assert.equal(copia.selectionText(), 'L'.repeat(10003));
+  assert.equal(copiar.selectionText(), 'L'.repeat(10003));
   selecionar(textoVisivel, 0, textoVisivel, 5000);
-  assert.equal(copia.selectionText(), 'L'.repeat(5000));
+  assert.equal(copiar.selectionText(), 'L'.repeat(5000));
   // Everything: the tab's whole text.
-  copia.selecionarDocumento();
-  assert.equal(copia.selectionText(), texto);
+  copiar.selecionarDocumento();
+  assert.equal(copiar.selectionText(), texto);
   const sel = window.getSelection().getRangeAt(0);
   assert.equal(sel.startContainer, shell());
   assert.ok(shell().querySelector('.doc-meta').compareDocumentPosition(sel.startContainer.childNodes[sel.startOffset]) &
@@ -383,9 +384,9 @@ test('copying gives the file over folds and cut lines', async () => {
 
 test('the whole-block copy of a re-indented JSON view is the file on disk', async () => {
   await abrir('k.json', '{"a":1}');
-  assert.equal(copia.wholeCopyText(shell().querySelector('pre')), '{"a":1}');
+  assert.equal(copiar.wholeCopyText(shell().querySelector('pre')), '{"a":1}');
   await abrir('m.md', '```\nx\n  y\n```\n');
-  assert.equal(copia.wholeCopyText(shell().querySelector('pre')), 'x\n  y\n');
+  assert.equal(copiar.wholeCopyText(shell().querySelector('pre')), 'x\n  y\n');
   const botoes = shell().querySelectorAll('.code-wrap > .copy-actions > .copy-btn');
   assert.deepEqual(Array.from(botoes, (b) => [b.textContent, b.hidden]), [['Copiar seleção', true], ['Copiar', false]]);
 });
@@ -395,11 +396,11 @@ test('the status note: text, error style, replacement and its timer', async (t) 
   t.mock.method(globalThis, 'setTimeout', (fn, ms) => (timers.push({ fn, ms }), timers.length));
   t.mock.method(globalThis, 'clearTimeout', () => {});
   const el = document.getElementById('klNote');
-  nota.flashNote('um');
+  notas.flashNote('um');
   assert.equal(el.textContent, 'um');
   assert.ok(el.classList.contains('show'));
   assert.ok(!el.classList.contains('is-erro'));
-  nota.flashErro('dois');
+  notas.flashErro('dois');
   assert.equal(el.textContent, 'dois');
   assert.ok(el.classList.contains('is-erro'));
   assert.equal(timers.at(-1).ms, 4000);
@@ -450,7 +451,7 @@ test('the reader acting, a jump, a tab switch and a new render each bring the re
     () => window.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'End' })),
     () => window.dispatchEvent(new window.WheelEvent('wheel', { deltaY: 100 })),
     () => import(urlDoModulo('find.js')).then((f) => f.irParaLinha(n - 5)),
-    () => abas.activateTab(abas.tabs.find((t) => t.name === 'outro.txt')),
+    () => abas.activateTab(estado.tabs.find((t) => t.name === 'outro.txt')),
   ];
   await abrir('outro.txt', 'curto');
   for (const acao of acoes) {
@@ -462,7 +463,7 @@ test('the reader acting, a jump, a tab switch and a new render each bring the re
     assert.ok(!primeira.haAdiados());
   }
   // Coming back from the render cache, the kept document is whole.
-  abas.activateTab(abas.tabs.find((t) => t.name === 'longo2.txt'));
+  abas.activateTab(estado.tabs.find((t) => t.name === 'longo2.txt'));
   assert.equal(shell().querySelector('.kl-adiamento'), null);
   assert.equal(shell().querySelectorAll('.code-line').length, n + 1);
 });

@@ -18,6 +18,9 @@ window.Range.prototype.getBoundingClientRect = () => ({ left: 0, right: 0, top: 
 if (typeof window.Element.prototype.scrollIntoView !== 'function') window.Element.prototype.scrollIntoView = () => {};
 Object.defineProperty(document, 'hidden', { value: false, configurable: true });
 
+const menuNativo = await import(urlDoModulo('menu-nativo.js'));
+const notas = await import(urlDoModulo('notas.js'));
+const abas = await import(urlDoModulo('abas.js'));
 const regras = await import(urlDoModulo('edicao-regras.js'));
 const { I18N } = await import(urlDoModulo('i18n.js'));
 
@@ -203,7 +206,7 @@ const respostas = {
 };
 const ponte = instalarPonte(respostas);
 const edicao = await import(urlDoModulo('edicao.js'));
-const abas = await import(urlDoModulo('tabs.js'));
+const estado = await import(urlDoModulo('estado.js'));
 await ligarPagina();
 edicao.setupEdicao();
 await edicao.edicaoPronta();
@@ -226,12 +229,12 @@ async function abrirArquivo(path, texto, extra = {}) {
   const meta = { path, lastModified: 1000, size: texto.length, hash: 'h0', encoding: 'windows-1252', bom: false, eol: 'crlf', ...extra };
   await abas.showFile(path.split('/').pop(), texto, meta);
   await assentar();
-  return abas.tabs.find((t) => t.path === path);
+  return estado.tabs.find((t) => t.path === path);
 }
 
 async function fecharTudo() {
-  for (const t of [...abas.tabs]) edicao.encerrarEdicaoDaAba(t);
-  for (const t of [...abas.tabs]) await abas.closeTab(t.id);
+  for (const t of [...estado.tabs]) edicao.encerrarEdicaoDaAba(t);
+  for (const t of [...estado.tabs]) await abas.closeTab(t.id);
 }
 
 test('entering: the host is asked with the project folder, the editor mounts, typing reports dirty once', async () => {
@@ -341,7 +344,6 @@ test('saving: base and answers are sent; a conflict asks, shows the banner and O
 });
 
 test('File › Save saves the active tab\'s edits as Ctrl+S does, and sends nothing without them', async () => {
-  const native = await import(urlDoModulo('native.js'));
   const tab = await abrirArquivo('/p/menu.txt', 'um\n');
   await edicao.entrarEmEdicao(tab);
   const gravacoes = [];
@@ -350,9 +352,9 @@ test('File › Save saves the active tab\'s edits as Ctrl+S does, and sends noth
     return Promise.resolve({ modified: 3000, size: 7, hash: 'h1', aviso: null });
   };
   try {
-    assert.equal(await native.rodarAcaoDoMenu('save'), false, 'nothing to save yet');
+    assert.equal(await menuNativo.rodarAcaoDoMenu('save'), false, 'nothing to save yet');
     digitar(tab, 'dois');
-    assert.equal(await native.rodarAcaoDoMenu('save'), true);
+    assert.equal(await menuNativo.rodarAcaoDoMenu('save'), true);
     assert.equal(gravacoes.length, 1);
     assert.equal(gravacoes[0].texto, 'um\ndois');
     assert.equal(tab.editor.dirty, false);
@@ -611,14 +613,14 @@ test('close and quit requests: acknowledged at once, one question per dirty tab,
   const pedido = edicao.aoPedirFechar();
   assert.deepEqual(ponte.comandos()[0], 'kl_close_ack');
   await assentar();
-  assert.equal(abas.activeTab, a, 'the first dirty tab is shown');
+  assert.equal(estado.activeTab, a, 'the first dirty tab is shown');
   assert.equal(document.querySelector('#editCloseDialog p').textContent, 'Salvar as alterações em a.md?');
   // A second request during the questions only acknowledges.
   await edicao.aoPedirFechar();
   assert.deepEqual(ponte.comandos().filter((c) => c === 'kl_close_ack').length, 2);
   responder('editCloseDialog', 'descartar');
   await assentar();
-  assert.equal(abas.activeTab, b);
+  assert.equal(estado.activeTab, b);
   responder('editCloseDialog', 'cancelar');
   await pedido;
   assert.deepEqual(chamadas('kl_close_confirmed'), []);

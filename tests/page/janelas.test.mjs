@@ -15,9 +15,11 @@ const ponte = instalarPonte({
   kl_log: null,
   kl_new_window: (a) => novaJanela(a),
 });
-const nativo = await import(urlDoModulo('native.js'));
+const abas = await import(urlDoModulo('abas.js'));
+const menuNativo = await import(urlDoModulo('menu-nativo.js'));
 const arrasto = await import(urlDoModulo('tabs-drag.js'));
-const abas = await import(urlDoModulo('tabs.js'));
+const estado = await import(urlDoModulo('estado.js'));
+const preferencias = await import(urlDoModulo('preferencias.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
 const chrome = await import(urlDoModulo('chrome.js'));
 await ligarPagina();
@@ -26,7 +28,7 @@ const nota = () => document.getElementById('klNote');
 
 async function abrir(path, text = 'x\n') {
   await abas.showFile(path.split('/').pop(), text, { path, lastModified: 1, size: text.length });
-  return abas.tabs.find((t) => t.path === path);
+  return estado.tabs.find((t) => t.path === path);
 }
 
 // Every id the host's menu bar can send, read from the menu's own source.
@@ -85,11 +87,11 @@ test('the drag: threshold, exit test, destination and reordering', async () => {
   const c = await abrir('/p/c.txt');
   // A dropped between the middles of B and C: target 2, adjusted to 1.
   assert.equal(arrasto.moverAba(a, 2), true);
-  assert.deepEqual(abas.tabs, [b, a, c]);
+  assert.deepEqual(estado.tabs, [b, a, c]);
   assert.equal(arrasto.moverAba(a, 1), false, 'its own place');
   assert.equal(arrasto.moverAba(a, 2), false, 'just right of its own middle');
   assert.equal(arrasto.moverAba(a, 3), true);
-  assert.deepEqual(abas.tabs, [b, c, a]);
+  assert.deepEqual(estado.tabs, [b, c, a]);
   assert.equal(arrasto.moverAba({ id: -1 }, 0), false);
 });
 
@@ -101,7 +103,7 @@ test('moving the active tab to a new window: by its path, closed here only when 
 
   novaJanela = () => Promise.reject('sem janelas');
   await arrasto.moveTabToNewWindow();
-  assert.ok(abas.tabs.includes(a));
+  assert.ok(estado.tabs.includes(a));
   assert.equal(nota().textContent, 'Não deu para abrir a janela: sem janelas');
 
   novaJanela = () => Promise.resolve('w2');
@@ -109,29 +111,29 @@ test('moving the active tab to a new window: by its path, closed here only when 
   await arrasto.moveTabToNewWindow();
   await assentar();
   assert.deepEqual(ponte.chamadas.find((c) => c.cmd === 'kl_new_window').args, { paths: ['/p/a.txt'] });
-  assert.ok(!abas.tabs.includes(a));
-  assert.equal(abas.tabs.length, 1);
+  assert.ok(!estado.tabs.includes(a));
+  assert.equal(estado.tabs.length, 1);
 
   closeFile();
   await abas.showFile('Manual do Kelvaro.md', '# manual', {});
   ponte.chamadas.length = 0;
   await arrasto.moveTabToNewWindow();
   assert.equal(nota().textContent, 'Esta aba não veio de um arquivo do disco, então não há o que mover.');
-  assert.equal(abas.tabs.length, 1);
+  assert.equal(estado.tabs.length, 1);
   assert.ok(!ponte.comandos().includes('kl_new_window'));
 });
 
 test('the menu table: every id of the menu bar has an action, and none that the bar lacks', () => {
   const ids = idsDoMenu();
   assert.ok(ids.size > 20 && ids.has('recent-7') && ids.has('open-with-0'), 'the menu source was read');
-  assert.deepEqual([...ids].filter((id) => !Object.hasOwn(nativo.MENU_ACOES, id)), []);
-  assert.deepEqual(Object.keys(nativo.MENU_ACOES).filter((id) => !ids.has(id)), []);
-  for (const id of ids) assert.equal(typeof nativo.MENU_ACOES[id], 'function', id);
+  assert.deepEqual([...ids].filter((id) => !Object.hasOwn(menuNativo.MENU_ACOES, id)), []);
+  assert.deepEqual(Object.keys(menuNativo.MENU_ACOES).filter((id) => !ids.has(id)), []);
+  for (const id of ids) assert.equal(typeof menuNativo.MENU_ACOES[id], 'function', id);
 });
 
 test('menu events: only this window listens, and each id runs its action', async () => {
   ponte.ouvintes.length = 0;
-  await nativo.setupNativeMenu();
+  await menuNativo.setupNativeMenu();
   const ouvinte = ponte.ouvintes.find((o) => o.event === 'kl://menu');
   assert.deepEqual(ouvinte.options, { target: 'main' });
   const menu = async (id) => {
@@ -143,7 +145,7 @@ test('menu events: only this window listens, and each id runs its action', async
   const a = await abrir('/p/a.txt');
   const b = await abrir('/p/b.txt');
   await menu('close-tab');
-  assert.deepEqual(abas.tabs, [a]);
+  assert.deepEqual(estado.tabs, [a]);
 
   chrome.applyZoom(1);
   await menu('zoom-in');
@@ -154,9 +156,9 @@ test('menu events: only this window listens, and each id runs its action', async
   await menu('zoom-reset');
   assert.equal(chrome.zoom, 1);
 
-  const wrap = abas.wrapOn;
+  const wrap = preferencias.wrapOn;
   await menu('toggle-wrap');
-  assert.equal(abas.wrapOn, !wrap);
+  assert.equal(preferencias.wrapOn, !wrap);
   assert.equal(document.body.classList.contains('wrap'), !wrap);
 
   await menu('find');
@@ -175,6 +177,6 @@ test('menu events: only this window listens, and each id runs its action', async
   await menu({ id: 'close-tab' });
   await menu('__proto__');
   assert.deepEqual(ponte.chamadas, []);
-  assert.deepEqual(abas.tabs, [a]);
-  assert.ok(!abas.tabs.includes(b));
+  assert.deepEqual(estado.tabs, [a]);
+  assert.ok(!estado.tabs.includes(b));
 });

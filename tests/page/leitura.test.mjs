@@ -8,24 +8,18 @@ import { carregarBibliotecas } from './bibliotecas.mjs';
 montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
-const nativo = await import(urlDoModulo('native.js'));
-const abas = await import(urlDoModulo('tabs.js'));
+const caminhos = await import(urlDoModulo('caminhos.js'));
+const notas = await import(urlDoModulo('notas.js'));
+const abas = await import(urlDoModulo('abas.js'));
+const estado = await import(urlDoModulo('estado.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
 await ligarPagina();
-const {
-  looksBinary,
-  EXT_BINARIAS,
-  FORMATO_CONHECIDO,
-  metaDoPayload,
-  aplicarMetaDoDisco,
-  abrirCaminhos,
-  ingestPath,
-  reloadTab,
-  nomeDaPasta,
-  pastaDoCaminho,
-  pastaContem,
-  openViaNative,
-} = nativo;
+const { looksBinary, FORMATO_CONHECIDO, metaDoPayload, aplicarMetaDoDisco, abrirCaminhos, ingestPath, reloadTab } = await import(
+  urlDoModulo('leitura.js')
+);
+const { EXT_BINARIAS } = await import(urlDoModulo('catalog.js'));
+const { nomeDaPasta, pastaDoCaminho, pastaContem } = caminhos;
+const { openViaNative } = await import(urlDoModulo('seletores.js'));
 
 const nota = () => document.getElementById('klNote');
 const shell = () => document.getElementById('shell');
@@ -121,8 +115,8 @@ test('never-read files show the not-viewable screen without a read and enter the
     assert.ok(!ponte.comandos().includes('kl_read_file'), path);
     assert.equal(shell().querySelector('.state h2').textContent, 'Formato que o Kelvaro não exibe');
     assert.ok(shell().querySelector('.state p').textContent.startsWith(inicio), shell().textContent);
-    assert.equal(abas.notViewablePath, path);
-    assert.equal(abas.currentDoc, null);
+    assert.equal(estado.notViewablePath, path);
+    assert.equal(estado.currentDoc, null);
     assert.equal(JSON.parse(localStorage.getItem('kl-recentes'))[0], path);
   }
   // The hand-off button carries no path of its own.
@@ -135,12 +129,12 @@ test('a .key file is judged by its content', async () => {
   recomecar();
   hostDeArquivos({ '/k/texto.key': 'chave-publica ssh-ed25519 AAAA', '/k/slides.key': 'PK\u0003\u0004\u0000\u0000' });
   await ingestPath('/k/texto.key');
-  assert.equal(abas.currentDoc.path, '/k/texto.key');
+  assert.equal(estado.currentDoc.path, '/k/texto.key');
   await ingestPath('/k/slides.key');
-  assert.equal(abas.currentDoc, null);
+  assert.equal(estado.currentDoc, null);
   assert.match(shell().textContent, /slides\.key é um documento de escritório \(KEY\)/);
   // The text tab stays open under the screen.
-  assert.equal(abas.tabs.length, 1);
+  assert.equal(estado.tabs.length, 1);
 });
 
 test('a folder and two files: the folder to the tree, the files in order, the last one active', async () => {
@@ -154,8 +148,8 @@ test('a folder and two files: the folder to the tree, the files in order, the la
   assert.deepEqual(vistos, ['Abrindo 2 arquivos…']);
   assert.deepEqual(arvore.treeRoots(), ['/w/pasta']);
   assert.ok(!ponte.chamadas.some((c) => c.cmd === 'kl_read_file' && c.args.path === '/w/pasta'));
-  assert.deepEqual(abas.tabs.map((x) => x.path), ['/w/um.md', '/w/dois.txt']);
-  assert.equal(abas.activeTab.path, '/w/dois.txt');
+  assert.deepEqual(estado.tabs.map((x) => x.path), ['/w/um.md', '/w/dois.txt']);
+  assert.equal(estado.activeTab.path, '/w/dois.txt');
   arvore.fecharPasta('/w/pasta');
 });
 
@@ -166,7 +160,7 @@ test('a failed folder test opens everything as files; a failed read shows its er
   await abrirCaminhos(['/w/a.md', '/w/b.md'], { aoPintar: () => pintou++ });
   assert.equal(pintou, 1);
   assert.deepEqual(ponte.chamadas.filter((c) => c.cmd === 'kl_read_file').map((c) => c.args.path), ['/w/a.md', '/w/b.md']);
-  assert.deepEqual(abas.tabs.map((x) => x.path), ['/w/b.md']);
+  assert.deepEqual(estado.tabs.map((x) => x.path), ['/w/b.md']);
   // Only the file that was read is remembered.
   assert.deepEqual(JSON.parse(localStorage.getItem('kl-recentes')), ['/w/b.md']);
 
@@ -194,7 +188,7 @@ test('the first file is asked for before the window is shown, and read once', as
     assert.deepEqual(vistas, antes, caminhos.join(' '));
     const lidos = ponte.chamadas.filter((c) => c.cmd === 'kl_read_file').map((c) => c.args.path);
     assert.deepEqual(lidos, caminhos.filter((c) => c.endsWith('.md')), caminhos.join(' '));
-    assert.equal(abas.activeTab.path, caminhos.includes('/w/b.md') ? '/w/b.md' : '/w/a.md');
+    assert.equal(estado.activeTab.path, caminhos.includes('/w/b.md') ? '/w/b.md' : '/w/a.md');
   }
   const arvore = await import(urlDoModulo('tree.js'));
   arvore.fecharPasta('/w/pasta');
@@ -206,11 +200,11 @@ test('a read error is shown on the error screen with the host text, keeping the 
   await ingestPath('/w/a.md');
   assert.equal(await ingestPath('/w/sumido.md'), false);
   assert.equal(shell().querySelector('.state p').textContent, 'sumido.md não está mais lá: foi movido, renomeado ou apagado.');
-  assert.equal(abas.activeTab.path, '/w/a.md');
-  assert.equal(abas.currentDoc, null);
+  assert.equal(estado.activeTab.path, '/w/a.md');
+  assert.equal(estado.currentDoc, null);
   // Selecting the active tab leaves the error screen.
-  abas.activateTabById(abas.activeTab.id);
-  assert.equal(abas.currentDoc, abas.activeTab);
+  abas.activateTabById(estado.activeTab.id);
+  assert.equal(estado.currentDoc, estado.activeTab);
 });
 
 test('the open dialog hands its paths to the road; a cancel does nothing', async () => {
@@ -221,7 +215,7 @@ test('the open dialog hands its paths to the road; a cancel does nothing', async
   const pedido = ponte.chamadas.find((c) => c.cmd === 'kl_pick_files');
   assert.equal(pedido.args.blocked.length, 89);
   assert.ok(pedido.args.blocked.includes('png'));
-  assert.equal(abas.activeTab.path, '/w/x.md');
+  assert.equal(estado.activeTab.path, '/w/x.md');
   escolha = [];
   const antes = ponte.chamadas.length;
   await openViaNative();
@@ -233,7 +227,7 @@ test('a deleted file is reported once, then left alone until a forced reload; it
   const arquivos = { '/w/log.txt': 'um\n' };
   const ponte = hostDeArquivos(arquivos);
   await ingestPath('/w/log.txt');
-  const tab = abas.activeTab;
+  const tab = estado.activeTab;
   delete arquivos['/w/log.txt'];
   const antes = ponte.chamadas.length;
   for (let i = 0; i < 4; i++) assert.equal(await reloadTab(tab, false), false);
@@ -260,7 +254,7 @@ test('a rewrite with the same bytes is read once and not rendered; the next tick
   const arquivos = { '/w/a.txt': { text: 'igual\n', meta: { modified: 1000 } } };
   const ponte = hostDeArquivos(arquivos);
   await ingestPath('/w/a.txt');
-  const tab = abas.activeTab;
+  const tab = estado.activeTab;
   const render = shell().querySelector('.render');
   arquivos['/w/a.txt'] = { text: 'igual\n', meta: { modified: 5000 } };
   const antes = ponte.chamadas.length;
@@ -277,7 +271,7 @@ test('one poll read per tab at a time, and an older payload never replaces a new
   const pendentes = [];
   const ponte = hostDeArquivos(arquivos);
   await ingestPath('/w/a.txt');
-  const tab = abas.activeTab;
+  const tab = estado.activeTab;
 
   const invoke = window.__VITRAL__.core.invoke;
   window.__VITRAL__.core.invoke = (cmd, args) => {
@@ -315,7 +309,7 @@ test('one poll read per tab at a time, and an older payload never replaces a new
   pendentes[2](payload('/w/a.txt', 'v4\n', { modified: 4000 }));
   assert.equal(await reabertura, true);
   assert.equal(tab.text, 'v5\n');
-  assert.equal(abas.activeTab, tab);
+  assert.equal(estado.activeTab, tab);
   window.__VITRAL__.core.invoke = invoke;
 });
 
@@ -325,7 +319,7 @@ test('a changed file is re-rendered for the active tab and only marked for a bac
   hostDeArquivos(arquivos);
   await ingestPath('/w/a.txt');
   await ingestPath('/w/b.txt');
-  const [a, b] = abas.tabs;
+  const [a, b] = estado.tabs;
   arquivos['/w/a.txt'] = { text: 'a2\n', meta: { modified: 2 } };
   assert.equal(await reloadTab(a, true), true);
   assert.equal(a.text, 'a2\n');

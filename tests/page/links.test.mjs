@@ -8,9 +8,14 @@ montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
 instalarPonte({ kl_set_recent_files: null });
-const abas = await import(urlDoModulo('tabs.js'));
-const { rotearLink, setupAvisosDeRevelar } = await import(urlDoModulo('links-ctx-copy.js'));
-const { showNotViewable } = await import(urlDoModulo('native.js'));
+const notas = await import(urlDoModulo('notas.js'));
+const leitura = await import(urlDoModulo('leitura.js'));
+const abas = await import(urlDoModulo('abas.js'));
+const estado = await import(urlDoModulo('estado.js'));
+const preferencias = await import(urlDoModulo('preferencias.js'));
+const { rotearLink } = await import(urlDoModulo('links.js'));
+const { setupAvisosDeRevelar } = await import(urlDoModulo('menu-de-contexto.js'));
+const { showNotViewable } = await import(urlDoModulo('leitura.js'));
 await ligarPagina();
 
 const nota = () => document.getElementById('klNote');
@@ -67,14 +72,14 @@ test('links are routed by kind; refused kinds reach no host command', async () =
 test('a linked Markdown file opens in a new tab; opening it again shows the same tab', async () => {
   await documentoAberto();
   host();
-  const antes = abas.tabs.length;
+  const antes = estado.tabs.length;
   await rotearLink('anexo.md');
-  assert.equal(abas.tabs.length, antes + 1);
-  assert.equal(abas.activeTab.path, '/docs/anexo.md');
-  abas.activateTabById(abas.tabs.find((t) => t.path === DOC).id);
+  assert.equal(estado.tabs.length, antes + 1);
+  assert.equal(estado.activeTab.path, '/docs/anexo.md');
+  abas.activateTabById(estado.tabs.find((t) => t.path === DOC).id);
   await rotearLink('anexo.md');
-  assert.equal(abas.tabs.length, antes + 1);
-  assert.equal(abas.activeTab.path, '/docs/anexo.md');
+  assert.equal(estado.tabs.length, antes + 1);
+  assert.equal(estado.activeTab.path, '/docs/anexo.md');
 });
 
 test('failures become a note and leave the document on screen', async () => {
@@ -86,20 +91,20 @@ test('failures become a note and leave the document on screen', async () => {
   ];
   for (const [falha, alvo, texto] of casos) {
     await documentoAberto();
-    const doc = abas.currentDoc;
+    const doc = estado.currentDoc;
     host(falha);
     await rotearLink(alvo);
     assert.equal(nota().textContent, texto, alvo);
     assert.ok(nota().classList.contains('is-erro'));
-    assert.equal(abas.currentDoc, doc);
+    assert.equal(estado.currentDoc, doc);
   }
 });
 
 test('switched-off links do nothing and say nothing; anchors are not governed by the switches', async () => {
   await documentoAberto();
   const ponte = host();
-  abas.setFileLinks(false);
-  abas.setUrlLinks(false);
+  preferencias.setFileLinks(false);
+  preferencias.setUrlLinks(false);
   try {
     await rotearLink('notas.md');
     await rotearLink('https://example.com');
@@ -108,8 +113,8 @@ test('switched-off links do nothing and say nothing; anchors are not governed by
     await rotearLink('#nao-existe');
     assert.equal(nota().textContent, 'Não há essa âncora neste documento: #nao-existe');
   } finally {
-    abas.setFileLinks(true);
-    abas.setUrlLinks(true);
+    preferencias.setFileLinks(true);
+    preferencias.setUrlLinks(true);
   }
 });
 
@@ -166,11 +171,11 @@ test('clicks: a link is cancelled and routed; the hand-off button works only out
   await assentar();
   assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_set_recent_files'), []);
 
-  const antes = abas.tentativasSistema;
+  const antes = estado.tentativasSistema;
   shell().querySelector('.state #openSystemBtn').click();
   await assentar();
   assert.deepEqual(ponte.chamadas.find((c) => c.cmd === 'kl_open_current_with_system').args, { path: '/docs/foto.png' });
-  assert.equal(abas.tentativasSistema, antes + 1);
+  assert.equal(estado.tentativasSistema, antes + 1);
 });
 
 test('SVG anchors and image-map areas are routed through their data-kl-href', async () => {
@@ -196,7 +201,7 @@ test('SVG anchors and image-map areas are routed through their data-kl-href', as
 
 test('a cut line expands once, with its rest as plain text', async () => {
   await documentoAberto();
-  const tab = abas.activeTab;
+  const tab = estado.activeTab;
   tab.cortes = new Map([[3, '<b>resto</b>']]);
   const linha = document.createElement('span');
   linha.className = 'code-line';

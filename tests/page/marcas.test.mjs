@@ -12,7 +12,8 @@ carregarBibliotecas();
 // The change poll must not read files between the calls these tests count.
 Object.defineProperty(document, 'hidden', { value: true, configurable: true, writable: true });
 instalarPonte({ kl_set_recent_files: null });
-const abas = await import(urlDoModulo('tabs.js'));
+const abas = await import(urlDoModulo('abas.js'));
+const estadoM = await import(urlDoModulo('estado.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
 const M = await import(urlDoModulo('marcas.js'));
 const { criarAncora } = await import(urlDoModulo('ancoras.js'));
@@ -60,7 +61,7 @@ function docCom(marks, docHash, extra = {}) {
 async function abrir(hash = 'h1', texto = TEXTO) {
   closeFile();
   await abas.showFile('a.txt', texto, { path: '/p/a.txt', lastModified: 1, size: texto.length, hash });
-  const tab = abas.tabs.find((t) => t.path === '/p/a.txt');
+  const tab = estadoM.tabs.find((t) => t.path === '/p/a.txt');
   await tab.marcasCarregadas;
   await assentar();
   return tab;

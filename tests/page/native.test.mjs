@@ -6,23 +6,11 @@ import { carregarBibliotecas } from './bibliotecas.mjs';
 montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
-const nativo = await import(urlDoModulo('native.js'));
 await ligarPagina();
-const {
-  textoDasRecusas,
-  mensagemDeErro,
-  codigoDeErro,
-  drainPendingFiles,
-  setupOpenWith,
-  drainPendingAction,
-  ouvirNativo,
-  rotuloDaJanela,
-  invokeNative,
-  hasNativeBridge,
-  buildInfo,
-  canalDaBuild,
-  NOMES_NA_NOTA,
-} = nativo;
+const { textoDasRecusas, drainPendingFiles, setupOpenWith, NOMES_NA_NOTA } = await import(urlDoModulo('fila-de-abertura.js'));
+const { drainPendingAction } = await import(urlDoModulo('menu-nativo.js'));
+const { mensagemDeErro, codigoDeErro, ouvirNativo, rotuloDaJanela, invokeNative, hasNativeBridge, buildInfo, canalDaBuild } =
+  await import(urlDoModulo('ponte.js'));
 
 const nota = () => document.getElementById('klNote');
 

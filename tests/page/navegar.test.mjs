@@ -15,11 +15,12 @@ let ponte = instalarPonte({
   kl_read_dir: ({ path }) => (listagens.has(path) ? Promise.resolve(listagens.get(path)) : Promise.reject('sumiu')),
   kl_set_recent_files: null,
 });
+const abas = await import(urlDoModulo('abas.js'));
 const arvore = await import(urlDoModulo('tree.js'));
 const busca = await import(urlDoModulo('find.js'));
 const atalhos = await import(urlDoModulo('atalhos.js'));
-const menus = await import(urlDoModulo('links-ctx-copy.js'));
-const abas = await import(urlDoModulo('tabs.js'));
+const menuDeContexto = await import(urlDoModulo('menu-de-contexto.js'));
+const estado = await import(urlDoModulo('estado.js'));
 await ligarPagina();
 
 const entrada = (path, isDir = false) => ({ name: path.split('/').pop(), path, is_dir: isDir });
@@ -368,32 +369,32 @@ test('shortcuts: event names, text fields, and the list with its capture', () =>
 test('the key handler: a custom Ctrl+1 wins over the tab digit, Alt arrows cycle tabs outside text fields', async () => {
   await abas.showFile('um.txt', 'um', { path: '/t/um.txt' });
   await abas.showFile('dois.txt', 'dois', { path: '/t/dois.txt' });
-  assert.equal(abas.activeTab.name, 'dois.txt');
+  assert.equal(estado.activeTab.name, 'dois.txt');
   assert.ok(tecla({ key: '1', code: 'Digit1', ctrlKey: true }).defaultPrevented);
-  assert.equal(abas.activeTab.name, 'um.txt');
+  assert.equal(estado.activeTab.name, 'um.txt');
   assert.ok(tecla({ key: 'ArrowLeft', code: 'ArrowLeft', altKey: true }).defaultPrevented);
-  assert.equal(abas.activeTab.name, 'dois.txt', 'from the first tab back to the last');
+  assert.equal(estado.activeTab.name, 'dois.txt', 'from the first tab back to the last');
   const campo = document.getElementById('findInput');
   assert.ok(!tecla({ key: 'ArrowLeft', code: 'ArrowLeft', altKey: true }, campo).defaultPrevented);
-  assert.equal(abas.activeTab.name, 'dois.txt');
+  assert.equal(estado.activeTab.name, 'dois.txt');
   assert.ok(!tecla({ key: '3', code: 'Digit3', ctrlKey: true }).defaultPrevented, 'no third tab');
 
   const tema = document.documentElement.dataset.theme;
   atalhos.definirAtalho('theme', '⌘1');
   tecla({ key: '1', code: 'Digit1', ctrlKey: true });
-  assert.equal(abas.activeTab.name, 'dois.txt', 'the custom shortcut took Ctrl+1');
+  assert.equal(estado.activeTab.name, 'dois.txt', 'the custom shortcut took Ctrl+1');
   assert.notEqual(document.documentElement.dataset.theme, tema);
   atalhos.restaurarAtalhos();
 
   tecla({ key: 'w', code: 'KeyW', ctrlKey: true });
   await assentar();
-  assert.deepEqual(abas.tabs.map((t) => t.name), ['um.txt']);
+  assert.deepEqual(estado.tabs.map((t) => t.name), ['um.txt']);
 });
 
 test('context menus: the tab, tree and document tables', async () => {
   const rotulos = (itens) => itens.map((i) => (i.rotulo ? [i.rotulo, i.desativado] : '—'));
-  const tab = abas.tabs[0];
-  assert.deepEqual(rotulos(menus.itensDaAba(tab)), [
+  const tab = estado.tabs[0];
+  assert.deepEqual(rotulos(menuDeContexto.itensDaAba(tab)), [
     ['Recarregar do disco', false],
     ['Copiar caminho', false],
     ['Mostrar no gerenciador de arquivos', false],
@@ -407,7 +408,7 @@ test('context menus: the tab, tree and document tables', async () => {
   limparArvore();
   listagens.set('/m', [entrada('/m/sub', true), entrada('/m/um.txt')]);
   await arvore.abrirPasta('/m');
-  assert.deepEqual(rotulos(menus.itensDaArvore('/m')), [
+  assert.deepEqual(rotulos(menuDeContexto.itensDaArvore('/m')), [
     ['Copiar caminho', false],
     ['Mostrar no gerenciador de arquivos', false],
     '—',
@@ -416,13 +417,13 @@ test('context menus: the tab, tree and document tables', async () => {
     ['Fechar pasta', false],
     ['Abrir pasta em nova janela', false],
   ]);
-  assert.deepEqual(rotulos(menus.itensDaArvore('/m/sub')), [
+  assert.deepEqual(rotulos(menuDeContexto.itensDaArvore('/m/sub')), [
     ['Copiar caminho', false],
     ['Mostrar no gerenciador de arquivos', false],
     '—',
     ['Expandir', false],
   ]);
-  assert.deepEqual(rotulos(menus.itensDaArvore('/t/um.txt')), [
+  assert.deepEqual(rotulos(menuDeContexto.itensDaArvore('/t/um.txt')), [
     ['Recarregar do disco', false],
     ['Copiar caminho', false],
     ['Mostrar no gerenciador de arquivos', false],
@@ -435,7 +436,7 @@ test('context menus: the tab, tree and document tables', async () => {
   arvore.fecharPasta('/m');
 
   window.getSelection().removeAllRanges();
-  assert.deepEqual(rotulos(menus.itensDoDocumento()), [
+  assert.deepEqual(rotulos(menuDeContexto.itensDoDocumento()), [
     ['Pesquisar na Web', true],
     '—',
     ['Copiar', true],
@@ -449,21 +450,21 @@ test('context menus: the tab, tree and document tables', async () => {
     ['Nova janela', false],
   ]);
   const longa = 'palavra '.repeat(40);
-  assert.equal(menus.resumoDaSelecao(longa), 'palavra palavra palavra palavr…');
-  assert.equal(menus.termoDeBusca('  a \n\t b ' + 'c'.repeat(300)).length, 200);
-  assert.equal(menus.enderecoDaBusca("ação & (x)!*'~"), menus.BUSCA_NA_WEB + "a%C3%A7%C3%A3o%20%26%20(x)!*'~");
+  assert.equal(menuDeContexto.resumoDaSelecao(longa), 'palavra palavra palavra palavr…');
+  assert.equal(menuDeContexto.termoDeBusca('  a \n\t b ' + 'c'.repeat(300)).length, 200);
+  assert.equal(menuDeContexto.enderecoDaBusca("ação & (x)!*'~"), menuDeContexto.BUSCA_NA_WEB + "a%C3%A7%C3%A3o%20%26%20(x)!*'~");
 
   const sel = window.getSelection();
   const r = document.createRange();
   r.selectNodeContents(document.querySelector('#shell .render code'));
   sel.removeAllRanges();
   sel.addRange(r);
-  const itens = menus.itensDoDocumento();
+  const itens = menuDeContexto.itensDoDocumento();
   assert.equal(itens[0].rotulo, 'Pesquisar na Web por "um"');
   ponte = instalarPonte({ kl_open_external: null });
   itens[0].acao();
   await assentar();
-  assert.deepEqual(ponte.chamadas.at(-1), { cmd: 'kl_open_external', args: { url: menus.BUSCA_NA_WEB + 'um' } });
+  assert.deepEqual(ponte.chamadas.at(-1), { cmd: 'kl_open_external', args: { url: menuDeContexto.BUSCA_NA_WEB + 'um' } });
 });
 
 test('the page menu opens on a right click, inside the window, and closes with Escape', () => {
@@ -471,15 +472,15 @@ test('the page menu opens on a right click, inside the window, and closes with E
   const ev = new window.MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 5000, clientY: -40 });
   alvo.dispatchEvent(ev);
   assert.ok(ev.defaultPrevented);
-  assert.ok(!menus.ctxMenu.hidden);
-  assert.equal(menus.ctxMenu.style.top, '8px');
-  assert.equal(menus.ctxMenu.querySelectorAll('.ctx-item').length, 6);
+  assert.ok(!document.getElementById('ctxMenu').hidden);
+  assert.equal(document.getElementById('ctxMenu').style.top, '8px');
+  assert.equal(document.getElementById('ctxMenu').querySelectorAll('.ctx-item').length, 6);
   const campo = document.getElementById('findInput');
   const nativo = new window.MouseEvent('contextmenu', { bubbles: true, cancelable: true });
   campo.dispatchEvent(nativo);
   assert.ok(!nativo.defaultPrevented, 'text fields keep the native menu');
   assert.ok(tecla({ key: 'Escape', code: 'Escape' }).defaultPrevented);
-  assert.ok(menus.ctxMenu.hidden);
+  assert.ok(document.getElementById('ctxMenu').hidden);
 });
 
 test('the sidebar preferences: collapsing stores "off" and shows the handle; another window\'s change applies here', async () => {

@@ -13,7 +13,7 @@ window.matchMedia = (q) => ({
   },
   addEventListener: (_, fn) => ouvintes.push(fn),
 });
-const abas = await import(urlDoModulo('tabs.js'));
+const abas = await import(urlDoModulo('abas.js'));
 const ot = await import(urlDoModulo('outline-theme.js'));
 const pv = await import(urlDoModulo('preview.js'));
 await ligarPagina();

@@ -6,7 +6,7 @@ import { carregarBibliotecas } from './bibliotecas.mjs';
 montarPagina({ idioma: 'pt-BR' });
 carregarBibliotecas();
 const md = await import(urlDoModulo('render-md.js'));
-const abas = await import(urlDoModulo('tabs.js'));
+const preferencias = await import(urlDoModulo('preferencias.js'));
 await ligarPagina();
 const {
   renderMarkdown, destinoDoLink, ehRemoto, isViewableRef, refPathOf, sincronizarLinks, markRefs, markUrlsInCode,
@@ -74,7 +74,7 @@ test('link titles name the target, and the file switch disables local links with
   assert.equal(b.title, 'Abrir no app padrão do sistema: relatorio.pdf');
   assert.equal(c.title, 'Abrir no navegador do sistema: https://x.org');
   assert.equal(d.hasAttribute('title'), false);
-  abas.setFileLinks(false);
+  preferencias.setFileLinks(false);
   try {
     assert.ok(a.classList.contains('link-off'));
     assert.equal(a.getAttribute('aria-disabled'), 'true');
@@ -82,7 +82,7 @@ test('link titles name the target, and the file switch disables local links with
     assert.equal(a.textContent, 'a');
     assert.ok(!c.classList.contains('link-off') && !e.classList.contains('link-off') && !d.classList.contains('link-off'));
   } finally {
-    abas.setFileLinks(true);
+    preferencias.setFileLinks(true);
   }
   assert.equal(a.classList.contains('link-off'), false);
   assert.equal(a.title, 'Abrir vizinho.md em uma aba nova');
@@ -133,14 +133,14 @@ test('a notice beside an image that loads is a block', () => {
 
 test('with images off an image shows as its markup and nothing is requested', () => {
   semPonte();
-  abas.setImages(false);
+  preferencias.setImages(false);
   try {
     const { node } = renderMarkdown('![um gato](gato.png) e ![remota](https://x.org/y.png)', '/doc/a.md');
     assert.equal(node.querySelector('img'), null);
     assert.deepEqual(Array.from(node.querySelectorAll('code.img-src'), (c) => c.textContent),
       ['![um gato](gato.png)', '![remota](https://x.org/y.png)']);
   } finally {
-    abas.setImages(true);
+    preferencias.setImages(true);
   }
 });
 

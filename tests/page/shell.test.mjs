@@ -52,14 +52,11 @@ const VISIVEIS = `
   outline outlineToc outlineScrim dropOverlay klNote
 `.split(/\s+/).filter(Boolean);
 
-// The page's scripts in the order the shell lists them; the shell carries
-// only those whose file exists. The renderers' libraries are not among them:
-// the page loads them when a document first needs them.
-const ORDEM_DOS_SCRIPTS = `
-  boot-errors.js boot-prefs.js i18n.js dom.js keys.js catalog.js render-md.js render-source.js tabs.js
-  tabs-drag.js doc-view.js native.js tree.js links-ctx-copy.js find.js outline-theme.js thumbs.js
-  settings.js chrome.js folding.js abrir-editor.js line-diff.js approx-match.js marcas.js edicao.js boot.js
-`.split(/\s+/).filter(Boolean);
+// The two classic scripts that must run before any module, then the one
+// module the page starts from: it imports the rest, and importing any of them
+// does nothing. The renderers' libraries are not among them: the page loads
+// them when a document first needs them.
+const SCRIPTS = ['boot-errors.js', 'boot-prefs.js', 'boot.js'];
 
 test('every id of the element contract exists exactly once, and no id repeats', () => {
   for (const id of CONTRATO) {
@@ -126,23 +123,17 @@ test('the head: policy first, icons, the two classic boot scripts, the sheets, t
   assert.equal(porId('hljsTheme').getAttribute('href'), 'vendor/highlight-github-dark.min.css');
 });
 
-test('scripts keep their order and kind, and every module tag names a file that exists', () => {
+test('the classic boot scripts come first, then the one module the page starts from', () => {
   const scripts = [...document.querySelectorAll('script')];
-  const srcs = scripts.map((s) => s.getAttribute('src'));
-  const posicoes = srcs.map((s) => ORDEM_DOS_SCRIPTS.indexOf(s));
-  assert.ok(posicoes.every((p) => p >= 0), `unknown script in ${srcs}`);
-  assert.deepEqual(posicoes, [...posicoes].sort((a, b) => a - b), 'out of order');
-  assert.deepEqual(srcs.slice(0, 3), ['boot-errors.js', 'boot-prefs.js', 'i18n.js']);
-  assert.equal(srcs.at(-1), 'boot.js');
+  assert.deepEqual(scripts.map((s) => s.getAttribute('src')), SCRIPTS);
   for (const s of scripts) {
     const src = s.getAttribute('src');
     if (src.startsWith('boot-errors') || src.startsWith('boot-prefs')) {
       assert.ok(!s.hasAttribute('type') && !s.defer && !s.async, src);
     } else {
       assert.equal(s.type, 'module', src);
-      // A module that fails to load takes the whole module graph with it.
-      assert.ok(existsSync(fileURLToPath(new URL(src, APP))), src);
     }
+    assert.ok(existsSync(fileURLToPath(new URL(src, APP))), src);
   }
 });
 

@@ -1,358 +1,48 @@
-// The page's bridge to the host. Every other module reaches the host through
-// the functions here; the framework's page objects (window.__VITRAL__ and
-// window.__VITRAL_INTERNALS__) are injected into the top frame before any
-// page script runs.
+// The reading road: from a list of paths to tabs, from a changed file on
+// disk back to the tab that shows it, and the reading position that survives
+// both.
 
 import { revelarTudo } from './primeira-tela.js';
 import { carregarBibliotecas } from './bibliotecas.js';
 import { escalar } from './relogios.js';
 import { tr } from './i18n.js';
-import { shell, scroller } from './dom.js';
-import { classify, extOf, escapeHtml, EXT_MAP } from './catalog.js';
+import { shell, scroller, FOLGA_BORDA_PX } from './dom.js';
+import { classify, extOf, escapeHtml, EXT_BINARIAS } from './catalog.js';
 import {
   tabs,
   activeTab,
   currentDoc,
   previewOn,
-  wrapOn,
-  imagesOn,
-  setWrap,
-  setImages,
-  closeTab,
-  showFile,
-  activateTabById,
   mostrarNaTela,
-  guardarRenderCache,
   stateHtml,
-  mostrarNotaDeAbertura,
   shortNameOf,
   definirTexto,
   perdaDeDecode,
-} from './tabs.js';
-import { renderDoc, showError, fitPreviewFrame } from './doc-view.js';
-import { limparImgCache } from './render-md.js';
-import { linhaVisivel, FOLGA_BORDA_PX } from './folding.js';
+} from './estado.js';
 import {
+  showFile,
+  activateTabById,
+  guardarRenderCache,
+  mostrarNotaDeAbertura,
+  renderDoc,
+  showError,
+  fitPreviewFrame,
+  linhaVisivel,
   buildOutline,
   despachouParaJanelaNova,
-  outlineOpen,
-  setOutlineOpen,
-  toggleTheme,
-} from './outline-theme.js';
-import { flashNote, flashErro } from './links-ctx-copy.js';
-import { anotarRecente, applyZoom, abrirManual, abrirRecenteDoMenu, limparRecentes } from './chrome.js';
-import { openFind } from './find.js';
-import { moveTabToNewWindow } from './tabs-drag.js';
-import { abrirPasta } from './tree.js';
-import { reancorarNivel1 } from './marcas.js';
-import { recargaComEditor, avisarMovido, confirmarDescarte, edicaoSuja, salvarAbaAtiva } from './edicao.js';
+  anotarRecente,
+  abrirPasta,
+  reancorarNivel1,
+  recargaComEditor,
+  avisarMovido,
+  confirmarDescarte,
+  edicaoSuja,
+} from './ganchos.js';
+import { limparImgCache } from './render-md.js';
+import { flashNote } from './notas.js';
 import { textoReformatado, bordaDeLeitura } from './abrir-editor.js';
 import { diffDeLinhas } from './line-diff.js';
-
-// How many file names the refusal note lists per group before it counts the
-// rest.
-export const NOMES_NA_NOTA = 3;
-
-// Twice the ordinary note: the sentence carries file names and arrives
-// together with a freshly opened window.
-const NOTA_DE_RECUSA_MS = 8000;
-
-
-// ---------------------------------------------------------------------------
-// Calls and events
-
-function vitral() {
-  return typeof window === 'undefined' ? undefined : window.__VITRAL__;
-}
-
-export function hasNativeBridge() {
-  const v = vitral();
-  return !!v && !!v.core && typeof v.core.invoke === 'function';
-}
-
-// Deliberately unchecked: without the framework this throws at once. Callers
-// that need a rejection in every case call it inside a promise continuation.
-export function invokeNative(cmd, args) {
-  return window.__VITRAL__.core.invoke(cmd, args);
-}
-
-// kl_log must never leave a rejection unhandled: the load-time recorder would
-// answer it with another kl_log.
-function logar(level, message) {
-  try {
-    Promise.resolve(invokeNative('kl_log', { level, message })).catch(() => {});
-  } catch {
-    // no bridge to log through
-  }
-}
-
-export function rotuloDaJanela() {
-  try {
-    const meta = window.__VITRAL_INTERNALS__.metadata;
-    const daView = meta.currentWebview && meta.currentWebview.label;
-    if (typeof daView === 'string') return daView;
-    const daJanela = meta.currentWindow && meta.currentWindow.label;
-    if (typeof daJanela === 'string') return daJanela;
-    return null;
-  } catch {
-    return null;
-  }
-}
-
-// An untargeted listener hears every event of the application, including
-// those the host addressed to another window: a menu action meant for a
-// document window once reached the preferences window, which asked for the
-// same action again, in a loop. Events addressed to one window are therefore
-// listened to with soEstaJanela. When the label cannot be read, hearing too
-// much is preferred to hearing nothing.
-export async function ouvirNativo(nome, fn, soEstaJanela) {
-  const v = vitral();
-  if (!v || !v.event || typeof v.event.listen !== 'function') {
-    return new Error('sem ponte de eventos');
-  }
-  const rotulo = soEstaJanela ? rotuloDaJanela() : null;
-  try {
-    if (rotulo !== null) await v.event.listen(nome, fn, { target: rotulo });
-    else await v.event.listen(nome, fn);
-    return null;
-  } catch (e) {
-    console.warn('[ponte] sem ' + nome + ':', e);
-    return e ?? new Error(nome);
-  }
-}
-
-// Placeholder until printing exists.
-export function imprimirDocumento() {}
-
-// ---------------------------------------------------------------------------
-// The native menu: every item id the host forwards runs one page action.
-
-// An action that clicks a header button, so the menu goes the same way as the
-// pointer.
-export function clique(id) {
-  return () => {
-    const el = document.getElementById(id);
-    if (el) el.click();
-  };
-}
-
-// Items whose part of the program does not exist yet: the menu shows them,
-// choosing one only leaves a line in the log.
-function ainda(id) {
-  return () => logar('info', '[menu] ' + id + ': ainda não existe nesta versão');
-}
-
-function novaJanelaVazia() {
-  return Promise.resolve()
-    .then(() => invokeNative('kl_new_window', { paths: [] }))
-    .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) })));
-}
-
-// The host answers "quit" and "about" itself and never sends them.
-const nada = () => {};
-
-const acoes = {
-  open: () => openViaNative(),
-  'new-window': novaJanelaVazia,
-  'tab-to-window': () => moveTabToNewWindow(),
-  reload: () => {
-    if (activeTab) return reloadTab(activeTab, true);
-  },
-  'close-tab': () => {
-    if (activeTab) return closeTab(activeTab.id);
-  },
-  find: () => openFind(),
-  'zoom-in': clique('zoomIn'),
-  'zoom-out': clique('zoomOut'),
-  'zoom-reset': () => applyZoom(1),
-  'toggle-outline': () => setOutlineOpen(!outlineOpen),
-  'toggle-wrap': () => setWrap(!wrapOn),
-  'toggle-images': () => setImages(!imagesOn),
-  'toggle-theme': () => toggleTheme(),
-  settings: ainda('settings'),
-  'check-updates': ainda('check-updates'),
-  about: nada,
-  quit: nada,
-  print: ainda('print'),
-  manual: () => abrirManual(),
-  'recent-clear': () => limparRecentes(),
-  'open-in-editor': ainda('open-in-editor'),
-  save: () => salvarAbaAtiva(),
-  'open-with-other': ainda('open-with-other'),
-};
-for (let i = 0; i < 8; i++) {
-  acoes['recent-' + i] = () => abrirRecenteDoMenu(i);
-  acoes['open-with-' + i] = ainda('open-with-' + i);
-}
-export const MENU_ACOES = Object.freeze(acoes);
-
-export function rodarAcaoDoMenu(id) {
-  if (typeof id !== 'string' || !Object.hasOwn(MENU_ACOES, id)) return undefined;
-  return MENU_ACOES[id]();
-}
-
-// Only this window's events: an untargeted listener would run every window's
-// menu actions here too.
-export function setupNativeMenu() {
-  return ouvirNativo('kl://menu', (ev) => {
-    Promise.resolve()
-      .then(() => rodarAcaoDoMenu(ev ? ev.payload : null))
-      .catch((e) => console.warn('[menu]', e));
-  }, true);
-}
-
-// The framework's page-side events reach every window, the sender included.
-export function emit(nome, payload) {
-  return window.__VITRAL__.event.emit(nome, payload);
-}
-
-let promessaDaBuild = null;
-
-export function buildInfo() {
-  // This build's host answers the channel "site"; any failure means the same.
-  if (!promessaDaBuild) {
-    promessaDaBuild = hasNativeBridge()
-      ? Promise.resolve()
-          .then(() => invokeNative('kl_build_info'))
-          .then(
-            (info) => ({ ...(info && typeof info === 'object' ? info : {}), canal: 'site' }),
-            () => ({ canal: 'site' }),
-          )
-      : Promise.resolve({ canal: 'site' });
-  }
-  return promessaDaBuild;
-}
-
-export function canalDaBuild() {
-  return buildInfo().then((info) => info.canal);
-}
-
-// ---------------------------------------------------------------------------
-// Error values
-
-export function codigoDeErro(e) {
-  return e !== null && typeof e === 'object' && typeof e.codigo === 'string' ? e.codigo : null;
-}
-
-export function mensagemDeErro(e) {
-  const codigo = codigoDeErro(e);
-  if (codigo !== null) return typeof e.mensagem === 'string' ? e.mensagem : codigo;
-  if (e !== null && typeof e === 'object') {
-    if (e.message !== undefined && e.message !== null) return String(e.message);
-    if (e.msg !== undefined && e.msg !== null) return String(e.msg);
-    // A tagged error without a text still tells more as JSON than as
-    // "[object Object]".
-    try {
-      const json = JSON.stringify(e);
-      if (typeof json === 'string') return json;
-    } catch {
-      // fall through to plain conversion
-    }
-  }
-  return String(e);
-}
-
-// ---------------------------------------------------------------------------
-// Open-with queues
-
-function frase(nomes, chaveDeUm, chaveDeVarios) {
-  if (nomes.length === 1) return tr(chaveDeUm, { nome: nomes[0] });
-  let lista = nomes.slice(0, NOMES_NA_NOTA).join(', ');
-  if (nomes.length > NOMES_NA_NOTA) {
-    lista = tr('err.openMore', { nomes: lista, k: String(nomes.length - NOMES_NA_NOTA) });
-  }
-  return tr(chaveDeVarios, { n: String(nomes.length), nomes: lista });
-}
-
-export function textoDasRecusas(recusas) {
-  if (!Array.isArray(recusas)) return '';
-  const validas = recusas.filter((r) => r !== null && typeof r === 'object' && typeof r.path === 'string');
-  // Anything that is not a bad name counts as not found, the host's only
-  // other reason.
-  const naoEncontrados = validas.filter((r) => r.reason !== 'badName').map((r) => shortNameOf(r.path));
-  const nomesRuins = validas.filter((r) => r.reason === 'badName').map((r) => shortNameOf(r.path));
-  const frases = [];
-  if (naoEncontrados.length) frases.push(frase(naoEncontrados, 'err.openMissing', 'err.openMissingMany'));
-  if (nomesRuins.length) frases.push(frase(nomesRuins, 'err.openBadName', 'err.openBadNameMany'));
-  return frases.join(' ');
-}
-
-let drenandoPendentes = false;
-let drenarDeNovo = false;
-
-function umaVez(fn) {
-  let chamada = false;
-  return () => {
-    if (chamada || typeof fn !== 'function') return;
-    chamada = true;
-    fn();
-  };
-}
-
-export async function drainPendingFiles({ aoPintar } = {}) {
-  const pintar = umaVez(aoPintar);
-  if (!hasNativeBridge()) {
-    pintar();
-    return;
-  }
-  // The host notifies once per addition to the queue: a notice that arrives
-  // while a drain runs must not be dropped, or a path queued after the queue
-  // was taken would wait for the next open-with.
-  if (drenandoPendentes) {
-    drenarDeNovo = true;
-    pintar();
-    return;
-  }
-  drenandoPendentes = true;
-  let recusas = [];
-  try {
-    const resposta = await invokeNative('kl_take_pending_files');
-    // Taken before opening, so that a failure while opening cannot leave
-    // them queued in the host; losing them loses only the note.
-    try {
-      recusas = await Promise.resolve().then(() => invokeNative('kl_take_open_refusals'));
-    } catch {
-      recusas = [];
-    }
-    const caminhos = Array.isArray(resposta) ? resposta : [];
-    if (caminhos.length > 0) logar('info', 'open-with drenado: ' + caminhos.length);
-    await abrirCaminhos(caminhos, { aoPintar: pintar });
-  } catch (e) {
-    showError(tr('err.openWith', { erro: mensagemDeErro(e) }));
-    pintar();
-  } finally {
-    // Last, so that the note lies over whatever the opening painted.
-    const nota = textoDasRecusas(recusas);
-    if (nota) flashNote(nota, 'erro', NOTA_DE_RECUSA_MS);
-    drenandoPendentes = false;
-    if (drenarDeNovo) {
-      drenarDeNovo = false;
-      drainPendingFiles();
-    }
-  }
-}
-
-// The first drain covers what the host queued before this page existed (a
-// window created for files, a launch from the file manager), whose notice
-// came before any listener could hear it.
-export function setupOpenWith(opcoes) {
-  ouvirNativo('kl://files-pending', () => {
-    drainPendingFiles();
-  }, true);
-  return drainPendingFiles(opcoes);
-}
-
-// A window created to serve a menu action gets it queued rather than emitted:
-// registering a listener is itself a call to the host, so an event sent to a
-// brand-new window could arrive before anyone listens.
-export async function drainPendingAction() {
-  if (!hasNativeBridge()) return;
-  try {
-    await rodarAcaoDoMenu(await invokeNative('kl_take_pending_action'));
-  } catch {
-    // nothing to run
-  }
-}
+import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 
 // ---------------------------------------------------------------------------
 // The reading road: from a list of paths to tabs, and from a changed file on
@@ -365,16 +55,6 @@ const AMOSTRA_BINARIA = 4096;
 const AMOSTRA_MINIMA = 16;
 const PASSES_DE_RESTAURO = 3;
 
-// Never read, whatever their size: a 2 GB video is named for what it is
-// instead of failing the read ceiling.
-export const EXT_BINARIAS = new Set(
-  (
-    'pdf doc docx xls xlsx ppt pptx odt ods odp rtf pages numbers epub mobi zip tar gz tgz bz2 xz zst 7z rar ' +
-    'jar war mp3 wav flac aac ogg opus m4a mp4 mov avi mkv webm wmv m4v png jpg jpeg gif webp avif bmp ico ' +
-    'icns heic heif tiff tif psd ai sketch fig blend stl obj fbx glb gltf ttf otf woff woff2 eot exe dll so ' +
-    'dylib msi bin iso img dmg pkg wasm class pyc o a db sqlite sqlite3 realm mdb accdb'
-  ).split(' '),
-);
 
 function formatos(chave, lista) {
   return lista.split(' ').map((ext) => [ext, chave]);
@@ -444,30 +124,6 @@ export function aplicarMetaDoDisco(tab, p) {
   if (Object.hasOwn(p, 'eol_contagem')) tab.eolContagem = p.eol_contagem;
   if (Object.hasOwn(p, 'escrita_negada')) tab.escritaNegada = p.escrita_negada === true;
   if (Object.hasOwn(p, 'sensivel')) tab.sensivel = p.sensivel === true;
-}
-
-// ---------------------------------------------------------------------------
-// Path helpers. Host paths are POSIX: "/" separates and "\" is an ordinary
-// character of a name.
-
-export function nomeDaPasta(path) {
-  const texto = String(path ?? '');
-  const partes = texto.split('/').filter((s) => s !== '');
-  return partes.length ? partes[partes.length - 1] : texto;
-}
-
-export function pastaDoCaminho(path) {
-  const texto = String(path ?? '');
-  const i = texto.lastIndexOf('/');
-  if (i === -1) return '';
-  return i === 0 ? '/' : texto.slice(0, i);
-}
-
-export function pastaContem(pasta, path) {
-  if (!pasta || !path) return false;
-  if (path === pasta) return true;
-  const prefixo = pasta.endsWith('/') ? pasta : pasta + '/';
-  return path.startsWith(prefixo);
 }
 
 // ---------------------------------------------------------------------------
@@ -670,40 +326,6 @@ export async function ingestFiles(lista) {
 }
 
 // ---------------------------------------------------------------------------
-// Drag and drop: the toolkit takes the drop before the web view does and the
-// host hands over the paths.
-
-export function setupNativeDragDrop() {
-  try {
-    const v = vitral();
-    if (!v || !v.event || typeof v.event.listen !== 'function') {
-      showError(tr('err.dragBridge'));
-      return;
-    }
-    const corpo = () => document.body;
-    const ouvintes = [
-      ['vitral://drag-enter', () => corpo().classList.add('dragging')],
-      ['vitral://drag-leave', () => corpo().classList.remove('dragging')],
-      [
-        'vitral://drag-drop',
-        (ev) => {
-          corpo().classList.remove('dragging');
-          const paths = ev && ev.payload && Array.isArray(ev.payload.paths) ? ev.payload.paths : [];
-          abrirCaminhos(paths);
-        },
-      ],
-    ];
-    for (const [nome, fn] of ouvintes) {
-      ouvirNativo(nome, fn, true).then((erro) => {
-        if (erro) showError(tr('err.dragSetup', { erro: erro && erro.message ? erro.message : String(erro) }));
-      });
-    }
-  } catch (e) {
-    console.error(e);
-  }
-}
-
-// ---------------------------------------------------------------------------
 // Following the file on disk
 
 function relatarFalha(tab, e, forcado) {
@@ -902,58 +524,4 @@ function sondar() {
 export function iniciarSondagem() {
   const relogio = setInterval(sondar, escalar(RELOAD_MS));
   return () => clearInterval(relogio);
-}
-
-// ---------------------------------------------------------------------------
-// File and folder pickers
-
-export async function openViaNative() {
-  let escolhidos;
-  try {
-    escolhidos = await invokeNative('kl_pick_files', { blocked: [...EXT_BINARIAS] });
-  } catch (e) {
-    showError(mensagemDeErro(e));
-    return;
-  }
-  await abrirCaminhos(Array.isArray(escolhidos) ? escolhidos : []);
-}
-
-function seletorDoNavegador() {
-  const entrada = document.getElementById('fileInput');
-  if (!entrada) return;
-  entrada.accept = Object.keys(EXT_MAP)
-    .map((k) => '.' + k)
-    .join(',');
-  entrada.onchange = () => {
-    const arquivos = Array.from(entrada.files || []);
-    entrada.value = '';
-    ingestFiles(arquivos);
-  };
-  entrada.click();
-}
-
-export async function openViaPicker() {
-  if (hasNativeBridge()) return openViaNative();
-  seletorDoNavegador();
-}
-
-export async function openFolderViaNative() {
-  let pasta;
-  try {
-    pasta = await invokeNative('kl_pick_folder', {});
-  } catch (e) {
-    showError(mensagemDeErro(e));
-    return;
-  }
-  if (typeof pasta === 'string' && pasta !== '') await abrirPasta(pasta);
-}
-
-export function setupBotoesDeAbrir() {
-  const abrir = document.getElementById('btnOpen');
-  if (abrir) abrir.addEventListener('click', () => openViaPicker());
-  const abrirPastaBtn = document.getElementById('btnOpenFolder');
-  if (abrirPastaBtn) {
-    abrirPastaBtn.hidden = !hasNativeBridge();
-    abrirPastaBtn.addEventListener('click', () => openFolderViaNative());
-  }
 }

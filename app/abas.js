@@ -1,111 +1,57 @@
-// The window's open files as tabs: the tab list, the one active tab and
-// `currentDoc`, the document every other module reads; the one screen
-// transition of the document area; the render cache; the tab bar and its
-// labels; and the page preferences with their broadcast between windows.
-//
-// Nothing here is saved or shared: a tab lives in the page of its window and
-// travels to another window only as its path.
+// Tabs: activating, opening and closing them, the render cache that makes
+// coming back to a tab cost no render, and the tab bar with its labels.
 
 import { concluirFatias, revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
-import { shell, scroller, docFile, tabbar, printBtn } from './dom.js';
-import { KL_KEYS } from './keys.js';
+import { shell, scroller, docFile, tabbar } from './dom.js';
 import { classify, extOf, escapeHtml } from './catalog.js';
 import { countLines, LIMIAR_ABRINDO, LIMIAR_ABRINDO_LINHAS } from './render-source.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
-import { renderDoc, closeFile, fitPreviewFrame } from './doc-view.js';
+import {
+  renderDoc,
+  closeFile,
+  fitPreviewFrame,
+  sincronizarFaixaPasta,
+  reloadTab,
+  carregarMarcas,
+  pintarMarcas,
+  sincronizarPopoverMarca,
+  edicaoSuja,
+  confirmarDescarte,
+  encerrarEdicaoDaAba,
+  ofertarRascunho,
+  fecharJanelaAtual,
+  treeMandaNaExibicao,
+  treeRoots,
+  treeCaminhoAtual,
+  dentroDeAlgumaRaiz,
+  mostrarTree,
+} from './ganchos.js';
 import { sincronizarLinks } from './render-md.js';
-import { sincronizarFaixaPasta, reloadTab, emit } from './native.js';
-import { carregarMarcas, pintarMarcas, sincronizarPopoverMarca } from './marcas.js';
-import { edicaoSuja, confirmarDescarte, encerrarEdicaoDaAba, ofertarRascunho } from './edicao.js';
-import { closeFind, setSearchIndex } from './find.js';
-import { buildOutline } from './outline-theme.js';
-import { flashErro } from './links-ctx-copy.js';
-import { syncSettings } from './settings.js';
-import { fecharJanelaAtual } from './tabs-drag.js';
-import { treeMandaNaExibicao, treeRoots, treeCaminhoAtual, dentroDeAlgumaRaiz, mostrarTree } from './tree.js';
-
-// Each tab keeps its whole text in memory and one file may be 25 MiB, so the
-// text budget is reached by a few large files long before the tab ceiling.
-export const TETO_ABAS = 30;
-export const ORCAMENTO_BYTES = 96 * 1048576;
-export const RENDER_CACHE_MAX = 2;
-// Refusals closer together than this are one batch (a dropped folder) and
-// share one running count in the note.
-const JANELA_DE_RECUSAS_MS = 2000;
-
-export const PREVIEW_KIND = Object.freeze({
-  html: 'html',
-  htm: 'html',
-  xhtml: 'html',
-  svg: 'svg',
-  css: 'css',
-  scss: 'tokens',
-  sass: 'tokens',
-  less: 'tokens',
-  styl: 'tokens',
-});
-
-export let tabs = [];
-export let activeTab = null;
-export let currentDoc = null;
-export let previewOn = false;
-export let notViewablePath = null;
-// How many times the not-viewable screen's file was handed to the system.
-export let tentativasSistema = 0;
-
-let sequenciaDeAbas = 0;
-let recusas = 0;
-let ultimaRecusa = -Infinity;
-// True while the "Abrindo…" placeholder of a large document is on screen:
-// the tab that was shown before has already been put away with its position.
-let marcadorNaTela = false;
-
-export function setTabs(lista) {
-  tabs = lista;
-}
-
-export function setPreviewOn(v) {
-  previewOn = !!v;
-}
-
-export function setTentativasSistema(n) {
-  tentativasSistema = n;
-}
-
-// ---------------------------------------------------------------------------
-// Small helpers
-
-// Host paths are POSIX: "\" is an ordinary character of a name here.
-export function shortNameOf(name) {
-  const texto = String(name ?? '');
-  const ultimo = texto.slice(texto.lastIndexOf('/') + 1);
-  return ultimo === '' ? texto : ultimo;
-}
-
-export function perdaDeDecode(doRust, text) {
-  if (typeof doRust === 'boolean') return doRust;
-  return typeof text === 'string' && text.includes('\uFFFD');
-}
-
-export function stateHtml(icon, title, body) {
-  return (
-    '<div class="state"><div class="big" aria-hidden="true">' +
-    icon +
-    '</div><h2>' +
-    title +
-    '</h2><p>' +
-    body +
-    '</p></div>'
-  );
-}
-
-export function definirTexto(tab, novo) {
-  tab.text = novo;
-  tab.folds = null;
-  delete tab._buscaFold;
-  invalidarRenderCache(tab);
-}
+import { flashErro } from './notas.js';
+import {
+  CAMPOS_DA_META,
+  ORCAMENTO_BYTES,
+  PREVIEW_KIND,
+  RENDER_CACHE_MAX,
+  TETO_ABAS,
+  activeTab,
+  currentDoc,
+  definirTexto,
+  guardarShellInicial,
+  marcadorNaTela,
+  definirMarcadorNaTela,
+  esquecerAbaAtiva,
+  setTabs,
+  mostrarNaTela,
+  novaAba,
+  perdaDeDecode,
+  previewOn,
+  shortNameOf,
+  stateHtml,
+  tabs,
+} from './estado.js';
+import { closeOnLastTab, wrapOn } from './preferencias.js';
 
 // ---------------------------------------------------------------------------
 // Render cache: the live document of a tab that leaves the screen, so that
@@ -126,46 +72,6 @@ export function guardarRenderCache(tab) {
     .filter((t) => t !== tab && t.domCache)
     .sort((a, b) => (a.usadaEm || 0) - (b.usadaEm || 0));
   while (outras.length > RENDER_CACHE_MAX - 1) outras.shift().domCache = null;
-}
-
-export function invalidarRenderCache(tab) {
-  if (tab === undefined) {
-    for (const t of tabs) t.domCache = null;
-  } else if (tab) {
-    tab.domCache = null;
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Screen transition
-
-export function mostrarNaTela({ aba = null, doc = null, preview = false, naoExibivel = null, abas = false, pintar, nome } = {}) {
-  activeTab = aba ?? null;
-  currentDoc = doc ?? null;
-  if (printBtn) printBtn.hidden = currentDoc === null;
-  previewOn = !!preview;
-  notViewablePath = naoExibivel ?? null;
-  marcadorNaTela = false;
-  if (abas) renderTabs();
-  if (typeof pintar === 'function') pintar();
-  if (nome === undefined) {
-    if (docFile) docFile.hidden = true;
-  } else if (typeof nome === 'string' && nome !== '') {
-    if (docFile) {
-      docFile.textContent = nome;
-      docFile.hidden = false;
-    }
-    document.title = tr('doc.title', { nome });
-  } else {
-    if (docFile) {
-      docFile.textContent = '';
-      docFile.hidden = true;
-    }
-    document.title = 'Kelvaro';
-  }
-  closeFind();
-  setSearchIndex(null);
-  buildOutline();
 }
 
 // ---------------------------------------------------------------------------
@@ -242,6 +148,12 @@ function cabeNoTeto(texto) {
   return soma <= ORCAMENTO_BYTES;
 }
 
+// Refusals closer together than this are one batch (a dropped folder) and
+// share one running count in the note.
+const JANELA_DE_RECUSAS_MS = 2000;
+let recusas = 0;
+let ultimaRecusa = -Infinity;
+
 function avisarRecusa() {
   const agora = Date.now();
   if (agora - ultimaRecusa > JANELA_DE_RECUSAS_MS) recusas = 0;
@@ -249,34 +161,6 @@ function avisarRecusa() {
   recusas += 1;
   flashErro(tr('tabs.limit', { n: nf(recusas), teto: nf(TETO_ABAS) }));
 }
-
-function novaAba(dados) {
-  sequenciaDeAbas += 1;
-  return {
-    id: sequenciaDeAbas,
-    ...dados,
-    path: null,
-    lastModified: null,
-    size: null,
-    encoding: null,
-    hash: null,
-    repoRoot: null,
-    bom: null,
-    eol: null,
-    eolContagem: null,
-    escritaNegada: false,
-    sensivel: false,
-    scrollTop: 0,
-    folds: null,
-    marks: [],
-    marksDocHash: null,
-    previewOn: false,
-    usadaEm: 0,
-    domCache: null,
-  };
-}
-
-const CAMPOS_DA_META = ['path', 'lastModified', 'size', 'encoding', 'hash', 'repoRoot', 'bom', 'eol', 'eolContagem'];
 
 function duasVoltasDeQuadro() {
   return new Promise((resolve) => {
@@ -356,7 +240,7 @@ export async function showFile(name, text, meta) {
     }
     const titulo = tr('big.opening', { nome: shortNameOf(name) });
     const pintada = notaJaNaTela(titulo) ? notaDeAbertura.pintada : mostrarNotaDeAbertura(titulo);
-    marcadorNaTela = true;
+    definirMarcadorNaTela(true);
     await Promise.all([pintada, bibliotecas]);
     if (!tabs.includes(tab)) return;
     try {
@@ -395,7 +279,7 @@ export async function closeTab(id) {
   const eraAtiva = tab === activeTab;
   const indice = tabs.indexOf(tab);
   if (tab.editor) encerrarEdicaoDaAba(tab);
-  tabs = tabs.filter((t) => t !== tab);
+  setTabs(tabs.filter((t) => t !== tab));
   tab.domCache = null;
   if (tabs.length === 0) {
     // The start screen first, so a refused or failed window close leaves a
@@ -404,7 +288,7 @@ export async function closeTab(id) {
     sincronizarPopoverMarca();
     if (closeOnLastTab) fecharJanelaAtual();
   } else if (eraAtiva) {
-    activeTab = null;
+    esquecerAbaAtiva();
     activateTab(tabs[Math.min(indice, tabs.length - 1)], false);
   }
   renderTabs();
@@ -653,117 +537,7 @@ function aoTeclarNaBarra(e) {
 
 
 // ---------------------------------------------------------------------------
-// Page preferences
-
-export const WRAP_KEY = KL_KEYS.WRAP;
-export const IMAGES_KEY = KL_KEYS.IMAGES;
-export const URL_LINKS_KEY = KL_KEYS.URL_LINKS;
-export const FILE_LINKS_KEY = KL_KEYS.FILE_LINKS;
-export const CLOSE_ON_LAST_TAB_KEY = KL_KEYS.CLOSE_ON_LAST_TAB;
-
-// Blocked or unavailable storage throws; unguarded, that would stop the
-// whole page script while the modules load.
-export function storageGet(chave) {
-  try {
-    return localStorage.getItem(chave);
-  } catch {
-    return null;
-  }
-}
-
-export function storageSet(chave, valor) {
-  try {
-    localStorage.setItem(chave, valor);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-function origemNova() {
-  try {
-    if (globalThis.crypto && typeof globalThis.crypto.randomUUID === 'function') return globalThis.crypto.randomUUID();
-  } catch {
-    // fall back below
-  }
-  return String(Math.random()).replace(/\D/g, '') + String(Date.now());
-}
-
-export const ORIGEM_PREFS = origemNova();
-let sequenciaDePrefs = 0;
-export let sincronizandoPrefs = false;
-
-export function setSincronizandoPrefs(v) {
-  sincronizandoPrefs = !!v;
-}
-
-// A value that came from another window is neither stored nor sent again:
-// two windows would otherwise echo one change to each other for ever.
-export function savePref(chave, valor) {
-  if (sincronizandoPrefs) return;
-  storageSet(chave, valor);
-  sequenciaDePrefs += 1;
-  try {
-    const envio = emit('kl://pref', { chave, valor, origem: ORIGEM_PREFS, seq: sequenciaDePrefs });
-    if (envio && typeof envio.catch === 'function') envio.catch(() => {});
-  } catch {
-    // Other windows still learn of it through the storage event.
-  }
-}
-
-const ligadoSalvoDesligado = (chave) => storageGet(chave) !== 'off';
-
-export let wrapOn = ligadoSalvoDesligado(WRAP_KEY);
-export let imagesOn = ligadoSalvoDesligado(IMAGES_KEY);
-export let urlLinksOn = ligadoSalvoDesligado(URL_LINKS_KEY);
-export let fileLinksOn = ligadoSalvoDesligado(FILE_LINKS_KEY);
-export let closeOnLastTab = storageGet(CLOSE_ON_LAST_TAB_KEY) === 'on';
-
-const emPalavra = (v) => (v ? 'on' : 'off');
-
-export function setWrap(v) {
-  wrapOn = !!v;
-  savePref(WRAP_KEY, emPalavra(wrapOn));
-  document.body.classList.toggle('wrap', wrapOn);
-  syncSettings();
-}
-
-export function setImages(v) {
-  imagesOn = !!v;
-  savePref(IMAGES_KEY, emPalavra(imagesOn));
-  syncSettings();
-  // Turning images back on must bring them back in background tabs too.
-  invalidarRenderCache();
-  renderDoc();
-}
-
-export function setUrlLinks(v) {
-  urlLinksOn = !!v;
-  savePref(URL_LINKS_KEY, emPalavra(urlLinksOn));
-  syncSettings();
-  sincronizarLinks();
-}
-
-export function setFileLinks(v) {
-  fileLinksOn = !!v;
-  savePref(FILE_LINKS_KEY, emPalavra(fileLinksOn));
-  syncSettings();
-  sincronizarLinks();
-}
-
-export function setCloseOnLastTab(v) {
-  closeOnLastTab = !!v;
-  savePref(CLOSE_ON_LAST_TAB_KEY, emPalavra(closeOnLastTab));
-  syncSettings();
-}
-
-// ---------------------------------------------------------------------------
 // Set-up
-
-// The start screen as the page shows it, to go back to when the last
-// document closes. Copied after the page is translated, so that going back
-// shows it in the page's language.
-export let INITIAL_SHELL = '';
 
 export function setupAbas() {
   if (tabbar) {
@@ -771,6 +545,6 @@ export function setupAbas() {
     tabbar.addEventListener('keydown', aoTeclarNaBarra);
   }
   window.addEventListener('resize', atualizarSetas);
-  INITIAL_SHELL = shell ? shell.innerHTML : '';
+  guardarShellInicial(shell ? shell.innerHTML : '');
   if (document.body) document.body.classList.toggle('wrap', wrapOn);
 }

@@ -1,0 +1,173 @@
+// The window's open documents: the tab list with the record every tab is,
+// the one active tab and `currentDoc`, the document every other module
+// reads, and the one screen transition of the document area. Nothing here is
+// saved or shared: a tab lives in the page of its window and travels to
+// another window only as its path.
+
+import { tr } from './i18n.js';
+import { docFile, printBtn } from './dom.js';
+import { closeFind, setSearchIndex, buildOutline, renderTabs } from './ganchos.js';
+
+// Each tab keeps its whole text in memory and one file may be 25 MiB, so the
+// text budget is reached by a few large files long before the tab ceiling.
+export const TETO_ABAS = 30;
+export const ORCAMENTO_BYTES = 96 * 1048576;
+export const RENDER_CACHE_MAX = 2;
+
+export const PREVIEW_KIND = Object.freeze({
+  html: 'html',
+  htm: 'html',
+  xhtml: 'html',
+  svg: 'svg',
+  css: 'css',
+  scss: 'tokens',
+  sass: 'tokens',
+  less: 'tokens',
+  styl: 'tokens',
+});
+
+export let tabs = [];
+export let activeTab = null;
+export let currentDoc = null;
+export let previewOn = false;
+export let notViewablePath = null;
+// How many times the not-viewable screen's file was handed to the system.
+export let tentativasSistema = 0;
+
+let sequenciaDeAbas = 0;
+// True while the "Abrindo…" placeholder of a large document is on screen:
+// the tab that was shown before has already been put away with its position.
+export let marcadorNaTela = false;
+
+export function setTabs(lista) {
+  tabs = lista;
+}
+
+// A tab that leaves the list stops being the active one before another is
+// chosen, so nothing reads a closed tab in between.
+export function esquecerAbaAtiva() {
+  activeTab = null;
+}
+
+export function definirMarcadorNaTela(v) {
+  marcadorNaTela = !!v;
+}
+
+export function setPreviewOn(v) {
+  previewOn = !!v;
+}
+
+export function setTentativasSistema(n) {
+  tentativasSistema = n;
+}
+
+// ---------------------------------------------------------------------------
+// Small helpers
+
+// Host paths are POSIX: "\" is an ordinary character of a name here.
+export function shortNameOf(name) {
+  const texto = String(name ?? '');
+  const ultimo = texto.slice(texto.lastIndexOf('/') + 1);
+  return ultimo === '' ? texto : ultimo;
+}
+
+export function perdaDeDecode(doRust, text) {
+  if (typeof doRust === 'boolean') return doRust;
+  return typeof text === 'string' && text.includes('\uFFFD');
+}
+
+export function stateHtml(icon, title, body) {
+  return (
+    '<div class="state"><div class="big" aria-hidden="true">' +
+    icon +
+    '</div><h2>' +
+    title +
+    '</h2><p>' +
+    body +
+    '</p></div>'
+  );
+}
+
+export function definirTexto(tab, novo) {
+  tab.text = novo;
+  tab.folds = null;
+  delete tab._buscaFold;
+  invalidarRenderCache(tab);
+}
+
+export function invalidarRenderCache(tab) {
+  if (tab === undefined) {
+    for (const t of tabs) t.domCache = null;
+  } else if (tab) {
+    tab.domCache = null;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Screen transition
+
+export function mostrarNaTela({ aba = null, doc = null, preview = false, naoExibivel = null, abas = false, pintar, nome } = {}) {
+  activeTab = aba ?? null;
+  currentDoc = doc ?? null;
+  if (printBtn) printBtn.hidden = currentDoc === null;
+  previewOn = !!preview;
+  notViewablePath = naoExibivel ?? null;
+  marcadorNaTela = false;
+  if (abas) renderTabs();
+  if (typeof pintar === 'function') pintar();
+  if (nome === undefined) {
+    if (docFile) docFile.hidden = true;
+  } else if (typeof nome === 'string' && nome !== '') {
+    if (docFile) {
+      docFile.textContent = nome;
+      docFile.hidden = false;
+    }
+    document.title = tr('doc.title', { nome });
+  } else {
+    if (docFile) {
+      docFile.textContent = '';
+      docFile.hidden = true;
+    }
+    document.title = 'Kelvaro';
+  }
+  closeFind();
+  setSearchIndex(null);
+  buildOutline();
+}
+
+export function novaAba(dados) {
+  sequenciaDeAbas += 1;
+  return {
+    id: sequenciaDeAbas,
+    ...dados,
+    path: null,
+    lastModified: null,
+    size: null,
+    encoding: null,
+    hash: null,
+    repoRoot: null,
+    bom: null,
+    eol: null,
+    eolContagem: null,
+    escritaNegada: false,
+    sensivel: false,
+    scrollTop: 0,
+    folds: null,
+    marks: [],
+    marksDocHash: null,
+    previewOn: false,
+    usadaEm: 0,
+    domCache: null,
+  };
+}
+
+export const CAMPOS_DA_META = ['path', 'lastModified', 'size', 'encoding', 'hash', 'repoRoot', 'bom', 'eol', 'eolContagem'];
+
+// The start screen as the page shows it, to go back to when the last
+// document closes. Copied after the page is translated, so that going back
+// shows it in the page's language.
+export let INITIAL_SHELL = '';
+
+export function guardarShellInicial(html) {
+  INITIAL_SHELL = html;
+}

@@ -1,0 +1,366 @@
+// The context menus that replace the web view's.
+
+import { tr, PLATAFORMA_MAC, PLATAFORMA_WINDOWS } from './i18n.js';
+import { currentDoc, activeTab, tabs } from './estado.js';
+import {
+  closeTab,
+  activateTab,
+  renderTabs,
+  reloadTab,
+  acharNo,
+  treeRoots,
+  alternarNo,
+  fecharPasta,
+  openFind,
+  linhasSelecionadas,
+  settingsOpen,
+  fecharSettings,
+  moveTabToNewWindow,
+  abrirEdicaoDaMarca,
+  abrirMarcacao,
+  marcaNoPonto,
+  motivoSemMarcar,
+  copyText,
+  elementoDe,
+  selecionarDocumento,
+  selectionText,
+} from './ganchos.js';
+import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
+import { flashErro } from './notas.js';
+
+// ---------------------------------------------------------------------------
+// Context menus. The web view's own menu offers "Reload", which here reloads
+// the whole program and loses every tab; the page cancels it everywhere but
+// in text fields and offers what the program can do at that place.
+
+export const BUSCA_NA_WEB = 'https://duckduckgo.com/?q=';
+export const TERMO_MAX = 200;
+const RESUMO_MAX = 30;
+
+let ctxMenu = null;
+
+export function menuDeContextoAberto() {
+  return !!ctxMenu && !ctxMenu.hidden;
+}
+
+let selecaoDoBotaoDireito = null;
+let selecaoDoMenu = null;
+
+let edicaoNoMenu = null;
+
+export function setEdicaoNoMenu(fonte) {
+  edicaoNoMenu = fonte && typeof fonte.pode === 'function' && typeof fonte.editar === 'function' ? fonte : null;
+}
+
+function copiarSelecao() {
+  const sel = window.getSelection();
+  if (!sel || sel.rangeCount === 0 || sel.isCollapsed) return null;
+  const faixas = [];
+  for (let i = 0; i < sel.rangeCount; i++) faixas.push(sel.getRangeAt(i).cloneRange());
+  return faixas;
+}
+
+function restaurarSelecao(faixas) {
+  if (!faixas || !faixas.length) return;
+  for (const r of faixas) {
+    if (!r.startContainer.isConnected || !r.endContainer.isConnected) return;
+    const el = elementoDe(r.startContainer);
+    // The editor draws its own selection.
+    if (el && el.closest('.cm-editor')) return;
+  }
+  const sel = window.getSelection();
+  sel.removeAllRanges();
+  for (const r of faixas) sel.addRange(r);
+}
+
+function rotuloDeRevelar() {
+  if (PLATAFORMA_MAC) return tr('ctx.reveal');
+  if (PLATAFORMA_WINDOWS) return tr('ctx.reveal.win');
+  return tr('ctx.reveal.linux');
+}
+
+const separador = () => ({});
+const item = (rotulo, acao, desativado = false) => ({ rotulo, acao, desativado: !!desativado });
+
+function revelar(path) {
+  Promise.resolve()
+    .then(() => invokeNative('kl_reveal_path', { path }))
+    .catch((e) => flashErro(mensagemDeErro(e)));
+}
+
+// The host answers a reveal before the file manager has been found; when
+// neither it nor the folder's own app could show the item, the failure
+// arrives later, for this window only, and reads like a refusal.
+export function setupAvisosDeRevelar() {
+  return ouvirNativo('kl://reveal-failed', (ev) => {
+    const msg = ev && ev.payload && typeof ev.payload.msg === 'string' ? ev.payload.msg : '';
+    if (msg !== '') flashErro(msg);
+  }, true);
+}
+
+function podeMoverAba() {
+  return hasNativeBridge();
+}
+
+function moverParaJanela(tab) {
+  if (!podeMoverAba() || !tabs.includes(tab)) return;
+  activateTab(tab, false);
+  renderTabs();
+  moveTabToNewWindow(tab);
+}
+
+async function fecharOutras(tab) {
+  for (const outra of [...tabs]) if (outra !== tab) await closeTab(outra.id);
+  if (tabs.includes(tab)) {
+    activateTab(tab, false);
+    renderTabs();
+  }
+}
+
+export function itensDaAba(tab) {
+  const ponte = hasNativeBridge();
+  return [
+    item(tr('ctx.reloadDisk'), () => reloadTab(tab, true), !tab.path && !tab.handle),
+    item(tr('ctx.copyPath'), () => copyText(tab.path), !tab.path),
+    item(rotuloDeRevelar(), () => revelar(tab.path), !ponte || !tab.path),
+    separador(),
+    item(tr('ctx.closeTab'), () => closeTab(tab.id)),
+    item(tr('ctx.closeOthers'), () => fecharOutras(tab), tabs.length <= 1),
+    separador(),
+    item(tr('ctx.tabToWindow'), () => moverParaJanela(tab), !ponte || !tab.path || !podeMoverAba()),
+  ];
+}
+
+export function itensDaArvore(path) {
+  const no = acharNo(path);
+  const pasta = !!no && no.isDir;
+  const raiz = treeRoots().includes(path);
+  const tab = pasta ? null : tabs.find((t) => t.path === path) || null;
+  const ponte = hasNativeBridge();
+  const itens = [];
+  if (!pasta) itens.push(item(tr('ctx.reloadDisk'), () => tab && reloadTab(tab, true), !tab));
+  itens.push(item(tr('ctx.copyPath'), () => copyText(path)));
+  itens.push(item(rotuloDeRevelar(), () => revelar(path), !ponte));
+  if (pasta) {
+    itens.push(separador());
+    itens.push(item(tr(no.expanded ? 'ctx.collapse' : 'ctx.expand'), () => alternarNo(no)));
+  } else {
+    itens.push(separador());
+    itens.push(item(tr('ctx.closeTab'), () => tab && closeTab(tab.id), !tab));
+    itens.push(item(tr('ctx.closeOthers'), () => tab && fecharOutras(tab), !tab || tabs.length <= 1));
+    itens.push(separador());
+    itens.push(
+      item(tr('ctx.tabToWindow'), () => tab && moverParaJanela(tab), !ponte || !tab || !tab.path || !podeMoverAba()),
+    );
+  }
+  if (raiz) {
+    itens.push(separador());
+    itens.push(item(tr('ctx.closeFolder'), () => fecharPasta(path)));
+    itens.push(
+      item(
+        tr('ctx.folderToWindow'),
+        () =>
+          Promise.resolve()
+            .then(() => invokeNative('kl_new_window', { paths: [path] }))
+            .catch((e) => flashErro(mensagemDeErro(e))),
+        !ponte,
+      ),
+    );
+  }
+  return itens;
+}
+
+export function termoDeBusca(texto) {
+  return String(texto ?? '').trim().replace(/\s+/g, ' ').slice(0, TERMO_MAX);
+}
+
+export function resumoDaSelecao(texto) {
+  const t = String(texto ?? '').trim().replace(/\s+/g, ' ');
+  return t.length > RESUMO_MAX ? t.slice(0, RESUMO_MAX) + '…' : t;
+}
+
+export function enderecoDaBusca(termo) {
+  return BUSCA_NA_WEB + encodeURIComponent(termo);
+}
+
+export function buscarNaWeb(termo) {
+  if (!termo) return;
+  const url = enderecoDaBusca(termo);
+  if (!hasNativeBridge()) {
+    window.open(url, '_blank', 'noopener');
+    return;
+  }
+  Promise.resolve()
+    .then(() => invokeNative('kl_open_external', { url }))
+    .catch((e) => flashErro(tr('link.failed', { erro: mensagemDeErro(e) })));
+}
+
+// Everything the actions need is read now: focusing the first item may
+// clear the document selection in some engines.
+export function itensDoDocumento(ev) {
+  const naMarca = ev ? marcaNoPonto(ev) : null;
+  const sel = window.getSelection();
+  const bruto = sel && !sel.isCollapsed ? sel.toString() : '';
+  const temSelecao = bruto !== '';
+  const termo = termoDeBusca(bruto);
+  const paraCopiar = temSelecao ? selectionText() : '';
+  const linhas = temSelecao ? linhasSelecionadas() : null;
+  const aba = activeTab;
+  const ponte = hasNativeBridge();
+  const comDoc = currentDoc !== null;
+  const edicao = edicaoNoMenu;
+  const itens = [
+    item(
+      temSelecao ? tr('ctx.searchWeb', { trecho: resumoDaSelecao(bruto) }) : tr('ctx.searchWebOff'),
+      () => buscarNaWeb(termo),
+      !temSelecao,
+    ),
+    separador(),
+    item(tr('ctx.copy'), () => copyText(paraCopiar), !temSelecao),
+    item(tr('ctx.selectAll'), () => selecionarDocumento(), !comDoc),
+    separador(),
+  ];
+  if (naMarca) itens.push(item(tr('marks.ctxEdit'), () => abrirEdicaoDaMarca(naMarca.tab, naMarca.id)));
+  if (temSelecao && aba && !motivoSemMarcar(aba)) {
+    itens.push(item(tr('marks.button'), () => abrirMarcacao(linhas || undefined)));
+  }
+  if (temSelecao && aba && edicao && edicao.pode(aba)) {
+    itens.push(item(tr('edit.button'), () => edicao.editar(aba, linhas)));
+  }
+  itens.push(
+    item(tr('ctx.find'), () => openFind(), !comDoc),
+    item(tr('ctx.reloadDisk'), () => aba && reloadTab(aba, true), !aba || (!aba.path && !aba.handle)),
+    item(tr('ctx.copyPath'), () => aba && copyText(aba.path), !aba || !aba.path),
+    item(rotuloDeRevelar(), () => aba && revelar(aba.path), !ponte || !aba || !aba.path),
+    separador(),
+    item(
+      tr('ctx.newWindow'),
+      () =>
+        Promise.resolve()
+          .then(() => invokeNative('kl_new_window', { paths: [] }))
+          .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) }))),
+      !ponte,
+    ),
+  );
+  return itens;
+}
+
+export function fecharCtxMenu() {
+  selecaoDoMenu = null;
+  if (!ctxMenu) return;
+  ctxMenu.hidden = true;
+  ctxMenu.replaceChildren();
+}
+
+function itensHabilitados() {
+  return ctxMenu ? [...ctxMenu.querySelectorAll('.ctx-item:not(:disabled)')] : [];
+}
+
+export function abrirCtxMenu(x, y, itens, selecao) {
+  if (!ctxMenu || !itens || !itens.length) return;
+  ctxMenu.replaceChildren();
+  for (const it of itens) {
+    if (!it.rotulo) {
+      const sep = document.createElement('div');
+      sep.className = 'ctx-sep';
+      ctxMenu.appendChild(sep);
+      continue;
+    }
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'ctx-item';
+    b.setAttribute('role', 'menuitem');
+    b.textContent = it.rotulo;
+    b.disabled = it.desativado;
+    b.addEventListener('mousedown', (e) => e.preventDefault());
+    b.addEventListener('click', () => {
+      fecharCtxMenu();
+      try {
+        const r = it.acao();
+        if (r && typeof r.catch === 'function') r.catch((e) => console.error(e));
+      } catch (e) {
+        console.error(e);
+      }
+    });
+    ctxMenu.appendChild(b);
+  }
+  ctxMenu.style.left = '0px';
+  ctxMenu.style.top = '0px';
+  ctxMenu.hidden = false;
+  const caixa = ctxMenu.getBoundingClientRect();
+  const larg = window.innerWidth || document.documentElement.clientWidth || 0;
+  const alt = window.innerHeight || document.documentElement.clientHeight || 0;
+  ctxMenu.style.left = Math.max(8, Math.min(x, larg - caixa.width - 8)) + 'px';
+  ctxMenu.style.top = Math.max(8, Math.min(y, alt - caixa.height - 8)) + 'px';
+  selecaoDoMenu = selecao;
+  const primeiro = itensHabilitados()[0];
+  if (primeiro) primeiro.focus();
+  restaurarSelecao(selecaoDoMenu);
+}
+
+function aoMenuDeContexto(e) {
+  const alvo = e.target && typeof e.target.closest === 'function' ? e.target : null;
+  if (alvo && alvo.closest('input, textarea')) return;
+  e.preventDefault();
+  if (selecaoDoBotaoDireito) {
+    restaurarSelecao(selecaoDoBotaoDireito);
+    selecaoDoBotaoDireito = null;
+  }
+  const selecao = copiarSelecao();
+  const aba = alvo ? alvo.closest('.tab') : null;
+  if (aba) {
+    const tab = tabs.find((t) => t.id === Number(aba.dataset.id));
+    if (tab) abrirCtxMenu(e.clientX, e.clientY, itensDaAba(tab), selecao);
+    return;
+  }
+  const linha = alvo ? alvo.closest('.tree-item[data-path]') : null;
+  if (linha) {
+    abrirCtxMenu(e.clientX, e.clientY, itensDaArvore(linha.dataset.path), selecao);
+    return;
+  }
+  abrirCtxMenu(e.clientX, e.clientY, itensDoDocumento(e), selecao);
+}
+
+function aoPressionarAntes(e) {
+  const noMenu = ctxMenu && e.target && ctxMenu.contains(e.target);
+  if ((e.button === 2 || (e.button === 0 && e.ctrlKey)) && !noMenu) selecaoDoBotaoDireito = copiarSelecao();
+  else selecaoDoBotaoDireito = null;
+}
+
+function aoPressionar(e) {
+  if (ctxMenu && !ctxMenu.hidden && !ctxMenu.contains(e.target)) fecharCtxMenu();
+  if (settingsOpen()) {
+    const painel = document.getElementById('settingsPanel');
+    const engrenagem = document.getElementById('settingsBtn');
+    const fora = (el) => !el || !el.contains(e.target);
+    if (fora(painel) && fora(engrenagem)) fecharSettings();
+  }
+}
+
+function aoTeclarNoMenu(e) {
+  if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
+  e.preventDefault();
+  const lista = itensHabilitados();
+  if (!lista.length) return;
+  const i = lista.indexOf(document.activeElement);
+  let alvo;
+  if (i === -1) alvo = e.key === 'ArrowDown' ? 0 : lista.length - 1;
+  else alvo = (i + (e.key === 'ArrowDown' ? 1 : -1) + lista.length) % lista.length;
+  lista[alvo].focus();
+  restaurarSelecao(selecaoDoMenu);
+}
+
+export function setupMenuDeContexto() {
+  ctxMenu = document.createElement('div');
+  ctxMenu.id = 'ctxMenu';
+  ctxMenu.className = 'ctx-menu';
+  ctxMenu.setAttribute('role', 'menu');
+  ctxMenu.hidden = true;
+  if (document.body) document.body.appendChild(ctxMenu);
+  document.addEventListener('mousedown', aoPressionarAntes, true);
+  document.addEventListener('contextmenu', aoMenuDeContexto);
+  document.addEventListener('mousedown', aoPressionar);
+  window.addEventListener('blur', () => fecharCtxMenu());
+  window.addEventListener('resize', () => fecharCtxMenu());
+  ctxMenu.addEventListener('keydown', aoTeclarNoMenu);
+}

@@ -1,0 +1,115 @@
+// The native menu: every item id the host forwards runs one page action, in
+// the window the host addressed it to.
+
+import { tr } from './i18n.js';
+import { activeTab } from './estado.js';
+import { wrapOn, imagesOn, setWrap, setImages } from './preferencias.js';
+import {
+  closeTab,
+  sumarioAberto,
+  setOutlineOpen,
+  toggleTheme,
+  applyZoom,
+  abrirManual,
+  abrirRecenteDoMenu,
+  limparRecentes,
+  openFind,
+  moveTabToNewWindow,
+  salvarAbaAtiva,
+  reloadTab,
+  openViaNative,
+} from './ganchos.js';
+import { flashErro } from './notas.js';
+import { hasNativeBridge, invokeNative, logar, mensagemDeErro, ouvirNativo } from './ponte.js';
+
+// Placeholder until printing exists.
+export function imprimirDocumento() {}
+
+// ---------------------------------------------------------------------------
+// The native menu: every item id the host forwards runs one page action.
+
+// An action that clicks a header button, so the menu goes the same way as the
+// pointer.
+export function clique(id) {
+  return () => {
+    const el = document.getElementById(id);
+    if (el) el.click();
+  };
+}
+
+// Items whose part of the program does not exist yet: the menu shows them,
+// choosing one only leaves a line in the log.
+function ainda(id) {
+  return () => logar('info', '[menu] ' + id + ': ainda não existe nesta versão');
+}
+
+function novaJanelaVazia() {
+  return Promise.resolve()
+    .then(() => invokeNative('kl_new_window', { paths: [] }))
+    .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) })));
+}
+
+// The host answers "quit" and "about" itself and never sends them.
+const nada = () => {};
+
+const acoes = {
+  open: () => openViaNative(),
+  'new-window': novaJanelaVazia,
+  'tab-to-window': () => moveTabToNewWindow(),
+  reload: () => {
+    if (activeTab) return reloadTab(activeTab, true);
+  },
+  'close-tab': () => {
+    if (activeTab) return closeTab(activeTab.id);
+  },
+  find: () => openFind(),
+  'zoom-in': clique('zoomIn'),
+  'zoom-out': clique('zoomOut'),
+  'zoom-reset': () => applyZoom(1),
+  'toggle-outline': () => setOutlineOpen(!sumarioAberto()),
+  'toggle-wrap': () => setWrap(!wrapOn),
+  'toggle-images': () => setImages(!imagesOn),
+  'toggle-theme': () => toggleTheme(),
+  settings: ainda('settings'),
+  'check-updates': ainda('check-updates'),
+  about: nada,
+  quit: nada,
+  print: ainda('print'),
+  manual: () => abrirManual(),
+  'recent-clear': () => limparRecentes(),
+  'open-in-editor': ainda('open-in-editor'),
+  save: () => salvarAbaAtiva(),
+  'open-with-other': ainda('open-with-other'),
+};
+for (let i = 0; i < 8; i++) {
+  acoes['recent-' + i] = () => abrirRecenteDoMenu(i);
+  acoes['open-with-' + i] = ainda('open-with-' + i);
+}
+export const MENU_ACOES = Object.freeze(acoes);
+
+export function rodarAcaoDoMenu(id) {
+  if (typeof id !== 'string' || !Object.hasOwn(MENU_ACOES, id)) return undefined;
+  return MENU_ACOES[id]();
+}
+
+// Only this window's events: an untargeted listener would run every window's
+// menu actions here too.
+export function setupNativeMenu() {
+  return ouvirNativo('kl://menu', (ev) => {
+    Promise.resolve()
+      .then(() => rodarAcaoDoMenu(ev ? ev.payload : null))
+      .catch((e) => console.warn('[menu]', e));
+  }, true);
+}
+
+// A window created to serve a menu action gets it queued rather than emitted:
+// registering a listener is itself a call to the host, so an event sent to a
+// brand-new window could arrive before anyone listens.
+export async function drainPendingAction() {
+  if (!hasNativeBridge()) return;
+  try {
+    await rodarAcaoDoMenu(await invokeNative('kl_take_pending_action'));
+  } catch {
+    // nothing to run
+  }
+}
