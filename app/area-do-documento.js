@@ -8,8 +8,6 @@ import { invokeNative, mensagemDeErro } from './ponte.js';
 import { openViaPicker, rotearLink, expandirLinhaCortada } from './ganchos.js';
 import { flashErro } from './notas.js';
 
-// Clicks and keys of the document area
-
 function passarAoSistema() {
   const path = notViewablePath;
   setTentativasSistema(tentativasSistema + 1);

@@ -1,12 +1,10 @@
-// The page's own drag and drop overlay.
+// The page's own drag and drop. With the host, the toolkit hands the dropped
+// paths over through its own events (soltar.js); the web view still sees
+// the drop, so here it only keeps the overlay in step and never opens the
+// files a second time.
 
 import { hasNativeBridge } from './ponte.js';
 import { ingestFile, ingestFiles } from './ganchos.js';
-
-// The page's own drag and drop. With the host, the toolkit hands the dropped
-// paths over through its own events (native.js); the web view still sees
-// the drop, so here it only keeps the overlay in step and never opens the
-// files a second time.
 
 let profundidade = 0;
 

@@ -1,8 +1,3 @@
-// Path helpers. Host paths are POSIX: "/" separates and "\\" is an ordinary
-// character of a name.
-
-
-// ---------------------------------------------------------------------------
 // Path helpers. Host paths are POSIX: "/" separates and "\" is an ordinary
 // character of a name.
 

@@ -91,7 +91,7 @@ export function stateHtml(icon, title, body) {
 export function definirTexto(tab, novo) {
   tab.text = novo;
   tab.folds = null;
-  delete tab._buscaFold;
+  tab._buscaFold = null;
   invalidarRenderCache(tab);
 }
 
@@ -135,11 +135,23 @@ export function mostrarNaTela({ aba = null, doc = null, preview = false, naoExib
   buildOutline();
 }
 
-export function novaAba(dados) {
+// The record every tab is: each field with its default, grouped by the part
+// of the page that writes it. The record is sealed, so a field set anywhere
+// without being declared here fails where it is set instead of living on as
+// one more undeclared piece of state.
+export function novaAba({ name, text, kind, lang, badge, preview = null, decodePerda = false }) {
   sequenciaDeAbas += 1;
-  return {
+  return Object.seal({
     id: sequenciaDeAbas,
-    ...dados,
+    // What the file is and holds (the tabs, from the catalogue).
+    name,
+    text,
+    kind,
+    lang,
+    badge,
+    preview,
+    decodePerda,
+    // What the disk said of it at the last read (the reading road).
     path: null,
     lastModified: null,
     size: null,
@@ -151,14 +163,52 @@ export function novaAba(dados) {
     eolContagem: null,
     escritaNegada: false,
     sensivel: false,
+    // Following the file on disk (the reading road).
+    sondaParada: false,
+    _sondaEmCurso: false,
+    _leituraDoTexto: 0,
+    recargaAdiada: null,
+    // How it is shown (the tabs and the document view).
     scrollTop: 0,
-    folds: null,
-    marks: [],
-    marksDocHash: null,
     previewOn: false,
     usadaEm: 0,
     domCache: null,
-  };
+    abaDoPainel: null,
+    vistaCodigo: false,
+    cortes: null,
+    // Folding and find.
+    folds: null,
+    _buscaFold: null,
+    // Edit mode and drafts.
+    editor: null,
+    entrandoEmEdicao: false,
+    estadoGuardado: null,
+    conflito: null,
+    ofertando: false,
+    ofertaRascunho: null,
+    // Marks.
+    marks: [],
+    marksDocHash: null,
+    marcasCarregadas: null,
+    marksVersao: 0,
+    marksIndisponivel: false,
+    marksErro: null,
+    marksAviso: false,
+    marksCandidato: null,
+    marksRemovidas: [],
+    marksSemRegravar: false,
+    marksSalvando: 0,
+    marksRecarregar: false,
+    marksPath: null,
+    marksChave: null,
+    marcaSelecionada: null,
+    popoverMarca: null,
+    vistaJson: null,
+    adocaoAberta: false,
+    adocaoIgnorada: false,
+    regravarAberta: false,
+    regravarRespondido: false,
+  });
 }
 
 export const CAMPOS_DA_META = ['path', 'lastModified', 'size', 'encoding', 'hash', 'repoRoot', 'bom', 'eol', 'eolContagem'];

@@ -15,10 +15,6 @@ export const NOMES_NA_NOTA = 3;
 // together with a freshly opened window.
 const NOTA_DE_RECUSA_MS = 8000;
 
-
-// ---------------------------------------------------------------------------
-// Open-with queues
-
 function frase(nomes, chaveDeUm, chaveDeVarios) {
   if (nomes.length === 1) return tr(chaveDeUm, { nome: nomes[0] });
   let lista = nomes.slice(0, NOMES_NA_NOTA).join(', ');

@@ -55,7 +55,6 @@ const AMOSTRA_BINARIA = 4096;
 const AMOSTRA_MINIMA = 16;
 const PASSES_DE_RESTAURO = 3;
 
-
 function formatos(chave, lista) {
   return lista.split(' ').map((ext) => [ext, chave]);
 }

@@ -11,9 +11,6 @@ import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { destinoDoLink, linkAtivo, ehRemoto, URL_WEB, refPathOf, isViewableRef } from './render-md.js';
 import { flashErro } from './notas.js';
 
-// ---------------------------------------------------------------------------
-// Link routing
-
 const COM_ESQUEMA = /^[a-z][a-z0-9+.-]*:/i;
 
 function decodificar(texto) {

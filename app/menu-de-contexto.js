@@ -120,7 +120,7 @@ async function fecharOutras(tab) {
 export function itensDaAba(tab) {
   const ponte = hasNativeBridge();
   return [
-    item(tr('ctx.reloadDisk'), () => reloadTab(tab, true), !tab.path && !tab.handle),
+    item(tr('ctx.reloadDisk'), () => reloadTab(tab, true), !tab.path),
     item(tr('ctx.copyPath'), () => copyText(tab.path), !tab.path),
     item(rotuloDeRevelar(), () => revelar(tab.path), !ponte || !tab.path),
     separador(),
@@ -229,7 +229,7 @@ export function itensDoDocumento(ev) {
   }
   itens.push(
     item(tr('ctx.find'), () => openFind(), !comDoc),
-    item(tr('ctx.reloadDisk'), () => aba && reloadTab(aba, true), !aba || (!aba.path && !aba.handle)),
+    item(tr('ctx.reloadDisk'), () => aba && reloadTab(aba, true), !aba || !aba.path),
     item(tr('ctx.copyPath'), () => aba && copyText(aba.path), !aba || !aba.path),
     item(rotuloDeRevelar(), () => aba && revelar(aba.path), !ponte || !aba || !aba.path),
     separador(),

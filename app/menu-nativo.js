@@ -25,9 +25,6 @@ import { hasNativeBridge, invokeNative, logar, mensagemDeErro, ouvirNativo } fro
 // Placeholder until printing exists.
 export function imprimirDocumento() {}
 
-// ---------------------------------------------------------------------------
-// The native menu: every item id the host forwards runs one page action.
-
 // An action that clicks a header button, so the menu goes the same way as the
 // pointer.
 export function clique(id) {

@@ -1,9 +1,6 @@
 // The one status note every module uses for passing messages, with its
 // timers and the actions it may carry.
 
-
-// ------------------------------------------------------------ status note
-
 let notaMs = 4000;
 let temporizadorDeEsconder = 0;
 let temporizadorDeLimpar = 0;

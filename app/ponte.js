@@ -4,7 +4,6 @@
 // window.__VITRAL_INTERNALS__) are injected into the top frame before any
 // page script runs. This module imports nothing.
 
-
 // ---------------------------------------------------------------------------
 // Calls and events
 

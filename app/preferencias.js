@@ -6,9 +6,6 @@ import { renderDoc, syncSettings, sincronizarLinks } from './ganchos.js';
 import { emit } from './ponte.js';
 import { invalidarRenderCache } from './estado.js';
 
-// ---------------------------------------------------------------------------
-// Page preferences
-
 export const WRAP_KEY = KL_KEYS.WRAP;
 export const IMAGES_KEY = KL_KEYS.IMAGES;
 export const URL_LINKS_KEY = KL_KEYS.URL_LINKS;

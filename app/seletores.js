@@ -4,9 +4,6 @@ import { EXT_MAP, EXT_BINARIAS } from './catalog.js';
 import { showError, abrirPasta, abrirCaminhos, ingestFiles } from './ganchos.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 
-// ---------------------------------------------------------------------------
-// File and folder pickers
-
 export async function openViaNative() {
   let escolhidos;
   try {

@@ -5,10 +5,6 @@ import { tr } from './i18n.js';
 import { showError, abrirCaminhos } from './ganchos.js';
 import { ouvirNativo, vitral } from './ponte.js';
 
-// ---------------------------------------------------------------------------
-// Drag and drop: the toolkit takes the drop before the web view does and the
-// host hands over the paths.
-
 export function setupNativeDragDrop() {
   try {
     const v = vitral();

@@ -52,11 +52,17 @@ const VISIVEIS = `
   outline outlineToc outlineScrim dropOverlay klNote
 `.split(/\s+/).filter(Boolean);
 
-// The two classic scripts that must run before any module, then the one
-// module the page starts from: it imports the rest, and importing any of them
-// does nothing. The renderers' libraries are not among them: the page loads
-// them when a document first needs them.
-const SCRIPTS = ['boot-errors.js', 'boot-prefs.js', 'boot.js'];
+// The two classic scripts that must run before any module, then the page's
+// modules, boot.js last. Importing a module does nothing, so the order is for
+// the reader: the bridge and the core first, then the features. The
+// renderers' libraries are not among them: the page loads them when a
+// document first needs them.
+const SCRIPTS = `
+  boot-errors.js boot-prefs.js
+  i18n.js dom.js keys.js ganchos.js ponte.js estado.js preferencias.js notas.js catalog.js caminhos.js render-md.js render-source.js
+  abas.js tabs-drag.js doc-view.js menu-nativo.js fila-de-abertura.js leitura.js soltar.js seletores.js tree.js links.js copiar.js area-do-documento.js
+  arrasto-da-pagina.js menu-de-contexto.js find.js outline-theme.js settings.js chrome.js folding.js abrir-editor.js line-diff.js marcas.js edicao.js montar-pagina.js boot.js
+`.split(/\s+/).filter(Boolean);
 
 test('every id of the element contract exists exactly once, and no id repeats', () => {
   for (const id of CONTRATO) {
