@@ -18,8 +18,15 @@ def size_of(win):
     return int(largura), int(altura)
 
 
-def focused():
-    return xdo("getwindowfocus").strip()
+def stacking():
+    """The display's top-level windows, top first, as decimal ids."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    return [str(int(linha.split()[0], 16)) for linha in out.splitlines() if linha.strip().startswith("0x")]
+
+
+def above(a, b):
+    ordem = stacking()
+    return a in ordem and b in ordem and ordem.index(a) < ordem.index(b)
 
 
 class PreferencesWindowTest(unittest.TestCase):
@@ -34,18 +41,26 @@ class PreferencesWindowTest(unittest.TestCase):
     def assert_one_window_without_menu_bar(self):
         wins = wait_for(self.settings_windows, what="the preferences window")
         self.assertEqual(len(wins), 1)
-        # The page fills the whole window: a menu bar would make it taller
-        # than the content size it was built with.
         self.assertEqual(size_of(wins[0]), (760, 560))
+        # F10 opens a menu bar's first menu, a window of its own.
+        antes = set(self.k.windows("."))
+        xdo("windowfocus", "--sync", wins[0])
+        xdo("key", "F10")
+        self.k.invoke("kl_version", {})
+        novas = set(self.k.windows(".")) - antes
+        self.assertEqual(novas, set(), "a menu opened in the preferences window")
         return wins[0]
 
     def test_one_window_without_a_menu_bar_brought_forward_by_a_second_request(self):
         self.assertEqual(self.k.invoke("kl_open_prefs_window", {}), ("ok", None))
         prefs = self.assert_one_window_without_menu_bar()
 
-        xdo("windowfocus", "--sync", self.main)
+        # No window manager here: raising is what shows the window coming
+        # forward (focus requests carry times the server may refuse).
+        xdo("windowraise", self.main)
+        wait_for(lambda: above(self.main, prefs), what="the main window over the preferences")
         self.assertEqual(self.k.invoke("kl_open_prefs_window", {"cat": "arquivos"}), ("ok", None))
-        wait_for(lambda: focused() == prefs, what="the same window brought forward")
+        wait_for(lambda: above(prefs, self.main), what="the same window brought forward")
         self.assertEqual(self.settings_windows(), [prefs])
         self.assertNotIn("[prefs] não deu para abrir a janela", self.k.log())
 
