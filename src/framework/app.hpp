@@ -131,6 +131,11 @@ struct ConfigJanela {
   // The window title follows the page's own title (a document window names
   // the file on screen).
   bool titulo_da_pagina = false;
+  // The title bar offers no minimise button (where the window manager
+  // honours the request).
+  bool minimizavel = true;
+  // Files dragged from other programs can be dropped on it.
+  bool recebe_arquivos = true;
 };
 
 // An answer to one page call, used exactly once, from any thread.

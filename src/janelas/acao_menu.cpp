@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "janelas/janelas.hpp"
+#include "janelas/preferencias.hpp"
 #include "configuracao/configuracao.hpp"
 #include "platform/idioma.hpp"
 #include "platform/log.hpp"
@@ -43,9 +44,14 @@ void acao_menu(framework::App& app, const std::string& id, const Lancador& lanca
     mostrar_sobre(app);
     return;
   }
-  if (id == "settings" || id == "check-updates") {
-    // The preferences window and the update check open from their own
-    // modules; the page never receives these ids from the menu.
+  if (id == "settings") {
+    // Built on a thread of its own, which hands the window work back here.
+    lancar([&app] { abrir_preferencias(app); });
+    return;
+  }
+  if (id == "check-updates") {
+    // The update check opens from its own module; the page never receives
+    // this id from the menu.
     return;
   }
   if (auto alvo = janela_para_reusar(app)) {

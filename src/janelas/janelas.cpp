@@ -12,6 +12,7 @@
 #include "janelas/janela_no_ponto.hpp"
 #include "configuracao/configuracao.hpp"
 #include "janelas/lancamento.hpp"
+#include "janelas/preferencias.hpp"
 #include "janelas/rotulos.hpp"
 #include "platform/log.hpp"
 #include "platform/utf8.hpp"
@@ -265,7 +266,8 @@ despacho::Resultado kl_close_window(const framework::Chamada& c, const despacho:
 }  // namespace
 
 const std::vector<despacho::Comando>& comandos() {
-  static const std::vector<despacho::Comando> v = {
+  static const std::vector<despacho::Comando> v = [] {
+    std::vector<despacho::Comando> r = {
       {"kl_send_to_window", despacho::Forma::Principal, despacho::TipoDeErro::Texto, kl_send_to_window},
       {"kl_take_pending_files", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_take_pending_files},
       {"kl_take_pending_action", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_take_pending_action},
@@ -273,7 +275,11 @@ const std::vector<despacho::Comando>& comandos() {
       {"kl_new_window", despacho::Forma::Tarefa, despacho::TipoDeErro::Texto, kl_new_window},
       {"kl_close_window", despacho::Forma::Principal, despacho::TipoDeErro::Texto, kl_close_window},
       comando_janela_no_ponto(),
-  };
+    };
+    const auto& prefs = comandos_das_preferencias();
+    r.insert(r.end(), prefs.begin(), prefs.end());
+    return r;
+  }();
   return v;
 }
 

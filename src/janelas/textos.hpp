@@ -8,6 +8,8 @@ using platform::Frase;
 
 inline constexpr Frase JANELA_NAO_EXISTE{"A janela {} não existe mais.", "The window {} no longer exists."};
 
-inline constexpr const Frase* FRASES[] = {&JANELA_NAO_EXISTE};
+inline constexpr Frase TITULO_DAS_PREFERENCIAS{"Configurações", "Settings"};
+
+inline constexpr const Frase* FRASES[] = {&JANELA_NAO_EXISTE, &TITULO_DAS_PREFERENCIAS};
 
 }  // namespace janelas

@@ -14,6 +14,7 @@
 #include "geometria/janela.hpp"
 #include "janelas/janelas.hpp"
 #include "janelas/rotulos.hpp"
+#include "login/entrada.hpp"
 #include "platform/log.hpp"
 #include "prefs/prefs.hpp"
 
@@ -48,8 +49,10 @@ void ao_ficar_pronto(framework::App& app) {
   if (prefs::Estado* e = app.estado<prefs::Estado>()) p = prefs::ler(*e);
   if (!p.abrir_minimizado_no_login) return;
   const auto args = argumentos_do_processo();
-  if (args.size() < 2 || std::find(args.begin() + 1, args.end(), ARGUMENTO_DE_LOGIN) == args.end()) return;
-  for (const auto& r : app.rotulos())
+  if (args.size() < 2 || std::find(args.begin() + 1, args.end(), login::ARGUMENTO_DE_LOGIN) == args.end()) return;
+  const auto abertas = app.rotulos();
+  platform::log_linha("[prefs] aberto no login: minimizando " + std::to_string(abertas.size()) + " janela(s)");
+  for (const auto& r : abertas)
     if (framework::Janela* j = app.janela(r)) j->minimizar();
 }
 

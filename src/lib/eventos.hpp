@@ -20,7 +20,4 @@ void ao_evento_do_app(framework::App& app, const framework::EventoDoApp& evento)
 // Main thread, for every window event of every window.
 void ao_evento_de_janela(framework::App& app, framework::Janela& janela, const framework::EventoDeJanela& evento);
 
-// The flag that marks a launch made by the start-at-login entry.
-inline constexpr std::string_view ARGUMENTO_DE_LOGIN = "--kl-login";
-
 }  // namespace lib

@@ -7,7 +7,6 @@
 #include "menu/menu.hpp"
 #include "platform/desktop.hpp"
 #include "platform/log.hpp"
-#include "prefs/prefs.hpp"
 
 namespace lib::ponte {
 namespace {
@@ -59,23 +58,6 @@ Resultado kl_show_window(const framework::Chamada& c, const Argumentos&) {
   return sucesso();
 }
 
-prefs::Estado& preferencias(const framework::Chamada& c) {
-  return c.app->exigir<prefs::Estado>();
-}
-
-Resultado kl_get_quit_on_last_close(const framework::Chamada& c, const Argumentos&) {
-  return sucesso(prefs::ler(preferencias(c)).quit_on_last_close);
-}
-
-Resultado kl_set_login_minimizado(const framework::Chamada& c, const Argumentos& a) {
-  bool valor = a.booleano("valor");
-  // A failed write is logged by the preferences and fails the call, so the
-  // page can put its switch back.
-  if (auto erro = prefs::alterar(preferencias(c), [valor](prefs::Prefs& p) { p.abrir_minimizado_no_login = valor; }))
-    return falha(*erro);
-  return sucesso();
-}
-
 // The page sends its recent list whenever it changed; the menu is one for the
 // whole application, so the last window to send wins for all of them.
 Resultado kl_set_recent_files(const framework::Chamada& c, const Argumentos& a) {
@@ -103,8 +85,6 @@ const std::vector<Comando>& comandos() {
       {"kl_open_external", Forma::Imediato, TipoDeErro::Texto, kl_open_external},
       {"kl_lookup_dictionary", Forma::Imediato, TipoDeErro::Texto, kl_lookup_dictionary},
       {"kl_show_window", Forma::Principal, TipoDeErro::Texto, kl_show_window},
-      {"kl_get_quit_on_last_close", Forma::Imediato, TipoDeErro::Texto, kl_get_quit_on_last_close},
-      {"kl_set_login_minimizado", Forma::Imediato, TipoDeErro::Texto, kl_set_login_minimizado},
       {"kl_set_recent_files", Forma::Imediato, TipoDeErro::Texto, kl_set_recent_files},
   };
   return v;

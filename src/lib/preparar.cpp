@@ -19,7 +19,9 @@
 #include "janelas/lancamento.hpp"
 #include "janelas/rotulos.hpp"
 #include "lib/ponte.hpp"
+#include "lib/preferencias.hpp"
 #include "lib/preferencias_do_sistema.hpp"
+#include "login/entrada.hpp"
 #include "links/comandos.hpp"
 #include "marcas/comandos.hpp"
 #include "platform/entregar.hpp"
@@ -56,6 +58,8 @@ void registrar_estados(framework::App& app) {
 
 void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos, const std::string& pasta) {
   definir_argumentos_do_processo(argumentos);
+  // The program's path as started: an upgrade later replaces the file.
+  (void)login::programa();
 
   // Leftovers of a write cut short by a crash, before any data file is read.
   if (auto dados = configuracao::pasta_de_dados()) platform::remover_temporarios_abandonados(*dados);
@@ -101,7 +105,7 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
 std::vector<despacho::Comando> comandos() {
   std::vector<despacho::Comando> v;
   for (const auto* lista : {&ponte::comandos(), &janelas::comandos(), &escrita::comandos(), &alcance::comandos(),
-                            &marcas::comandos(), &links::comandos(), &preferencias_do_sistema::comandos()})
+                            &marcas::comandos(), &links::comandos(), &preferencias_do_sistema::comandos(), &preferencias::comandos()})
     v.insert(v.end(), lista->begin(), lista->end());
   return v;
 }

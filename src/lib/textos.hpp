@@ -14,6 +14,10 @@ inline constexpr Frase LINKS_DEMAIS{"Muitos links abertos de uma vez. Espere alg
                                     "Too many links opened at once. Wait a few seconds."};
 inline constexpr Frase SO_NO_MACOS{"dicionário só existe no macOS", "the dictionary exists only on macOS"};
 
-inline constexpr const Frase* FRASES[] = {&SO_HTTP, &LINK_COMPRIDO, &LINKS_DEMAIS, &SO_NO_MACOS};
+inline constexpr Frase ASSOCIACOES_SO_NO_MACOS{"associações de documento só existem no macOS nesta fase",
+                                              "document associations exist only on macOS for now"};
+
+inline constexpr const Frase* FRASES[] = {&SO_HTTP, &LINK_COMPRIDO, &LINKS_DEMAIS, &SO_NO_MACOS,
+                                          &ASSOCIACOES_SO_NO_MACOS};
 
 }  // namespace lib

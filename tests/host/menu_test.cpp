@@ -332,7 +332,7 @@ TEST_F(MenuAcoes, HostIdsAreNeverForwarded) {
   acao("settings");
   acao("check-updates");
   EXPECT_TRUE(app.eventos.empty());
-  EXPECT_TRUE(threads.empty());
+  EXPECT_EQ(threads.size(), 1u) << "the preferences window opens from a thread of its own";
 }
 
 TEST_F(MenuAcoes, OtherIdsGoToTheChosenWindowOnly) {

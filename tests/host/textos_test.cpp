@@ -26,6 +26,7 @@
 #include "lib/textos.hpp"
 #include "links/entrega.hpp"
 #include "links/textos.hpp"
+#include "login/textos.hpp"
 #include "marcas/caminho.hpp"
 #include "marcas/textos.hpp"
 #include "platform/textos.hpp"
@@ -43,6 +44,7 @@ const Modulo MODULOS[] = {
     {"platform", platform::FRASES}, {"framework", framework::FRASES}, {"despacho", despacho::FRASES},
     {"configuracao", configuracao::FRASES}, {"alcance", alcance::FRASES}, {"escrita", escrita::FRASES},
     {"marcas", marcas::FRASES}, {"links", links::FRASES}, {"janelas", janelas::FRASES}, {"lib", lib::FRASES},
+    {"login", login::FRASES},
 };
 
 std::size_t lacunas(std::string_view t) {

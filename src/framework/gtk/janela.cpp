@@ -65,18 +65,30 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* v
   gtk_box_pack_end(GTK_BOX(caixa_), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_widget_show(GTK_WIDGET(view_));
   gtk_widget_show(caixa_);
-  if (!app.menu().empty()) montar_menu(app.menu());
-  // The page never learns dropped paths from the DOM; the toolkit's drag
-  // signals carry them.
-  g_signal_connect(view_, "drag-data-received", G_CALLBACK(ao_receber_arrasto), this);
-  g_signal_connect(view_, "drag-drop", G_CALLBACK(ao_soltar), this);
-  g_signal_connect(view_, "drag-leave", G_CALLBACK(ao_sair_do_arrasto), this);
+  if (!app.menu().empty() && app.tem_menu(rotulo_)) montar_menu(app.menu());
+  if (cj.recebe_arquivos) {
+    // The page never learns dropped paths from the DOM; the toolkit's drag
+    // signals carry them.
+    g_signal_connect(view_, "drag-data-received", G_CALLBACK(ao_receber_arrasto), this);
+    g_signal_connect(view_, "drag-drop", G_CALLBACK(ao_soltar), this);
+    g_signal_connect(view_, "drag-leave", G_CALLBACK(ao_sair_do_arrasto), this);
+  } else {
+    // The web view makes itself a drop target; without that, a drag over the
+    // window shows it cannot be dropped there.
+    gtk_drag_dest_unset(GTK_WIDGET(view_));
+  }
   if (cj.titulo_da_pagina) g_signal_connect(view_, "notify::title", G_CALLBACK(ao_mudar_titulo), this);
   g_signal_connect(janela_, "delete-event", G_CALLBACK(ao_pedir_fechar), this);
   g_signal_connect(janela_, "destroy", G_CALLBACK(ao_destruir), this);
   g_signal_connect(janela_, "configure-event", G_CALLBACK(ao_configurar), this);
   g_signal_connect(janela_, "window-state-event", G_CALLBACK(ao_mudar_estado), this);
   if (cj.tela_cheia) gtk_window_fullscreen(janela_);
+  if (!cj.minimizavel) {
+    // The functions are a property of the native window: it must exist.
+    gtk_widget_realize(GTK_WIDGET(janela_));
+    if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(janela_)))
+      gdk_window_set_functions(w, GdkWMFunction(GDK_FUNC_ALL | GDK_FUNC_MINIMIZE));  // all but minimise
+  }
 
   std::string endereco = app.origem() + "/" + cj.endereco;
   webkit_web_view_load_uri(view_, endereco.c_str());

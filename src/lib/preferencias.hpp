@@ -1,0 +1,12 @@
+#pragma once
+// The page's commands over the host preferences: one switch each, start at
+// login, and the file-type association stubs.
+#include <vector>
+
+#include "despacho/comando.hpp"
+
+namespace lib::preferencias {
+
+const std::vector<despacho::Comando>& comandos();
+
+}  // namespace lib::preferencias

@@ -1,0 +1,112 @@
+"""The preferences window, the manual asked from it, and start at login, as
+the real program does them."""
+import json
+import os
+import subprocess
+import unittest
+
+from harness import Kelvaro, wait_for, tab_names
+
+
+def xdo(*args):
+    return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout
+
+
+def size_of(win):
+    out = xdo("getwindowgeometry", win)
+    largura, altura = out.split("Geometry: ")[1].split()[0].split("x")
+    return int(largura), int(altura)
+
+
+def stacking():
+    """The display's top-level windows, top first, as decimal ids."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    return [str(int(linha.split()[0], 16)) for linha in out.splitlines() if linha.strip().startswith("0x")]
+
+
+def above(a, b):
+    ordem = stacking()
+    return a in ordem and b in ordem and ordem.index(a) < ordem.index(b)
+
+
+class PreferencesWindowTest(unittest.TestCase):
+    def setUp(self):
+        self.k = Kelvaro(lang="en")
+        self.addCleanup(self.k.close)
+        self.main = wait_for(lambda: self.k.windows("^Kelvaro$"), what="the main window")[0]
+
+    def settings_windows(self):
+        return self.k.windows("^Settings$")
+
+    def assert_one_window_without_menu_bar(self):
+        wins = wait_for(self.settings_windows, what="the preferences window")
+        self.assertEqual(len(wins), 1)
+        self.assertEqual(size_of(wins[0]), (760, 560))
+        # F10 opens a menu bar's first menu, a window of its own.
+        antes = set(self.k.windows("."))
+        xdo("windowfocus", "--sync", wins[0])
+        xdo("key", "F10")
+        self.k.invoke("kl_version", {})
+        novas = set(self.k.windows(".")) - antes
+        self.assertEqual(novas, set(), "a menu opened in the preferences window")
+        return wins[0]
+
+    def test_one_window_without_a_menu_bar_brought_forward_by_a_second_request(self):
+        self.assertEqual(self.k.invoke("kl_open_prefs_window", {}), ("ok", None))
+        prefs = self.assert_one_window_without_menu_bar()
+
+        # No window manager here: raising is what shows the window coming
+        # forward (focus requests carry times the server may refuse).
+        xdo("windowraise", self.main)
+        wait_for(lambda: above(self.main, prefs), what="the main window over the preferences")
+        self.assertEqual(self.k.invoke("kl_open_prefs_window", {"cat": "arquivos"}), ("ok", None))
+        wait_for(lambda: above(prefs, self.main), what="the same window brought forward")
+        self.assertEqual(self.settings_windows(), [prefs])
+        self.assertNotIn("[prefs] não deu para abrir a janela", self.k.log())
+
+    def test_settings_on_the_native_menu_opens_it(self):
+        xdo("windowfocus", "--sync", self.main)
+        # Up from the File menu's top goes round to its last items: Exit, then
+        # Settings.
+        xdo("key", "--delay", "150", "F10", "Up", "Up", "Return")
+        self.assert_one_window_without_menu_bar()
+
+    def test_the_manual_asked_for_opens_in_a_document_window(self):
+        self.assertEqual(self.k.invoke("kl_open_manual", {}), ("ok", None))
+        wait_for(lambda: any("Manual" in n for n in tab_names(self.k)), what="the manual's tab")
+
+    def test_start_at_login_writes_and_removes_the_autostart_entry(self):
+        entrada = os.path.join(self.k.env["XDG_CONFIG_HOME"], "autostart", "app.kelvaro.viewer.desktop")
+        programa = os.path.realpath(f"/proc/{self.k.pid()}/exe")
+        self.assertEqual(self.k.invoke("kl_set_login", {"valor": True}), ("ok", None))
+        with open(entrada, encoding="utf-8") as f:
+            texto = f.read()
+        self.assertIn("\nType=Application\n", texto)
+        self.assertIn(f'\nExec="{programa}" --kl-login\n', texto)
+        status, view = self.k.invoke("kl_get_system_prefs", {})
+        self.assertEqual((status, view["login"]), ("ok", True))
+
+        self.assertEqual(self.k.invoke("kl_set_login", {"valor": False}), ("ok", None))
+        self.assertFalse(os.path.exists(entrada))
+        self.assertFalse(self.k.invoke("kl_get_system_prefs", {})[1]["login"])
+
+
+class LoginLaunchTest(unittest.TestCase):
+    def test_a_login_launch_with_the_preference_on_asks_to_start_minimised(self):
+        def prepare(k):
+            os.makedirs(k.data_dir, mode=0o700, exist_ok=True)
+            with open(os.path.join(k.data_dir, "prefs.json"), "w", encoding="utf-8") as f:
+                json.dump({"abrir_minimizado_no_login": True}, f)
+
+        k = Kelvaro(args=["--kl-login"], lang="en", before_start=prepare)
+        self.addCleanup(k.close)
+        self.assertIn("[prefs] aberto no login: minimizando 1 janela(s)", k.log())
+        # No window manager runs here to act on it; the request is what the
+        # window carries: it asked to start iconic.
+        win = wait_for(lambda: k.windows("^Kelvaro$"), what="the main window")[0]
+        hints = subprocess.run(["xprop", "-id", win, "WM_HINTS"], capture_output=True, text=True).stdout
+        self.assertIn("Initial state is Iconic", hints)
+
+
+if __name__ == "__main__":
+    unittest.main()
