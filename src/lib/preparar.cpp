@@ -20,6 +20,7 @@
 #include "janelas/rotulos.hpp"
 #include "lib/ponte.hpp"
 #include "lib/preferencias_do_sistema.hpp"
+#include "impressao/comandos.hpp"
 #include "links/comandos.hpp"
 #include "marcas/comandos.hpp"
 #include "platform/entregar.hpp"
@@ -101,7 +102,8 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
 std::vector<despacho::Comando> comandos() {
   std::vector<despacho::Comando> v;
   for (const auto* lista : {&ponte::comandos(), &janelas::comandos(), &escrita::comandos(), &alcance::comandos(),
-                            &marcas::comandos(), &links::comandos(), &preferencias_do_sistema::comandos()})
+                            &marcas::comandos(), &links::comandos(), &preferencias_do_sistema::comandos(),
+                            &impressao::comandos()})
     v.insert(v.end(), lista->begin(), lista->end());
   return v;
 }
