@@ -79,10 +79,6 @@ void ao_acabar(WebKitPrintOperation*, gpointer dados) {
   tarefas::no_principal([t] { delete t; });
 }
 
-}  // namespace
-
-namespace {
-
 void comecar(Trabalho* t, GtkPageSetup* pagina, GtkPrintSettings* ajustes) {
   webkit_print_operation_set_page_setup(t->operacao.get(), pagina);
   webkit_print_operation_set_print_settings(t->operacao.get(), ajustes);
