@@ -77,6 +77,19 @@ struct Destino {
   std::string janela;  // label of the parent window; the focused one when it has none
 };
 
+// How a window's page goes to paper.
+struct Impressao {
+  // The paper by its PWG name ("iso_a4", "na_letter"); empty for the
+  // system's default.
+  std::string papel;
+  bool paisagem = false;
+  double margem_mm = 0;  // the same on every side
+  // A PDF file to write without asking anything, instead of the print
+  // dialog. It appears whole: written under another name beside it and
+  // renamed once complete.
+  std::optional<std::string> arquivo_pdf;
+};
+
 // One window of the program: a top-level window holding one web view.
 // Every method must be called on the main thread.
 class Janela {
@@ -112,6 +125,12 @@ class Janela {
   // An editing command on the web view: "Undo", "Redo", "Cut", "Copy",
   // "Paste", "SelectAll".
   virtual void executar_edicao(std::string_view comando) = 0;
+  // Prints the page: opens the print dialog parented to this window, or
+  // writes `arquivo_pdf`. Returns at once; `ao_terminar` runs later on the
+  // main thread with the error text when the job failed, or nothing when it
+  // printed or the user cancelled.
+  virtual void imprimir(const Impressao& impressao,
+                        std::function<void(std::optional<std::string> erro)> ao_terminar) = 0;
   // Asks to close: raises a close request that the window-event handler may
   // prevent.
   virtual void fechar() = 0;
@@ -256,6 +275,8 @@ class App {
   // The factor the program's watchdogs and polls run at (relogios.hpp): 1
   // except under automation. Any thread.
   virtual double escala_dos_relogios() const { return 1.0; }
+  // True when the program was started to be driven by a test (--automation).
+  virtual bool sob_automacao() const { return false; }
 
   // Managed state: one object per type, registered at start and kept for the
   // life of the process.

@@ -21,6 +21,7 @@
 #include "lib/ponte.hpp"
 #include "lib/preferencias.hpp"
 #include "lib/preferencias_do_sistema.hpp"
+#include "impressao/comandos.hpp"
 #include "login/entrada.hpp"
 #include "links/comandos.hpp"
 #include "marcas/comandos.hpp"
@@ -105,7 +106,8 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
 std::vector<despacho::Comando> comandos() {
   std::vector<despacho::Comando> v;
   for (const auto* lista : {&ponte::comandos(), &janelas::comandos(), &escrita::comandos(), &alcance::comandos(),
-                            &marcas::comandos(), &links::comandos(), &preferencias_do_sistema::comandos(), &preferencias::comandos()})
+                            &marcas::comandos(), &links::comandos(), &preferencias_do_sistema::comandos(),
+                            &preferencias::comandos(), &impressao::comandos()})
     v.insert(v.end(), lista->begin(), lista->end());
   return v;
 }

@@ -324,6 +324,11 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
        [this] { app.resposta_do_destino = std::nullopt; }},
       {"kl_marks_patch_save", R"({"path":"{raiz}/a.txt","sugestoes":[[2,2,"x",["outra"]]],"nome_sugerido":"a"})"},
       {"kl_marks_patch_save", R"({"path":"{raiz}/a.txt","sugestoes":[]})"},
+      // Printing.
+      {"kl_print", R"({"cabecalho":{"nome":"a.md"}})"},
+      {"kl_print", R"({"cabecalho":["a.md","/r/a.md"],"pagina":{"margem":7.5,"papel":"letter","orientacao":"landscape"}})"},
+      {"kl_print", R"({"cabecalho":{"nome":null}})"},
+      {"kl_print", R"({"cabecalho":{},"pagina":{"papel":"A5"}})"},
   };
 
   std::vector<std::string> linhas;

@@ -40,6 +40,10 @@ struct JanelaFalsa : framework::Janela {
   void executar_edicao(std::string_view c) override { edicoes.emplace_back(c); }
   void fechar() override { ++fechamentos; }
   void destruir() override { destruida = true; }
+  void imprimir(const framework::Impressao& i, std::function<void(std::optional<std::string>)> ao_terminar) override {
+    impressoes.push_back(i);
+    if (ao_terminar) ao_terminar(erro_da_impressao);
+  }
 
   std::string r_;
   bool visivel_ = false, minimizada_ = false, maximizada_ = false, cheia_ = false, foco = false;
@@ -51,6 +55,8 @@ struct JanelaFalsa : framework::Janela {
   std::optional<framework::Retangulo> moldura_;
   std::optional<std::uint64_t> id_;
   std::vector<std::string> edicoes;
+  std::vector<framework::Impressao> impressoes;
+  std::optional<std::string> erro_da_impressao;
   int mostrada = 0, focada_vezes = 0, fechamentos = 0;
 };
 
@@ -79,6 +85,7 @@ struct AppFalso : framework::App {
   }
   void sair(int codigo) override { saidas.push_back(codigo); }
   double escala_dos_relogios() const override { return escala; }
+  bool sob_automacao() const override { return automacao; }
   std::optional<std::string> criar_janela(const framework::ConfigJanela& c) override {
     if (falhar_criacao) return "falha ao criar";
     auto& j = abrir(c.rotulo);
@@ -127,6 +134,7 @@ struct AppFalso : framework::App {
   std::vector<Evento> eventos;
   std::vector<int> saidas;
   double escala = 1.0;
+  bool automacao = false;
   bool falhar_eventos = false;
   bool falhar_criacao = false;
   bool falhar_menu = false;

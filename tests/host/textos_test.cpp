@@ -21,6 +21,7 @@
 #include "escrita/textos.hpp"
 #include "framework/textos.hpp"
 #include "idioma_forcado.hpp"
+#include "impressao/textos.hpp"
 #include "janelas/textos.hpp"
 #include "lib/abrir_externo.hpp"
 #include "lib/textos.hpp"
@@ -45,6 +46,7 @@ const Modulo MODULOS[] = {
     {"configuracao", configuracao::FRASES}, {"alcance", alcance::FRASES}, {"escrita", escrita::FRASES},
     {"marcas", marcas::FRASES}, {"links", links::FRASES}, {"janelas", janelas::FRASES}, {"lib", lib::FRASES},
     {"login", login::FRASES},
+    {"impressao", impressao::FRASES},
 };
 
 std::size_t lacunas(std::string_view t) {

@@ -51,6 +51,7 @@ class AplicacaoGtk final : public App {
                                          const Json& payload) override;
   void sair(int codigo) override;
   double escala_dos_relogios() const override { return config_.escala_dos_relogios; }
+  bool sob_automacao() const override { return config_.automacao; }
   std::optional<std::string> criar_janela(const ConfigJanela& cj) override {
     if (saindo_) return std::string(SAINDO);
     if (janela(cj.rotulo)) return JANELA_JA_EXISTE.com({cj.rotulo});
@@ -168,6 +169,7 @@ class JanelaGtk final : public Janela {
   void fechar() override {
     if (janela_) ao_pedir_fechar(GTK_WIDGET(janela_), nullptr, this);
   }
+  void imprimir(const Impressao& impressao, std::function<void(std::optional<std::string>)> ao_terminar) override;
   void montar_menu(const std::vector<ItemDeMenu>& menu);
   void destruir() override {
     if (janela_) gtk_widget_destroy(GTK_WIDGET(janela_));
