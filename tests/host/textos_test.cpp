@@ -17,6 +17,7 @@
 #include "configuracao/textos.hpp"
 #include "despacho/erros.hpp"
 #include "despacho/textos.hpp"
+#include "editor/textos.hpp"
 #include "escrita/diff.hpp"
 #include "escrita/textos.hpp"
 #include "framework/textos.hpp"
@@ -43,6 +44,7 @@ const Modulo MODULOS[] = {
     {"platform", platform::FRASES}, {"framework", framework::FRASES}, {"despacho", despacho::FRASES},
     {"configuracao", configuracao::FRASES}, {"alcance", alcance::FRASES}, {"escrita", escrita::FRASES},
     {"marcas", marcas::FRASES}, {"links", links::FRASES}, {"janelas", janelas::FRASES}, {"lib", lib::FRASES},
+    {"editor", editor::FRASES},
 };
 
 std::size_t lacunas(std::string_view t) {
