@@ -40,8 +40,9 @@ Erro na_forma(TipoDeErro tipo, std::string texto) {
       return ErroDeLeitura{"io", std::move(texto)};
     case TipoDeErro::Escrita:
     case TipoDeErro::Marcas:
-    case TipoDeErro::Editor:
       return ErroMarcado{"io", {{"msg", std::move(texto)}}};
+    case TipoDeErro::Editor:
+      return ErroMarcado{"outro", {{"msg", std::move(texto)}}};
   }
   return Texto{std::move(texto)};
 }

@@ -64,6 +64,7 @@ struct Escolha {
   bool varios = false;     // several files
   std::string titulo;
   std::optional<std::string> pasta_inicial;
+  std::string janela;  // label of the parent window; the focused one when it has none
 };
 
 // A native chooser of a file to write: the user names a new file or picks

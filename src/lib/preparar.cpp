@@ -3,6 +3,7 @@
 #include "alcance/antecipada.hpp"
 #include "alcance/comandos.hpp"
 #include "alcance/raizes.hpp"
+#include "editor/descoberta.hpp"
 #include "escrita/comandos.hpp"
 #include "escrita/backup.hpp"
 #include "escrita/estado.hpp"
@@ -12,6 +13,7 @@
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
 #include "geometria/rastro.hpp"
+#include "lib/comandos_do_editor.hpp"
 #include "lib/eventos.hpp"
 #include "menu/menu.hpp"
 #include "janelas/filas.hpp"
@@ -55,6 +57,7 @@ void registrar_estados(framework::App& app) {
   app.registrar(std::make_shared<alcance::LeituraAntecipada>());
   app.registrar(platform::entregador_do_sistema());
   app.registrar(std::make_shared<geometria::Rastros>());
+  app.registrar(std::make_shared<editor::Estado>());
 }
 
 void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos, const std::string& pasta) {
@@ -107,7 +110,7 @@ std::vector<despacho::Comando> comandos() {
   std::vector<despacho::Comando> v;
   for (const auto* lista : {&ponte::comandos(), &janelas::comandos(), &escrita::comandos(), &alcance::comandos(),
                             &marcas::comandos(), &links::comandos(), &preferencias_do_sistema::comandos(),
-                            &preferencias::comandos(), &impressao::comandos()})
+                            &preferencias::comandos(), &impressao::comandos(), &comandos_do_editor::comandos()})
     v.insert(v.end(), lista->begin(), lista->end());
   return v;
 }

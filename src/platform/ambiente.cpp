@@ -23,6 +23,11 @@ void definir_para_si(const char* nome, const char* valor) {
   proprias().emplace_back(nome);
 }
 
+std::vector<std::string> variaveis_proprias() {
+  std::lock_guard<std::mutex> l(trava);
+  return proprias();
+}
+
 GAppLaunchContext* contexto_de_lancamento() {
   GAppLaunchContext* ctx = g_app_launch_context_new();
   std::lock_guard<std::mutex> l(trava);

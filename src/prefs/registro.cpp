@@ -110,14 +110,6 @@ bool ler_campo(Prefs& p, std::size_t i, const Json& v) {
 
 }  // namespace
 
-std::string_view nome_da_familia(FamiliaEditor f) { return NOMES_DE_FAMILIA[static_cast<std::size_t>(f)]; }
-
-std::optional<FamiliaEditor> familia_pelo_nome(std::string_view nome) {
-  for (std::size_t i = 0; i < NOMES_DE_FAMILIA.size(); ++i)
-    if (NOMES_DE_FAMILIA[i] == nome) return static_cast<FamiliaEditor>(i);
-  return std::nullopt;
-}
-
 std::optional<Prefs> ler_texto(std::string_view texto) {
   const std::optional<Json> doc = platform::ler_json_estrito(texto);
   if (!doc) return std::nullopt;

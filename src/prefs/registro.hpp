@@ -5,45 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "editor/registros.hpp"
 #include "framework/json.hpp"
 
 namespace prefs {
 
-enum class FamiliaEditor {
-  VsCode,
-  JetBrains,
-  Zed,
-  Sublime,
-  BbEdit,
-  CotEditor,
-  Nova,
-  TextMate,
-  Xcode,
-  NotepadPlusPlus,
-  Kate,
-  Gedit,
-  GnomeTextEditor,
-  SemLinha,
-};
-
-// The file's names, in declaration order.
-inline constexpr std::array<std::string_view, 14> NOMES_DE_FAMILIA{
-    "vs_code", "jet_brains", "zed",  "sublime", "bb_edit", "cot_editor",        "nova",
-    "text_mate", "xcode",    "notepad_plus_plus", "kate", "gedit", "gnome_text_editor", "sem_linha"};
-
-std::string_view nome_da_familia(FamiliaEditor f);
-std::optional<FamiliaEditor> familia_pelo_nome(std::string_view nome);
-
-struct EditorEscolhido {
-  std::string id;
-  std::string nome;
-  FamiliaEditor familia = FamiliaEditor::SemLinha;
-  std::string caminho;
-  bool abre_na_linha = false;
-  std::optional<std::string> url_scheme;
-
-  bool operator==(const EditorEscolhido&) const = default;
-};
+// The chosen editor's record belongs to the editor feature; the
+// preferences keep one.
+using editor::EditorEscolhido;
+using editor::FamiliaEditor;
+using editor::familia_pelo_nome;
+using editor::nome_da_familia;
+using editor::NOMES_DE_FAMILIA;
 
 struct Prefs {
   bool quit_on_last_close = false;

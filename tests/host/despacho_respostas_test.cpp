@@ -17,6 +17,7 @@
 
 #include "chamador.hpp"
 #include "despacho/erros.hpp"
+#include "editor/descoberta.hpp"
 #include "entregador_falso.hpp"
 #include "escrita/estado.hpp"
 #include "escrita/salvar_como.hpp"
@@ -83,6 +84,12 @@ class Respostas : public chamador::Comandos {
     app.registrar(std::make_shared<janelas::PendingAction>());
     app.registrar(std::make_shared<janelas::FilaDeLancamento>());
     app.registrar(std::make_shared<menu::ListasDoMenu>());
+    // No editor is installed here, whatever the machine has.
+    auto editores = std::make_shared<editor::Estado>();
+    editores->fontes = [] { return editor::Fontes{}; };
+    editores->pasta_de_recursos = [this] { return std::optional<std::string>(pasta / "instalado"); };
+    app.registrar(editores);
+    temporario::escrever(pasta / "instalado/recursos/teste-editor.txt", "1\n2\n3\n");
     app.abrir("main");
     app.abrir("w2");
   }
@@ -329,6 +336,20 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_print", R"({"cabecalho":["a.md","/r/a.md"],"pagina":{"margem":7.5,"papel":"letter","orientacao":"landscape"}})"},
       {"kl_print", R"({"cabecalho":{"nome":null}})"},
       {"kl_print", R"({"cabecalho":{},"pagina":{"papel":"A5"}})"},
+      // External editors.
+      {"kl_editor_list", R"({"atualizar":false})"},
+      {"kl_editor_list", R"({"atualizar":"sim"})"},
+      {"kl_open_in_editor", R"({"path":"{fora}/segredo.txt","linha":1,"com":null,"raiz":null})"},
+      {"kl_open_in_editor", R"({"path":"{raiz}/falta.txt","linha":1,"com":null,"raiz":null})"},
+      {"kl_open_in_editor", R"({"path":"{raiz}/a.txt","linha":1})"},
+      {"kl_open_in_editor", R"({"path":"{raiz}/a.txt","linha":1,"com":"x","raiz":null})"},
+      {"kl_open_in_editor", R"({"path":"{raiz}/a.txt","linha":-1})"},
+      {"kl_editor_test", "{}"},
+      {"kl_editor_choose", "{}", [this] { app.resposta_da_escolha = std::nullopt; }},
+      {"kl_editor_choose", "{}", [this] { app.resposta_da_escolha = std::vector<std::string>{raiz + "/a.txt"}; }},
+      {"kl_set_editor_prefs", R"({"editor_id":"x","editor_perguntar":false,"abrir_projeto":false})"},
+      {"kl_set_editor_prefs", R"({"editor_id":null,"editor_perguntar":false,"abrir_projeto":false})"},
+      {"kl_set_editor_prefs", R"({"editor_id":null,"abrir_projeto":false})"},
   };
 
   std::vector<std::string> linhas;

@@ -349,6 +349,10 @@ TEST(NormalizarId, Table) {
       {"{{{abc}}", "{abc}"},
       {"{abc_is1}", "{abc_is1}"},  // "_is1" goes before the closing braces
       {"{ABC}_is1", "{ABC}"},
+      {"{ABC}_IS1", "{ABC}"},
+      {"{ABC}_Is1", "{ABC}"},
+      {"ABC_is1", "ABC_is1"},
+      {"jetbrains:IDE", "jetbrains:IDE"},
       {"{abc_is1", "{abc}"},
       {"{_is1}", "{_is1}"},
       {"{_is1", "{}"},

@@ -17,6 +17,7 @@
 #include "configuracao/textos.hpp"
 #include "despacho/erros.hpp"
 #include "despacho/textos.hpp"
+#include "editor/textos.hpp"
 #include "escrita/diff.hpp"
 #include "escrita/textos.hpp"
 #include "framework/textos.hpp"
@@ -47,6 +48,7 @@ const Modulo MODULOS[] = {
     {"marcas", marcas::FRASES}, {"links", links::FRASES}, {"janelas", janelas::FRASES}, {"lib", lib::FRASES},
     {"login", login::FRASES},
     {"impressao", impressao::FRASES},
+    {"editor", editor::FRASES},
 };
 
 std::size_t lacunas(std::string_view t) {

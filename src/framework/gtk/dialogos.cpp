@@ -34,6 +34,12 @@ GtkWindow* AplicacaoGtk::janela_para_dialogo() {
   return qualquer;
 }
 
+GtkWindow* AplicacaoGtk::janela_para_dialogo(std::string_view rotulo) {
+  if (auto* j = dynamic_cast<JanelaGtk*>(janela(rotulo)))
+    if (GtkWindow* w = j->janela_gtk()) return w;
+  return janela_para_dialogo();
+}
+
 bool AplicacaoGtk::perguntar(const Pergunta& p) {
   // The main thread shows the dialog; asking from it would wait on itself.
   if (tarefas::na_thread_principal() || tarefas::loop_terminou()) return false;
@@ -138,7 +144,7 @@ Caminhos mostrar_seletor(std::function<GtkFileChooserNative*()> criar) {
 std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e) {
   return mostrar_seletor([this, e] {
     GtkFileChooserNative* d = gtk_file_chooser_native_new(
-        e.titulo.c_str(), janela_para_dialogo(),
+        e.titulo.c_str(), janela_para_dialogo(e.janela),
         e.pasta ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), e.varios && !e.pasta);
     if (e.pasta_inicial) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), e.pasta_inicial->c_str());
@@ -148,11 +154,8 @@ std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e)
 
 std::optional<std::string> AplicacaoGtk::escolher_destino(const Destino& d) {
   auto r = mostrar_seletor([this, d] {
-    GtkWindow* pai = nullptr;
-    if (auto* j = dynamic_cast<JanelaGtk*>(janela(d.janela))) pai = j->janela_gtk();
-    if (!pai) pai = janela_para_dialogo();
     GtkFileChooserNative* c =
-        gtk_file_chooser_native_new(d.titulo.c_str(), pai, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+        gtk_file_chooser_native_new(d.titulo.c_str(), janela_para_dialogo(d.janela), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     // GTK replaces a chosen file silently unless told to ask first.
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(c), TRUE);
     if (d.pasta_inicial) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(c), d.pasta_inicial->c_str());

@@ -73,6 +73,8 @@ class AplicacaoGtk final : public App {
   const std::vector<ItemDeMenu>& menu() const { return menu_; }
   void item_escolhido(const ItemDeMenu& item);
   GtkWindow* janela_para_dialogo();
+  // The window of that label, else as above.
+  GtkWindow* janela_para_dialogo(std::string_view rotulo);
 
   JanelaGtk* construir_janela(const ConfigJanela& cj, WebKitWebView* view_pronta = nullptr);
   JanelaGtk* por_view(WebKitWebView* v);

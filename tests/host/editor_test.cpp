@@ -1,0 +1,581 @@
+// The editor feature: the desktop-entry reader, the command line per family,
+// discovery over a filled registry and real folders of desktop entries, and
+// the page's commands starting a fake editor that records what it was given.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "chamador.hpp"
+#include "editor/descoberta.hpp"
+#include "editor/entrada_desktop.hpp"
+#include "editor/identificar.hpp"
+#include "editor/lancamento.hpp"
+#include "editor/linha.hpp"
+#include "framework/json.hpp"
+#include "laco_principal.hpp"
+#include "menu/menu.hpp"
+#include "prefs/prefs.hpp"
+
+namespace {
+
+using editor::FamiliaEditor;
+using framework::Json;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Lista = std::vector<std::string>;
+
+// ----- the desktop-entry reader ------------------------------------------------
+
+TEST(EntradaDesktop, ReaderTable) {
+  struct Caso {
+    const char* nome;
+    std::string texto;
+    std::optional<Lista> args;  // nothing: refused
+    Lista codigos = {};         // letters of the field codes, "" for a plain word
+    std::vector<std::pair<std::string, std::string>> env = {};
+    bool flatpak = false;
+  };
+  const std::string g = "[Desktop Entry]\nName=Ed\n";
+  const Caso casos[] = {
+      {"crlf", "[Desktop Entry]\r\nName=Ed\r\nExec=/bin/ed %f\r\n", Lista{"/bin/ed", "%f"}, {"", "f"}},
+      {"comments, keys before, group after",
+       "# c\nExec=/no\n\n[Desktop Entry]\nName=Ed\nExec=/bin/ed\n[Desktop Action new]\nExec=/bin/other\n",
+       Lista{"/bin/ed"}, {""}},
+      {"header in other case", "[desktop entry]\nName=Ed\nExec=/bin/ed\n", std::nullopt},
+      {"spaces around =", "[Desktop Entry]\nName = Ed\nExec = /bin/ed\n", Lista{"/bin/ed"}, {""}},
+      {"key in lower case", "[Desktop Entry]\nname=Ed\nExec=/bin/ed\n", std::nullopt},
+      {"localised name alone", "[Desktop Entry]\nName[pt]=Ed\nExec=/bin/ed\n", std::nullopt},
+      {"Hidden=True does not hide", g + "Hidden=True\nExec=/bin/ed\n", Lista{"/bin/ed"}, {""}},
+      {"Hidden=true", g + "Hidden=true\nExec=/bin/ed\n", std::nullopt},
+      {"Type Link", g + "Type=Link\nExec=/bin/ed\n", std::nullopt},
+      {"no Exec", g, std::nullopt},
+      {"quoted %f is plain, %%f is %f, --file=%f plain", g + "Exec=/bin/ed \"%f\" %%f --file=%f %U\n",
+       Lista{"/bin/ed", "%f", "%f", "--file=%f", "%U"}, {"", "", "", "", "U"}},
+      {"quotes join and escape", g + R"(Exec="/opt/my ed/ed" a"b c"d "x\"y\$z\\w" "")" "\n",
+       Lista{"/opt/my ed/ed", "ab cd", "x\"y$z\\w", ""}, {"", "", "", ""}},
+      {"open quote", g + "Exec=/bin/ed \"abc\n", std::nullopt},
+      {"env prefix", g + "Exec=env FOO=1 BAR_2=x /bin/ed %F\n", Lista{"/bin/ed", "%F"}, {"", "F"},
+       {{"FOO", "1"}, {"BAR_2", "x"}}},
+      {"env option", g + "Exec=env -i /bin/ed\n", std::nullopt},
+      {"env without program", g + "Exec=env FOO=1\n", std::nullopt},
+      {"program as a field code", g + "Exec=%f\n", std::nullopt},
+      {"flatpak run", g + "Exec=/usr/bin/flatpak run --command=code com.x.Code %F\n",
+       Lista{"/usr/bin/flatpak", "run", "--command=code", "com.x.Code", "%F"}, {"", "", "", "", "F"}, {}, true},
+      {"X-Flatpak", g + "X-Flatpak=com.x.Ed\nExec=/bin/ed\n", Lista{"/bin/ed"}, {""}, {}, true},
+      {"escapes in values", "[Desktop Entry]\nName=A\\sB\nExec=/bin/ed\n", Lista{"/bin/ed"}, {""}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto e = editor::ler_entrada_desktop(c.texto);
+    ASSERT_EQ(e.has_value(), c.args.has_value());
+    if (!e) continue;
+    EXPECT_EQ(e->args, *c.args);
+    Lista codigos;
+    for (char k : e->codigos) codigos.push_back(k ? std::string(1, k) : "");
+    EXPECT_EQ(codigos, c.codigos);
+    EXPECT_EQ(e->env, c.env);
+    EXPECT_EQ(e->flatpak, c.flatpak);
+  }
+  EXPECT_EQ(editor::ler_entrada_desktop("[Desktop Entry]\nName=A\\sB\\\\\\q\nExec=/bin/ed\nTryExec=\n")->nome, "A B\\\\q");
+  EXPECT_EQ(editor::ler_entrada_desktop(g + "Exec=/bin/ed\nTryExec=\n")->try_exec, std::nullopt);
+  EXPECT_EQ(editor::ler_entrada_desktop(g + "Exec=/bin/ed\nCategories=Utility;TextEditor;\n")->categorias,
+            (Lista{"Utility", "TextEditor"}));
+}
+
+TEST(EntradaDesktop, ProgramIsLookedUpOnlyInTheFixedFolders) {
+  Lista pedidos;
+  const auto aceita = [&](const std::string& c) {
+    pedidos.push_back(c);
+    return c == "/snap/bin/ed";
+  };
+  EXPECT_EQ(editor::achar_programa("ed", aceita), "/snap/bin/ed");
+  EXPECT_EQ(pedidos, (Lista{"/usr/local/bin/ed", "/usr/bin/ed", "/bin/ed", "/snap/bin/ed"}));
+  EXPECT_EQ(editor::achar_programa("bin/ed", aceita), std::nullopt);
+  EXPECT_EQ(editor::achar_programa("", aceita), std::nullopt);
+  EXPECT_EQ(editor::achar_programa("/snap/bin/ed", aceita), "/snap/bin/ed");
+  EXPECT_EQ(editor::achar_programa("/x/ed", aceita), std::nullopt);
+}
+
+// ----- the command line at a line --------------------------------------------------
+
+TEST(ArgumentosNaLinha, EveryFamilyWithAndWithoutAProjectFolder) {
+  const std::string P = "/src/my app/index.html";
+  struct Caso {
+    FamiliaEditor f;
+    Lista sem_raiz;
+    Lista com_raiz;
+  };
+  const Caso casos[] = {
+      {FamiliaEditor::VsCode, {"-r", "-g", P + ":12:1"}, {"-g", P + ":12:1", "/src"}},
+      {FamiliaEditor::JetBrains, {"--line", "12", P}, {"--line", "12", P}},
+      {FamiliaEditor::Zed, {P + ":12:1"}, {P + ":12:1"}},
+      {FamiliaEditor::Sublime, {"--", P + ":12"}, {"--", P + ":12"}},
+      {FamiliaEditor::BbEdit, {"+12", "--", P}, {"+12", "--", P}},
+      {FamiliaEditor::CotEditor, {"--line", "12", P}, {"--line", "12", P}},
+      {FamiliaEditor::Nova, {P, "-l", "12"}, {P, "-l", "12"}},
+      {FamiliaEditor::TextMate, {"-l", "12:1", P}, {"-l", "12:1", P}},
+      {FamiliaEditor::Xcode, {"-l", "12", P}, {"-l", "12", P}},
+      {FamiliaEditor::NotepadPlusPlus, {"-n12", P}, {"-n12", P}},
+      {FamiliaEditor::Kate, {"-l", "12", "-c", "1", P}, {"-l", "12", "-c", "1", P}},
+      {FamiliaEditor::Gedit, {P, "+12:1"}, {P, "+12:1"}},
+      {FamiliaEditor::GnomeTextEditor, {P, "+12:1"}, {P, "+12:1"}},
+      {FamiliaEditor::SemLinha, {P}, {P}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(editor::nome_da_familia(c.f));
+    EXPECT_EQ(editor::argumentos_na_linha(c.f, P, 12, std::nullopt), c.sem_raiz);
+    EXPECT_EQ(editor::argumentos_na_linha(c.f, P, 12, "/src"), c.com_raiz);
+  }
+}
+
+TEST(ArgumentosNaLinha, LineBoundsAndColonsInTheName) {
+  EXPECT_EQ(editor::argumentos_na_linha(FamiliaEditor::Kate, "/a", 0, {}),
+            editor::argumentos_na_linha(FamiliaEditor::Kate, "/a", 1, {}));
+  EXPECT_EQ(editor::argumentos_na_linha(FamiliaEditor::Xcode, "/a", 4294967295u, {}),
+            (Lista{"-l", "4294967295", "/a"}));
+  for (FamiliaEditor f : {FamiliaEditor::VsCode, FamiliaEditor::Zed, FamiliaEditor::Sublime}) {
+    EXPECT_EQ(editor::argumentos_na_linha(f, "/w/a:b.txt", 3, {}), std::nullopt);
+    EXPECT_NE(editor::argumentos_na_linha(f, "/w:x/ab.txt", 3, {}), std::nullopt);
+  }
+  EXPECT_EQ(editor::argumentos_na_linha(FamiliaEditor::JetBrains, "/w/a:b.txt", 3, {}),
+            (Lista{"--line", "3", "/w/a:b.txt"}));
+}
+
+// ----- fixtures on disk ----------------------------------------------------------
+
+class RegistroFalso : public platform::Registro {
+ public:
+  using Raiz = platform::RaizDoRegistro;
+  std::map<std::pair<Raiz, std::string>, Lista> subchaves;
+  std::map<std::tuple<Raiz, std::string, std::string>, std::string> valores;
+
+  Lista listar_subchaves(Raiz r, std::string_view k) const override {
+    auto it = subchaves.find({r, std::string(k)});
+    return it == subchaves.end() ? Lista{} : it->second;
+  }
+  std::optional<std::string> ler_texto(Raiz r, std::string_view k, std::string_view v) const override {
+    auto it = valores.find({r, std::string(k), std::string(v)});
+    if (it == valores.end()) return std::nullopt;
+    return it->second;
+  }
+  void chave(Raiz r, const std::string& k, const Lista& subs) { subchaves[{r, k}] = subs; }
+  void valor(Raiz r, const std::string& k, const std::string& v, const std::string& texto) {
+    valores[{r, k, v}] = texto;
+  }
+};
+
+constexpr const char* APP_PATHS = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+constexpr const char* UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+// A folder with resources/app/product.json and the program it names.
+void instalar_vs_code(const std::string& pasta, const Json& produto, const std::string& exe) {
+  temporario::escrever(pasta + "/resources/app/product.json", produto.dump());
+  temporario::escrever(pasta + "/" + exe, "MZ");
+}
+
+// A shell script that records its arguments, folder and environment in
+// `saida`.argv/.cwd/.env, the argv file last.
+void programa_falso(const std::string& caminho, const std::string& saida) {
+  temporario::escrever(caminho, "#!/bin/sh\n"
+                                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + saida + ".tmp'\n"
+                                "pwd > '" + saida + ".cwd'\nenv > '" + saida + ".env'\n"
+                                "mv '" + saida + ".tmp' '" + saida + ".argv'\n");
+  ::chmod(caminho.c_str(), 0755);
+}
+
+// What the fake editor received, once it has run (a wide bound: a launch
+// that never happens fails instead of hanging).
+std::optional<Lista> argv_de(const std::string& saida) {
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < fim) {
+    if (auto t = temporario::ler(saida + ".argv")) {
+      std::filesystem::remove(saida + ".argv");
+      Lista linhas;
+      std::size_t i = 0;
+      for (std::size_t p; (p = t->find('\n', i)) != std::string::npos; i = p + 1) linhas.push_back(t->substr(i, p - i));
+      return linhas;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return std::nullopt;
+}
+
+std::string entrada(const std::string& nome, const std::string& exec, const std::string& extra = "") {
+  return "[Desktop Entry]\nType=Application\nName=" + nome + "\nExec=" + exec +
+         "\nCategories=Development;TextEditor;\n" + extra;
+}
+
+// ----- discovery ---------------------------------------------------------------
+
+class Descoberta : public ::testing::Test {
+ protected:
+  using Raiz = platform::RaizDoRegistro;
+  editor::Fontes fontes() {
+    editor::Fontes f;
+    f.registro = &reg;
+    f.pastas_de_aplicativos = {pasta / "home/applications", pasta / "dirs/applications"};
+    return f;
+  }
+  RegistroFalso reg;
+  temporario::Pasta pasta;
+};
+
+TEST_F(Descoberta, ScanOrderDeduplicationAndNameOrder) {
+  // App Paths (quoted value) and Uninstall name one installation: App Paths wins.
+  const std::string code = pasta / "Code";
+  instalar_vs_code(code, {{"nameShort", "Code"}, {"nameLong", "Zed Code"}, {"applicationName", "code"},
+                          {"win32x64UserAppId", "{{ABC}_is1"}, {"version", "1.2"}, {"urlProtocol", "vscode"}},
+                   "Code.exe");
+  reg.chave(Raiz::UsuarioAtual, APP_PATHS, {"code.exe", "root.exe"});
+  reg.valor(Raiz::UsuarioAtual, std::string(APP_PATHS) + "\\code.exe", "", "\"" + code + "/Code.exe\"");
+  reg.valor(Raiz::UsuarioAtual, std::string(APP_PATHS) + "\\root.exe", "", "/");
+  reg.chave(Raiz::Maquina, UNINSTALL, {"x"});
+  reg.valor(Raiz::Maquina, std::string(UNINSTALL) + "\\x", "InstallLocation", code);
+  // Another installation whose id differs only in letter case: dropped.
+  const std::string outro = pasta / "Outro";
+  instalar_vs_code(outro, {{"nameShort", "O"}, {"applicationName", "o"}, {"win32x64UserAppId", "{abc}"}}, "O.exe");
+  reg.chave(Raiz::Maquina, APP_PATHS, {"o.exe"});
+  reg.valor(Raiz::Maquina, std::string(APP_PATHS) + "\\o.exe", "", outro + "/O.exe");
+  // JetBrains: the newest version that identifies answers.
+  const std::string ij = pasta / "IJ";
+  temporario::escrever(ij + "/product-info.json",
+                       R"({"name":"IntelliJ IDEA","version":"2024.1","launch":[{"os":"Linux","launcherPath":"bin/idea.sh"},{"os":"Windows","launcherPath":"bin/idea64.exe"}]})");
+  temporario::escrever(ij + "/bin/idea64.exe", "MZ");
+  reg.chave(Raiz::UsuarioAtual, "Software\\JetBrains", {"IDEA"});
+  reg.chave(Raiz::UsuarioAtual, "Software\\JetBrains\\IDEA", {"2023.3", "2024.1", "2024.1.2"});
+  reg.valor(Raiz::UsuarioAtual, "Software\\JetBrains\\IDEA\\2024.1", "", ij);
+  reg.valor(Raiz::UsuarioAtual, "Software\\JetBrains\\IDEA\\2023.3", "", pasta / "nada");
+  // Notepad++.
+  temporario::escrever(pasta / "npp/notepad++.exe", "MZ");
+  reg.valor(Raiz::Maquina, "Software\\Notepad++", "", pasta / "npp");
+  // Desktop entries: a sorted walk, the first file id shadows later ones,
+  // and only visible applications of the editor categories count.
+  const std::string prog = pasta / "bin/gedit";
+  programa_falso(prog, pasta / "saida");
+  temporario::escrever(pasta / "home/applications/ged.desktop", entrada("<script>alert(1)</script>", prog + " %U"));
+  temporario::escrever(pasta / "dirs/applications/ged.desktop", entrada("Sombra", prog));
+  temporario::escrever(pasta / "dirs/applications/cursor.desktop", entrada("cursor", prog));
+  temporario::escrever(pasta / "dirs/applications/sub/ed.desktop", entrada("Sub ed", prog));
+  temporario::escrever(pasta / "dirs/applications/nd.desktop", entrada("Nd", prog, "NoDisplay=true\n"));
+  temporario::escrever(pasta / "dirs/applications/term.desktop", entrada("Vi", prog, "Terminal=true\n"));
+  temporario::escrever(pasta / "dirs/applications/sem.desktop", entrada("Sem programa", pasta / "bin/falta"));
+  temporario::escrever(pasta / "dirs/applications/img.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Img\nExec=" + prog + "\nCategories=Graphics;\n");
+
+  const auto lista = editor::varrer_editores(fontes());
+  Lista resumo;
+  for (const auto& d : lista) resumo.push_back(d.id + "|" + d.nome + "|" + std::string(editor::nome_da_familia(d.familia)));
+  EXPECT_EQ(resumo, (Lista{"desktop:ged|<script>alert(1)</script>|gedit", "desktop:cursor|cursor|gedit",
+                           "jetbrains:IntelliJ IDEA|IntelliJ IDEA|jet_brains", "notepad++|Notepad++|notepad_plus_plus",
+                           "desktop:sub-ed|Sub ed|gedit", "{ABC}|Zed Code|vs_code"}));
+  const auto& vs = lista.back();
+  EXPECT_EQ(vs.caminho, code + "/Code.exe");
+  EXPECT_EQ(vs.versao, "1.2");
+  EXPECT_EQ(vs.url_scheme, "vscode");
+  EXPECT_EQ(lista[0].caminho, pasta / "home/applications/ged.desktop");
+  EXPECT_EQ(editor::json_do_detectado(lista[0]).dump(),
+            R"({"id":"desktop:ged","nome":"<script>alert(1)</script>","versao":null,"familia":"gedit","caminho":")" +
+                lista[0].caminho + R"(","abre_na_linha":true,"url_scheme":null,"flatpak":false})");
+  // Nothing comes from a folder any program writes to.
+  auto f = fontes();
+  f.pastas_gravaveis = {pasta.caminho()};
+  EXPECT_TRUE(editor::varrer_editores(f).empty());
+}
+
+TEST_F(Descoberta, LinuxInstallationsAreKnownByTheirProductFilesThenByTheirProgramName) {
+  // A program in bin/ whose product.json lies one folder up.
+  const std::string vs = pasta / "opt/code";
+  temporario::escrever(vs + "/resources/app/product.json",
+                       R"({"nameShort":"Code","nameLong":"Visual Studio Code","applicationName":"code","version":"1.9"})");
+  programa_falso(vs + "/bin/code", pasta / "s");
+  const std::string ij = pasta / "opt/idea";
+  temporario::escrever(ij + "/product-info.json",
+                       R"({"name":"IntelliJ IDEA","version":"2024.1","launch":[{"os":"Linux","launcherPath":"bin/idea.sh"}]})");
+  programa_falso(ij + "/bin/idea.sh", pasta / "s");
+  programa_falso(pasta / "bin/kate", pasta / "s");
+  programa_falso(pasta / "bin/qualquer", pasta / "s");
+  temporario::escrever(pasta / "home/applications/a.desktop", entrada("A", vs + "/bin/code %F"));
+  temporario::escrever(pasta / "home/applications/b.desktop", entrada("B", ij + "/bin/idea.sh"));
+  temporario::escrever(pasta / "home/applications/c.desktop", entrada("C", "env K=1 " + pasta / "bin/kate"));
+  temporario::escrever(pasta / "home/applications/d.desktop", entrada("D", pasta / "bin/qualquer"));
+  temporario::escrever(pasta / "home/applications/e.desktop",
+                       entrada("E", "/usr/bin/env true", "X-Flatpak=org.e.E\n"));
+  Lista resumo;
+  for (const auto& d : editor::varrer_editores(fontes()))
+    resumo.push_back(d.id + "|" + std::string(editor::nome_da_familia(d.familia)) + "|" + (d.abre_na_linha ? "L" : "-") +
+                     (d.flatpak ? "F" : "-"));
+  EXPECT_EQ(resumo, (Lista{"desktop:c|kate|L-", "desktop:d|sem_linha|--", "desktop:e|sem_linha|-F",
+                           "jetbrains:IntelliJ IDEA|jet_brains|L-", "code|vs_code|L-"}));
+}
+
+// ----- launching ------------------------------------------------------------------
+
+TEST(LancarEditor, EveryFamilyStartsTheProgramWithItsArgumentList) {
+  temporario::Pasta pasta;
+  const std::string saida = pasta / "saida";
+  programa_falso(pasta / "editor", saida);
+  const std::string arquivo = pasta / "um arquivo.txt";
+  for (std::size_t i = 0; i < editor::NOMES_DE_FAMILIA.size(); ++i) {
+    const auto f = static_cast<FamiliaEditor>(i);
+    SCOPED_TRACE(editor::nome_da_familia(f));
+    editor::EditorEscolhido e{"custom:00000000", "Ed", f, pasta / "editor", true, std::nullopt};
+    for (const std::optional<std::string>& raiz : {std::optional<std::string>{}, std::optional<std::string>{pasta.caminho()}}) {
+      ASSERT_EQ(editor::lancar(editor::plano_de_lancamento(e, arquivo, 7, raiz)), std::nullopt);
+      EXPECT_EQ(argv_de(saida), editor::argumentos_na_linha(f, arquivo, 7, raiz));
+    }
+  }
+  // With abre_na_linha off, the file alone.
+  editor::EditorEscolhido so{"custom:00000000", "Ed", FamiliaEditor::Kate, pasta / "editor", false, std::nullopt};
+  ASSERT_EQ(editor::lancar(editor::plano_de_lancamento(so, arquivo, 7, std::nullopt)), std::nullopt);
+  EXPECT_EQ(argv_de(saida), Lista{arquivo});
+}
+
+TEST(LancarEditor, DesktopEntryPlanEnvironmentAndFailures) {
+  temporario::Pasta pasta;
+  const std::string saida = pasta / "saida";
+  programa_falso(pasta / "ed", saida);
+  const std::string arquivo = pasta / "a.txt";
+  const auto com_entrada = [&](const std::string& exec, const std::string& extra = "") {
+    temporario::escrever(pasta / "ed.desktop", entrada("Ed", exec, extra));
+    return editor::EditorEscolhido{"desktop:ed", "Ed", FamiliaEditor::Gedit, pasta / "ed.desktop", true, {}};
+  };
+  // The first file code takes the list; later codes and other codes go.
+  auto p = editor::plano_de_lancamento(com_entrada("env KL_X=1 " + pasta / "ed --new %i %U %f -x"), arquivo, 4, {});
+  EXPECT_EQ(p.programa, pasta / "ed");
+  EXPECT_EQ(p.argumentos, (Lista{"--new", arquivo, "+4:1", "-x"}));
+  ASSERT_EQ(editor::lancar(std::move(p)), std::nullopt);
+  EXPECT_EQ(argv_de(saida), (Lista{"--new", arquivo, "+4:1", "-x"}));
+  const auto env = temporario::ler(saida + ".env").value_or("");
+  EXPECT_THAT(env, HasSubstr("KL_X=1\n"));
+  // Without a code the list goes at the end; a flatpak program gets no line.
+  EXPECT_EQ(editor::plano_de_lancamento(com_entrada(pasta / "ed --a"), arquivo, 4, {}).argumentos,
+            (Lista{"--a", arquivo, "+4:1"}));
+  EXPECT_EQ(editor::plano_de_lancamento(com_entrada(pasta / "ed %F", "X-Flatpak=a.b\n"), arquivo, 4, {}).argumentos,
+            Lista{arquivo});
+  // An entry whose program is gone: starting fails with the system's text.
+  auto sem = editor::plano_de_lancamento(com_entrada(pasta / "falta %f"), arquivo, 4, {});
+  EXPECT_EQ(sem.programa, "");
+  auto erro = editor::lancar(std::move(sem));
+  ASSERT_TRUE(erro);
+  EXPECT_EQ(erro->tipo, editor::ErroEditor::Tipo::FalhaAoLancar);
+  EXPECT_EQ(erro->b, "No such file or directory (os error 2)");
+
+  // The child gets its own session, /dev/null for stdio and none of our
+  // other descriptors.
+  temporario::escrever(pasta / "sonda", "#!/bin/sh\n{ ps -o sid= -p $$; ls -l /proc/$$/fd; } > '" + saida + ".tmp'\n"
+                                        "mv '" + saida + ".tmp' '" + saida + ".argv'\n");
+  ::chmod((pasta / "sonda").c_str(), 0755);
+  const int vazado = ::open("/dev/zero", O_RDONLY);  // no O_CLOEXEC: closed for the child anyway
+  editor::EditorEscolhido sonda{"custom:0", "S", FamiliaEditor::SemLinha, pasta / "sonda", false, {}};
+  ASSERT_EQ(editor::lancar(editor::plano_de_lancamento(sonda, arquivo, 1, {})), std::nullopt);
+  const auto visto = argv_de(saida);
+  ::close(vazado);
+  ASSERT_TRUE(visto);
+  std::string tudo;
+  for (const auto& l : *visto) tudo += l + "\n";
+  EXPECT_THAT(tudo, HasSubstr("0 -> /dev/null"));
+  EXPECT_THAT(tudo, HasSubstr("1 -> /dev/null"));
+  EXPECT_THAT(tudo, HasSubstr("2 -> /dev/null"));
+  EXPECT_THAT(tudo, ::testing::Not(HasSubstr("/dev/zero")));
+  EXPECT_NE(std::stol(visto->front()), static_cast<long>(::getsid(0)));
+}
+
+// ----- the page's commands ---------------------------------------------------------
+
+class ComandosDoEditor : public chamador::ComRaiz {
+ protected:
+  void SetUp() override {
+    ComRaiz::SetUp();
+    app.registrar(std::make_shared<prefs::Estado>());
+    app.registrar(listas);
+    estado->fontes = [this] {
+      editor::Fontes f;
+      f.registro = &reg;
+      f.pastas_de_aplicativos = {pasta / "apps"};
+      f.pastas_gravaveis = {pasta / "baixados"};
+      return f;
+    };
+    app.registrar(estado);
+    saida = pasta / "saida";
+  }
+
+  // A program chosen through the chooser; its record as answered.
+  Json escolher(const std::string& caminho) {
+    app.resposta_da_escolha = std::vector<std::string>{caminho};
+    auto r = chamar("kl_editor_choose", Json::object());
+    EXPECT_TRUE(r.ok) << r.valor.dump();
+    return r.valor;
+  }
+  chamador::Resposta guardar(const Json& id, bool projeto = false) {
+    return chamar("kl_set_editor_prefs", {{"editor_id", id}, {"editor_perguntar", false}, {"abrir_projeto", projeto}});
+  }
+  chamador::Resposta abrir(const std::string& caminho, Json com = nullptr, Json raiz_ = nullptr, int linha = 5) {
+    return chamar("kl_open_in_editor", {{"path", caminho}, {"linha", linha}, {"com", com}, {"raiz", raiz_}});
+  }
+  std::size_t eventos(const std::string& nome) {
+    std::lock_guard lk(app.trava);
+    return static_cast<std::size_t>(
+        std::count_if(app.eventos.begin(), app.eventos.end(), [&](const auto& e) { return e.nome == nome; }));
+  }
+
+  RegistroFalso reg;
+  std::shared_ptr<editor::Estado> estado = std::make_shared<editor::Estado>();
+  std::shared_ptr<menu::ListasDoMenu> listas = std::make_shared<menu::ListasDoMenu>();
+  std::string saida;
+};
+
+Json erro(const std::string& tipo, std::vector<std::pair<std::string, std::string>> campos = {}) {
+  Json o = {{"tipo", tipo}};
+  for (auto& [k, v] : campos) o[k] = v;
+  return o;
+}
+
+TEST_F(ComandosDoEditor, ListAnswersTheScanAndKeepsTheMenuInStep) {
+  programa_falso(pasta / "bin/kate", saida);
+  temporario::escrever(pasta / "apps/z.desktop", entrada("Zed", pasta / "bin/kate"));
+  temporario::escrever(pasta / "apps/k.desktop", entrada("<b>Kate</b>", pasta / "bin/kate"));
+  auto r = chamar("kl_editor_list", {{"atualizar", false}});
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.valor.size(), 2u);
+  EXPECT_EQ(r.valor[0]["nome"], "<b>Kate</b>");
+  EXPECT_EQ(r.valor[1]["id"], "desktop:z");
+  EXPECT_EQ(listas->editores.itens, (Lista{"<b>Kate</b>", "Zed"}));
+  EXPECT_EQ(eventos("kl://editor-changed"), 0u);
+  ASSERT_TRUE(laco::rodar_ate([&] { return !app.menu.empty(); }));
+  // The name is a label's text, never markup.
+  bool achou = false;
+  std::function<void(const std::vector<framework::ItemDeMenu>&)> procurar = [&](const auto& itens) {
+    for (const auto& i : itens) {
+      if (i.id == "open-with-0") achou = i.texto == "<b>Kate</b>";
+      procurar(i.filhos);
+    }
+  };
+  procurar(app.menu);
+  EXPECT_TRUE(achou);
+
+  // The cache answers until a refresh, which also tells every window.
+  temporario::escrever(pasta / "apps/a.desktop", entrada("Antes", pasta / "bin/kate"));
+  EXPECT_EQ(chamar("kl_editor_list", {{"atualizar", false}}).valor.size(), 2u);
+  app.menu.clear();
+  EXPECT_EQ(chamar("kl_editor_list", {{"atualizar", true}}).valor.size(), 3u);
+  EXPECT_EQ(eventos("kl://editor-changed"), 1u);
+  EXPECT_EQ(listas->editores.itens, (Lista{"<b>Kate</b>", "Antes", "Zed"}));
+  EXPECT_FALSE(chamar("kl_editor_list", {{"atualizar", "sim"}}).ok);
+}
+
+TEST_F(ComandosDoEditor, ChosenProgramIsStoredRebuildsTheMenuAndTellsEveryWindow) {
+  programa_falso(pasta / "bin/gedit", saida);
+  app.resposta_da_escolha.reset();
+  EXPECT_EQ(chamar("kl_editor_choose", Json::object()).valor, nullptr);
+  ASSERT_EQ(app.escolhas.size(), 1u);
+  EXPECT_EQ(app.escolhas[0].janela, "main");
+  const Json r = escolher(pasta / "bin/gedit");
+  EXPECT_EQ(r["nome"], "gedit");
+  EXPECT_EQ(r["familia"], "gedit");
+  EXPECT_EQ(r["abre_na_linha"], true);
+  EXPECT_THAT(r["id"].get<std::string>(), ::testing::MatchesRegex("custom:[0-9a-f]{8}"));
+
+  EXPECT_EQ(guardar("nenhum").valor, "Nenhum editor conhecido tem o id nenhum");
+  EXPECT_EQ(eventos("kl://editor-changed"), 0u);
+  auto g = guardar(r["id"], true);
+  ASSERT_TRUE(g.ok) << g.valor.dump();
+  EXPECT_EQ(eventos("kl://editor-changed"), 1u);
+  const prefs::Prefs p = prefs::ler(app.exigir<prefs::Estado>());
+  ASSERT_TRUE(p.editor);
+  EXPECT_EQ(prefs::json_do_editor(p.editor), r);
+  EXPECT_TRUE(p.abrir_projeto);
+  EXPECT_THAT(temporario::ler(dados.arquivo("prefs.json")).value_or(""), HasSubstr(r["id"].get<std::string>()));
+  ASSERT_TRUE(laco::rodar_ate([&] { return !app.menu.empty(); }));
+  EXPECT_THAT(app.menu[0].filhos.size(), ::testing::Gt(0u));
+
+  // Refused programs: not executable, a script type, in a folder anyone writes to.
+  temporario::escrever(pasta / "bin/texto", "x");
+  temporario::escrever(pasta / "bin/x.js", "x");
+  ::chmod((pasta / "bin/x.js").c_str(), 0755);
+  programa_falso(pasta / "baixados/ed", saida);
+  app.resposta_da_escolha = std::vector<std::string>{pasta / "bin/texto"};
+  EXPECT_EQ(chamar("kl_editor_choose", Json::object()).valor["tipo"], "editor_invalido");
+  app.resposta_da_escolha = std::vector<std::string>{pasta / "bin/x.js"};
+  EXPECT_THAT(chamar("kl_editor_choose", Json::object()).valor["motivo"].get<std::string>(), HasSubstr(".js"));
+  app.resposta_da_escolha = std::vector<std::string>{pasta / "baixados/ed"};
+  EXPECT_THAT(chamar("kl_editor_choose", Json::object()).valor["motivo"].get<std::string>(), HasSubstr("Downloads"));
+  app.resposta_da_escolha = std::vector<std::string>{pasta / "bin/sumiu"};
+  EXPECT_EQ(chamar("kl_editor_choose", Json::object()).valor, erro("nao_encontrado", {{"nome", pasta / "bin/sumiu"}}));
+}
+
+TEST_F(ComandosDoEditor, OpensTheCanonicalFileAtTheLineWithTheProjectWhenAsked) {
+  programa_falso(pasta / "bin/code", saida);
+  temporario::escrever(pasta / "bin/resources/app/product.json",
+                       R"({"nameShort":"Code","applicationName":"code"})");
+  const std::string f = arquivo("sub/a.txt", "x\n");
+  std::filesystem::create_symlink(f, raiz + "/atalho.txt");
+  const Json id = escolher(pasta / "bin/code")["id"];
+  ASSERT_TRUE(guardar(id).ok);
+  ASSERT_EQ(abrir(raiz + "/atalho.txt").valor, nullptr);
+  EXPECT_EQ(argv_de(saida), (Lista{"-r", "-g", f + ":5:1"}));
+  // A valid project folder is dropped while the preference is off...
+  ASSERT_EQ(abrir(f, nullptr, raiz).valor, nullptr);
+  EXPECT_EQ(argv_de(saida), (Lista{"-r", "-g", f + ":5:1"}));
+  // ...and sent while it is on.
+  ASSERT_TRUE(guardar(id, true).ok);
+  ASSERT_EQ(abrir(f, nullptr, raiz + "/").valor, nullptr);
+  EXPECT_EQ(argv_de(saida), (Lista{"-g", f + ":5:1", raiz}));
+  EXPECT_EQ(temporario::ler(saida + ".cwd"), std::filesystem::current_path().string() + "\n");
+
+  // The test opens the installed sample at line 3.
+  temporario::escrever(pasta / "inst/recursos/teste-editor.txt", "1\n2\n3\n");
+  estado->pasta_de_recursos = [this] { return std::optional<std::string>(pasta / "inst"); };
+  ASSERT_EQ(chamar("kl_editor_test", Json::object()).valor, nullptr);
+  EXPECT_EQ(argv_de(saida), (Lista{"-r", "-g", pasta / "inst/recursos/teste-editor.txt:3:1"}));
+  std::filesystem::remove(pasta / "inst/recursos/teste-editor.txt");
+  EXPECT_EQ(chamar("kl_editor_test", Json::object()).valor,
+            erro("arquivo_sumiu", {{"caminho", pasta / "inst/recursos/teste-editor.txt"}}));
+}
+
+TEST_F(ComandosDoEditor, RefusalsComeInTheirOrder) {
+  const std::string f = arquivo("a.txt", "x\n");
+  temporario::escrever(pasta / "fora/b.txt", "x");
+  // The fence before anything, even with no editor chosen.
+  EXPECT_EQ(abrir(pasta / "fora/b.txt").valor, erro("fora_da_cerca"));
+  EXPECT_EQ(abrir(raiz + "/sumiu.txt").valor, erro("arquivo_sumiu", {{"caminho", raiz + "/sumiu.txt"}}));
+  EXPECT_EQ(abrir(f).valor, erro("nao_configurado"));
+  EXPECT_EQ(abrir(f, "desktop:nada").valor, erro("nao_encontrado", {{"nome", "desktop:nada"}}));
+  programa_falso(pasta / "bin/ed", saida);
+  const Json id = escolher(pasta / "bin/ed")["id"];
+  ASSERT_TRUE(guardar(id).ok);
+  // An unfit project folder is refused even while the preference is off.
+  EXPECT_EQ(abrir(f, nullptr, pasta / "fora").valor, erro("raiz_invalida"));
+  EXPECT_FALSE(abrir(f, nullptr, 3).ok);
+  // A one-shot editor is used once; the stored one stays.
+  programa_falso(pasta / "bin/kate", saida + "2");
+  const Json kate = escolher(pasta / "bin/kate")["id"];
+  ASSERT_EQ(abrir(f, kate).valor, nullptr);
+  EXPECT_EQ(argv_de(saida + "2"), (Lista{"-l", "5", "-c", "1", f}));
+  ASSERT_EQ(abrir(f).valor, nullptr);
+  EXPECT_EQ(argv_de(saida), Lista{f});
+  EXPECT_EQ(prefs::ler(app.exigir<prefs::Estado>()).editor->id, id.get<std::string>());
+  // A chosen program that was deleted is not found.
+  std::filesystem::remove(pasta / "bin/ed");
+  EXPECT_EQ(abrir(f).valor, erro("nao_encontrado", {{"nome", "ed"}}));
+
+  // A detected editor whose program cannot be started.
+  const std::string code = pasta / "Code";
+  instalar_vs_code(code, {{"nameShort", "Code"}, {"applicationName", "code"}}, "Code.exe");
+  reg.chave(platform::RaizDoRegistro::UsuarioAtual, APP_PATHS, {"code.exe"});
+  reg.valor(platform::RaizDoRegistro::UsuarioAtual, std::string(APP_PATHS) + "\\code.exe", "", code + "/Code.exe");
+  ASSERT_EQ(chamar("kl_editor_list", {{"atualizar", true}}).valor.size(), 1u);
+  EXPECT_EQ(abrir(f, "code").valor,
+            erro("falha_ao_lancar", {{"nome", code + "/Code.exe"}, {"erro", "Permission denied (os error 13)"}}));
+  // A stored editor whose program is a script type is refused by name.
+  prefs::Prefs p = prefs::ler(app.exigir<prefs::Estado>());
+  p.editor = editor::EditorEscolhido{"x", "X", FamiliaEditor::SemLinha, pasta / "bin/run.cmd", false, {}};
+  ASSERT_FALSE(prefs::gravar(app.exigir<prefs::Estado>(), p));
+  EXPECT_EQ(abrir(f).valor["tipo"], "editor_invalido");
+  EXPECT_THAT(guardar("x").valor.get<std::string>(), HasSubstr(".cmd"));
+}
+
+}  // namespace
