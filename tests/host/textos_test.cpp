@@ -13,6 +13,7 @@
 
 #include "alcance/leitura.hpp"
 #include "alcance/textos.hpp"
+#include "atualizacao/textos.hpp"
 #include "chamador.hpp"
 #include "configuracao/textos.hpp"
 #include "despacho/erros.hpp"
@@ -43,6 +44,7 @@ const Modulo MODULOS[] = {
     {"platform", platform::FRASES}, {"framework", framework::FRASES}, {"despacho", despacho::FRASES},
     {"configuracao", configuracao::FRASES}, {"alcance", alcance::FRASES}, {"escrita", escrita::FRASES},
     {"marcas", marcas::FRASES}, {"links", links::FRASES}, {"janelas", janelas::FRASES}, {"lib", lib::FRASES},
+    {"atualizacao", atualizacao::FRASES},
 };
 
 std::size_t lacunas(std::string_view t) {
