@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "atualizacao/estado.hpp"
 #include "chamador.hpp"
 #include "despacho/erros.hpp"
 #include "entregador_falso.hpp"
@@ -83,6 +84,12 @@ class Respostas : public chamador::Comandos {
     app.registrar(std::make_shared<janelas::PendingAction>());
     app.registrar(std::make_shared<janelas::FilaDeLancamento>());
     app.registrar(std::make_shared<menu::ListasDoMenu>());
+    // No network, and a check that finds one under way and ends at once.
+    auto atualizador = std::make_shared<atualizacao::Estado>();
+    atualizador->ajustes.rede = false;
+    atualizador->ambiente.pode_instalar = [](const atualizacao::Ajustes&) { return false; };
+    atualizador->ocupado = true;
+    app.registrar(atualizador);
     app.abrir("main");
     app.abrir("w2");
   }
@@ -138,6 +145,11 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_set_login_minimizado", R"({"valor":true})"},
       {"kl_set_login_minimizado", R"({"valor":"sim"})"},
       {"kl_get_system_prefs", "{}"},
+      {"kl_update_state", "{}"},
+      {"kl_update_check", "{}"},
+      {"kl_update_install", "{}"},
+      {"kl_update_restart", "{}"},
+      {"kl_update_dismiss", "{}"},
       {"kl_set_edit_enabled", R"({"valor":false})"},
       {"kl_set_edit_enabled", R"({})"},
       {"kl_set_recent_files", R"({"paths":["/r/a.md","/r/b.md"]})"},
