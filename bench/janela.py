@@ -299,7 +299,17 @@ def ambiente(home, display):
                      ("XDG_CACHE_HOME", ".cache"), ("XDG_STATE_HOME", ".local/state"), ("XDG_RUNTIME_DIR", "run")):
         env[var] = os.path.join(home, sub)
         os.makedirs(env[var], mode=0o700, exist_ok=True)
+    sem_atualizacoes(env)
     return env
+
+
+def sem_atualizacoes(env):
+    """Turns the update check off in the profile: a program started without
+    --automation would otherwise ask the release feed on the network."""
+    dados = os.path.join(env["XDG_DATA_HOME"], "app.kelvaro.viewer")
+    os.makedirs(dados, mode=0o700, exist_ok=True)
+    with open(os.path.join(dados, "prefs.json"), "w") as f:
+        f.write('{"verificar_atualizacoes": false}')
 
 
 def uma_vez(tela, display, argv, env, menu, quieto, intervalo, limite, log, foto=None):

@@ -21,6 +21,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 from harness import isolated_env, wait_for  # noqa: E402
+from janela import sem_atualizacoes  # noqa: E402
 
 BINARIO = os.path.abspath(sys.argv[1])
 # The first round and one more in the smoke run: it only shows the benchmark
@@ -44,6 +45,7 @@ def medir(home, env, n):
 def main():
     home = tempfile.mkdtemp(prefix="kl-bench-segunda-")
     env = isolated_env(home)
+    sem_atualizacoes(env)
     log_path = os.path.join(home, "stderr.log")
     log = open(log_path, "wb")
     primeira = subprocess.Popen([BINARIO], stdout=log, stderr=log, env=env, cwd=home)

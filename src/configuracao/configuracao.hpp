@@ -17,6 +17,13 @@ inline constexpr std::string_view IDENTIFICADOR = "app.kelvaro.viewer";
 inline constexpr std::string_view NOME_DO_PRODUTO = "Kelvaro";
 inline constexpr std::string_view DESCRICAO = "Visualizador read-only de arquivos de texto e código";
 inline constexpr std::string_view CANAL = "site";
+// The updater's settings, the same values the document's plugins.updater
+// carries: the release feed and the public half of the release signing key
+// (base64 of a minisign public key file).
+inline constexpr std::string_view ENDPOINT_DE_ATUALIZACAO = "https://atualizacoes.kelvaro.app/linux/latest.json";
+inline constexpr std::string_view CHAVE_DE_ATUALIZACAO =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQThDOEUxQUVBNkQ5QUI5MwpSV1NUcTltbXJ1SElxSWd0VGNYd2UxOHV5"
+    "VThLYkVlWTNIY2VKajlrb3U4RUc0ODRIU3ZlZ1JWWQo=";
 // The pages are served from ESQUEMA://localhost.
 inline constexpr std::string_view ESQUEMA = "kl";
 

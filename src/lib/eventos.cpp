@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "alcance/raizes.hpp"
+#include "atualizacao/fluxo.hpp"
 #include "platform/texto_do_caminho.hpp"
 #include "escrita/estado.hpp"
 #include "escrita/fechamento.hpp"
@@ -16,6 +17,7 @@
 #include "janelas/rotulos.hpp"
 #include "login/entrada.hpp"
 #include "platform/log.hpp"
+#include "platform/processos.hpp"
 #include "prefs/prefs.hpp"
 
 namespace lib {
@@ -29,17 +31,7 @@ std::vector<std::string> argumentos_do_processo() {
     std::lock_guard lk(trava_dos_argumentos);
     if (argumentos_definidos) return *argumentos_definidos;
   }
-  std::ifstream f("/proc/self/cmdline", std::ios::binary);
-  const std::string tudo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::vector<std::string> r;
-  std::size_t inicio = 0;
-  while (inicio < tudo.size()) {
-    std::size_t fim = tudo.find('\0', inicio);
-    if (fim == std::string::npos) fim = tudo.size();
-    r.push_back(tudo.substr(inicio, fim - inicio));
-    inicio = fim + 1;
-  }
-  return r;
+  return platform::linha_de_comando_do_processo();
 }
 
 // ----- run events ------------------------------------------------------------
@@ -87,6 +79,8 @@ void ao_sair(framework::App& app) {
   }
   // Entries of windows that are not open are written back as they were.
   if (algum) geometria::gravar_estado(mapa);
+  // Last: on success the installer takes over and this process ends here.
+  atualizacao::instalar_ao_encerrar(app);
 }
 
 // ----- window events ---------------------------------------------------------

@@ -1,6 +1,11 @@
 #include "lib/preparar.hpp"
 
+#include <algorithm>
+
 #include "alcance/antecipada.hpp"
+#include "atualizacao/comandos.hpp"
+#include "atualizacao/estado.hpp"
+#include "atualizacao/fluxo.hpp"
 #include "alcance/comandos.hpp"
 #include "alcance/raizes.hpp"
 #include "editor/descoberta.hpp"
@@ -44,6 +49,7 @@ void vigia_do_boot(framework::App& app) {
 }
 
 void registrar_estados(framework::App& app) {
+  app.registrar(std::make_shared<atualizacao::Estado>());
   app.registrar(std::make_shared<janelas::PendingFiles>());
   app.registrar(std::make_shared<janelas::PendingRefusals>());
   app.registrar(std::make_shared<janelas::PendingAction>());
@@ -104,13 +110,23 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
       if (!c.rotulo) platform::log_linha("[open-with] resgate da fila de lançamento falhou: " + c.erro);
     }
   }
+
+  // 9. The updater's own thread, last.
+  const bool automacao = std::find(argumentos.begin(), argumentos.end(), "--automation") != argumentos.end();
+  {
+    auto& atualizador = app.exigir<atualizacao::Estado>();
+    std::lock_guard lk(atualizador.trava);
+    atualizador.ajustes = atualizacao::ajustes_do_processo(automacao);
+  }
+  atualizacao::iniciar_ciclo(app);
 }
 
 std::vector<despacho::Comando> comandos() {
   std::vector<despacho::Comando> v;
   for (const auto* lista : {&ponte::comandos(), &janelas::comandos(), &escrita::comandos(), &alcance::comandos(),
                             &marcas::comandos(), &links::comandos(), &preferencias_do_sistema::comandos(),
-                            &preferencias::comandos(), &impressao::comandos(), &comandos_do_editor::comandos()})
+                            &preferencias::comandos(), &impressao::comandos(), &comandos_do_editor::comandos(),
+                            &atualizacao::comandos()})
     v.insert(v.end(), lista->begin(), lista->end());
   return v;
 }

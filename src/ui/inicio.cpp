@@ -13,6 +13,7 @@
 #include "framework/gtk/aplicacao.hpp"
 #include "framework/recursos.hpp"
 #include "framework/relogios.hpp"
+#include "atualizacao/instalador.hpp"
 #include "configuracao/configuracao.hpp"
 #include "escrita/gravar.hpp"
 #include "janelas/janelas.hpp"
@@ -80,6 +81,10 @@ void* construir_contexto(void* p) {
 }  // namespace
 
 int iniciar_app(int argc, char** argv) {
+  // The installer mode never opens a window: it waits for the program that
+  // started it to end, installs, and restarts it when asked.
+  if (argc > 1 && std::string_view(argv[1]) == atualizacao::ARGUMENTO_DO_INSTALADOR)
+    return atualizacao::modo_instalador(std::vector<std::string>(argv, argv + argc));
   Construcao c;
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--automation") c.automacao = true;

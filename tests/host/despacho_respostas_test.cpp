@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "atualizacao/estado.hpp"
 #include "chamador.hpp"
 #include "despacho/erros.hpp"
 #include "editor/descoberta.hpp"
@@ -90,6 +91,12 @@ class Respostas : public chamador::Comandos {
     editores->pasta_de_recursos = [this] { return std::optional<std::string>(pasta / "instalado"); };
     app.registrar(editores);
     temporario::escrever(pasta / "instalado/recursos/teste-editor.txt", "1\n2\n3\n");
+    // No network, and a check that finds one under way and ends at once.
+    auto atualizador = std::make_shared<atualizacao::Estado>();
+    atualizador->ajustes.rede = false;
+    atualizador->ambiente.pode_instalar = [](const atualizacao::Ajustes&) { return false; };
+    atualizador->ocupado = true;
+    app.registrar(atualizador);
     app.abrir("main");
     app.abrir("w2");
   }
@@ -145,6 +152,11 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_set_login_minimizado", R"({"valor":true})"},
       {"kl_set_login_minimizado", R"({"valor":"sim"})"},
       {"kl_get_system_prefs", "{}"},
+      {"kl_update_state", "{}"},
+      {"kl_update_check", "{}"},
+      {"kl_update_install", "{}"},
+      {"kl_update_restart", "{}"},
+      {"kl_update_dismiss", "{}"},
       {"kl_set_edit_enabled", R"({"valor":false})"},
       {"kl_set_edit_enabled", R"({})"},
       {"kl_set_quit_on_last_close", R"({"valor":true})"},

@@ -13,6 +13,7 @@
 
 #include "alcance/leitura.hpp"
 #include "alcance/textos.hpp"
+#include "atualizacao/textos.hpp"
 #include "chamador.hpp"
 #include "configuracao/textos.hpp"
 #include "despacho/erros.hpp"
@@ -49,6 +50,7 @@ const Modulo MODULOS[] = {
     {"login", login::FRASES},
     {"impressao", impressao::FRASES},
     {"editor", editor::FRASES},
+    {"atualizacao", atualizacao::FRASES},
 };
 
 std::size_t lacunas(std::string_view t) {

@@ -1,0 +1,95 @@
+#include "atualizacao/comandos.hpp"
+
+#include "atualizacao/estado.hpp"
+#include "atualizacao/fluxo.hpp"
+#include "atualizacao/textos.hpp"
+#include "escrita/estado.hpp"
+#include "framework/tarefas.hpp"
+
+namespace atualizacao {
+namespace {
+
+using despacho::Argumentos;
+using despacho::Comando;
+using despacho::falha;
+using despacho::Forma;
+using despacho::Resultado;
+using despacho::sucesso;
+using despacho::TipoDeErro;
+
+Resultado kl_update_state(const framework::Chamada& c, const Argumentos&) { return sucesso(montar_estado(*c.app)); }
+
+Resultado kl_update_check(const framework::Chamada& c, const Argumentos&) {
+  framework::App* app = c.app;
+  // The network and the disk may take their time: never on the caller's queue.
+  framework::tarefas::bloqueante([app] { verificar(*app, true); });
+  return sucesso();
+}
+
+Resultado kl_update_install(const framework::Chamada& c, const Argumentos&) {
+  Estado& e = c.app->exigir<Estado>();
+  Ajustes ajustes;
+  {
+    std::lock_guard lk(e.trava);
+    ajustes = e.ajustes;
+  }
+  if (!e.ambiente.pode_instalar(ajustes)) return falha(PELO_SITE.com({SITE}));
+  Lancamento lancamento;
+  {
+    std::lock_guard lk(e.trava);
+    registro_carregado(e);
+    if (e.ocupado) return falha(std::string(EM_ANDAMENTO));
+    if (!e.encontrada) return falha(std::string(NADA_ENCONTRADO));
+    lancamento = *e.encontrada;
+    e.ocupado = true;
+    e.aviso.reset();
+  }
+  framework::App* app = c.app;
+  framework::tarefas::bloqueante([app, lancamento] { baixar_e_instalar(*app, lancamento, true); });
+  return sucesso();
+}
+
+// On the main thread: the list of open windows is read there.
+Resultado kl_update_restart(const framework::Chamada& c, const Argumentos&) {
+  Estado& e = c.app->exigir<Estado>();
+  {
+    std::lock_guard lk(e.trava);
+    registro_carregado(e);
+    if (!e.versao_pendente) return falha(std::string(NADA_PARA_APLICAR));
+  }
+  if (auto* escrita = c.app->estado<escrita::EstadoEscrita>())
+    if (!escrita::lista_de_abas_sujas(*c.app, *escrita).empty()) return falha(std::string(SALVE_ANTES));
+  {
+    std::lock_guard lk(e.trava);
+    e.reiniciar = true;
+  }
+  log(e, "reiniciando para aplicar a atualização");
+  c.app->sair(framework::CODIGO_REINICIO);
+  return sucesso();
+}
+
+Resultado kl_update_dismiss(const framework::Chamada& c, const Argumentos&) {
+  Estado& e = c.app->exigir<Estado>();
+  {
+    std::lock_guard lk(e.trava);
+    registro_carregado(e);
+    e.aviso.reset();
+  }
+  publicar_estado(*c.app);
+  return sucesso();
+}
+
+}  // namespace
+
+const std::vector<Comando>& comandos() {
+  static const std::vector<Comando> v = {
+      {"kl_update_state", Forma::Imediato, TipoDeErro::Texto, kl_update_state},
+      {"kl_update_check", Forma::Imediato, TipoDeErro::Texto, kl_update_check},
+      {"kl_update_install", Forma::Imediato, TipoDeErro::Texto, kl_update_install},
+      {"kl_update_restart", Forma::Principal, TipoDeErro::Texto, kl_update_restart},
+      {"kl_update_dismiss", Forma::Imediato, TipoDeErro::Texto, kl_update_dismiss},
+  };
+  return v;
+}
+
+}  // namespace atualizacao

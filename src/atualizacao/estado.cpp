@@ -1,0 +1,175 @@
+#include "atualizacao/estado.hpp"
+
+#include <cstdlib>
+#include <limits>
+
+#include "atualizacao/fluxo.hpp"
+#include "atualizacao/instalador.hpp"
+#include "atualizacao/rede.hpp"
+#include "atualizacao/textos.hpp"
+#include "configuracao/dados.hpp"
+#include "platform/log.hpp"
+#include "prefs/prefs.hpp"
+
+namespace atualizacao {
+namespace {
+
+using framework::Json;
+
+std::optional<std::string> variavel(const char* nome) {
+  const char* v = std::getenv(nome);
+  if (!v || !*v) return std::nullopt;
+  return std::string(v);
+}
+
+ResultadoDoFeed consultar_de_verdade(const Ajustes& a) {
+  if (!a.rede) return FalhaDoFeed{std::string(SEM_REDE_NA_AUTOMACAO)};
+  auto r = obter({a.endpoint, "application/json", LIMITES_DO_FEED, a.ca_extra});
+  if (auto* erro = std::get_if<std::string>(&r)) return FalhaDoFeed{*erro};
+  const auto& resposta = std::get<RespostaHttp>(r);
+  if (resposta.status == 204) return SemNovidade{};
+  if (resposta.status < 200 || resposta.status > 299)
+    return FalhaDoFeed{FEED_COM_STATUS.com({std::to_string(resposta.status)})};
+  return ler_feed(resposta.corpo, configuracao::VERSAO);
+}
+
+std::variant<std::string, std::string> baixar_de_verdade(const Ajustes& a, const Lancamento& l) {
+  using R = std::variant<std::string, std::string>;
+  if (!a.rede) return R(std::in_place_index<1>, std::string(SEM_REDE_NA_AUTOMACAO));
+  auto r = obter({l.url, "application/octet-stream", LIMITES_DO_PACOTE, a.ca_extra});
+  if (auto* erro = std::get_if<std::string>(&r)) return R(std::in_place_index<1>, *erro);
+  auto& resposta = std::get<RespostaHttp>(r);
+  if (resposta.status < 200 || resposta.status > 299)
+    return R(std::in_place_index<1>, DOWNLOAD_COM_STATUS.com({std::to_string(resposta.status)}));
+  return R(std::in_place_index<0>, std::move(resposta.corpo));
+}
+
+std::uint64_t agora_de_verdade() {
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+  // A clock set before 1970 counts as 1970.
+  return s < 0 ? 0 : static_cast<std::uint64_t>(s);
+}
+
+Json json_do_status(const Status& s) {
+  static constexpr const char* TIPOS[] = {"desconhecido", "verificando", "atualizado", "disponivel",
+                                          "baixando",     "instalada",   "falhou"};
+  Json o = Json::object();
+  o["tipo"] = TIPOS[static_cast<int>(s.tipo)];
+  switch (s.tipo) {
+    case Status::Tipo::Disponivel:
+    case Status::Tipo::Baixando:
+    case Status::Tipo::Instalada:
+      o["versao"] = s.texto;
+      break;
+    case Status::Tipo::Falhou:
+      o["detalhe"] = s.texto;
+      break;
+    default:
+      break;
+  }
+  return o;
+}
+
+Json json_do_aviso(const std::optional<Aviso>& a) {
+  if (!a) return nullptr;
+  static constexpr const char* TIPOS[] = {"disponivel", "instalada", "atualizado"};
+  Json o = Json::object();
+  o["tipo"] = TIPOS[static_cast<int>(a->tipo)];
+  o["versao"] = a->versao;
+  return o;
+}
+
+}  // namespace
+
+Ajustes ajustes_do_processo(bool automacao) {
+  Ajustes a;
+  a.endpoint = std::string(configuracao::ENDPOINT_DE_ATUALIZACAO);
+  a.chave_publica = std::string(configuracao::CHAVE_DE_ATUALIZACAO);
+  if (!automacao) return a;
+  // Under automation the program reaches no address a test did not name.
+  auto endpoint = variavel("KELVARO_UPDATE_ENDPOINT");
+  a.rede = endpoint.has_value();
+  if (endpoint) a.endpoint = *endpoint;
+  if (auto v = variavel("KELVARO_UPDATE_PUBKEY")) a.chave_publica = *v;
+  a.ca_extra = variavel("KELVARO_UPDATE_CA");
+  a.instalador = variavel("KELVARO_UPDATE_INSTALLER");
+  if (auto v = variavel("KELVARO_UPDATE_FIRST_PASS_MS")) {
+    char* fim = nullptr;
+    const long long ms = std::strtoll(v->c_str(), &fim, 10);
+    if (fim && *fim == '\0' && ms >= 0) a.primeira_passada = std::chrono::milliseconds(ms);
+  }
+  return a;
+}
+
+Ambiente ambiente_real() {
+  Ambiente a;
+  a.consultar = consultar_de_verdade;
+  a.baixar = baixar_de_verdade;
+  a.pode_instalar = pode_instalar;
+  a.agora = agora_de_verdade;
+  a.caminho_do_registro = [] { return configuracao::caminho_de_dados("atualizacao.json"); };
+  a.instalar = entregar_ao_instalador;
+  a.log = [](const std::string& t) { platform::log_linha("[updater] " + t); };
+  return a;
+}
+
+void log(const Estado& e, const std::string& texto) { e.ambiente.log(texto); }
+
+Registro& registro_carregado(Estado& e) {
+  if (!e.registro) e.registro = carregar_registro(e.ambiente.caminho_do_registro());
+  return *e.registro;
+}
+
+framework::Json montar_estado(framework::App& app) {
+  const prefs::Prefs p = prefs::ler(app.exigir<prefs::Estado>());
+  Estado& e = app.exigir<Estado>();
+  Status status;
+  std::optional<Aviso> aviso;
+  std::optional<std::uint64_t> ultima;
+  std::uint64_t seq;
+  Ajustes ajustes;
+  {
+    std::lock_guard lk(e.trava);
+    const Registro& r = registro_carregado(e);
+    status = e.status;
+    aviso = e.aviso;
+    ultima = r.ultima_verificacao;
+    seq = ++e.sequencia;
+    ajustes = e.ajustes;
+  }
+  const bool pode = e.ambiente.pode_instalar(ajustes);
+  Json o = Json::object();
+  o["versao_atual"] = std::string(configuracao::VERSAO);
+  o["status"] = json_do_status(status);
+  if (ultima) {
+    constexpr std::uint64_t MAXIMO = std::numeric_limits<std::uint64_t>::max();
+    o["ultima_verificacao_ms"] = *ultima > MAXIMO / 1000 ? MAXIMO : *ultima * 1000;
+  } else {
+    o["ultima_verificacao_ms"] = nullptr;
+  }
+  o["verificar"] = p.verificar_atualizacoes;
+  o["automatico"] = p.instalar_atualizacoes;
+  o["avisar"] = p.avisar_atualizacoes;
+  o["pode_instalar"] = pode;
+  o["instala_ao_encerrar"] = true;
+  o["aviso"] = json_do_aviso(aviso);
+  o["site"] = std::string(SITE);
+  o["seq"] = seq;
+  return o;
+}
+
+void publicar_estado(framework::App& app) { (void)app.emitir("kl://update", montar_estado(app)); }
+
+void definir_status(framework::App& app, Status s) {
+  Estado& e = app.exigir<Estado>();
+  {
+    std::lock_guard lk(e.trava);
+    registro_carregado(e);
+    e.status = std::move(s);
+  }
+  publicar_estado(app);
+}
+
+}  // namespace atualizacao
