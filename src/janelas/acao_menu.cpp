@@ -50,8 +50,11 @@ void acao_menu(framework::App& app, const std::string& id, const Lancador& lanca
     return;
   }
   if (id == "check-updates") {
-    // The update check opens from its own module; the page never receives
-    // this id from the menu.
+    lancar([&app] {
+      abrir_preferencias_na(app, "atualizacoes");
+      if (auto* verificacao = app.estado<VerificacaoPeloMenu>(); verificacao && verificacao->rodar)
+        verificacao->rodar(app);
+    });
     return;
   }
   if (auto alvo = janela_para_reusar(app)) {

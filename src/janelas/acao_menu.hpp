@@ -11,6 +11,13 @@ namespace janelas {
 // Starts work on a short-lived thread of its own.
 using Lancador = std::function<void(std::function<void()>)>;
 
+// What the menu item "check-updates" starts after bringing the preferences
+// window to its updates section: a manual update check. The updater sits
+// above the windows, so the program's set-up registers it here.
+struct VerificacaoPeloMenu {
+  std::function<void(framework::App&)> rodar;
+};
+
 // The menu handler. Main thread.
 void acao_menu(framework::App& app, const std::string& id);
 void acao_menu(framework::App& app, const std::string& id, const Lancador& lancar);

@@ -1,5 +1,6 @@
 #include "lib/preferencias.hpp"
 
+#include "atualizacao/estado.hpp"
 #include "configuracao/configuracao.hpp"
 #include "lib/textos.hpp"
 #include "login/entrada.hpp"
@@ -28,6 +29,15 @@ Resultado definir(const framework::Chamada& c, const Argumentos& a) {
   const bool valor = a.booleano("valor");
   if (auto erro = prefs::alterar(estado(c), [valor](prefs::Prefs& p) { p.*campo = valor; })) return falha(*erro);
   return sucesso();
+}
+
+// The update switches are part of the updater's snapshot: every window's
+// page hears the new values from it.
+template <bool prefs::Prefs::*campo>
+Resultado definir_do_atualizador(const framework::Chamada& c, const Argumentos& a) {
+  Resultado r = definir<campo>(c, a);
+  if (r.ok() && c.app->estado<atualizacao::Estado>()) atualizacao::publicar_estado(*c.app);
+  return r;
 }
 
 Resultado kl_get_quit_on_last_close(const framework::Chamada& c, const Argumentos&) {
@@ -66,9 +76,9 @@ const std::vector<Comando>& comandos() {
       {"kl_set_menubar", Forma::Imediato, TipoDeErro::Texto, definir<&prefs::Prefs::manter_na_barra>},
       {"kl_set_login_minimizado", Forma::Imediato, TipoDeErro::Texto,
        definir<&prefs::Prefs::abrir_minimizado_no_login>},
-      {"kl_set_update_check", Forma::Imediato, TipoDeErro::Texto, definir<&prefs::Prefs::verificar_atualizacoes>},
-      {"kl_set_update_auto", Forma::Imediato, TipoDeErro::Texto, definir<&prefs::Prefs::instalar_atualizacoes>},
-      {"kl_set_update_notify", Forma::Imediato, TipoDeErro::Texto, definir<&prefs::Prefs::avisar_atualizacoes>},
+      {"kl_set_update_check", Forma::Imediato, TipoDeErro::Texto, definir_do_atualizador<&prefs::Prefs::verificar_atualizacoes>},
+      {"kl_set_update_auto", Forma::Imediato, TipoDeErro::Texto, definir_do_atualizador<&prefs::Prefs::instalar_atualizacoes>},
+      {"kl_set_update_notify", Forma::Imediato, TipoDeErro::Texto, definir_do_atualizador<&prefs::Prefs::avisar_atualizacoes>},
       {"kl_set_login", Forma::Imediato, TipoDeErro::Texto, kl_set_login},
       {"kl_assoc_list", Forma::Imediato, TipoDeErro::Texto, kl_assoc_list},
       {"kl_assoc_set", Forma::Imediato, TipoDeErro::Texto, kl_assoc_set},

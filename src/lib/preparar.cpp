@@ -21,6 +21,7 @@
 #include "lib/comandos_do_editor.hpp"
 #include "lib/eventos.hpp"
 #include "menu/menu.hpp"
+#include "janelas/acao_menu.hpp"
 #include "janelas/filas.hpp"
 #include "janelas/janelas.hpp"
 #include "janelas/lancamento.hpp"
@@ -50,6 +51,8 @@ void vigia_do_boot(framework::App& app) {
 
 void registrar_estados(framework::App& app) {
   app.registrar(std::make_shared<atualizacao::Estado>());
+  app.registrar(std::make_shared<janelas::VerificacaoPeloMenu>(
+      janelas::VerificacaoPeloMenu{[](framework::App& a) { atualizacao::verificar(a, true); }}));
   app.registrar(std::make_shared<janelas::PendingFiles>());
   app.registrar(std::make_shared<janelas::PendingRefusals>());
   app.registrar(std::make_shared<janelas::PendingAction>());

@@ -332,7 +332,18 @@ TEST_F(MenuAcoes, HostIdsAreNeverForwarded) {
   acao("settings");
   acao("check-updates");
   EXPECT_TRUE(app.eventos.empty());
-  EXPECT_EQ(threads.size(), 1u) << "the preferences window opens from a thread of its own";
+  EXPECT_EQ(threads.size(), 2u) << "the preferences window opens from a thread of its own";
+}
+
+TEST_F(MenuAcoes, CheckForUpdatesStartsAManualCheckAfterTheWindow) {
+  int verificacoes = 0;
+  app.registrar(std::make_shared<janelas::VerificacaoPeloMenu>(
+      janelas::VerificacaoPeloMenu{[&verificacoes](framework::App&) { ++verificacoes; }}));
+  acao("check-updates");
+  ASSERT_EQ(threads.size(), 1u);
+  EXPECT_EQ(verificacoes, 0) << "nothing runs on the menu's own thread";
+  threads[0]();
+  EXPECT_EQ(verificacoes, 1);
 }
 
 TEST_F(MenuAcoes, OtherIdsGoToTheChosenWindowOnly) {
