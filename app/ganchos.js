@@ -93,6 +93,7 @@ export const rodapeDoDiff = gancho('rodapeDoDiff', 'edicao');
 export const sairDaEdicao = gancho('sairDaEdicao', 'edicao');
 export const salvar = gancho('salvar', 'edicao');
 export const salvarAbaAtiva = gancho('salvarAbaAtiva', 'edicao');
+export const textoDoEditor = gancho('textoDoEditor', 'edicao');
 
 // find
 export const closeFind = gancho('closeFind', 'find');
@@ -109,6 +110,9 @@ export const linhasSelecionadas = gancho('linhasSelecionadas', 'folding');
 export const setAoAplicarDobras = gancho('setAoAplicarDobras', 'folding');
 export const setupFolding = gancho('setupFolding', 'folding');
 export const unfoldToReveal = gancho('unfoldToReveal', 'folding');
+
+// imprimir
+export const imprimirDocumento = gancho('imprimirDocumento', 'imprimir');
 
 // leitura
 export const abrirCaminhos = gancho('abrirCaminhos', 'leitura');
@@ -146,7 +150,6 @@ export const menuDeContextoAberto = gancho('menuDeContextoAberto', 'menu-de-cont
 export const setEdicaoNoMenu = gancho('setEdicaoNoMenu', 'menu-de-contexto');
 
 // menu-nativo
-export const imprimirDocumento = gancho('imprimirDocumento', 'menu-nativo');
 export const rodarAcaoDoMenu = gancho('rodarAcaoDoMenu', 'menu-nativo');
 
 // outline-theme

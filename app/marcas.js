@@ -9,7 +9,7 @@
 import { revelarTudo } from './primeira-tela.js';
 import { tr, teclasDaPlataforma } from './i18n.js';
 import { escapeHtml } from './catalog.js';
-import { shell, scroller, alturaDaJanela, perguntarNoApp, prenderTab, ehTeclaDeIme } from './dom.js';
+import { shell, scroller, alturaDaJanela, perguntarNoApp, prenderTab, ehTeclaDeIme, porId } from './dom.js';
 import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
 import { tabs, activeTab, currentDoc, previewOn } from './estado.js';
 import { hasNativeBridge, invokeNative, ouvirNativo } from './ponte.js';
@@ -1329,10 +1329,6 @@ function ligarDica() {
 }
 
 // ===================================================================== panel
-
-function porId(id) {
-  return typeof document !== 'undefined' ? document.getElementById(id) : null;
-}
 
 export function rotuloDeLinhas(a) {
   const ini = inteiro(a.line);

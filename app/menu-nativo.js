@@ -18,12 +18,10 @@ import {
   salvarAbaAtiva,
   reloadTab,
   openViaNative,
+  imprimirDocumento,
 } from './ganchos.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, logar, mensagemDeErro, ouvirNativo } from './ponte.js';
-
-// Placeholder until printing exists.
-export function imprimirDocumento() {}
 
 // An action that clicks a header button, so the menu goes the same way as the
 // pointer.
@@ -71,7 +69,7 @@ const acoes = {
   'check-updates': ainda('check-updates'),
   about: nada,
   quit: nada,
-  print: ainda('print'),
+  print: () => imprimirDocumento(),
   manual: () => abrirManual(),
   'recent-clear': () => limparRecentes(),
   'open-in-editor': ainda('open-in-editor'),

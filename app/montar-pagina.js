@@ -16,6 +16,7 @@ import * as edicao from './edicao.js';
 import * as filaDeAbertura from './fila-de-abertura.js';
 import * as find from './find.js';
 import * as folding from './folding.js';
+import * as imprimir from './imprimir.js';
 import * as leitura from './leitura.js';
 import * as links from './links.js';
 import * as marcas from './marcas.js';
@@ -45,6 +46,7 @@ const DONOS = {
   'fila-de-abertura': filaDeAbertura,
   find: find,
   folding: folding,
+  imprimir: imprimir,
   leitura: leitura,
   links: links,
   marcas: marcas,

@@ -4,7 +4,7 @@
 
 import { tr } from './i18n.js';
 import { KL_KEYS } from './keys.js';
-import { shell, ligarAlcaDeLargura, ehTeclaDeIme, SIDEBAR_W_MIN, SIDEBAR_W_MAX } from './dom.js';
+import { shell, ligarAlcaDeLargura, ehTeclaDeIme, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId } from './dom.js';
 import { storageGet, savePref } from './preferencias.js';
 import { currentDoc, tabs } from './estado.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
@@ -24,7 +24,6 @@ const CODE_THEME_CSS = Object.freeze({
   dark: 'vendor/highlight-github-dark.min.css',
 });
 
-const porId = (id) => (typeof document === 'undefined' ? null : document.getElementById(id));
 
 const painel = porId('outline');
 export const outlineList = porId('outlineList');

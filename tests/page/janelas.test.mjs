@@ -164,8 +164,16 @@ test('menu events: only this window listens, and each id runs its action', async
   await menu('find');
   assert.equal(document.getElementById('findbar').hidden, false);
 
+  // Printing asks the host to print this window, with the paper header
+  // written first.
+  ponte.chamadas.length = 0;
+  await menu('print');
+  const impressao = ponte.chamadas.find((c) => c.cmd === 'kl_print');
+  assert.equal(impressao.args.cabecalho.nome, 'a.txt');
+  assert.equal(document.querySelector('#printHead .print-name').textContent, 'a.txt');
+
   // Parts not built yet leave a line in the log and nothing else.
-  for (const id of ['print', 'open-in-editor', 'open-with-3', 'settings']) {
+  for (const id of ['open-in-editor', 'open-with-3', 'settings']) {
     ponte.chamadas.length = 0;
     await menu(id);
     assert.deepEqual(ponte.comandos(), ['kl_log'], id);
