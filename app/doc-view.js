@@ -52,8 +52,8 @@ import {
   setTabs,
   mostrarNaTela,
   stateHtml,
+  INITIAL_SHELL,
 } from './estado.js';
-import { INITIAL_SHELL } from './estado.js';
 import { imagesOn } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
 
