@@ -18,6 +18,7 @@ import {
   salvarAbaAtiva,
   reloadTab,
   openViaNative,
+  toggleSettings,
 } from './ganchos.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, logar, mensagemDeErro, ouvirNativo } from './ponte.js';
@@ -67,7 +68,7 @@ const acoes = {
   'toggle-wrap': () => setWrap(!wrapOn),
   'toggle-images': () => setImages(!imagesOn),
   'toggle-theme': () => toggleTheme(),
-  settings: ainda('settings'),
+  settings: () => toggleSettings(),
   'check-updates': ainda('check-updates'),
   about: nada,
   quit: nada,

@@ -77,6 +77,7 @@ export function setupPagina() {
   find.setupBusca();
   outlineTheme.setupSumario();
   settings.setupPrefsDoArmazenamento();
+  settings.setupPainelDePrefs();
   marcas.setupPainelDeMarcas();
   atalhos.setupAtalhos();
   chrome.setupChrome();
