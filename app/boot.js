@@ -15,7 +15,7 @@ import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js'
 import { initTheme } from './outline-theme.js';
 import { setupEdicao } from './edicao.js';
 import { setupAvisosDeRevelar } from './menu-de-contexto.js';
-import { setupPrefsDoBarramento } from './settings.js';
+import { setupPrefsDoBarramento, setupPrefsDoHost } from './settings.js';
 import { modoPrefs } from './dom.js';
 import { setupMarcas } from './marcas.js';
 import { carregarBibliotecasNaPrimeiraAcao } from './bibliotecas.js';
@@ -90,6 +90,7 @@ if (hasNativeBridge()) {
   setupAvisosDeRevelar();
   sincronizarMenuRecentes();
   drainPendingAction();
+  setupPrefsDoHost();
   setupMarcas();
   Promise.resolve(setupOpenWith({ aoPintar: mostrarJanela })).finally(carregarAposOPrimeiroQuadro);
 } else {

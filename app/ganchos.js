@@ -52,6 +52,7 @@ export const showFile = gancho('showFile', 'abas');
 
 // atalhos
 export const comboDoAtalho = gancho('comboDoAtalho', 'atalhos');
+export const montarAtalhos = gancho('montarAtalhos', 'atalhos');
 
 // chrome
 export const abrirManual = gancho('abrirManual', 'chrome');
@@ -153,20 +154,25 @@ export const setEdicaoNoMenu = gancho('setEdicaoNoMenu', 'menu-de-contexto');
 export const rodarAcaoDoMenu = gancho('rodarAcaoDoMenu', 'menu-nativo');
 
 // outline-theme
+export const alvoDeAbertura = gancho('alvoDeAbertura', 'outline-theme');
 export const applyTheme = gancho('applyTheme', 'outline-theme');
 export const atualizarPainelDeMarcas = gancho('atualizarPainelDeMarcas', 'outline-theme');
 export const buildOutline = gancho('buildOutline', 'outline-theme');
 export const despachouParaJanelaNova = gancho('despachouParaJanelaNova', 'outline-theme');
 export const isDrawerMode = gancho('isDrawerMode', 'outline-theme');
 export const preferenciaDoSumario = gancho('preferenciaDoSumario', 'outline-theme');
+export const preferenciaDoTema = gancho('preferenciaDoTema', 'outline-theme');
+export const preferenciaDoTemaDeCodigo = gancho('preferenciaDoTemaDeCodigo', 'outline-theme');
 export const setCodeTheme = gancho('setCodeTheme', 'outline-theme');
 export const setFonteDoPainelDeMarcas = gancho('setFonteDoPainelDeMarcas', 'outline-theme');
 export const setOpenTarget = gancho('setOpenTarget', 'outline-theme');
 export const setOutlineOpen = gancho('setOutlineOpen', 'outline-theme');
 export const setOutlinePref = gancho('setOutlinePref', 'outline-theme');
+export const setTheme = gancho('setTheme', 'outline-theme');
 export const setThemePref = gancho('setThemePref', 'outline-theme');
 export const sumarioAberto = gancho('sumarioAberto', 'outline-theme');
 export const sumarioAposJuntar = gancho('sumarioAposJuntar', 'outline-theme');
+export const sumarioDisponivel = gancho('sumarioDisponivel', 'outline-theme');
 export const themeEfetivo = gancho('themeEfetivo', 'outline-theme');
 export const toggleTheme = gancho('toggleTheme', 'outline-theme');
 
@@ -180,7 +186,9 @@ export const openViaPicker = gancho('openViaPicker', 'seletores');
 // settings
 export const fecharSettings = gancho('fecharSettings', 'settings');
 export const settingsOpen = gancho('settingsOpen', 'settings');
+export const sincronizarCategorias = gancho('sincronizarCategorias', 'settings');
 export const syncSettings = gancho('syncSettings', 'settings');
+export const toggleSettings = gancho('toggleSettings', 'settings');
 
 // tabs-drag
 export const fecharJanelaAtual = gancho('fecharJanelaAtual', 'tabs-drag');

@@ -19,6 +19,7 @@ import {
   reloadTab,
   openViaNative,
   imprimirDocumento,
+  toggleSettings,
 } from './ganchos.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, logar, mensagemDeErro, ouvirNativo } from './ponte.js';
@@ -65,7 +66,7 @@ const acoes = {
   'toggle-wrap': () => setWrap(!wrapOn),
   'toggle-images': () => setImages(!imagesOn),
   'toggle-theme': () => toggleTheme(),
-  settings: ainda('settings'),
+  settings: () => toggleSettings(),
   'check-updates': ainda('check-updates'),
   about: nada,
   quit: nada,

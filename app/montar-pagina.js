@@ -79,6 +79,7 @@ export function setupPagina() {
   find.setupBusca();
   outlineTheme.setupSumario();
   settings.setupPrefsDoArmazenamento();
+  settings.setupPainelDePrefs();
   marcas.setupPainelDeMarcas();
   atalhos.setupAtalhos();
   chrome.setupChrome();

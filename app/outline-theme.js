@@ -58,6 +58,10 @@ export let outlineAvailable = false;
 let temSumario = false;
 let marcasDisponiveis = { disponivel: false, comConteudo: false };
 
+export function sumarioDisponivel() {
+  return outlineAvailable;
+}
+
 export function isDrawerMode() {
   const m = consulta(LARGURA_DE_GAVETA);
   return !!m && m.matches;
@@ -334,6 +338,14 @@ function temaDoSistema() {
   return m && m.matches ? 'light' : 'dark';
 }
 
+export function preferenciaDoTema() {
+  return themePref;
+}
+
+export function preferenciaDoTemaDeCodigo() {
+  return codeThemePref;
+}
+
 export function themeEfetivo() {
   return themePref === 'sistema' ? temaDoSistema() : themePref;
 }
@@ -398,6 +410,10 @@ export function setOpenTarget(v) {
 
 // An empty window opens the file itself: opening in a fresh window never
 // leaves an empty one behind, nor chains a third after the second.
+export function alvoDeAbertura() {
+  return openTarget;
+}
+
 export function deveAbrirEmJanelaNova() {
   return openTarget === 'window' && hasNativeBridge() && tabs.length > 0;
 }

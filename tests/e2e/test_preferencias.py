@@ -108,5 +108,22 @@ class LoginLaunchTest(unittest.TestCase):
         self.assertIn("Initial state is Iconic", hints)
 
 
+class PreferencesPageTest(unittest.TestCase):
+    def setUp(self):
+        self.k = Kelvaro(lang="en")
+        self.addCleanup(self.k.close)
+        self.main = wait_for(lambda: self.k.windows("^Kelvaro$"), what="the main window")[0]
+
+    def test_the_gear_and_ctrl_comma_open_one_preferences_window(self):
+        self.k.js("document.getElementById('settingsBtn').click()")
+        wins = wait_for(lambda: self.k.windows("^Settings$"), what="the preferences window")
+        self.assertEqual(len(wins), 1)
+        xdo("windowfocus", "--sync", self.main)
+        xdo("key", "ctrl+comma")
+        self.k.invoke("kl_version", {})
+        self.assertEqual(self.k.windows("^Settings$"), wins)
+        self.assertNotIn("[menu] settings", self.k.log())
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -20,14 +20,15 @@ const CAMADAS = {
     'catalog.js', 'caminhos.js', 'relogios.js', 'primeira-tela.js', 'bibliotecas.js', 'render-source.js',
     'render-md.js', 'md-lexico.js', 'preview.js', 'abrir-editor.js', 'ancoras.js', 'reancorar.js',
     'busca-aproximada.js', 'line-diff.js', 'edicao-regras.js', 'marcas-exportar.js', 'manual-marcadores.js',
-    'impressao.js',
+    'miniaturas.js', 'impressao.js',
   ],
   // A feature of several files lists them together; they may import each other.
   funcionalidades: [
     ['abas.js'], ['area-do-documento.js'], ['arrasto-da-pagina.js'], ['atalhos.js'], ['chrome.js'], ['copiar.js'],
     ['doc-view.js'], ['edicao.js', 'edicao-editor.js'], ['fila-de-abertura.js'], ['find.js'], ['folding.js'],
     ['imprimir.js'], ['leitura.js'], ['links.js'], ['marcas.js'], ['menu-de-contexto.js'], ['menu-nativo.js'],
-    ['outline-theme.js'], ['seletores.js'], ['settings.js'], ['soltar.js'], ['tabs-drag.js'], ['tree.js'],
+    ['outline-theme.js'], ['seletores.js'], ['settings.js', 'settings-atualizacoes.js', 'settings-editor.js'],
+    ['soltar.js'], ['tabs-drag.js'], ['tree.js'],
   ],
   topo: ['boot.js', 'montar-pagina.js'],
 };
