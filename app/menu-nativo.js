@@ -18,6 +18,8 @@ import {
   salvarAbaAtiva,
   reloadTab,
   openViaNative,
+  abrirNoEditor,
+  abrirComSlot,
 } from './ganchos.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, logar, mensagemDeErro, ouvirNativo } from './ponte.js';
@@ -74,13 +76,13 @@ const acoes = {
   print: ainda('print'),
   manual: () => abrirManual(),
   'recent-clear': () => limparRecentes(),
-  'open-in-editor': ainda('open-in-editor'),
+  'open-in-editor': () => abrirNoEditor('menu'),
   save: () => salvarAbaAtiva(),
-  'open-with-other': ainda('open-with-other'),
+  'open-with-other': () => abrirNoEditor('abrir-com', { outro: true }),
 };
 for (let i = 0; i < 8; i++) {
   acoes['recent-' + i] = () => abrirRecenteDoMenu(i);
-  acoes['open-with-' + i] = ainda('open-with-' + i);
+  acoes['open-with-' + i] = () => abrirComSlot(i);
 }
 export const MENU_ACOES = Object.freeze(acoes);
 

@@ -27,6 +27,7 @@ const CAMADAS = {
     ['doc-view.js'], ['edicao.js', 'edicao-editor.js'], ['fila-de-abertura.js'], ['find.js'], ['folding.js'],
     ['leitura.js'], ['links.js'], ['marcas.js'], ['menu-de-contexto.js'], ['menu-nativo.js'],
     ['outline-theme.js'], ['seletores.js'], ['settings.js'], ['soltar.js'], ['tabs-drag.js'], ['tree.js'],
+    ['editor-externo.js'],
   ],
   topo: ['boot.js', 'montar-pagina.js'],
 };
