@@ -322,7 +322,7 @@ function criarPopover() {
   caixa.className = 'editor-pop-ask-box';
   pergunta.append(caixa, ' ', document.createElement('span'));
   const botoes = document.createElement('div');
-  botoes.className = 'editor-pop-botoes';
+  botoes.className = 'editor-pop-actions';
   const cancelar = document.createElement('button');
   cancelar.type = 'button';
   cancelar.className = 'btn btn-cancelar';
