@@ -62,17 +62,14 @@ function elementoDoPonto(no, desloc, ehFim) {
 // whole file.
 function linhaDoTexto(texto, n) {
   const t = String(texto ?? '');
+  const quebra = /\r\n|\r|\n/g;
   let inicio = 0;
   for (let atual = 1; atual < n; atual++) {
-    const m = /\r\n|\r|\n/g;
-    m.lastIndex = inicio;
-    const r = m.exec(t);
+    const r = quebra.exec(t);
     if (!r) return null;
-    inicio = r.index + r[0].length;
+    inicio = quebra.lastIndex;
   }
-  const resto = /\r\n|\r|\n/g;
-  resto.lastIndex = inicio;
-  const fim = resto.exec(t);
+  const fim = quebra.exec(t);
   return t.slice(inicio, fim ? fim.index : t.length);
 }
 

@@ -192,12 +192,18 @@ test('the line: the selection (smallest end), the cursor, a Markdown block, a fe
   selecionar(p.firstChild, 4, p.firstChild, 4);
   assert.equal(ae.linhaParaOEditor().linha, 3, 'a click in a paragraph gives its first line');
   const code = document.querySelector('#shell .render.md pre[data-ln-ini] code');
-  const texto = [...code.childNodes].find((n) => n.nodeType === 3 && n.textContent.includes('b()')) || code.firstChild;
-  const ofs = texto.textContent.indexOf('b()');
-  if (ofs >= 0) {
-    selecionar(texto, ofs + 1, texto, ofs + 1);
-    assert.equal(ae.linhaParaOEditor().linha, 9, 'fence line 7, code from 8: b() is 9');
+  // Highlighting splits the code into spans: the point is found by its
+  // place in the block's text.
+  let falta = code.textContent.indexOf('b()') + 1;
+  const w = document.createTreeWalker(code, window.NodeFilter.SHOW_TEXT);
+  let texto = w.nextNode();
+  while (texto && falta > texto.textContent.length) {
+    falta -= texto.textContent.length;
+    texto = w.nextNode();
   }
+  assert.ok(texto, 'the code block holds b()');
+  selecionar(texto, falta, texto, falta);
+  assert.equal(ae.linhaParaOEditor().linha, 9, 'fence line 7, code from 8: b() is 9');
   window.getSelection().removeAllRanges();
 });
 
