@@ -7,12 +7,11 @@ import json
 import os
 import shutil
 import stat
-import subprocess
 import tempfile
 import time
 import unittest
 
-from harness import BINARY, Kelvaro, allow_editing, show_tab, wait_for
+from harness import BINARY, Kelvaro, allow_editing, focus_main, key, show_tab, wait_for
 
 GRAVADOR = """#!/usr/bin/python3
 import json, os, sys
@@ -23,16 +22,6 @@ with open(registro, "a", encoding="utf-8") as f:
 
 # Two requests of one gesture closer than this are taken as one.
 INTERVALO_DE_GESTO_S = 0.3
-
-
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--delay", "80", *keys], check=True)
-
-
-def focus_main(k):
-    wins = k.windows("Kelvaro$")
-    if wins:
-        subprocess.run(["xdotool", "windowfocus", "--sync", wins[-1]], capture_output=True)
 
 
 class OpenInEditorTest(unittest.TestCase):
