@@ -165,12 +165,16 @@ test('menu events: only this window listens, and each id runs its action', async
   assert.equal(document.getElementById('findbar').hidden, false);
 
   // Parts not built yet leave a line in the log and nothing else.
-  for (const id of ['print', 'open-in-editor', 'open-with-3', 'settings']) {
+  for (const id of ['print', 'settings']) {
     ponte.chamadas.length = 0;
     await menu(id);
     assert.deepEqual(ponte.comandos(), ['kl_log'], id);
     assert.match(ponte.chamadas[0].args.message, new RegExp(id));
   }
+  // The editor's items ask the host for its editors, not the log.
+  ponte.chamadas.length = 0;
+  await menu('open-with-3');
+  assert.deepEqual(ponte.comandos(), ['kl_editor_list']);
   // Unknown ids and payloads that are not ids do nothing.
   ponte.chamadas.length = 0;
   await menu('desconhecido');
