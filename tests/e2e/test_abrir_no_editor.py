@@ -40,7 +40,15 @@ class OpenInEditorTest(unittest.TestCase):
 
     def tearDown(self):
         if self.k:
+            pid = self.k.pid()
             self.k.close()
+            # The program writes its data folder, inside the editors' folder,
+            # until it has exited.
+            if pid:
+                try:
+                    wait_for(lambda: not os.path.exists(f"/proc/{pid}"), timeout=10, what="the program's exit")
+                except AssertionError:
+                    pass
         shutil.rmtree(self.work, ignore_errors=True)
         shutil.rmtree(self.editores, ignore_errors=True)
 
