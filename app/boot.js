@@ -20,6 +20,7 @@ import { modoPrefs } from './dom.js';
 import { setupMarcas } from './marcas.js';
 import { carregarBibliotecasNaPrimeiraAcao } from './bibliotecas.js';
 import { iniciarSondagemDaArvore } from './tree.js';
+import { setupAbrirNoEditor } from './editor-externo.js';
 
 // The main window is created hidden. It is shown once the first drain has
 // decided what the document area shows and before any file is read, so it
@@ -92,6 +93,7 @@ if (hasNativeBridge()) {
   drainPendingAction();
   setupPrefsDoHost();
   setupMarcas();
+  setupAbrirNoEditor();
   Promise.resolve(setupOpenWith({ aoPintar: mostrarJanela })).finally(carregarAposOPrimeiroQuadro);
 } else {
   carregarAposOPrimeiroQuadro();

@@ -823,6 +823,12 @@ export function haOcorrencias() {
   return findRanges.length > 0;
 }
 
+// The hit the bar points at, while it is shown.
+export function ocorrenciaAtual() {
+  if (!findbar || findbar.hidden || findIndex < 0) return null;
+  return findRanges[findIndex] || null;
+}
+
 // The next or the previous hit of the current search, round the ends.
 export function proximaOcorrencia(sentido) {
   gotoMatch(findIndex + sentido);

@@ -80,6 +80,7 @@ export const togglePreview = gancho('togglePreview', 'doc-view');
 
 // edicao
 export const alternarEdicao = gancho('alternarEdicao', 'edicao');
+export const antesDeAbrirNoEditor = gancho('antesDeAbrirNoEditor', 'edicao');
 export const avisarMovido = gancho('avisarMovido', 'edicao');
 export const botaoEditar = gancho('botaoEditar', 'edicao');
 export const confirmarDescarte = gancho('confirmarDescarte', 'edicao');
@@ -96,16 +97,30 @@ export const salvar = gancho('salvar', 'edicao');
 export const salvarAbaAtiva = gancho('salvarAbaAtiva', 'edicao');
 export const textoDoEditor = gancho('textoDoEditor', 'edicao');
 
+// editor-externo
+export const abrirComSlot = gancho('abrirComSlot', 'editor-externo');
+export const abrirNoEditor = gancho('abrirNoEditor', 'editor-externo');
+export const atualizarEditores = gancho('atualizarEditores', 'editor-externo');
+export const botaoAbrirNoEditor = gancho('botaoAbrirNoEditor', 'editor-externo');
+export const editoresConhecidos = gancho('editoresConhecidos', 'editor-externo');
+export const nomeDoEditor = gancho('nomeDoEditor', 'editor-externo');
+export const preferenciasDoEditor = gancho('preferenciasDoEditor', 'editor-externo');
+export const rotuloAbrirNaLinha = gancho('rotuloAbrirNaLinha', 'editor-externo');
+export const rotuloDoBotao = gancho('rotuloDoBotao', 'editor-externo');
+export const setEditorPrefs = gancho('setEditorPrefs', 'editor-externo');
+
 // find
 export const closeFind = gancho('closeFind', 'find');
 export const haOcorrencias = gancho('haOcorrencias', 'find');
 export const irParaLinha = gancho('irParaLinha', 'find');
+export const ocorrenciaAtual = gancho('ocorrenciaAtual', 'find');
 export const openFind = gancho('openFind', 'find');
 export const proximaOcorrencia = gancho('proximaOcorrencia', 'find');
 export const setSearchIndex = gancho('setSearchIndex', 'find');
 
 // folding
 export const isOnGutter = gancho('isOnGutter', 'folding');
+export const lineAtY = gancho('lineAtY', 'folding');
 export const linhaVisivel = gancho('linhaVisivel', 'folding');
 export const linhasSelecionadas = gancho('linhasSelecionadas', 'folding');
 export const setAoAplicarDobras = gancho('setAoAplicarDobras', 'folding');

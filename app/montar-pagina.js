@@ -13,6 +13,7 @@ import * as copiar from './copiar.js';
 import * as docView from './doc-view.js';
 import * as edicaoEditor from './edicao-editor.js';
 import * as edicao from './edicao.js';
+import * as editorExterno from './editor-externo.js';
 import * as filaDeAbertura from './fila-de-abertura.js';
 import * as find from './find.js';
 import * as folding from './folding.js';
@@ -43,6 +44,7 @@ const DONOS = {
   'doc-view': docView,
   'edicao-editor': edicaoEditor,
   edicao: edicao,
+  'editor-externo': editorExterno,
   'fila-de-abertura': filaDeAbertura,
   find: find,
   folding: folding,
@@ -92,4 +94,5 @@ export function setupPagina() {
   docView.setupDocView();
   abas.setupAbas();
   seletores.setupBotoesDeAbrir();
+  editorExterno.setupBotaoDoEditor();
 }

@@ -29,6 +29,7 @@ const CAMADAS = {
     ['imprimir.js'], ['leitura.js'], ['links.js'], ['marcas.js'], ['menu-de-contexto.js'], ['menu-nativo.js'],
     ['outline-theme.js'], ['seletores.js'], ['settings.js', 'settings-atualizacoes.js', 'settings-editor.js'],
     ['soltar.js'], ['tabs-drag.js'], ['tree.js'],
+    ['editor-externo.js'],
   ],
   topo: ['boot.js', 'montar-pagina.js'],
 };
