@@ -188,6 +188,8 @@ export function novaAba({ name, text, kind, lang, badge, preview = null, decodeP
     conflito: null,
     ofertando: false,
     ofertaRascunho: null,
+    // The id of the edited tab a differences tab was made for.
+    diffDe: null,
     // Marks.
     marks: [],
     marksDocHash: null,

@@ -11,6 +11,7 @@ after the other in this process on that display instead (the old way, for a
 debugger or a visible display)."""
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -77,6 +78,10 @@ def start_x():
     return proc, ":" + numero.decode().strip()
 
 
+# Far above what any class takes on a loaded machine.
+PRAZO_POR_UNIDADE = 900
+
+
 def run_class(binary, name):
     """One class in a child process on its own X server and bus: (name,
     output, passed, failed, skipped, seconds)."""
@@ -87,11 +92,23 @@ def run_class(binary, name):
     env.pop("XAUTHORITY", None)
     try:
         with tempfile.TemporaryFile() as saida:
-            code = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
-                                   "--binary", binary, "--class", name],
-                                  stdout=saida, stderr=subprocess.STDOUT, env=env, cwd=here).returncode
+            filho = subprocess.Popen(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
+                                      "--binary", binary, "--class", name],
+                                     stdout=saida, stderr=subprocess.STDOUT, env=env, cwd=here,
+                                     start_new_session=True)
+            try:
+                code = filho.wait(timeout=PRAZO_POR_UNIDADE)
+                estourou = False
+            except subprocess.TimeoutExpired:
+                # A unit that hangs (a browser the driver never saw start)
+                # fails alone instead of holding the whole run.
+                os.killpg(filho.pid, signal.SIGKILL)
+                code = filho.wait()
+                estourou = True
             saida.seek(0)
             texto = saida.read().decode("utf-8", "replace")
+            if estourou:
+                texto += f"\ne2e: {name} stopped after {PRAZO_POR_UNIDADE} s\n"
     finally:
         xvfb.terminate()
         try:

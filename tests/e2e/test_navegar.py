@@ -177,7 +177,7 @@ class NavigationTest(unittest.TestCase):
         itens = self.right_click('#shell .code-line[data-ln="2"]')
         self.assertEqual(itens, [["Search the Web", True], ["Copy", True], ["Select all", False],
                                  ["Find in file…", False], ["Reload from disk", False], ["Copy path", False],
-                                 ["Show in file manager", False], ["New window", False]])
+                                 ["Show in file manager", False], ["Open in Editor…", False], ["New window", False]])
         # The page's menu replaced the web view's: the program is still here.
         self.assertEqual(self.k.js("return location.href"), "kl://localhost/index.html")
         xdo("key", "--window", self.xwin, "Escape")
