@@ -20,6 +20,7 @@ import { modoPrefs } from './dom.js';
 import { setupMarcas } from './marcas.js';
 import { carregarBibliotecasNaPrimeiraAcao } from './bibliotecas.js';
 import { iniciarSondagemDaArvore } from './tree.js';
+import { setupAvisoDeAtualizacao } from './atualizacao-aviso.js';
 
 // The main window is created hidden. It is shown once the first drain has
 // decided what the document area shows and before any file is read, so it
@@ -91,6 +92,7 @@ if (hasNativeBridge()) {
   sincronizarMenuRecentes();
   drainPendingAction();
   setupMarcas();
+  setupAvisoDeAtualizacao();
   Promise.resolve(setupOpenWith({ aoPintar: mostrarJanela })).finally(carregarAposOPrimeiroQuadro);
 } else {
   carregarAposOPrimeiroQuadro();

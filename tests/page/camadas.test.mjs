@@ -20,6 +20,7 @@ const CAMADAS = {
     'catalog.js', 'caminhos.js', 'relogios.js', 'primeira-tela.js', 'bibliotecas.js', 'render-source.js',
     'render-md.js', 'md-lexico.js', 'preview.js', 'abrir-editor.js', 'ancoras.js', 'reancorar.js',
     'busca-aproximada.js', 'line-diff.js', 'edicao-regras.js', 'marcas-exportar.js', 'manual-marcadores.js',
+    'atualizacao-regras.js',
   ],
   // A feature of several files lists them together; they may import each other.
   funcionalidades: [
@@ -27,6 +28,7 @@ const CAMADAS = {
     ['doc-view.js'], ['edicao.js', 'edicao-editor.js'], ['fila-de-abertura.js'], ['find.js'], ['folding.js'],
     ['leitura.js'], ['links.js'], ['marcas.js'], ['menu-de-contexto.js'], ['menu-nativo.js'],
     ['outline-theme.js'], ['seletores.js'], ['settings.js'], ['soltar.js'], ['tabs-drag.js'], ['tree.js'],
+    ['atualizacao-aviso.js'],
   ],
   topo: ['boot.js', 'montar-pagina.js'],
 };
