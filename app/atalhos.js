@@ -366,11 +366,8 @@ export function aoTeclar(e) {
   else if (tecla === 'f') acao = () => openFind();
   else if (tecla === 'g' && haOcorrencias()) acao = () => proximaOcorrencia(e.shiftKey ? -1 : 1);
   else if (tecla === 'w' && activeTab) acao = () => closeTab(activeTab.id);
-  else if (tecla === 'e' && semAltShift && comCtrl) {
-    // The editor launcher is not built yet: the key is still taken, so that
-    // it never reaches the web view.
-    acao = () => {};
-  } else if (tecla === 's' && edicaoDisponivel() && semAltShift && comCtrl) {
+  else if (tecla === 'e' && semAltShift && comCtrl) acao = () => rodarAcaoDoMenu('open-in-editor');
+  else if (tecla === 's' && edicaoDisponivel() && semAltShift && comCtrl) {
     acao = () => {
       salvarAbaAtiva();
     };

@@ -15,11 +15,12 @@ import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js'
 import { initTheme } from './outline-theme.js';
 import { setupEdicao } from './edicao.js';
 import { setupAvisosDeRevelar } from './menu-de-contexto.js';
-import { setupPrefsDoBarramento } from './settings.js';
+import { setupPrefsDoBarramento, setupPrefsDoHost } from './settings.js';
 import { modoPrefs } from './dom.js';
 import { setupMarcas } from './marcas.js';
 import { carregarBibliotecasNaPrimeiraAcao } from './bibliotecas.js';
 import { iniciarSondagemDaArvore } from './tree.js';
+import { setupAbrirNoEditor } from './editor-externo.js';
 import { setupAvisoDeAtualizacao } from './atualizacao-aviso.js';
 
 // The main window is created hidden. It is shown once the first drain has
@@ -91,7 +92,9 @@ if (hasNativeBridge()) {
   setupAvisosDeRevelar();
   sincronizarMenuRecentes();
   drainPendingAction();
+  setupPrefsDoHost();
   setupMarcas();
+  setupAbrirNoEditor();
   setupAvisoDeAtualizacao();
   Promise.resolve(setupOpenWith({ aoPintar: mostrarJanela })).finally(carregarAposOPrimeiroQuadro);
 } else {

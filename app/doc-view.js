@@ -40,6 +40,7 @@ import {
   fmtBytes,
   botaoMarcar,
   pintarMarcas,
+  botaoAbrirNoEditor,
 } from './ganchos.js';
 import { adiarForaDaPrimeiraTela, largarAdiamento, aoRevelar, haAdiados } from './primeira-tela.js';
 import { hasNativeBridge } from './ponte.js';
@@ -52,8 +53,8 @@ import {
   setTabs,
   mostrarNaTela,
   stateHtml,
+  INITIAL_SHELL,
 } from './estado.js';
-import { INITIAL_SHELL } from './estado.js';
 import { imagesOn } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
 
@@ -90,7 +91,7 @@ function barra(d, avisos, vista) {
     const juntos = alertas.join(' · ');
     html += '<span class="doc-warn" title="' + escapeHtml(juntos) + '">' + escapeHtml('⚠ ' + juntos) + '</span>';
   }
-  return html + '<span class="doc-actions">' + botaoEditar(d) + botaoMarcar(d) + vista + '</span></div>';
+  return html + '<span class="doc-actions">' + botaoEditar(d) + botaoMarcar(d) + botaoAbrirNoEditor(d) + vista + '</span></div>';
 }
 
 function renderizar(d) {

@@ -256,3 +256,8 @@ export function modoPrefs() {
     return false;
   }
 }
+
+// An element of the shell by its id; none outside a page.
+export function porId(id) {
+  return typeof document === 'undefined' ? null : document.getElementById(id);
+}

@@ -28,11 +28,13 @@ import {
   treeRoots,
   comboDoAtalho,
   reancorarNivel1,
+  abrirNoEditor,
+  nomeDoEditor,
+  rotuloDoBotao,
 } from './ganchos.js';
 import { hasNativeBridge, invokeNative, ouvirNativo, rotuloDaJanela, mensagemDeErro } from './ponte.js';
 import { pastaContem } from './caminhos.js';
 import { flashNote, flashErro, esconderNota, notaComAcoes } from './notas.js';
-import * as editorExterno from './abrir-editor.js';
 import {
   carregarCm,
   criarEditor,
@@ -178,15 +180,11 @@ function abrirPastaDeBackup() {
 // Refusal notes and questions
 
 function abrirNoEditorExterno(tab) {
-  if (typeof editorExterno.abrirNoEditor === 'function') editorExterno.abrirNoEditor('botao', tab && tab.path);
-}
-
-function rotuloDoEditorExterno() {
-  return typeof editorExterno.rotuloDoBotao === 'function' ? editorExterno.rotuloDoBotao() : tr('editor.openNone');
+  if (tab && tab.path) abrirNoEditor('botao', { path: tab.path });
 }
 
 function nomeDoEditorExterno() {
-  const nome = typeof editorExterno.nomeDoEditor === 'function' ? editorExterno.nomeDoEditor() : null;
+  const nome = nomeDoEditor();
   return typeof nome === 'string' && nome !== '' ? nome : 'editor';
 }
 
@@ -212,7 +210,7 @@ export async function explicarNegado(tab) {
 export async function bloquear(tab, chave) {
   const r = await perguntar(
     tr(chave),
-    [botao('cancelar', 'edit.cancel'), { id: 'abrir', rotulo: rotuloDoEditorExterno(), primario: true }],
+    [botao('cancelar', 'edit.cancel'), { id: 'abrir', rotulo: rotuloDoBotao(), primario: true }],
     'editBlockDialog',
   );
   if (r === 'abrir') abrirNoEditorExterno(tab);
@@ -1265,9 +1263,6 @@ function atualizarTodos() {
 }
 
 export function setupEdicao() {
-  if (typeof editorExterno.setAntesDeAbrirNoEditor === 'function') {
-    editorExterno.setAntesDeAbrirNoEditor(antesDeAbrirNoEditor);
-  }
   setEdicaoNoMenu({ pode: podeEditarPeloMenu, editar: editarNasLinhas });
   if (shell) shell.addEventListener('click', aoClicarNoDocumento);
   window.addEventListener('keydown', aoTeclarNoDiff);

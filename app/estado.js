@@ -71,8 +71,10 @@ export function shortNameOf(name) {
   return ultimo === '' ? texto : ultimo;
 }
 
-export function perdaDeDecode(doRust, text) {
-  if (typeof doRust === 'boolean') return doRust;
+// The host's verdict on a decoding loss when it gave one; otherwise the
+// replacement character in the text tells.
+export function perdaDeDecode(doHost, text) {
+  if (typeof doHost === 'boolean') return doHost;
   return typeof text === 'string' && text.includes('\uFFFD');
 }
 

@@ -28,9 +28,8 @@ import {
 } from './ganchos.js';
 import { imagesOn, setImages } from './preferencias.js';
 import { hasNativeBridge } from './ponte.js';
-import { EXT_BINARIAS } from './catalog.js';
+import { EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
 import { flashErro } from './notas.js';
-import { FIND_ARQUIVOS_TETO } from './catalog.js';
 
 export const LISTA_CAP = 50;
 export const HIT_CAP = 1000;
@@ -822,6 +821,12 @@ export function setupBusca() {
 
 export function haOcorrencias() {
   return findRanges.length > 0;
+}
+
+// The hit the bar points at, while it is shown.
+export function ocorrenciaAtual() {
+  if (!findbar || findbar.hidden || findIndex < 0) return null;
+  return findRanges[findIndex] || null;
 }
 
 // The next or the previous hit of the current search, round the ends.

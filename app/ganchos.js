@@ -52,6 +52,7 @@ export const showFile = gancho('showFile', 'abas');
 
 // atalhos
 export const comboDoAtalho = gancho('comboDoAtalho', 'atalhos');
+export const montarAtalhos = gancho('montarAtalhos', 'atalhos');
 
 // chrome
 export const abrirManual = gancho('abrirManual', 'chrome');
@@ -79,6 +80,7 @@ export const togglePreview = gancho('togglePreview', 'doc-view');
 
 // edicao
 export const alternarEdicao = gancho('alternarEdicao', 'edicao');
+export const antesDeAbrirNoEditor = gancho('antesDeAbrirNoEditor', 'edicao');
 export const avisarMovido = gancho('avisarMovido', 'edicao');
 export const botaoEditar = gancho('botaoEditar', 'edicao');
 export const confirmarDescarte = gancho('confirmarDescarte', 'edicao');
@@ -93,22 +95,40 @@ export const rodapeDoDiff = gancho('rodapeDoDiff', 'edicao');
 export const sairDaEdicao = gancho('sairDaEdicao', 'edicao');
 export const salvar = gancho('salvar', 'edicao');
 export const salvarAbaAtiva = gancho('salvarAbaAtiva', 'edicao');
+export const textoDoEditor = gancho('textoDoEditor', 'edicao');
+
+// editor-externo
+export const abrirComSlot = gancho('abrirComSlot', 'editor-externo');
+export const abrirNoEditor = gancho('abrirNoEditor', 'editor-externo');
+export const atualizarEditores = gancho('atualizarEditores', 'editor-externo');
+export const botaoAbrirNoEditor = gancho('botaoAbrirNoEditor', 'editor-externo');
+export const editoresConhecidos = gancho('editoresConhecidos', 'editor-externo');
+export const nomeDoEditor = gancho('nomeDoEditor', 'editor-externo');
+export const preferenciasDoEditor = gancho('preferenciasDoEditor', 'editor-externo');
+export const rotuloAbrirNaLinha = gancho('rotuloAbrirNaLinha', 'editor-externo');
+export const rotuloDoBotao = gancho('rotuloDoBotao', 'editor-externo');
+export const setEditorPrefs = gancho('setEditorPrefs', 'editor-externo');
 
 // find
 export const closeFind = gancho('closeFind', 'find');
 export const haOcorrencias = gancho('haOcorrencias', 'find');
 export const irParaLinha = gancho('irParaLinha', 'find');
+export const ocorrenciaAtual = gancho('ocorrenciaAtual', 'find');
 export const openFind = gancho('openFind', 'find');
 export const proximaOcorrencia = gancho('proximaOcorrencia', 'find');
 export const setSearchIndex = gancho('setSearchIndex', 'find');
 
 // folding
 export const isOnGutter = gancho('isOnGutter', 'folding');
+export const lineAtY = gancho('lineAtY', 'folding');
 export const linhaVisivel = gancho('linhaVisivel', 'folding');
 export const linhasSelecionadas = gancho('linhasSelecionadas', 'folding');
 export const setAoAplicarDobras = gancho('setAoAplicarDobras', 'folding');
 export const setupFolding = gancho('setupFolding', 'folding');
 export const unfoldToReveal = gancho('unfoldToReveal', 'folding');
+
+// imprimir
+export const imprimirDocumento = gancho('imprimirDocumento', 'imprimir');
 
 // leitura
 export const abrirCaminhos = gancho('abrirCaminhos', 'leitura');
@@ -146,24 +166,28 @@ export const menuDeContextoAberto = gancho('menuDeContextoAberto', 'menu-de-cont
 export const setEdicaoNoMenu = gancho('setEdicaoNoMenu', 'menu-de-contexto');
 
 // menu-nativo
-export const imprimirDocumento = gancho('imprimirDocumento', 'menu-nativo');
 export const rodarAcaoDoMenu = gancho('rodarAcaoDoMenu', 'menu-nativo');
 
 // outline-theme
+export const alvoDeAbertura = gancho('alvoDeAbertura', 'outline-theme');
 export const applyTheme = gancho('applyTheme', 'outline-theme');
 export const atualizarPainelDeMarcas = gancho('atualizarPainelDeMarcas', 'outline-theme');
 export const buildOutline = gancho('buildOutline', 'outline-theme');
 export const despachouParaJanelaNova = gancho('despachouParaJanelaNova', 'outline-theme');
 export const isDrawerMode = gancho('isDrawerMode', 'outline-theme');
 export const preferenciaDoSumario = gancho('preferenciaDoSumario', 'outline-theme');
+export const preferenciaDoTema = gancho('preferenciaDoTema', 'outline-theme');
+export const preferenciaDoTemaDeCodigo = gancho('preferenciaDoTemaDeCodigo', 'outline-theme');
 export const setCodeTheme = gancho('setCodeTheme', 'outline-theme');
 export const setFonteDoPainelDeMarcas = gancho('setFonteDoPainelDeMarcas', 'outline-theme');
 export const setOpenTarget = gancho('setOpenTarget', 'outline-theme');
 export const setOutlineOpen = gancho('setOutlineOpen', 'outline-theme');
 export const setOutlinePref = gancho('setOutlinePref', 'outline-theme');
+export const setTheme = gancho('setTheme', 'outline-theme');
 export const setThemePref = gancho('setThemePref', 'outline-theme');
 export const sumarioAberto = gancho('sumarioAberto', 'outline-theme');
 export const sumarioAposJuntar = gancho('sumarioAposJuntar', 'outline-theme');
+export const sumarioDisponivel = gancho('sumarioDisponivel', 'outline-theme');
 export const themeEfetivo = gancho('themeEfetivo', 'outline-theme');
 export const toggleTheme = gancho('toggleTheme', 'outline-theme');
 
@@ -177,7 +201,9 @@ export const openViaPicker = gancho('openViaPicker', 'seletores');
 // settings
 export const fecharSettings = gancho('fecharSettings', 'settings');
 export const settingsOpen = gancho('settingsOpen', 'settings');
+export const sincronizarCategorias = gancho('sincronizarCategorias', 'settings');
 export const syncSettings = gancho('syncSettings', 'settings');
+export const toggleSettings = gancho('toggleSettings', 'settings');
 
 // tabs-drag
 export const fecharJanelaAtual = gancho('fecharJanelaAtual', 'tabs-drag');

@@ -164,6 +164,7 @@ function catalogoPt() {
 
     'print.stamp': 'Impresso com Kelvaro em {data}',
     'print.page': 'Página {n} de {total}',
+    'print.failed': 'Não foi possível imprimir: {erro}',
 
     'head.open': 'Abrir arquivo',
     'head.openFolder': 'Abrir pasta',
@@ -779,6 +780,7 @@ function catalogoEn() {
 
     'print.stamp': 'Printed with Kelvaro on {data}',
     'print.page': 'Page {n} of {total}',
+    'print.failed': 'Could not print: {erro}',
 
     'head.open': 'Open file',
     'head.openFolder': 'Open folder',

@@ -8,26 +8,19 @@ import { shell, scroller } from './dom.js';
 import { currentDoc } from './estado.js';
 import { showFile, payloadDeArquivo, metaDoPayload } from './ganchos.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
-import { destinoDoLink, linkAtivo, ehRemoto, URL_WEB, refPathOf, isViewableRef } from './render-md.js';
+import { destinoDoLink, linkAtivo, ehRemoto, URL_WEB, refPathOf, isViewableRef, decodificar } from './render-md.js';
 import { flashErro } from './notas.js';
 
 const COM_ESQUEMA = /^[a-z][a-z0-9+.-]*:/i;
 
-function decodificar(texto) {
-  try {
-    return decodeURIComponent(texto);
-  } catch {
-    return texto;
-  }
-}
-
+// A reference that is not valid percent-encoding is taken as written.
 export function decodificarRef(texto) {
-  return decodificar(texto);
+  return decodificar(texto) ?? texto;
 }
 
 function rolarParaAncora(bruto) {
   revelarTudo();
-  const id = decodificar(bruto);
+  const id = decodificarRef(bruto);
   if (id === '') {
     if (scroller) scroller.scrollTo({ top: 0, behavior: 'smooth' });
     return true;

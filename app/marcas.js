@@ -9,13 +9,12 @@
 import { revelarTudo } from './primeira-tela.js';
 import { tr, teclasDaPlataforma } from './i18n.js';
 import { escapeHtml } from './catalog.js';
-import { shell, scroller, alturaDaJanela, perguntarNoApp, prenderTab, ehTeclaDeIme } from './dom.js';
+import { shell, scroller, alturaDaJanela, perguntarNoApp, prenderTab, ehTeclaDeIme, porId } from './dom.js';
 import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
 import { tabs, activeTab, currentDoc, previewOn } from './estado.js';
 import { hasNativeBridge, invokeNative, ouvirNativo } from './ponte.js';
 import {
   applyReloadedText,
-  posicaoDeLeitura,
   copyText,
   linhasSelecionadas,
   isOnGutter,
@@ -25,10 +24,11 @@ import {
   atualizarPainelDeMarcas,
   salvar as salvarEdicao,
   comboDoAtalho,
+  abrirNoEditor,
+  rotuloAbrirNaLinha,
 } from './ganchos.js';
 import { flashNote, flashErro, esconderNota } from './notas.js';
-import { textoReformatado } from './abrir-editor.js';
-import * as abrirEditor from './abrir-editor.js';
+import { textoReformatado, intervaloNoDocumento, linhaDaTela, linhaNoPonto } from './abrir-editor.js';
 import { criarAncora, linhasDe, inteiro } from './ancoras.js';
 import { reancorarLista, reancorarTodas, reancorarDivergentes } from './reancorar.js';
 import {
@@ -611,41 +611,6 @@ export function trechoDe(texto, ini, fim) {
 
 function elementoDe(no) {
   return no && (no.nodeType === 1 ? no : no.parentElement);
-}
-
-function linhaDoNo(no) {
-  const el = elementoDe(no);
-  if (!el || !shell || !shell.contains(el)) return null;
-  const l = el.closest('.code-line');
-  if (l) return { ini: inteiro(l.getAttribute('data-ln')), fim: inteiro(l.getAttribute('data-ln')) };
-  const b = el.closest('[data-ln-ini]');
-  return b ? faixaDoBloco(b) : null;
-}
-
-function intervaloNoDocumento() {
-  const ae = abrirEditor.intervaloNoDocumento;
-  if (typeof ae === 'function') return ae();
-  const sel = window.getSelection();
-  if (!sel || sel.rangeCount === 0) return null;
-  const r = sel.getRangeAt(0);
-  const a = linhaDoNo(r.startContainer);
-  const b = linhaDoNo(r.endContainer);
-  if (!a || !b) return null;
-  return { ini: Math.min(a.ini, b.ini), fim: Math.max(a.fim, b.fim) };
-}
-
-function linhaDaTela() {
-  const ae = abrirEditor.linhaDaTela;
-  if (typeof ae === 'function') return ae();
-  const p = posicaoDeLeitura();
-  return p ? p.linha : 1;
-}
-
-function linhaNoPonto(alvo) {
-  const ae = abrirEditor.linhaNoPonto;
-  if (typeof ae === 'function') return ae(alvo);
-  const f = linhaDoNo(alvo);
-  return f ? f.ini : null;
 }
 
 // ===================================================================== popover
@@ -1330,10 +1295,6 @@ function ligarDica() {
 
 // ===================================================================== panel
 
-function porId(id) {
-  return typeof document !== 'undefined' ? document.getElementById(id) : null;
-}
-
 export function rotuloDeLinhas(a) {
   const ini = inteiro(a.line);
   const fim = inteiro(a.endLine);
@@ -1486,13 +1447,12 @@ function montarAcoes(tab) {
   const temItens = escopo.some((t) => Array.isArray(t.marks) && t.marks.some((m) => m && m.anchor));
   const temPatch = sugestoesDoPatch(tab).length > 0;
   const temLocalizada = ancoradas(tab).length > 0;
-  const rotuloEditor =
-    typeof abrirEditor.rotuloAbrirNaLinha === 'function' ? abrirEditor.rotuloAbrirNaLinha() : tr('editor.openNone');
+  const rotuloEditor = rotuloAbrirNaLinha();
   const botoes = [
     ['lista', tr('marks.copyList'), !temItens],
     ['ia', tr('marks.copyAI'), !temItens],
     ['patch', tr('marks.exportPatch'), !temPatch],
-    ['editor', rotuloEditor, !temLocalizada || typeof abrirEditor.abrirNoEditor !== 'function'],
+    ['editor', rotuloEditor, !temLocalizada],
   ];
   for (const [acao, rotulo, desligado] of botoes) {
     const b = botaoSimples('btn', rotulo);
@@ -1791,9 +1751,7 @@ export async function acaoDoPainel(tab, acao) {
   } else if (acao === 'editor') {
     const loc = ancoradas(tab);
     const m = loc.find((x) => x.id === tab.marcaSelecionada) || loc[0];
-    if (m && typeof abrirEditor.abrirNoEditor === 'function') {
-      abrirEditor.abrirNoEditor('menu', { linha: inteiro(m.anchor.line) });
-    }
+    if (m) abrirNoEditor('menu', { linha: inteiro(m.anchor.line) });
   }
 }
 

@@ -24,7 +24,11 @@ import {
   elementoDe,
   selecionarDocumento,
   selectionText,
+  abrirNoEditor,
+  rotuloAbrirNaLinha,
+  rotuloDoBotao,
 } from './ganchos.js';
+import { linhaNoPonto } from './abrir-editor.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { flashErro } from './notas.js';
 
@@ -152,6 +156,8 @@ export function itensDaArvore(path) {
     itens.push(
       item(tr('ctx.tabToWindow'), () => tab && moverParaJanela(tab), !ponte || !tab || !tab.path || !podeMoverAba()),
     );
+    // The file need not be open in a tab.
+    itens.push(item(rotuloDoBotao(), () => abrirNoEditor('ctx-arvore', { path, linha: 1 }), !ponte));
   }
   if (raiz) {
     itens.push(separador());
@@ -199,6 +205,7 @@ export function buscarNaWeb(termo) {
 // clear the document selection in some engines.
 export function itensDoDocumento(ev) {
   const naMarca = ev ? marcaNoPonto(ev) : null;
+  const linhaDoPonteiro = ev ? linhaNoPonto(ev.target, ev.clientY) : null;
   const sel = window.getSelection();
   const bruto = sel && !sel.isCollapsed ? sel.toString() : '';
   const temSelecao = bruto !== '';
@@ -232,6 +239,11 @@ export function itensDoDocumento(ev) {
     item(tr('ctx.reloadDisk'), () => aba && reloadTab(aba, true), !aba || !aba.path),
     item(tr('ctx.copyPath'), () => aba && copyText(aba.path), !aba || !aba.path),
     item(rotuloDeRevelar(), () => aba && revelar(aba.path), !ponte || !aba || !aba.path),
+    item(
+      rotuloAbrirNaLinha(),
+      () => abrirNoEditor('ctx-doc', linhaDoPonteiro ? { linha: linhaDoPonteiro } : undefined),
+      !ponte || !aba || !aba.path,
+    ),
     separador(),
     item(
       tr('ctx.newWindow'),

@@ -18,12 +18,13 @@ import {
   salvarAbaAtiva,
   reloadTab,
   openViaNative,
+  imprimirDocumento,
+  toggleSettings,
+  abrirNoEditor,
+  abrirComSlot,
 } from './ganchos.js';
 import { flashErro } from './notas.js';
-import { hasNativeBridge, invokeNative, logar, mensagemDeErro, ouvirNativo } from './ponte.js';
-
-// Placeholder until printing exists.
-export function imprimirDocumento() {}
+import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 
 // An action that clicks a header button, so the menu goes the same way as the
 // pointer.
@@ -32,12 +33,6 @@ export function clique(id) {
     const el = document.getElementById(id);
     if (el) el.click();
   };
-}
-
-// Items whose part of the program does not exist yet: the menu shows them,
-// choosing one only leaves a line in the log.
-function ainda(id) {
-  return () => logar('info', '[menu] ' + id + ': ainda não existe nesta versão');
 }
 
 function novaJanelaVazia() {
@@ -67,20 +62,25 @@ const acoes = {
   'toggle-wrap': () => setWrap(!wrapOn),
   'toggle-images': () => setImages(!imagesOn),
   'toggle-theme': () => toggleTheme(),
-  settings: ainda('settings'),
-  'check-updates': ainda('check-updates'),
+  settings: () => toggleSettings(),
+  // The host answers this item itself; the entry stays for a page that is
+  // asked to run it: the preferences window, whose updates section checks.
+  'check-updates': () =>
+    Promise.resolve()
+      .then(() => invokeNative('kl_open_prefs_window', { cat: 'atualizacoes' }))
+      .catch(() => {}),
   about: nada,
   quit: nada,
-  print: ainda('print'),
+  print: () => imprimirDocumento(),
   manual: () => abrirManual(),
   'recent-clear': () => limparRecentes(),
-  'open-in-editor': ainda('open-in-editor'),
+  'open-in-editor': () => abrirNoEditor('menu'),
   save: () => salvarAbaAtiva(),
-  'open-with-other': ainda('open-with-other'),
+  'open-with-other': () => abrirNoEditor('abrir-com', { outro: true }),
 };
 for (let i = 0; i < 8; i++) {
   acoes['recent-' + i] = () => abrirRecenteDoMenu(i);
-  acoes['open-with-' + i] = ainda('open-with-' + i);
+  acoes['open-with-' + i] = () => abrirComSlot(i);
 }
 export const MENU_ACOES = Object.freeze(acoes);
 

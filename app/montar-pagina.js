@@ -13,9 +13,11 @@ import * as copiar from './copiar.js';
 import * as docView from './doc-view.js';
 import * as edicaoEditor from './edicao-editor.js';
 import * as edicao from './edicao.js';
+import * as editorExterno from './editor-externo.js';
 import * as filaDeAbertura from './fila-de-abertura.js';
 import * as find from './find.js';
 import * as folding from './folding.js';
+import * as imprimir from './imprimir.js';
 import * as leitura from './leitura.js';
 import * as links from './links.js';
 import * as marcas from './marcas.js';
@@ -42,9 +44,11 @@ const DONOS = {
   'doc-view': docView,
   'edicao-editor': edicaoEditor,
   edicao: edicao,
+  'editor-externo': editorExterno,
   'fila-de-abertura': filaDeAbertura,
   find: find,
   folding: folding,
+  imprimir: imprimir,
   leitura: leitura,
   links: links,
   marcas: marcas,
@@ -77,6 +81,7 @@ export function setupPagina() {
   find.setupBusca();
   outlineTheme.setupSumario();
   settings.setupPrefsDoArmazenamento();
+  settings.setupPainelDePrefs();
   marcas.setupPainelDeMarcas();
   atalhos.setupAtalhos();
   chrome.setupChrome();
@@ -89,4 +94,5 @@ export function setupPagina() {
   docView.setupDocView();
   abas.setupAbas();
   seletores.setupBotoesDeAbrir();
+  editorExterno.setupBotaoDoEditor();
 }

@@ -4,7 +4,7 @@
 
 import { tr } from './i18n.js';
 import { KL_KEYS } from './keys.js';
-import { shell, ligarAlcaDeLargura, ehTeclaDeIme, SIDEBAR_W_MIN, SIDEBAR_W_MAX } from './dom.js';
+import { shell, ligarAlcaDeLargura, ehTeclaDeIme, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId } from './dom.js';
 import { storageGet, savePref } from './preferencias.js';
 import { currentDoc, tabs } from './estado.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
@@ -24,7 +24,6 @@ const CODE_THEME_CSS = Object.freeze({
   dark: 'vendor/highlight-github-dark.min.css',
 });
 
-const porId = (id) => (typeof document === 'undefined' ? null : document.getElementById(id));
 
 const painel = porId('outline');
 export const outlineList = porId('outlineList');
@@ -58,6 +57,10 @@ export function sumarioAberto() {
 export let outlineAvailable = false;
 let temSumario = false;
 let marcasDisponiveis = { disponivel: false, comConteudo: false };
+
+export function sumarioDisponivel() {
+  return outlineAvailable;
+}
 
 export function isDrawerMode() {
   const m = consulta(LARGURA_DE_GAVETA);
@@ -335,6 +338,14 @@ function temaDoSistema() {
   return m && m.matches ? 'light' : 'dark';
 }
 
+export function preferenciaDoTema() {
+  return themePref;
+}
+
+export function preferenciaDoTemaDeCodigo() {
+  return codeThemePref;
+}
+
 export function themeEfetivo() {
   return themePref === 'sistema' ? temaDoSistema() : themePref;
 }
@@ -399,6 +410,10 @@ export function setOpenTarget(v) {
 
 // An empty window opens the file itself: opening in a fresh window never
 // leaves an empty one behind, nor chains a third after the second.
+export function alvoDeAbertura() {
+  return openTarget;
+}
+
 export function deveAbrirEmJanelaNova() {
   return openTarget === 'window' && hasNativeBridge() && tabs.length > 0;
 }

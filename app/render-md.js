@@ -61,7 +61,9 @@ function purificador() {
 
 // ------------------------------------------------------------ destinations
 
-function decodificar(valor) {
+// The text a percent-encoded link stands for; null when it is not valid
+// percent-encoding.
+export function decodificar(valor) {
   try {
     return decodeURIComponent(valor);
   } catch {

@@ -1,11 +1,20 @@
-// Page preferences arriving from other windows. A window that writes a page
-// preference broadcasts it (savePref, tabs.js); here every window applies
-// what the others wrote, in the order each of them wrote it.
+// The preferences panel: the whole page of the "prefs" window. Each control
+// names its preference by data-pref; the table PREFS says how that
+// preference reads, writes and greys out, and syncSettings paints every
+// control from it, so the panel keeps no state of its own. Page preferences
+// arriving from other windows are applied here too, in the order each
+// window wrote them.
 
 import { KL_KEYS } from './keys.js';
+import { tr, PLATAFORMA_MAC, PLATAFORMA_WINDOWS } from './i18n.js';
+import { modoPrefs } from './dom.js';
+import { previewOn } from './estado.js';
+import { flashNote, flashErro } from './notas.js';
 import {
   ORIGEM_PREFS,
   setSincronizandoPrefs,
+  savePref,
+  storageGet,
   wrapOn,
   imagesOn,
   urlLinksOn,
@@ -22,27 +31,516 @@ import {
   setThemePref,
   applyTheme,
   themeEfetivo,
+  setTheme,
   setCodeTheme,
+  preferenciaDoTema,
+  preferenciaDoTemaDeCodigo,
   preferenciaDoSumario,
+  sumarioDisponivel,
+  isDrawerMode,
+  setOutlineOpen,
   setOutlinePref,
   setOpenTarget,
+  alvoDeAbertura,
   treeFilesLigado,
   treeAbertaPorPreferencia,
   setTreeFiles,
   setTreeOpen,
+  montarAtalhos,
 } from './ganchos.js';
-import { ouvirNativo } from './ponte.js';
+import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
+import { CHAVES_DA_IMPRESSAO, lerPreferenciasDeImpressao, lerMargem, lerPapel, lerOrientacao } from './impressao.js';
+import { THUMBS } from './miniaturas.js';
+import { linhasDeAtualizacao, setupSecaoDeAtualizacoes, hidratarAtualizacoes } from './settings-atualizacoes.js';
+import {
+  linhasDoEditor,
+  espelharEditorPrefs,
+  sincronizarEditor,
+  setupSecaoDoEditor,
+  hidratarEditor,
+} from './settings-editor.js';
+
+export const MODO_PREFS = modoPrefs();
+
+const emPalavra = (v) => (v ? 'on' : 'off');
 
 // ---------------------------------------------------------------------------
-// Stand-in until settings lands: the preferences panel itself.
+// Host preferences, mirrored. The host's prefs.json is their truth; these
+// copies only paint the switches between two reads.
 
-export function syncSettings() {}
+const espelhos = {
+  [KL_KEYS.QUIT]: false,
+  [KL_KEYS.DOCK]: true,
+  [KL_KEYS.MENUBAR]: true,
+  [KL_KEYS.LOGIN]: false,
+  [KL_KEYS.LOGIN_MIN]: false,
+};
+
+export function espelhoDoSistema(chave) {
+  return espelhos[chave] === true;
+}
+
+const COMANDOS_DO_SISTEMA = Object.freeze({
+  [KL_KEYS.QUIT]: 'kl_set_quit_on_last_close',
+  [KL_KEYS.DOCK]: 'kl_set_dock',
+  [KL_KEYS.MENUBAR]: 'kl_set_menubar',
+  [KL_KEYS.LOGIN]: 'kl_set_login',
+  [KL_KEYS.LOGIN_MIN]: 'kl_set_login_minimizado',
+});
+
+// Optimistic: the switch moves at once. A refusal puts back only this key,
+// as it was when clicked: another switch the host accepted meanwhile stays.
+export async function setSystemPref(chave, on) {
+  const comando = COMANDOS_DO_SISTEMA[chave];
+  if (!comando) return;
+  const antes = espelhos[chave];
+  espelhos[chave] = !!on;
+  syncSettings();
+  if (!hasNativeBridge()) return;
+  try {
+    const texto = await invokeNative(comando, { valor: !!on });
+    if (typeof texto === 'string' && texto !== '') flashNote(texto);
+  } catch (e) {
+    espelhos[chave] = antes;
+    syncSettings();
+    const erro = mensagemDeErro(e);
+    flashErro(chave === KL_KEYS.QUIT ? tr('settings.quitOnLastClose.failed', { erro }) : erro);
+  }
+}
+
+export function setQuitOnLastClose(on) {
+  return setSystemPref(KL_KEYS.QUIT, on);
+}
+
+export async function hidratarQuitOnLastClose() {
+  if (!hasNativeBridge()) return;
+  try {
+    espelhos[KL_KEYS.QUIT] = (await invokeNative('kl_get_quit_on_last_close')) === true;
+  } catch {
+    espelhos[KL_KEYS.QUIT] = false;
+  }
+  syncSettings();
+}
+
+// A refused read is no news: the mirrors keep what they had.
+export async function hidratarSystemPrefs() {
+  if (hasNativeBridge()) {
+    try {
+      const p = await invokeNative('kl_get_system_prefs');
+      const v = p !== null && typeof p === 'object' ? p : {};
+      espelhos[KL_KEYS.DOCK] = v.dock === true;
+      espelhos[KL_KEYS.MENUBAR] = v.barra === true;
+      espelhos[KL_KEYS.LOGIN] = v.login === true;
+      espelhos[KL_KEYS.LOGIN_MIN] = v.login_minimizado === true;
+      espelharEditorPrefs(v);
+    } catch {
+      // keep the mirrors
+    }
+  }
+  syncSettings();
+}
+
+// ---------------------------------------------------------------------------
+// Print preferences: stored texts, read by the printing rules.
+
+let impressao = lerPreferenciasDeImpressao(storageGet);
+
+export function preferenciasDeImpressao() {
+  return impressao;
+}
+
+function gravarImpressao(chave, texto) {
+  savePref(chave, texto);
+  impressao = lerPreferenciasDeImpressao(storageGet);
+  syncSettings();
+}
+
+// Another window changed one: all seven are read again, since the stored
+// texts are the truth and the reader applies the same rules everywhere.
+export function releImpressao() {
+  impressao = lerPreferenciasDeImpressao(storageGet);
+  syncSettings();
+}
+
+export function setMargemDeImpressao(texto) {
+  gravarImpressao(CHAVES_DA_IMPRESSAO.margem, String(lerMargem(texto)));
+}
+
+// ---------------------------------------------------------------------------
+// The table
+
+const ligado = (v) => v === 'on';
+const interruptorDeImpressao = (campo) => ({
+  ler: () => emPalavra(impressao[campo]),
+  escrever: (v) => gravarImpressao(CHAVES_DA_IMPRESSAO[campo], emPalavra(ligado(v))),
+});
+const comPrevia = () => previewOn;
+const doSistema = (chave, inerte) => ({
+  ler: () => emPalavra(espelhos[chave]),
+  escrever: (v) => setSystemPref(chave, ligado(v)),
+  ...(inerte ? { inerte } : {}),
+});
+
+export const PREFS = Object.freeze({
+  [KL_KEYS.THEME]: { ler: () => preferenciaDoTema(), escrever: (v) => setTheme(v) },
+  [KL_KEYS.CODE_THEME]: { ler: () => preferenciaDoTemaDeCodigo(), escrever: (v) => setCodeTheme(v) },
+  [KL_KEYS.WRAP]: { ler: () => emPalavra(wrapOn), escrever: (v) => setWrap(ligado(v)), inerte: comPrevia },
+  [KL_KEYS.IMAGES]: { ler: () => emPalavra(imagesOn), escrever: (v) => setImages(ligado(v)), inerte: comPrevia },
+  [KL_KEYS.OUTLINE]: {
+    ler: () => emPalavra(preferenciaDoSumario()),
+    // With an outline on screen the switch opens or closes it now, as the
+    // reader expects; otherwise it only changes what new documents do.
+    escrever: (v) => (sumarioDisponivel() && !isDrawerMode() ? setOutlineOpen(ligado(v)) : setOutlinePref(ligado(v))),
+  },
+  [KL_KEYS.URL_LINKS]: { ler: () => emPalavra(urlLinksOn), escrever: (v) => setUrlLinks(ligado(v)), inerte: comPrevia },
+  [KL_KEYS.FILE_LINKS]: { ler: () => emPalavra(fileLinksOn), escrever: (v) => setFileLinks(ligado(v)), inerte: comPrevia },
+  [KL_KEYS.OPEN_TARGET]: { ler: () => alvoDeAbertura(), escrever: (v) => setOpenTarget(v) },
+  [KL_KEYS.TREE_FILES]: { ler: () => emPalavra(treeFilesLigado()), escrever: (v) => setTreeFiles(ligado(v)) },
+  [KL_KEYS.TREE_OPEN]: { ler: () => emPalavra(treeAbertaPorPreferencia()), escrever: (v) => setTreeOpen(ligado(v)) },
+  [KL_KEYS.CLOSE_ON_LAST_TAB]: { ler: () => emPalavra(closeOnLastTab), escrever: (v) => setCloseOnLastTab(ligado(v)) },
+  [KL_KEYS.QUIT]: doSistema(KL_KEYS.QUIT),
+  [KL_KEYS.DOCK]: doSistema(KL_KEYS.DOCK),
+  [KL_KEYS.MENUBAR]: doSistema(KL_KEYS.MENUBAR),
+  [KL_KEYS.LOGIN]: doSistema(KL_KEYS.LOGIN),
+  [KL_KEYS.LOGIN_MIN]: doSistema(KL_KEYS.LOGIN_MIN, () => !espelhos[KL_KEYS.LOGIN]),
+  ...linhasDeAtualizacao(),
+  ...linhasDoEditor(),
+  [CHAVES_DA_IMPRESSAO.margem]: { ler: () => String(impressao.margem), escrever: (v) => setMargemDeImpressao(v) },
+  [CHAVES_DA_IMPRESSAO.papel]: {
+    ler: () => impressao.papel,
+    escrever: (v) => gravarImpressao(CHAVES_DA_IMPRESSAO.papel, lerPapel(v)),
+  },
+  [CHAVES_DA_IMPRESSAO.orientacao]: {
+    ler: () => impressao.orientacao,
+    escrever: (v) => gravarImpressao(CHAVES_DA_IMPRESSAO.orientacao, lerOrientacao(v)),
+  },
+  [CHAVES_DA_IMPRESSAO.nome]: interruptorDeImpressao('nome'),
+  [CHAVES_DA_IMPRESSAO.caminho]: interruptorDeImpressao('caminho'),
+  [CHAVES_DA_IMPRESSAO.carimbo]: interruptorDeImpressao('carimbo'),
+  [CHAVES_DA_IMPRESSAO.pagina]: interruptorDeImpressao('pagina'),
+});
+
+// A preference written from its control: the owners of page preferences
+// store and repaint their own parts, the panel repaints itself after.
+export function escreverPref(id, valor) {
+  const entrada = Object.hasOwn(PREFS, id) ? PREFS[id] : null;
+  if (!entrada) return;
+  const feito = entrada.escrever(valor);
+  syncSettings();
+  return feito;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+function painel() {
+  return typeof document === 'undefined' ? null : document.getElementById('settingsPanel');
+}
+
+function ancoraDaMiniatura(controle) {
+  const linha = controle.closest('.set-row');
+  return linha && linha !== controle ? linha : controle;
+}
+
+// Built once each; a repaint only moves the highlight.
+function construirMiniaturas(raiz) {
+  for (const [id, figuras] of Object.entries(THUMBS)) {
+    const controle = raiz.querySelector(`[data-pref="${id}"]`);
+    if (!controle) continue;
+    const ancora = ancoraDaMiniatura(controle);
+    const proximo = ancora.nextElementSibling;
+    if (proximo && proximo.classList.contains('thumbs')) continue;
+    const faixa = document.createElement('div');
+    faixa.className = 'thumbs';
+    faixa.dataset.thumbs = id;
+    faixa.setAttribute('aria-hidden', 'true');
+    for (const { valor, svg } of figuras) {
+      const celula = document.createElement('div');
+      celula.className = 'thumb';
+      celula.dataset.value = valor;
+      celula.insertAdjacentHTML('beforeend', svg);
+      if (valor === 'on' || valor === 'off') {
+        const legenda = document.createElement('span');
+        legenda.className = 'thumb-leg';
+        legenda.dataset.i18n = valor === 'on' ? 'thumb.on' : 'thumb.off';
+        legenda.textContent = tr(legenda.dataset.i18n);
+        celula.appendChild(legenda);
+      }
+      faixa.appendChild(celula);
+    }
+    ancora.after(faixa);
+  }
+}
+
+function destacarMiniatura(raiz, id, valor) {
+  const faixa = raiz.querySelector(`.thumbs[data-thumbs="${id}"]`);
+  if (!faixa) return;
+  for (const celula of faixa.children) celula.classList.toggle('is-on', celula.dataset.value === valor);
+}
+
+function pintarControle(el, valor, cinza) {
+  if (el.getAttribute('role') === 'switch') {
+    el.setAttribute('aria-checked', valor === 'on' ? 'true' : 'false');
+    el.disabled = cinza;
+    if (cinza) el.setAttribute('aria-disabled', 'true');
+    else el.removeAttribute('aria-disabled');
+  } else if (el.tagName === 'INPUT') {
+    // Typing is never overwritten.
+    if (document.activeElement !== el) el.value = valor;
+    el.disabled = cinza;
+  } else {
+    for (const item of el.querySelectorAll('.seg-item')) {
+      const marcado = item.dataset.value === valor;
+      item.setAttribute('aria-checked', marcado ? 'true' : 'false');
+      item.classList.toggle('is-on', marcado);
+      item.tabIndex = marcado ? 0 : -1;
+    }
+  }
+}
+
+export function syncSettings() {
+  const raiz = painel();
+  if (!raiz) return;
+  construirMiniaturas(raiz);
+  try {
+    sincronizarEditor();
+  } catch (e) {
+    console.warn('[prefs] editor:', e);
+  }
+  for (const el of raiz.querySelectorAll('[data-pref]')) {
+    const id = el.dataset.pref;
+    if (!Object.hasOwn(PREFS, id)) continue;
+    const entrada = PREFS[id];
+    const valor = entrada.ler();
+    const cinza = typeof entrada.inerte === 'function' ? !!entrada.inerte() : false;
+    destacarMiniatura(raiz, id, valor);
+    pintarControle(el, valor, cinza);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Categories
+
+function botoesDeCategoria() {
+  const raiz = painel();
+  return raiz ? [...raiz.querySelectorAll('.prefs-cat[data-cat]')] : [];
+}
+
+function paineisDeCategoria() {
+  const raiz = painel();
+  return raiz ? [...raiz.querySelectorAll('.prefs-pane[data-cat]')] : [];
+}
+
+export function categoriaPedida(cat) {
+  return botoesDeCategoria().some((b) => b.dataset.cat === cat) ? cat : 'aparencia';
+}
+
+let categoriaAtual = 'aparencia';
+
+export function categoriaSelecionada() {
+  return categoriaAtual;
+}
+
+export function irParaCategoria(cat) {
+  categoriaAtual = cat;
+  for (const b of botoesDeCategoria()) {
+    const sim = b.dataset.cat === cat;
+    b.setAttribute('aria-selected', sim ? 'true' : 'false');
+    b.classList.toggle('is-on', sim);
+    b.tabIndex = sim ? 0 : -1;
+  }
+  for (const p of paineisDeCategoria()) {
+    p.hidden = p.dataset.cat !== cat;
+    p.classList.toggle('is-on', p.dataset.cat === cat);
+  }
+  if (cat === 'atalhos') montarAtalhos();
+}
+
+// A category with nothing to show is left out of the column.
+export function sincronizarCategorias() {
+  const paineis = new Map(paineisDeCategoria().map((p) => [p.dataset.cat, p]));
+  for (const b of botoesDeCategoria()) {
+    const pane = paineis.get(b.dataset.cat);
+    const secoes = pane ? [...pane.querySelectorAll(':scope > .set-sec')] : [];
+    b.hidden = !pane || (secoes.length > 0 && secoes.every((s) => s.hidden));
+  }
+}
+
+function aoTeclarNasCategorias(e) {
+  if (e.metaKey || e.ctrlKey || e.altKey) return;
+  const visiveis = botoesDeCategoria().filter((b) => !b.hidden);
+  const i = visiveis.indexOf(e.target.closest('.prefs-cat'));
+  if (i < 0) return;
+  let j = null;
+  if (e.key === 'ArrowDown' || e.key === 'ArrowRight') j = Math.min(i + 1, visiveis.length - 1);
+  else if (e.key === 'ArrowUp' || e.key === 'ArrowLeft') j = Math.max(i - 1, 0);
+  else if (e.key === 'Home') j = 0;
+  else if (e.key === 'End') j = visiveis.length - 1;
+  if (j === null) return;
+  e.preventDefault();
+  irParaCategoria(visiveis[j].dataset.cat);
+  visiveis[j].focus();
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+function aoClicarNoPainel(e) {
+  const alvo = e.target;
+  if (!alvo || typeof alvo.closest !== 'function') return;
+  const cat = alvo.closest('.prefs-cat[data-cat]');
+  if (cat) {
+    irParaCategoria(cat.dataset.cat);
+    return;
+  }
+  const item = alvo.closest('.seg-item');
+  if (item) {
+    const grupo = item.closest('[data-pref]');
+    if (grupo && item.dataset.value !== undefined) escreverPref(grupo.dataset.pref, item.dataset.value);
+    return;
+  }
+  const chave = alvo.closest('[role="switch"][data-pref]');
+  if (chave && !chave.disabled && Object.hasOwn(PREFS, chave.dataset.pref)) {
+    escreverPref(chave.dataset.pref, PREFS[chave.dataset.pref].ler() === 'on' ? 'off' : 'on');
+  }
+}
+
+function aoTeclarNoPainel(e) {
+  if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
+  const item = e.target && typeof e.target.closest === 'function' ? e.target.closest('.seg-item') : null;
+  const grupo = item ? item.closest('[data-pref]') : null;
+  if (!grupo) return;
+  const itens = [...grupo.querySelectorAll('.seg-item')];
+  const i = itens.indexOf(item);
+  const j = (i + (e.key === 'ArrowRight' ? 1 : -1) + itens.length) % itens.length;
+  e.preventDefault();
+  escreverPref(grupo.dataset.pref, itens[j].dataset.value);
+  itens[j].focus();
+}
+
+// The margin is written on change (Enter or leaving the field), never per
+// keystroke: 1 on the way to 15 is not a choice.
+function aoMudarNoPainel(e) {
+  const el = e.target;
+  if (el && el.tagName === 'INPUT' && el.dataset.pref && Object.hasOwn(PREFS, el.dataset.pref)) {
+    escreverPref(el.dataset.pref, el.value);
+    el.value = PREFS[el.dataset.pref].ler();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The window
 
 export function settingsOpen() {
   return false;
 }
 
+// The panel is a window of its own; a document window has nothing to close.
 export function fecharSettings() {}
+
+export async function toggleSettings() {
+  if (MODO_PREFS || !hasNativeBridge()) return;
+  try {
+    await invokeNative('kl_open_prefs_window', {});
+  } catch (e) {
+    flashErro(mensagemDeErro(e));
+  }
+}
+
+function categoriaDoEndereco() {
+  try {
+    return new URLSearchParams(window.location.search).get('cat');
+  } catch {
+    return null;
+  }
+}
+
+function mostrar(id, sim) {
+  const el = document.getElementById(id);
+  if (el) el.hidden = !sim;
+}
+
+function apontarDica(id, chave) {
+  const el = document.getElementById(id);
+  if (!el) return;
+  el.setAttribute('data-i18n-attr', 'title:' + chave);
+  el.setAttribute('title', tr(chave));
+}
+
+// Rows that exist only with the host, or only on one system.
+function revelarSecoesNativas() {
+  const ponte = hasNativeBridge();
+  for (const id of ['setOpenSec', 'setMarksSec', 'setEditorSec', 'setQuitSec', 'setSystemSec']) mostrar(id, ponte);
+  for (const id of ['setQuitOnLastClose', 'setDock', 'setMenubar']) mostrar(id, PLATAFORMA_MAC);
+  if (PLATAFORMA_WINDOWS) {
+    apontarDica('setLogin', 'settings.login.title.win');
+    apontarDica('setLoginMin', 'settings.loginMinimized.title.win');
+  } else if (!PLATAFORMA_MAC) {
+    apontarDica('setLogin', 'settings.login.title.linux');
+    apontarDica('setLoginMin', 'settings.loginMinimized.title.linux');
+  }
+  for (const id of ['setPrintName', 'setPrintPath', 'setPrintStamp', 'setPrintPage']) mostrar(id, true);
+}
+
+// Page wiring of the panel, in every window: the listeners, and in the
+// preferences window the panel taking over the page.
+export function setupPainelDePrefs() {
+  const raiz = painel();
+  const engrenagem = document.getElementById('settingsBtn');
+  if (engrenagem) engrenagem.addEventListener('click', () => toggleSettings());
+  if (!raiz) return;
+  raiz.addEventListener('click', aoClicarNoPainel);
+  raiz.addEventListener('keydown', aoTeclarNoPainel);
+  raiz.addEventListener('change', aoMudarNoPainel);
+  const nav = raiz.querySelector('.prefs-nav');
+  if (nav) nav.addEventListener('keydown', aoTeclarNasCategorias);
+  setupSecaoDeAtualizacoes();
+  setupSecaoDoEditor();
+  if (!MODO_PREFS) return;
+  document.body.classList.add('modo-prefs');
+  document.documentElement.classList.remove('prefs-carregando');
+  raiz.hidden = false;
+  document.title = tr('settings.title');
+  revelarSecoesNativas();
+  sincronizarCategorias();
+  irParaCategoria(categoriaPedida(categoriaDoEndereco()));
+}
+
+async function hidratarVersao() {
+  try {
+    const v = await invokeNative('kl_version');
+    const alvo = document.getElementById('appVersion');
+    if (typeof v === 'string' && alvo) {
+      alvo.textContent = v;
+      mostrar('setVersionRow', true);
+    }
+  } catch {
+    // the row stays hidden
+  }
+}
+
+// Host side of the preferences window, after every module loaded.
+export function hidratarJanelaPrefs() {
+  if (!hasNativeBridge()) return Promise.resolve();
+  ouvirNativo(
+    'kl://prefs-cat',
+    (ev) => irParaCategoria(categoriaPedida(ev ? ev.payload : null)),
+    true,
+  );
+  hidratarEditor(hidratarSystemPrefs);
+  return Promise.all([hidratarSystemPrefs(), hidratarVersao(), hidratarAtualizacoes()]);
+}
+
+// Every window mirrors the host's switches; the preferences window also
+// draws them.
+export function setupPrefsDoHost() {
+  if (!hasNativeBridge()) return;
+  hidratarQuitOnLastClose();
+  if (MODO_PREFS) {
+    syncSettings();
+    hidratarJanelaPrefs();
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Receiving
@@ -88,6 +586,7 @@ function tabelaDeAplicadores() {
       KL_KEYS.CLOSE_ON_LAST_TAB,
       (v) => desligadoPorPadrao(v) !== closeOnLastTab && setCloseOnLastTab(desligadoPorPadrao(v)),
     ],
+    ...Object.values(CHAVES_DA_IMPRESSAO).map((chaveDeImpressao) => [chaveDeImpressao, () => releImpressao()]),
   ]);
   return aplicadores;
 }
@@ -103,6 +602,9 @@ export function aplicarPrefDeFora(chave, valor) {
   } finally {
     setSincronizandoPrefs(false);
   }
+  // Theme, code theme, outline and open target have setters that do not
+  // repaint the panel themselves.
+  syncSettings();
 }
 
 // Per sender and key, the highest sequence number applied: broadcasts are

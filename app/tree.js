@@ -6,7 +6,7 @@
 
 import { tr, nf } from './i18n.js';
 import { KL_KEYS } from './keys.js';
-import { ligarAlcaDeLargura, SIDEBAR_W_MIN, SIDEBAR_W_MAX } from './dom.js';
+import { ligarAlcaDeLargura, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId } from './dom.js';
 import { extOf, classify, EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
 import { tabs, activeTab, shortNameOf } from './estado.js';
 import { renderTabs, ingestPath, anotarRecente, syncSettings } from './ganchos.js';
@@ -61,7 +61,6 @@ let sequenciaDeRender = 0;
 let treeFilesOn = storageGet(TREE_FILES_KEY) === 'on';
 let treeOpenPref = storageGet(TREE_OPEN_KEY) !== 'off';
 
-const porId = (id) => (typeof document === 'undefined' ? null : document.getElementById(id));
 
 // The root paths in opening order: the tab bar, the find panel, the context
 // menu and the editor launcher only need the paths.

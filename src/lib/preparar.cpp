@@ -26,7 +26,7 @@
 #include "janelas/janelas.hpp"
 #include "janelas/lancamento.hpp"
 #include "janelas/rotulos.hpp"
-#include "lib/ponte.hpp"
+#include "lib/comandos_da_ponte.hpp"
 #include "lib/preferencias.hpp"
 #include "lib/preferencias_do_sistema.hpp"
 #include "impressao/comandos.hpp"
@@ -126,7 +126,8 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
 
 std::vector<despacho::Comando> comandos() {
   std::vector<despacho::Comando> v;
-  for (const auto* lista : {&ponte::comandos(), &janelas::comandos(), &escrita::comandos(), &alcance::comandos(),
+  for (const auto* lista : {&comandos_da_ponte::comandos(), &janelas::comandos(), &escrita::comandos(),
+                            &alcance::comandos(),
                             &marcas::comandos(), &links::comandos(), &preferencias_do_sistema::comandos(),
                             &preferencias::comandos(), &impressao::comandos(), &comandos_do_editor::comandos(),
                             &atualizacao::comandos()})

@@ -254,6 +254,17 @@ def type_into_dialog(win, select_key, text):
     raise AssertionError("the dialog never took the typed path")
 
 
+def key(*keys):
+    """Real key presses into the focused window."""
+    subprocess.run(["xdotool", "key", "--delay", "80", *keys], check=True)
+
+
+def focus_main(k):
+    wins = k.windows("Kelvaro$")
+    if wins:
+        subprocess.run(["xdotool", "windowfocus", "--sync", wins[-1]], capture_output=True)
+
+
 def allow_editing(k, enabled=False):
     """Allows editing: with the edit mode off the question turns it on; once
     on, a file is unlocked by a question titled with the program's name."""

@@ -10,18 +10,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Kelvaro, allow_editing, wait_for
+from harness import Kelvaro, allow_editing, focus_main, key, wait_for
 
-
-
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--delay", "80", *keys], check=True)
-
-
-def focus_main(k):
-    wins = k.windows("Kelvaro$")
-    if wins:
-        subprocess.run(["xdotool", "windowfocus", "--sync", wins[-1]], capture_output=True)
 
 
 def mod(k, script, *args):

@@ -139,32 +139,22 @@ class ImpressaoTest(unittest.TestCase):
         self.assertAlmostEqual(larga[0], 40 * PT_POR_MM, delta=1, msg=larga)
         self.assertGreater(larga[1] - estreita[1], 30 * PT_POR_MM, msg=(estreita, larga))
 
-    def test_the_paper_header_prints_on_page_one_above_the_document(self):
-        """The page fills its paper header before it prints; here the test
-        fills it as the page does, to see it reach the paper."""
+    def test_the_print_button_writes_the_paper_header_on_page_one_above_the_document(self):
+        """The page's own print: the button fills the paper header and footer
+        from the print preferences, then asks the host."""
         show_tab(self.k, "longo.py")
-        self.k.js("""
-            const h = document.getElementById('printHead');
-            h.replaceChildren();
-            for (const [cls, t] of [['print-name', 'longo.py'], ['print-path', arguments[0]]]) {
-              const d = document.createElement('div');
-              d.className = cls;
-              d.textContent = t;
-              h.append(d);
-            }
-            h.hidden = false;
-            const f = document.getElementById('printFoot');
-            f.textContent = 'Printed with Kelvaro on 05/01/2024';
-            f.hidden = false;""", self.fonte)
-        try:
-            caminho = self.imprimir({"papel": "A4"})
-        finally:
-            self.k.js("for (const id of ['printHead', 'printFoot']) {"
-                      "  const e = document.getElementById(id); e.replaceChildren(); e.hidden = true; }")
+        self.k.js("localStorage.setItem('kl-print-size', 'A4');")
+        self.k.js("document.getElementById('printBtn').click()")
+        wait_for(lambda: os.path.exists(self.saida), timeout=60, what="the PDF")
+        type(self).n += 1
+        caminho = os.path.join(self.k.home, f"impresso-{self.n}.pdf")
+        os.rename(self.saida, caminho)
+        self.assertAlmostEqual(pdfinfo(caminho)["largura"], 595, delta=1)
         primeira = texto(caminho, 1, 1)
+        self.assertIn("longo.py", primeira)
         self.assertIn(self.fonte, primeira)
         self.assertLess(primeira.index(self.fonte), primeira.index("def bloco_000():"))
-        self.assertIn("Printed with Kelvaro on 05/01/2024", texto(caminho))
+        self.assertRegex(texto(caminho), r"(Impresso com Kelvaro em|Printed with Kelvaro on) \d\d/\d\d/\d{4}")
 
     def test_malformed_calls_are_refused(self):
         self.assertEqual(

@@ -160,7 +160,8 @@ class WindowsTest(unittest.TestCase):
         # nowhere else. Ids that open dialogs or windows are left to the
         # tests of their own parts.
         todos = sorted(menu_ids() - {"open", "new-window", "tab-to-window", "quit", "manual", "close-tab", "reload"}
-                       - {f"recent-{i}" for i in range(8)})
+                       - {f"recent-{i}" for i in range(8)}
+                       - {"open-in-editor", "open-with-other"} - {f"open-with-{i}" for i in range(8)})
         self.assertEqual(self.send_menu("w2", todos), "ok")
         wait_for(lambda: len(self.k.js("return window.__menus")) >= len(todos) + 0, what="w2 heard its items")
         self.assertEqual(sorted(self.k.js("return window.__menus")), todos)
@@ -168,7 +169,7 @@ class WindowsTest(unittest.TestCase):
         self.assertEqual(sorted(self.k.js("return window.__menus")),
                          sorted(["zoom-in", "zoom-in", "find", "zoom-reset", "reload", "close-tab"]))
         # The parts not built yet said so in the log.
-        wait_for(lambda: "[menu] open-in-editor: ainda não existe" in self.k.log(), what="the log line")
+        wait_for(lambda: "[menu] print: ainda não existe" in self.k.log(), what="the log line")
         # w2 ran its own: its zoom went in and out again, its find bar opened.
         self.on(self.w2)
         self.assertTrue(self.k.js("return !document.getElementById('findbar').hidden"))

@@ -108,5 +108,73 @@ class LoginLaunchTest(unittest.TestCase):
         self.assertIn("Initial state is Iconic", hints)
 
 
+class PreferencesPageTest(unittest.TestCase):
+    def setUp(self):
+        self.k = Kelvaro(lang="en")
+        self.addCleanup(self.k.close)
+        self.main = wait_for(lambda: self.k.windows("^Kelvaro$"), what="the main window")[0]
+
+    def test_the_gear_and_ctrl_comma_open_one_preferences_window(self):
+        self.k.js("document.getElementById('settingsBtn').click()")
+        wins = wait_for(lambda: self.k.windows("^Settings$"), what="the preferences window")
+        self.assertEqual(len(wins), 1)
+        xdo("windowfocus", "--sync", self.main)
+        xdo("key", "ctrl+comma")
+        self.k.invoke("kl_version", {})
+        self.assertEqual(self.k.windows("^Settings$"), wins)
+        self.assertNotIn("[menu] settings", self.k.log())
+
+
 if __name__ == "__main__":
     unittest.main()
+
+
+class PreferencesPageTest(unittest.TestCase):
+    """The rows of the preferences page, driven in a window the driver opens
+    on the same page in preferences mode (the window the host opens for
+    them is not one the driver can reach)."""
+
+    def setUp(self):
+        self.k = Kelvaro(lang="en")
+        self.addCleanup(self.k.close)
+        d = self.k.driver
+        self.main = d.current_window_handle
+        endereco = d.current_url.split("?")[0]
+        d.switch_to.new_window("window")
+        self.prefs = d.current_window_handle
+        d.get(endereco + "?prefs=1")
+        wait_for(lambda: self.k.js("return !!(window.__klBoot && window.__klBoot.fim)"), what="the preferences page")
+        wait_for(lambda: self.k.js("return !document.getElementById('settingsPanel').hidden"), what="the panel")
+
+    def na_janela(self, handle):
+        self.k.driver.switch_to.window(handle)
+
+    def test_a_page_row_reaches_the_document_window(self):
+        antes = self.k.js("return document.getElementById('setWrap').getAttribute('aria-checked')")
+        self.k.js("document.getElementById('setWrap').click()")
+        self.na_janela(self.main)
+        esperado = antes != "true"
+        wait_for(lambda: self.k.js("return document.body.classList.contains('wrap')") == esperado,
+                 what="wrap in the document window")
+
+    def test_start_at_login_writes_the_autostart_entry(self):
+        entrada = os.path.join(self.k.env["XDG_CONFIG_HOME"], "autostart", "app.kelvaro.viewer.desktop")
+        self.k.js("document.getElementById('setLogin').click()")
+        wait_for(lambda: os.path.exists(entrada), what="the autostart entry")
+        self.assertIn("--kl-login", open(entrada, encoding="utf-8").read())
+        self.assertEqual(self.k.js("return document.getElementById('setLogin').getAttribute('aria-checked')"), "true")
+
+    def test_a_refused_host_switch_goes_back_on_screen(self):
+        # The autostart folder is a file: the entry cannot be written.
+        pasta = os.path.join(self.k.env["XDG_CONFIG_HOME"], "autostart")
+        os.makedirs(os.path.dirname(pasta), exist_ok=True)
+        with open(pasta, "w") as f:
+            f.write("not a folder\n")
+        botao = "document.getElementById('setLogin')"
+        self.assertEqual(self.k.js(f"return {botao}.getAttribute('aria-checked')"), "false")
+        self.k.js(f"{botao}.click()")
+        wait_for(lambda: "The system refused" in (self.k.js(
+            "const n = document.getElementById('klNote'); return n ? n.textContent : ''") or ""),
+            what="the refusal note")
+        self.assertEqual(self.k.js(f"return {botao}.getAttribute('aria-checked')"), "false")
+        self.assertTrue(os.path.isfile(pasta))

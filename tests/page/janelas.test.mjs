@@ -164,13 +164,22 @@ test('menu events: only this window listens, and each id runs its action', async
   await menu('find');
   assert.equal(document.getElementById('findbar').hidden, false);
 
-  // Parts not built yet leave a line in the log and nothing else.
-  for (const id of ['print', 'open-in-editor', 'open-with-3', 'settings']) {
-    ponte.chamadas.length = 0;
-    await menu(id);
-    assert.deepEqual(ponte.comandos(), ['kl_log'], id);
-    assert.match(ponte.chamadas[0].args.message, new RegExp(id));
-  }
+  // Printing asks the host to print this window, with the paper header
+  // written first.
+  ponte.chamadas.length = 0;
+  await menu('print');
+  const impressao = ponte.chamadas.find((c) => c.cmd === 'kl_print');
+  assert.equal(impressao.args.cabecalho.nome, 'a.txt');
+  assert.equal(document.querySelector('#printHead .print-name').textContent, 'a.txt');
+
+  // Settings (also Ctrl+,) asks the host for the one preferences window.
+  ponte.chamadas.length = 0;
+  await menu('settings');
+  assert.deepEqual(ponte.chamadas, [{ cmd: 'kl_open_prefs_window', args: {} }]);
+  // The editor's items ask the host for its editors, not the log.
+  ponte.chamadas.length = 0;
+  await menu('open-with-3');
+  assert.deepEqual(ponte.comandos(), ['kl_editor_list']);
   // Unknown ids and payloads that are not ids do nothing.
   ponte.chamadas.length = 0;
   await menu('desconhecido');

@@ -432,6 +432,7 @@ test('context menus: the tab, tree and document tables', async () => {
     ['Fechar as outras abas', true],
     '—',
     ['Mover aba para nova janela', false],
+    ['Abrir no editor…', false],
   ]);
   arvore.fecharPasta('/m');
 
@@ -446,6 +447,7 @@ test('context menus: the tab, tree and document tables', async () => {
     ['Recarregar do disco', false],
     ['Copiar caminho', false],
     ['Mostrar no gerenciador de arquivos', false],
+    ['Abrir no editor…', false],
     '—',
     ['Nova janela', false],
   ]);

@@ -5,8 +5,8 @@
 
 #include "despacho/comando.hpp"
 
-namespace lib::ponte {
+namespace lib::comandos_da_ponte {
 
 const std::vector<despacho::Comando>& comandos();
 
-}  // namespace lib::ponte
+}  // namespace lib::comandos_da_ponte

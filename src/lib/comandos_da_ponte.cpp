@@ -1,4 +1,4 @@
-#include "lib/ponte.hpp"
+#include "lib/comandos_da_ponte.hpp"
 
 #include "lib/textos.hpp"
 #include "geometria/janela.hpp"
@@ -8,7 +8,7 @@
 #include "platform/desktop.hpp"
 #include "platform/log.hpp"
 
-namespace lib::ponte {
+namespace lib::comandos_da_ponte {
 namespace {
 
 using despacho::Argumentos;
@@ -90,4 +90,4 @@ const std::vector<Comando>& comandos() {
   return v;
 }
 
-}  // namespace lib::ponte
+}  // namespace lib::comandos_da_ponte

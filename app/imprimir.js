@@ -1,0 +1,75 @@
+// Printing the document on screen: the page writes its own paper header and
+// footer (the engine draws no margin boxes) and asks the host to print this
+// window with the paper, orientation and margins of the print preferences.
+
+import { tr } from './i18n.js';
+import { porId, shell } from './dom.js';
+import { currentDoc } from './estado.js';
+import { storageGet } from './preferencias.js';
+import { flashErro } from './notas.js';
+import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { argumentosDeImprimir, dadosDaImpressao, lerPreferenciasDeImpressao, linhasDoPapel } from './impressao.js';
+import { edicaoSuja, textoDoEditor } from './ganchos.js';
+
+function linhaDoPapel(classe, texto) {
+  const div = document.createElement('div');
+  div.className = classe;
+  div.textContent = texto;
+  return div;
+}
+
+function escreverPapel({ nome, caminho, rodape }) {
+  const cabeca = porId('printHead');
+  if (cabeca) {
+    cabeca.replaceChildren();
+    if (nome !== null) cabeca.appendChild(linhaDoPapel('print-name', nome));
+    if (caminho !== null) cabeca.appendChild(linhaDoPapel('print-path', caminho));
+    cabeca.hidden = nome === null && caminho === null;
+  }
+  const pe = porId('printFoot');
+  if (pe) {
+    pe.textContent = rodape ?? '';
+    pe.hidden = rodape === null;
+  }
+}
+
+// The editor keeps only its visible lines in the page: paper gets the whole
+// text from a block that only print shows.
+function textoDaEdicaoNoPapel(texto) {
+  if (!shell) return;
+  let bloco = shell.querySelector(':scope > pre.edit-print');
+  if (texto === null) {
+    if (bloco) bloco.remove();
+    return;
+  }
+  if (!bloco) {
+    bloco = document.createElement('pre');
+    bloco.className = 'edit-print';
+    bloco.setAttribute('aria-hidden', 'true');
+    shell.appendChild(bloco);
+  }
+  bloco.textContent = texto;
+}
+
+export async function imprimirDocumento() {
+  const doc = currentDoc;
+  if (!doc) return false;
+  if (!hasNativeBridge()) {
+    window.print();
+    return true;
+  }
+  const prefs = lerPreferenciasDeImpressao(storageGet);
+  const aba = { nome: doc.name, caminho: doc.path };
+  const naoSalvo = edicaoSuja(doc) === true;
+  const texto = textoDoEditor(doc);
+  const dados = dadosDaImpressao({ aba, naoSalvo, textoDoEditor: texto, prefs, agora: new Date(), tr });
+  escreverPapel(linhasDoPapel({ aba, naoSalvo, prefs, dados }));
+  textoDaEdicaoNoPapel(texto);
+  try {
+    await Promise.resolve().then(() => invokeNative('kl_print', argumentosDeImprimir(dados, prefs)));
+    return true;
+  } catch (e) {
+    flashErro(tr('print.failed', { erro: mensagemDeErro(e) }));
+    return false;
+  }
+}

@@ -1,0 +1,217 @@
+// The updates section of the preferences window. The host decides
+// everything about updates; this section shows the last state the host
+// published and sends the user's requests.
+
+import { KL_KEYS } from './keys.js';
+import { tr, I18N_NUM } from './i18n.js';
+import { flashErro } from './notas.js';
+import { syncSettings, sincronizarCategorias } from './ganchos.js';
+import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
+
+let estado = null;
+
+export function estadoDaAtualizacao() {
+  return estado;
+}
+
+// Publications can arrive out of order; one whose seq is not above the last
+// kept is older news.
+export function aplicarEstadoAtualizacao(e) {
+  if (e === null || typeof e !== 'object' || Array.isArray(e)) return false;
+  if (estado && typeof estado.seq === 'number' && typeof e.seq === 'number' && e.seq <= estado.seq) return false;
+  estado = e;
+  repintar();
+  return true;
+}
+
+function repintar() {
+  syncSettings();
+  syncAtualizacoes();
+}
+
+const LINHAS = [
+  [KL_KEYS.UPDATE_CHECK, 'verificar', 'kl_set_update_check'],
+  [KL_KEYS.UPDATE_AUTO, 'automatico', 'kl_set_update_auto'],
+  [KL_KEYS.UPDATE_NOTIFY, 'avisar', 'kl_set_update_notify'],
+];
+
+// Optimistic like every host switch; a refusal puts back the state as it
+// was before this click.
+export async function setUpdatePref(chave, on) {
+  const linha = LINHAS.find(([k]) => k === chave);
+  if (!estado || !linha) return;
+  const [, campo, comando] = linha;
+  const antes = estado;
+  estado = { ...estado, [campo]: !!on };
+  repintar();
+  try {
+    await invokeNative(comando, { valor: !!on });
+  } catch (e) {
+    if (estado[campo] === !!on) estado = { ...estado, [campo]: antes[campo] };
+    repintar();
+    flashErro(mensagemDeErro(e));
+  }
+}
+
+const semVerificar = () => !!estado && estado.verificar === false;
+
+// The three rows of the preferences table. An inert row keeps showing its
+// value, so turning the check back on restores what the user had.
+export function linhasDeAtualizacao() {
+  const emPalavra = (v) => (v ? 'on' : 'off');
+  return {
+    [KL_KEYS.UPDATE_CHECK]: {
+      ler: () => emPalavra(!!estado && estado.verificar !== false),
+      escrever: (v) => setUpdatePref(KL_KEYS.UPDATE_CHECK, v === 'on'),
+    },
+    [KL_KEYS.UPDATE_AUTO]: {
+      ler: () => emPalavra(!!estado && estado.automatico === true),
+      escrever: (v) => setUpdatePref(KL_KEYS.UPDATE_AUTO, v === 'on'),
+      inerte: () => !estado || estado.verificar === false || estado.pode_instalar === false,
+    },
+    [KL_KEYS.UPDATE_NOTIFY]: {
+      ler: () => emPalavra(!!estado && estado.avisar === true),
+      escrever: (v) => setUpdatePref(KL_KEYS.UPDATE_NOTIFY, v === 'on'),
+      inerte: semVerificar,
+    },
+  };
+}
+
+async function chamarComNota(comando, args, formatar) {
+  try {
+    return await invokeNative(comando, args);
+  } catch (e) {
+    flashErro(formatar(mensagemDeErro(e)));
+    return undefined;
+  }
+}
+
+export function verificarAtualizacao() {
+  if (!hasNativeBridge()) return Promise.resolve();
+  return Promise.resolve()
+    .then(() => invokeNative('kl_update_check'))
+    .catch(() => {});
+}
+
+export function instalarAtualizacao() {
+  return chamarComNota('kl_update_install', {}, (erro) => tr('updates.failed', { erro }));
+}
+
+export function reiniciarParaAtualizar() {
+  return chamarComNota('kl_update_restart', {}, (erro) => erro);
+}
+
+export function abrirSiteAtualizacao() {
+  if (!estado || typeof estado.site !== 'string' || !estado.site) return Promise.resolve();
+  return chamarComNota('kl_open_external', { url: estado.site }, (erro) => erro);
+}
+
+const TEXTOS_DO_STATUS = {
+  desconhecido: 'updates.status.unknown',
+  verificando: 'updates.status.checking',
+  atualizado: 'updates.status.upToDate',
+  disponivel: 'updates.status.available',
+  baixando: 'updates.status.downloading',
+  instalada: 'updates.status.ready',
+  falhou: 'updates.status.failed',
+};
+
+// What the section says for a state, apart from the page: the hints, the
+// status line and the action offered.
+export function textosDaSecao(e) {
+  const status = e.status && typeof e.status === 'object' ? e.status : { tipo: 'desconhecido' };
+  const tipo = Object.hasOwn(TEXTOS_DO_STATUS, status.tipo) ? status.tipo : 'desconhecido';
+  const atual = e.versao_atual;
+  const v = tipo === 'atualizado' || tipo === 'desconhecido' ? atual : (status.versao ?? atual);
+  let dicaAuto;
+  let dicaAviso;
+  if (e.verificar === false) {
+    dicaAuto = dicaAviso = 'settings.updateNeedsCheck';
+  } else if (e.pode_instalar === false) {
+    dicaAuto = 'settings.updateAuto.hintSite';
+    dicaAviso = 'settings.updateNotify.hintSite';
+  } else {
+    dicaAuto = 'settings.updateAuto.hintOnClose';
+    dicaAviso = e.automatico ? 'settings.updateNotify.hintAuto' : 'settings.updateNotify.hintManual';
+  }
+  let acao = null;
+  if (tipo === 'disponivel') acao = e.pode_instalar ? 'instalar' : 'site';
+  else if (tipo === 'instalada') acao = 'reiniciar';
+  return {
+    dicaAuto,
+    dicaAviso,
+    status: tr(TEXTOS_DO_STATUS[tipo], { v }),
+    dicaDoStatus: tipo === 'falhou' && typeof status.detalhe === 'string' ? status.detalhe : '',
+    acao,
+    ocupado: tipo === 'verificando' || tipo === 'baixando',
+  };
+}
+
+const ROTULOS_DA_ACAO = { instalar: 'updates.install', site: 'updates.download', reiniciar: 'updates.restart' };
+
+function dataDaVerificacao(ms) {
+  try {
+    return new Date(ms).toLocaleString(I18N_NUM, { dateStyle: 'medium', timeStyle: 'short' });
+  } catch {
+    return new Date(ms).toLocaleString();
+  }
+}
+
+export function syncAtualizacoes() {
+  if (typeof document === 'undefined') return;
+  const prefs = document.getElementById('setUpdatePrefsSec');
+  const status = document.getElementById('setUpdateStatusSec');
+  if (!prefs || !status) return;
+  const visivel = !!estado && hasNativeBridge();
+  if (prefs.hidden === visivel || status.hidden === visivel) {
+    prefs.hidden = status.hidden = !visivel;
+    sincronizarCategorias();
+  }
+  if (!visivel) return;
+  const t = textosDaSecao(estado);
+  const escrever = (id, texto) => {
+    const el = document.getElementById(id);
+    if (el) el.textContent = texto;
+    return el;
+  };
+  escrever('updAutoHint', tr(t.dicaAuto));
+  escrever('updNotifyHint', tr(t.dicaAviso));
+  const linha = escrever('updStatus', t.status);
+  if (linha) linha.title = t.dicaDoStatus;
+  const botao = document.getElementById('updAction');
+  if (botao) {
+    botao.hidden = t.acao === null;
+    botao.dataset.acao = t.acao ?? '';
+    if (t.acao) botao.textContent = tr(ROTULOS_DA_ACAO[t.acao]);
+  }
+  const ms = estado.ultima_verificacao_ms;
+  escrever('updLastCheck', ms ? tr('updates.lastCheck', { data: dataDaVerificacao(ms) }) : tr('updates.never'));
+  const agora = document.getElementById('updCheckNow');
+  if (agora) agora.disabled = t.ocupado;
+}
+
+function aoClicarNaAcao(e) {
+  const acao = e.currentTarget.dataset.acao;
+  if (acao === 'instalar') instalarAtualizacao();
+  else if (acao === 'site') abrirSiteAtualizacao();
+  else if (acao === 'reiniciar') reiniciarParaAtualizar();
+}
+
+export function setupSecaoDeAtualizacoes() {
+  const botao = document.getElementById('updAction');
+  if (botao) botao.addEventListener('click', aoClicarNaAcao);
+  const agora = document.getElementById('updCheckNow');
+  if (agora) agora.addEventListener('click', () => verificarAtualizacao());
+}
+
+// The listener first: a state published between the read and the
+// registration would otherwise be lost.
+export async function hidratarAtualizacoes() {
+  if (!hasNativeBridge()) return;
+  await ouvirNativo('kl://update', (ev) => aplicarEstadoAtualizacao(ev ? ev.payload : null), false);
+  try {
+    aplicarEstadoAtualizacao(await invokeNative('kl_update_state'));
+  } catch {
+    // no state: the category stays hidden
+  }
+}

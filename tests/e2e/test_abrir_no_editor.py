@@ -1,0 +1,267 @@
+"""Opening the file in a code editor from the real program: a fake editor
+installed as a desktop entry records what it is started with, for every way
+of asking (Ctrl+E, the document bar's button, File › Open in Editor…, Open
+With, the context menus, the read-only refusal), at the line on screen of a
+source file, a Markdown code block and a re-indented JSON file."""
+import json
+import os
+import shutil
+import stat
+import tempfile
+import time
+import unittest
+
+from harness import BINARY, Kelvaro, allow_editing, focus_main, key, show_tab, wait_for
+
+GRAVADOR = """#!/usr/bin/python3
+import json, os, sys
+registro = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chamadas.jsonl")
+with open(registro, "a", encoding="utf-8") as f:
+    f.write(json.dumps([os.path.basename(sys.argv[0])] + sys.argv[1:]) + "\\n")
+"""
+
+# Two requests of one gesture closer than this are taken as one.
+INTERVALO_DE_GESTO_S = 0.3
+
+
+class OpenInEditorTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="kl-editor-")
+        # Programs are never started from a world-writable folder such as
+        # /tmp: the fake editor lives in a private folder beside the binary.
+        self.editores = tempfile.mkdtemp(prefix="e2e-editor-", dir=os.path.dirname(os.path.abspath(BINARY)))
+        os.chmod(self.editores, 0o700)
+        self.registro = os.path.join(self.editores, "bin", "chamadas.jsonl")
+        self.k = None
+        self.files = {}
+        self.write("fonte.py", "".join(f"linha_{i} = {i}\n" for i in range(1, 41)))
+        self.write("nota.md", "# Nota\n\nUm parágrafo.\n\n```python\nprimeira()\nsegunda()\nterceira()\n```\n\nFim.\n")
+        self.write("dados.json", '{"lista":[1,2,3],"nome":"um nome qualquer","fim":true}')
+
+    def tearDown(self):
+        if self.k:
+            pid = self.k.pid()
+            self.k.close()
+            # The program writes its data folder, inside the editors' folder,
+            # until it has exited.
+            if pid:
+                try:
+                    wait_for(lambda: not os.path.exists(f"/proc/{pid}"), timeout=10, what="the program's exit")
+                except AssertionError:
+                    pass
+        shutil.rmtree(self.work, ignore_errors=True)
+        shutil.rmtree(self.editores, ignore_errors=True)
+
+    def write(self, name, text):
+        path = os.path.join(self.work, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        self.files[name] = os.path.realpath(path)
+        return path
+
+    def install(self, program, name):
+        pasta = os.path.join(self.editores, "bin")
+        os.makedirs(pasta, mode=0o700, exist_ok=True)
+        prog = os.path.join(pasta, program)
+        with open(prog, "w") as f:
+            f.write(GRAVADOR)
+        os.chmod(prog, stat.S_IRWXU)
+        apps = os.path.join(self.editores, "data", "applications")
+        os.makedirs(apps, mode=0o700, exist_ok=True)
+        with open(os.path.join(apps, program + ".desktop"), "w") as f:
+            f.write(f"[Desktop Entry]\nType=Application\nName={name}\nExec={prog} %F\n"
+                    "Categories=Utility;TextEditor;\n")
+
+    def start(self, *names):
+        def data_home(k):
+            k.env["XDG_DATA_HOME"] = os.path.join(self.editores, "data")
+            k.data_dir = os.path.join(k.env["XDG_DATA_HOME"], "app.kelvaro.viewer")
+
+        self.k = Kelvaro(args=list(names), cwd=self.work, before_start=data_home)
+        wait_for(lambda: self.k.js("return document.querySelectorAll('#tabbar .tab').length") == len(names),
+                 timeout=15, what="tabs")
+        return self.k
+
+    def launches(self):
+        if not os.path.exists(self.registro):
+            return []
+        with open(self.registro, encoding="utf-8") as f:
+            return [json.loads(l) for l in f if l.strip()]
+
+    def next_launch(self, before):
+        wait_for(lambda: len(self.launches()) > before, timeout=10, what="the fake editor started")
+        return self.launches()[before]
+
+    def select_line(self, selector):
+        """Puts a collapsed selection at the start of the element `selector`
+        of the document, as a click would."""
+        ok = self.k.js("""
+            const el = document.querySelector(arguments[0]);
+            if (!el) return false;
+            const no = el.firstChild || el;
+            window.getSelection().setBaseAndExtent(no, 0, no, 0);
+            return true;""", selector)
+        self.assertTrue(ok, selector)
+
+    def menu(self, item):
+        # Spaced out: a repeated request of one gesture is dropped on purpose.
+        time.sleep(INTERVALO_DE_GESTO_S + 0.1)
+        res = self.k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            const alvo = window.__VITRAL_INTERNALS__.metadata.currentWindow.label;
+            window.__VITRAL__.event.emitTo(alvo, 'kl://menu', arguments[0]).then(() => done('ok'), (e) => done(String(e)));
+            """, item)
+        self.assertEqual(res, "ok")
+
+    def note(self):
+        return self.k.js("const n = document.getElementById('klNote'); return n && n.classList.contains('show') ? n.textContent : ''")
+
+    def at_line(self, line, name):
+        return ["kate", "-l", str(line), "-c", "1", self.files[name]]
+
+    def test_every_way_of_asking_reaches_the_editor_at_the_line_on_screen(self):
+        self.install("kate", "Kate de Teste")
+        k = self.start("fonte.py", "nota.md", "dados.json")
+        show_tab(k, "fonte.py")
+        wait_for(lambda: k.js("return !!document.getElementById('openInEditorBtn')"), what="the editor button")
+        self.assertEqual(k.js("return document.querySelector('#openInEditorBtn .oie-rot').textContent"),
+                         "Open in Editor…")
+
+        # Ctrl+E, first use: the one editor found is stored without asking.
+        self.select_line('#shell .code-line[data-ln="12"]')
+        focus_main(k)
+        key("ctrl+e")
+        self.assertEqual(self.next_launch(0), self.at_line(12, "fonte.py"))
+        wait_for(lambda: "Opened in Kate de Teste" in self.note(), what="the first-use note")
+        self.assertFalse(k.js("const p = document.getElementById('editorPopover'); return !!p && !p.hidden"))
+        estado, prefs = k.invoke("kl_get_system_prefs")
+        self.assertEqual((estado, prefs["editor"]["nome"]), ("ok", "Kate de Teste"))
+        wait_for(lambda: k.js("return document.querySelector('#openInEditorBtn .oie-rot').textContent")
+                 == "Open in Kate de Teste", what="the button's new label")
+
+        # The document bar's button.
+        self.select_line('#shell .code-line[data-ln="25"]')
+        k.js("document.getElementById('openInEditorBtn').click()")
+        self.assertEqual(self.next_launch(1), self.at_line(25, "fonte.py"))
+
+        # The document's context menu, at the line under the pointer.
+        k.js("""
+            const el = document.querySelector('#shell .code-line[data-ln="33"]');
+            const r = el.getBoundingClientRect();
+            el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2,
+              clientX: r.left + 5, clientY: r.top + r.height / 2 }));""")
+        item = wait_for(lambda: k.js("""
+            return [...document.querySelectorAll('.ctx-item')].map(b => b.textContent)
+              .find(t => t === 'Open in Kate de Teste at This Line') || null"""), what="the context menu item")
+        k.js("[...document.querySelectorAll('.ctx-item')].find(b => b.textContent === arguments[0]).click()", item)
+        self.assertEqual(self.next_launch(2), self.at_line(33, "fonte.py"))
+
+        # File › Open in Editor… on a Markdown code block: the fence is line
+        # 5, "segunda()" line 7.
+        show_tab(k, "nota.md")
+        wait_for(lambda: k.js("return !!document.querySelector('#shell .render.md pre[data-ln-ini] code')"),
+                 what="Markdown code block")
+        ok = k.js("""
+            const code = document.querySelector('#shell .render.md pre[data-ln-ini] code');
+            // Highlighting splits the code into spans: the point is found by
+            // its place in the block's text.
+            let falta = code.textContent.indexOf('segunda') + 1;
+            const w = document.createTreeWalker(code, NodeFilter.SHOW_TEXT);
+            for (let n = w.nextNode(); n; n = w.nextNode()) {
+              if (falta <= n.textContent.length) {
+                window.getSelection().setBaseAndExtent(n, falta, n, falta);
+                return true;
+              }
+              falta -= n.textContent.length;
+            }
+            return false;""")
+        self.assertTrue(ok)
+        self.menu("open-in-editor")
+        self.assertEqual(self.next_launch(3), self.at_line(7, "nota.md"))
+
+        # A minified JSON file is shown re-indented: its "nome" line is line
+        # 1 of the file.
+        show_tab(k, "dados.json")
+        linha = wait_for(lambda: k.js("""
+            const l = [...document.querySelectorAll('#shell .code-line')].find(e => e.textContent.includes('"nome"'));
+            return l ? l.getAttribute('data-ln') : null"""), what="re-indented JSON")
+        self.assertNotEqual(linha, "1")
+        self.select_line(f'#shell .code-line[data-ln="{linha}"]')
+        time.sleep(INTERVALO_DE_GESTO_S + 0.1)
+        focus_main(k)
+        key("ctrl+e")
+        self.assertEqual(self.next_launch(4), self.at_line(1, "dados.json"))
+
+        # Open With, slot 0: the same editor, once.
+        show_tab(k, "fonte.py")
+        self.select_line('#shell .code-line[data-ln="3"]')
+        self.menu("open-with-0")
+        self.assertEqual(self.next_launch(5), self.at_line(3, "fonte.py"))
+
+        # The folder tree's menu offers a file at line 1.
+        k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            __klModulo('menu-de-contexto.js').then((m) => {
+              const it = m.itensDaArvore(arguments[0]).find((i) => i.rotulo === 'Open in Kate de Teste');
+              if (it && !it.desativado) it.acao();
+              done(!!it);
+            });""", self.files["nota.md"])
+        self.assertEqual(self.next_launch(6), self.at_line(1, "nota.md"))
+
+    def test_the_popover_stores_the_editor_chosen_among_several(self):
+        self.install("kate", "Kate de Teste")
+        self.install("gedit", "Gedit de Teste")
+        k = self.start("fonte.py")
+        self.select_line('#shell .code-line[data-ln="9"]')
+        focus_main(k)
+        key("ctrl+e")
+        wait_for(lambda: k.js("const p = document.getElementById('editorPopover'); return !!p && !p.hidden"),
+                 what="the first-use popover")
+        nomes = k.js("return [...document.querySelectorAll('#editorPopover .editor-pop-item')].map(e => e.textContent.trim())")
+        self.assertEqual(nomes, ["Gedit de Teste", "Kate de Teste", "Choose another app…"])
+        self.assertEqual(self.launches(), [], "nothing starts before the choice")
+        k.js("document.querySelector('#editorPopover input[type=radio]').click();"
+             "document.querySelector('#editorPopover .btn-abrir').click()")
+        self.assertEqual(self.next_launch(0), ["gedit", self.files["fonte.py"], "+9:1"])
+        estado, prefs = k.invoke("kl_get_system_prefs")
+        self.assertEqual((estado, prefs["editor"]["nome"]), ("ok", "Gedit de Teste"))
+
+    def test_the_read_only_refusal_opens_the_file_in_the_editor(self):
+        self.install("kate", "Kate de Teste")
+        ro = self.write("somente.txt", "uma\nduas\n")
+        os.chmod(ro, 0o444)
+        k = self.start("somente.txt")
+        wait_for(lambda: k.js("const b = document.getElementById('editBtn'); return b && b.textContent"),
+                 what="Edit button")
+        wait_for(lambda: k.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "__klModulo('edicao.js').then((e) => done(e.edicaoDisponivel()));"), what="edit mode available")
+        k.js("document.getElementById('editBtn').click()")
+        allow_editing(k)
+        wait_for(lambda: k.js("return !!document.querySelector('#shell .cm-editor .cm-content')"), what="editor")
+        # The file's mode is checked when the edit is saved.
+        k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            Promise.all([__klModulo('edicao.js'), __klModulo('estado.js')]).then(([e, t]) => {
+              const v = t.activeTab.editor.view;
+              v.dispatch({ changes: { from: v.state.doc.length, insert: 'três' }, userEvent: 'input.type' });
+              e.salvarAbaAtiva();
+              done(true);
+            });""")
+        wait_for(lambda: k.js("return !!document.querySelector('#editBlockDialog')"), what="the read-only question")
+        rotulo = k.js("return document.querySelector('#editBlockDialog button[data-escolha=\"abrir\"]').textContent")
+        self.assertEqual(rotulo, "Open in Editor…")
+        k.js("document.querySelector('#editBlockDialog button[data-escolha=\"abrir\"]').click()")
+        # The unsaved edit is asked about first; leaving it goes on to the
+        # editor.
+        sem_salvar = 'button[data-escolha="abrirSemSalvar"]'
+        wait_for(lambda: k.js("return !!document.querySelector(arguments[0])", sem_salvar), what="the unsaved question")
+        k.js("document.querySelector(arguments[0]).click()", sem_salvar)
+        self.assertEqual(self.next_launch(0), self.at_line(1, "somente.txt"))
+
+
+if __name__ == "__main__":
+    unittest.main()
