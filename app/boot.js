@@ -21,6 +21,7 @@ import { setupMarcas } from './marcas.js';
 import { carregarBibliotecasNaPrimeiraAcao } from './bibliotecas.js';
 import { iniciarSondagemDaArvore } from './tree.js';
 import { setupAbrirNoEditor } from './editor-externo.js';
+import { setupAvisoDeAtualizacao } from './atualizacao-aviso.js';
 
 // The main window is created hidden. It is shown once the first drain has
 // decided what the document area shows and before any file is read, so it
@@ -94,6 +95,7 @@ if (hasNativeBridge()) {
   setupPrefsDoHost();
   setupMarcas();
   setupAbrirNoEditor();
+  setupAvisoDeAtualizacao();
   Promise.resolve(setupOpenWith({ aoPintar: mostrarJanela })).finally(carregarAposOPrimeiroQuadro);
 } else {
   carregarAposOPrimeiroQuadro();

@@ -7,6 +7,7 @@ import { tr, I18N_NUM } from './i18n.js';
 import { flashErro } from './notas.js';
 import { syncSettings, sincronizarCategorias } from './ganchos.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
+import { textoDaUltimaVerificacao } from './atualizacao-regras.js';
 
 let estado = null;
 
@@ -149,14 +150,6 @@ export function textosDaSecao(e) {
 
 const ROTULOS_DA_ACAO = { instalar: 'updates.install', site: 'updates.download', reiniciar: 'updates.restart' };
 
-function dataDaVerificacao(ms) {
-  try {
-    return new Date(ms).toLocaleString(I18N_NUM, { dateStyle: 'medium', timeStyle: 'short' });
-  } catch {
-    return new Date(ms).toLocaleString();
-  }
-}
-
 export function syncAtualizacoes() {
   if (typeof document === 'undefined') return;
   const prefs = document.getElementById('setUpdatePrefsSec');
@@ -184,8 +177,7 @@ export function syncAtualizacoes() {
     botao.dataset.acao = t.acao ?? '';
     if (t.acao) botao.textContent = tr(ROTULOS_DA_ACAO[t.acao]);
   }
-  const ms = estado.ultima_verificacao_ms;
-  escrever('updLastCheck', ms ? tr('updates.lastCheck', { data: dataDaVerificacao(ms) }) : tr('updates.never'));
+  escrever('updLastCheck', textoDaUltimaVerificacao(estado.ultima_verificacao_ms, I18N_NUM, tr));
   const agora = document.getElementById('updCheckNow');
   if (agora) agora.disabled = t.ocupado;
 }

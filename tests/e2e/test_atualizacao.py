@@ -13,7 +13,7 @@ import unittest
 from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
 from cryptography.hazmat.primitives import serialization
 
-from harness import Kelvaro, wait_for
+from harness import Kelvaro, allow_editing, wait_for
 from servidor_de_atualizacoes import Servidor, fazer_certificados
 
 VERSAO = "1.69.0"
@@ -68,22 +68,29 @@ class AtualizacaoTest(unittest.TestCase):
         cls.srv.close()
         shutil.rmtree(cls.pasta, ignore_errors=True)
 
-    def iniciar(self, endpoint="/latest.json", ca=True, chave=None):
+    def iniciar(self, endpoint="/latest.json", ca=True, chave=None, args=(), prefs=None,
+                primeira_passada_ms=3600000):
+        """`prefs` is written as the profile's prefs.json; the background pass,
+        whose check is the scheduled one, starts after `primeira_passada_ms`."""
         fake_log = os.path.join(self.pasta, f"fake-{self.id().split('.')[-1]}.log")
         if os.path.exists(fake_log):
             os.remove(fake_log)
 
         def preparar(k):
+            if prefs is not None:
+                os.makedirs(k.data_dir, mode=0o700, exist_ok=True)
+                with open(os.path.join(k.data_dir, "prefs.json"), "w") as f:
+                    json.dump(prefs, f)
             k.env["KELVARO_UPDATE_ENDPOINT"] = self.srv.url(endpoint)
             k.env["KELVARO_UPDATE_PUBKEY"] = (chave or self.chave).publica
             if ca:
                 k.env["KELVARO_UPDATE_CA"] = self.ca
             k.env["KELVARO_UPDATE_INSTALLER"] = self.fake
-            # The background pass stays out of the way: the test asks.
-            k.env["KELVARO_UPDATE_FIRST_PASS_MS"] = "3600000"
+            # By default the background pass stays out of the way: the test asks.
+            k.env["KELVARO_UPDATE_FIRST_PASS_MS"] = str(primeira_passada_ms)
             k.env["KL_FAKE_LOG"] = fake_log
             k.env["TMPDIR"] = k.home
-        k = Kelvaro(before_start=preparar)
+        k = Kelvaro(args=list(args), before_start=preparar)
         self.addCleanup(k.close)
         return k, fake_log
 
@@ -132,6 +139,58 @@ class AtualizacaoTest(unittest.TestCase):
         self.assertEqual(linhas[1]["argv"][0], "--relaunch")
         self.assertIn("--automation", linhas[1]["argv"][2:])
         self.assertFalse(os.path.exists(os.path.dirname(arquivo)))  # removed after installing
+
+    def test_faixa_na_janela_de_documento_e_reiniciar_com_edicao_por_salvar(self):
+        doc = os.path.join(self.pasta, "nota.txt")
+        with open(doc, "w") as f:
+            f.write("uma nota\n")
+        # Without automatic installation the scheduled check announces the
+        # version instead of fetching it.
+        k, fake_log = self.iniciar(self.publicar("faixa", b"!<arch>\n" + os.urandom(2048)), args=[doc],
+                                   prefs={"instalar_atualizacoes": False, "editar_habilitado": True},
+                                   primeira_passada_ms=500)
+        faixa = """
+            const b = document.getElementById('klUpdate');
+            if (!b || b.hidden) return null;
+            const acao = b.querySelector('.kl-update-acao');
+            return [b.querySelector('.kl-update-txt').textContent, acao.hidden ? null : acao.textContent];"""
+        wait_for(lambda: k.js(faixa) == ["Kelvaro 1.69.0 is available.", "Install"], timeout=60,
+                 what="the banner of the version found")
+        self.assertEqual(k.invoke("kl_update_state", {})[1]["aviso"], {"tipo": "disponivel", "versao": VERSAO})
+
+        k.js("document.querySelector('#klUpdate .kl-update-acao').click()")
+        wait_for(lambda: k.js(faixa) == ["Version 1.69.0 was downloaded and will be installed when Kelvaro closes.",
+                                         "Restart now"], timeout=60, what="the banner of the downloaded version")
+
+        # An unsaved edit in the document.
+        wait_for(lambda: k.js("const b = document.getElementById('editBtn'); return !!b && !b.hidden"),
+                 timeout=15, what="the Edit button")
+        k.js("document.getElementById('editBtn').click()")
+        allow_editing(k, enabled=True)
+        wait_for(lambda: k.js("return !!document.querySelector('#shell .cm-editor .cm-content')"), timeout=10,
+                 what="the editor")
+        k.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            __klModulo('estado.js').then((t) => {
+              const v = t.activeTab.editor.view;
+              v.dispatch({ changes: { from: v.state.doc.length, insert: 'mais\\n' }, userEvent: 'input.type' });
+              done(true);
+            });""")
+        wait_for(lambda: k.js("return !!document.querySelector('#tabbar .tab.is-active .tab-dirty')"),
+                 what="the edit marked unsaved")
+
+        k.js("document.querySelector('#klUpdate .kl-update-acao').click()")
+        nota = "const n = document.getElementById('klNote'); return n && [n.textContent, n.classList.contains('is-erro')]"
+        wait_for(lambda: k.js(nota) == ["Save or discard your changes before restarting.", True],
+                 what="the refusal to restart")
+        self.assertIsNotNone(k.pid())
+        self.assertEqual(k.invoke("kl_update_state", {})[1]["aviso"], {"tipo": "instalada", "versao": VERSAO})
+        self.assertNotIn("reiniciando para aplicar", k.log())
+
+        k.js("document.querySelector('#klUpdate .kl-update-x').click()")
+        wait_for(lambda: k.js(faixa) is None, what="the banner dismissed")
+        self.assertIsNone(k.invoke("kl_update_state", {})[1]["aviso"])
+        self.assertFalse(os.path.exists(fake_log))
 
     def test_falhas_nao_guardam_nada(self):
         outra = Chave()

@@ -21,6 +21,7 @@ const CAMADAS = {
     'render-md.js', 'md-lexico.js', 'preview.js', 'abrir-editor.js', 'ancoras.js', 'reancorar.js',
     'busca-aproximada.js', 'line-diff.js', 'edicao-regras.js', 'marcas-exportar.js', 'manual-marcadores.js',
     'miniaturas.js', 'impressao.js',
+    'atualizacao-regras.js',
   ],
   // A feature of several files lists them together; they may import each other.
   funcionalidades: [
@@ -30,6 +31,7 @@ const CAMADAS = {
     ['outline-theme.js'], ['seletores.js'], ['settings.js', 'settings-atualizacoes.js', 'settings-editor.js'],
     ['soltar.js'], ['tabs-drag.js'], ['tree.js'],
     ['editor-externo.js'],
+    ['atualizacao-aviso.js'],
   ],
   topo: ['boot.js', 'montar-pagina.js'],
 };

@@ -250,3 +250,18 @@ test('the gear does nothing in the preferences window itself', async () => {
   await settings.toggleSettings();
   assert.deepEqual(ponte.comandos(), []);
 });
+
+test('the last check: a time far past what a date holds reads as never checked', () => {
+  const ouvinte = ponte.ouvintes.find((o) => o.event === 'kl://update');
+  const enviar = (ultima_verificacao_ms, seq) =>
+    ouvinte.handler({ payload: { versao_atual: '9.8.7', status: { tipo: 'atualizado' }, verificar: true, ultima_verificacao_ms, seq } });
+  const ms = Date.UTC(2026, 0, 2, 15, 30);
+  enviar(ms, 1000);
+  assert.equal(
+    $('updLastCheck').textContent,
+    'Última verificação: ' + new Intl.DateTimeFormat('pt-BR', { dateStyle: 'medium', timeStyle: 'short' }).format(ms),
+  );
+  // The host saturates at the largest unsigned 64-bit value.
+  enviar(18446744073709551615, 1001);
+  assert.equal($('updLastCheck').textContent, 'Ainda não verificado');
+});

@@ -63,7 +63,7 @@ const SCRIPTS = `
   abas.js tabs-drag.js doc-view.js menu-nativo.js fila-de-abertura.js leitura.js soltar.js seletores.js tree.js links.js copiar.js area-do-documento.js
   arrasto-da-pagina.js menu-de-contexto.js find.js outline-theme.js miniaturas.js settings-atualizacoes.js
   settings-editor.js settings.js chrome.js folding.js abrir-editor.js editor-externo.js impressao.js imprimir.js line-diff.js marcas.js
-  edicao.js montar-pagina.js boot.js
+  edicao.js atualizacao-regras.js atualizacao-aviso.js montar-pagina.js boot.js
 `.split(/\s+/).filter(Boolean);
 
 test('every id of the element contract exists exactly once, and no id repeats', () => {
