@@ -182,6 +182,20 @@ class DialogoDeImpressaoTest(unittest.TestCase):
         cls.k.close()
         shutil.rmtree(cls.pasta, ignore_errors=True)
 
+    def cancelar(self):
+        """Escape on the print dialog. GTK may replace the dialog's window
+        while it fills in the printers, so a window found a moment ago can be
+        gone: Escape goes to whichever one is there, until none is."""
+        def tentar():
+            janelas = self.k.windows("^Print$")
+            if not janelas:
+                return True
+            focou = subprocess.run(["xdotool", "windowfocus", "--sync", janelas[0]], capture_output=True)
+            if focou.returncode == 0:
+                subprocess.run(["xdotool", "key", "--window", janelas[0], "Escape"], capture_output=True)
+            return False
+        wait_for(tentar, timeout=20, step=0.5, what="Escape reaching the print dialog")
+
     def test_the_dialog_opens_over_the_window_and_cancel_leaves_it_as_it_was(self):
         principal = wait_for(lambda: self.k.windows("nota.md"), what="the document window")[0]
         antes = self.k.js("return document.getElementById('shell').innerHTML")
@@ -191,8 +205,7 @@ class DialogoDeImpressaoTest(unittest.TestCase):
         self.assertEqual(int(pai.split("#")[1], 16), int(principal), pai)
         # The page keeps answering while the dialog waits.
         self.assertEqual(self.k.invoke("kl_version", {})[0], "ok")
-        subprocess.run(["xdotool", "windowfocus", "--sync", dialogo], check=True)
-        subprocess.run(["xdotool", "key", "--window", dialogo, "Escape"], check=True)
+        self.cancelar()
         wait_for(lambda: not self.k.windows("^Print$"), what="the dialog closed")
         self.assertEqual(self.k.windows("nota.md"), [principal])
         self.assertEqual(self.k.js("return document.getElementById('shell').innerHTML"), antes)
@@ -200,8 +213,7 @@ class DialogoDeImpressaoTest(unittest.TestCase):
         # And it opens again.
         self.assertEqual(self.k.invoke("kl_print", {"cabecalho": {}}), ("ok", None))
         dialogo = wait_for(lambda: self.k.windows("^Print$"), timeout=20, what="the print dialog again")[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", dialogo], check=True)
-        subprocess.run(["xdotool", "key", "--window", dialogo, "Escape"], check=True)
+        self.cancelar()
         wait_for(lambda: not self.k.windows("^Print$"), what="the dialog closed again")
 
 
