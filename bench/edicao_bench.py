@@ -7,7 +7,10 @@ From the click on Edit to a focused editor on a 10,000-line Python file, with
 the editor component not yet loaded (cold) and already loaded (warm, another
 file of the same size), the permission already given for the folder; and the
 latency of a keystroke (real key events from xdotool, from the key-down to
-the frame after the buffer changed) on that file. Times in ms. With
+the frame after the buffer changed) on that file, keys 60 ms apart as a
+typist's, with the CPU each key costs across the program's processes (the
+program and its web engine's processes: user and system time from /proc, over
+the typing, divided by the keys). Times in ms, with the machine's load. With
 KELVARO_BENCH_SMOKE=1: files of 1,000 lines and 5 keys.
 """
 import os
@@ -15,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 os.environ.setdefault("KELVARO_BINARY", os.path.abspath(sys.argv[1]))
@@ -23,12 +27,79 @@ from harness import Kelvaro, allow_editing, wait_for  # noqa: E402
 
 FUMACA = os.environ.get("KELVARO_BENCH_SMOKE") == "1"
 LINHAS = 1000 if FUMACA else 10000
-TECLAS = 5 if FUMACA else 40
+TECLAS = 5 if FUMACA else 100
+INTERVALO_MS = 60
 
 DISPONIVEL = """
 const done = arguments[arguments.length - 1];
 __klModulo('edicao.js').then((e) => done(e.edicaoDisponivel()), () => done(false));
 """
+
+
+def arvore(raiz):
+    """The process `raiz` and all its descendants (the web engine's processes
+    are started by the program, some through a sandbox launcher)."""
+    filhos = {}
+    for d in os.listdir("/proc"):
+        if not d.isdigit():
+            continue
+        try:
+            with open(f"/proc/{d}/stat") as f:
+                campos = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        filhos.setdefault(int(campos[1]), []).append(int(d))
+    r, fila = [], [raiz]
+    while fila:
+        p = fila.pop()
+        r.append(p)
+        fila.extend(filhos.get(p, []))
+    return r
+
+
+def cpu_por_processo(raiz):
+    """utime + stime in seconds of each process of the tree, by pid and name.
+    The children that ended are counted in their parent's cutime, which a
+    process tree that lives through the typing does not need."""
+    tique = os.sysconf("SC_CLK_TCK")
+    r = {}
+    for p in arvore(raiz):
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                texto = f.read()
+        except OSError:
+            continue
+        nome = texto[texto.index("(") + 1:texto.rindex(")")]
+        campos = texto.rsplit(")", 1)[1].split()
+        r[p] = (nome, (int(campos[11]) + int(campos[12])) / tique)
+    return r
+
+
+def sossegar(raiz, teto):
+    """Waits, up to `teto` seconds, until the program's processes use under a
+    tenth of a CPU over a second: the entry into edit mode leaves work behind
+    (the language's parse, the engine's compilers and collector) that is not
+    the typing's. Returns the seconds waited."""
+    comeco = time.monotonic()
+    antes = sum(t for _, t in cpu_por_processo(raiz).values())
+    while time.monotonic() - comeco < teto:
+        time.sleep(1)
+        agora = sum(t for _, t in cpu_por_processo(raiz).values())
+        if agora - antes < 0.1:
+            break
+        antes = agora
+    return time.monotonic() - comeco
+
+
+def carga():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def percentil(ordenados, q):
+    """The nearest-rank percentile of a sorted list."""
+    i = max(0, min(len(ordenados) - 1, -(-len(ordenados) * q // 100) - 1))
+    return ordenados[int(i)]
 
 
 def focar_janela(k):
@@ -82,6 +153,17 @@ v.addEventListener('keydown', (e) => {
 return true;
 """
 
+ESPERAR = """
+const done = arguments[arguments.length - 1];
+const n = arguments[0], comeco = performance.now();
+const olhar = () => {
+  if (window.__latencias.length >= n) done(window.__latencias);
+  else if (performance.now() - comeco > 25000) done(null);
+  else setTimeout(olhar, 250);
+};
+olhar();
+"""
+
 
 def main():
     pasta = tempfile.mkdtemp(prefix="kl-bench-edit-")
@@ -112,12 +194,31 @@ def main():
             k.js(OUVIR)
             focar_janela(k)
             subprocess.run(["xdotool", "key", "ctrl+End"], check=True)
-            subprocess.run(["xdotool", "type", "--delay", "60", "x" * TECLAS], check=True)
-            lat = wait_for(lambda: (lambda v: v if len(v) >= TECLAS else None)(k.js("return window.__latencias")),
-                           timeout=20, what="keystrokes")
+            # The caret's jump settles before the count starts.
+            wait_for(lambda: len(k.js("return window.__latencias")) >= 2, what="ctrl+End")
+            time.sleep(0.5)
+            k.js("window.__latencias = []")
+            raiz = k.pid()
+            espera = sossegar(raiz, 3 if FUMACA else 30)
+            antes = cpu_por_processo(raiz)
+            subprocess.run(["xdotool", "type", "--delay", str(INTERVALO_MS), "x" * TECLAS], check=True)
+            # One wait on the page rather than polls, which would cost the
+            # processes under measure their own CPU.
+            lat = k.driver.execute_async_script(ESPERAR, TECLAS)
+            if lat is None:
+                raise SystemExit("keystrokes: %d of %d frames seen" % (len(k.js("return window.__latencias")), TECLAS))
+            depois = cpu_por_processo(raiz)
             lat = sorted(lat)
-            print(f"keystroke to painted frame, {len(lat)} keys: median {lat[len(lat) // 2]:.1f} ms, "
-                  f"p90 {lat[int(len(lat) * 0.9)]:.1f} ms, worst {lat[-1]:.1f} ms")
+            print(f"keystroke to painted frame, {len(lat)} keys {INTERVALO_MS} ms apart: "
+                  f"median {percentil(lat, 50):.1f} ms, p95 {percentil(lat, 95):.1f} ms, worst {lat[-1]:.1f} ms")
+            por_nome = {}
+            for p, (nome, t) in depois.items():
+                por_nome[nome] = por_nome.get(nome, 0.0) + t - (antes[p][1] if p in antes else 0.0)
+            total = sum(por_nome.values())
+            partes = ", ".join(f"{n} {t * 1000 / TECLAS:.1f}" for n, t in sorted(por_nome.items(), key=lambda x: -x[1])
+                               if t > 0)
+            print(f"CPU per key, all processes: {total * 1000 / TECLAS:.1f} ms ({partes}); "
+                  f"the program settled {espera:.0f} s before the typing; load {carga()}")
         finally:
             k.close()
     finally:
