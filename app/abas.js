@@ -1,7 +1,16 @@
 // Tabs: activating, opening and closing them, the render cache that makes
 // coming back to a tab cost no render, and the tab bar with its labels.
 
-import { concluirFatias, revelarTudo } from './primeira-tela.js';
+import {
+  adiarForaDaJanela,
+  concluirFatias,
+  guardarAdiamento,
+  janelaDeLeitura,
+  reancorar,
+  retomarAdiamento,
+  revelarTudo,
+  rolarSemAnimar,
+} from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller, docFile, tabbar } from './dom.js';
 import { classify, extOf, escapeHtml } from './catalog.js';
@@ -58,16 +67,25 @@ import { closeOnLastTab, wrapOn } from './preferencias.js';
 // coming back costs no render (folds, resolved images and listeners return
 // with it). Live elements weigh more than the text, hence two at most.
 
+// What a kept document needs to come back without laying itself out whole
+// before its first frame: the part of it still waiting when it left (with
+// its pending work), or else where the reader was in it.
+const retornos = new WeakMap();
+
 export function guardarRenderCache(tab) {
   if (!tab || tab.editor || !shell) return;
-  // A document kept aside comes back whole.
-  revelarTudo();
-  concluirFatias();
   const primeiro = shell.firstElementChild;
-  if (!primeiro || !primeiro.classList.contains('doc-meta')) return;
+  if (!primeiro || !primeiro.classList.contains('doc-meta')) {
+    revelarTudo();
+    concluirFatias();
+    return;
+  }
+  const adiamento = guardarAdiamento();
+  const janela = adiamento ? null : janelaDeLeitura(shell, scroller);
   const fragmento = document.createDocumentFragment();
   while (shell.firstChild) fragmento.appendChild(shell.firstChild);
   tab.domCache = fragmento;
+  retornos.set(tab, { fragmento, adiamento, janela });
   const outras = tabs
     .filter((t) => t !== tab && t.domCache)
     .sort((a, b) => (a.usadaEm || 0) - (b.usadaEm || 0));
@@ -96,6 +114,7 @@ export function activateTab(tab, zerarRolagem) {
     guardarRenderCache(activeTab);
   }
   tab.usadaEm = Date.now();
+  let posicaoNaParte = false;
   mostrarNaTela({
     aba: tab,
     doc: tab,
@@ -103,10 +122,17 @@ export function activateTab(tab, zerarRolagem) {
     nome: shortNameOf(tab.name),
     pintar: () => {
       if (tab.domCache && shell) {
+        const retorno = retornos.get(tab);
+        retornos.delete(tab);
         shell.classList.toggle('is-preview', !!tab.previewOn);
         shell.replaceChildren();
-        shell.appendChild(tab.domCache);
+        const fragmento = tab.domCache;
+        shell.appendChild(fragmento);
         tab.domCache = null;
+        if (retorno && retorno.fragmento === fragmento) {
+          if (retorno.adiamento) posicaoNaParte = retomarAdiamento(retorno.adiamento);
+          else if (retorno.janela) posicaoNaParte = adiarForaDaJanela(shell, retorno.janela, scroller);
+        }
         sincronizarLinks();
         sincronizarFaixaPasta(tab);
         pintarMarcas(tab);
@@ -115,8 +141,15 @@ export function activateTab(tab, zerarRolagem) {
       }
     },
   });
-  if (!zerarRolagem && tab.scrollTop) revelarTudo();
-  if (scroller) scroller.scrollTop = zerarRolagem ? 0 : tab.scrollTop || 0;
+  // A document laid out from its top shows a saved position only whole; one
+  // that came back with the reader's part laid out shows it at once.
+  if (!zerarRolagem && tab.scrollTop && !posicaoNaParte) revelarTudo();
+  if (posicaoNaParte && !zerarRolagem && scroller) {
+    rolarSemAnimar(scroller, tab.scrollTop || 0);
+    reancorar();
+  } else if (scroller) {
+    scroller.scrollTop = zerarRolagem ? 0 : tab.scrollTop || 0;
+  }
   focoNoLeitor();
   if (previewOn) fitPreviewFrame();
   sincronizarPopoverMarca();

@@ -19,6 +19,8 @@ export const MINIMO_PARA_ADIAR = 1500;
 
 let pendente = null;
 let regra = null;
+// True from a reveal to the next frame: the layout is stale until then.
+let revelado = false;
 
 function folhaDaRegra() {
   if (!regra) {
@@ -61,10 +63,9 @@ function linhasRestantes(itens, corte, md) {
 // juntar }); it joins, still hidden, before anything is revealed.
 export function adiarForaDaPrimeiraTela(raiz, resto = null) {
   largar();
-  if (!raiz || raiz.querySelector('.render.plain')) return false;
-  const md = raiz.querySelector('.render.md');
-  const conteiner = md || raiz.querySelector('.render pre.numbered > code');
+  const conteiner = conteinerDe(raiz);
   if (!conteiner) return false;
+  const md = conteiner.matches('.render.md') ? conteiner : null;
   const itens = conteiner.children;
   const aParte = md && resto && itens.length > 0 ? resto : null;
   const corte = aParte ? itens.length : corteDaPrimeiraTela(itens, !!md);
@@ -72,15 +73,148 @@ export function adiarForaDaPrimeiraTela(raiz, resto = null) {
     if (resto) resto.juntar();
     return false;
   }
-  folhaDaRegra().textContent =
-    '.' + CLASSE + ' > :nth-child(n+' + (corte + 1) + ') { display: none !important; }\n' +
-    '.' + CLASSE + '::after { content: ""; display: block; height: calc(var(--kl-adiadas) * 1.6em); }';
   const adiadas = aParte ? aParte.linhas : linhasRestantes(itens, corte, !!md);
   conteiner.style.setProperty('--kl-adiadas', String(adiadas));
-  conteiner.classList.add(CLASSE);
-  pendente = { conteiner, corte, depois: [], resto: aParte };
-  armar();
+  instalar({ conteiner, ini: 0, corte, depois: [], resto: aParte, ancora: null });
   return true;
+}
+
+// The rule hides what lies outside the shown part; spacers stand for it.
+function instalar(p) {
+  let css = '.' + CLASSE + ' > :nth-child(n+' + (p.corte + 1) + ') { display: none !important; }\n' +
+    '.' + CLASSE + '::after { content: ""; display: block; height: var(--kl-depois, calc(var(--kl-adiadas) * 1.6em)); }';
+  if (p.ini > 0) {
+    css += '\n.' + CLASSE + ' > :nth-child(-n+' + p.ini + ') { display: none !important; }\n' +
+      '.' + CLASSE + '::before { content: ""; display: block; height: var(--kl-antes); }';
+  }
+  folhaDaRegra().textContent = css;
+  p.conteiner.classList.add(CLASSE);
+  pendente = p;
+  armar();
+}
+
+function conteinerDe(raiz) {
+  if (!raiz || raiz.querySelector('.render.plain')) return null;
+  return raiz.querySelector('.render.md') || raiz.querySelector('.render pre.numbered > code');
+}
+
+// Where the reader is in a long document about to leave the screen, while
+// its layout is still current: the children around the view and the height
+// of what lies above and below them. A document kept aside loses its layout;
+// brought back, it shows this part first, where the reader left it, and the
+// rest joins after the first frame.
+export const MARGEM_DA_JANELA = 40;
+
+export function janelaDeLeitura(raiz, quadro) {
+  const conteiner = conteinerDe(raiz);
+  // Measured before the frame after a reveal, it would lay the whole
+  // document out here, for nothing.
+  if (!conteiner || !quadro || pendente || revelado) return null;
+  const itens = conteiner.children;
+  const n = itens.length;
+  if (n <= MINIMO_PARA_ADIAR) return null;
+  const q = quadro.getBoundingClientRect();
+  // Folded lines have no box: the search steps over them.
+  const caixa = (i) => {
+    for (let j = i; j < n; j++) {
+      const r = itens[j].getBoundingClientRect();
+      if (r.height > 0 || r.width > 0) return r;
+    }
+    return null;
+  };
+  const primeiroAbaixoDe = (y) => {
+    let lo = 0;
+    let hi = n;
+    while (lo < hi) {
+      const m = (lo + hi) >> 1;
+      const r = caixa(m);
+      if (r && r.bottom <= y) lo = m + 1;
+      else hi = m;
+    }
+    return lo;
+  };
+  const topoVisivel = Math.min(primeiroAbaixoDe(q.top), n - 1);
+  const ini = Math.max(0, topoVisivel - MARGEM_DA_JANELA);
+  const corte = Math.min(n, primeiroAbaixoDe(q.bottom) + MARGEM_DA_JANELA);
+  const c = conteiner.getBoundingClientRect();
+  const inicial = caixa(ini);
+  const ultima = caixa(corte - 1);
+  const ancora = caixa(topoVisivel);
+  if (!inicial || !ultima || !ancora) return null;
+  if (ini === 0 && corte >= n) return null;
+  return {
+    ini,
+    corte,
+    antes: Math.max(0, inicial.top - c.top),
+    depois: Math.max(0, c.bottom - ultima.bottom),
+    ancora: { indice: topoVisivel, topo: ancora.top - q.top },
+  };
+}
+
+// The document kept aside comes back with only the part the reader saw laid
+// out; the view is put back where it was. Returns true when part waits.
+export function adiarForaDaJanela(raiz, janela, quadro) {
+  largar();
+  const conteiner = conteinerDe(raiz);
+  if (!conteiner || !janela || conteiner.children.length < janela.corte) return false;
+  conteiner.style.setProperty('--kl-antes', janela.antes + 'px');
+  conteiner.style.setProperty('--kl-depois', janela.depois + 'px');
+  instalar({
+    conteiner,
+    ini: janela.ini,
+    corte: janela.corte,
+    depois: [],
+    resto: null,
+    ancora: { ...janela.ancora, quadro },
+  });
+  return true;
+}
+
+// Puts the view back so that the anchored child sits where it sat.
+export function reancorar() {
+  const p = pendente;
+  if (!p || !p.ancora || !p.ancora.quadro) return;
+  const el = p.conteiner.children[p.ancora.indice];
+  if (!el) return;
+  const q = p.ancora.quadro;
+  const desvio = el.getBoundingClientRect().top - q.getBoundingClientRect().top - p.ancora.topo;
+  if (Math.abs(desvio) >= 0.5) rolarSemAnimar(q, q.scrollTop + desvio);
+}
+
+// The scroller scrolls smoothly; putting a view back where it was must not
+// travel there, nor fire the scrolls that would bring the rest back early.
+export function rolarSemAnimar(quadro, topo) {
+  if (typeof quadro.scrollTo === 'function') quadro.scrollTo({ top: topo, behavior: 'instant' });
+  else quadro.scrollTop = topo;
+}
+
+// A document that leaves the screen before its rest joined keeps its waiting
+// part and its pending work with it, instead of finishing them at the cost of
+// a layout nobody sees; they resume when it comes back.
+export function guardarAdiamento() {
+  const p = pendente;
+  const f = fatias;
+  if (fatiaAgendada) clearTimeout(fatiaAgendada);
+  fatiaAgendada = 0;
+  fatias = null;
+  if (p) {
+    pendente = null;
+    desarmar();
+  }
+  return p || f ? { p, f } : null;
+}
+
+export function retomarAdiamento(guardado) {
+  if (!guardado) return false;
+  largar();
+  const { p, f } = guardado;
+  if (f && f.raiz.isConnected) {
+    fatias = f;
+    agendarFatia();
+  }
+  if (!p || !p.conteiner.isConnected) return false;
+  instalar(p);
+  return !!p.ancora;
 }
 
 // The headings of the part not in the page yet, for the outline.
@@ -111,6 +245,11 @@ export function haAdiados() {
 export function estaAdiado(el) {
   const p = pendente;
   if (!p || !el) return false;
+  if (p.ini > 0) {
+    const visivel = p.conteiner.children[p.ini];
+    if (visivel && el !== p.conteiner && p.conteiner.contains(el) && !el.contains(visivel) &&
+        (visivel.compareDocumentPosition(el) & 2) !== 0) return true;
+  }
   const primeiro = p.conteiner.children[p.corte];
   if (!primeiro) return false;
   return primeiro === el || primeiro.contains(el) || (primeiro.compareDocumentPosition(el) & 4) !== 0;
@@ -137,8 +276,21 @@ export function prepararRevelacao() {
 
 export function revelarTudo() {
   juntarResto();
-  const p = largar();
-  if (p) rodarCada(p.depois);
+  const p = pendente;
+  const ancorada = p && p.ancora && p.ancora.quadro ? p.conteiner.children[p.ancora.indice] : null;
+  const antes = ancorada ? ancorada.getBoundingClientRect().top : 0;
+  largar();
+  if (!p) return;
+  revelado = true;
+  proximoQuadro(() => {
+    revelado = false;
+  });
+  // What joins above the reader's part must not move it.
+  if (ancorada && ancorada.isConnected) {
+    const desvio = ancorada.getBoundingClientRect().top - antes;
+    if (Math.abs(desvio) >= 0.5) rolarSemAnimar(p.ancora.quadro, p.ancora.quadro.scrollTop + desvio);
+  }
+  rodarCada(p.depois);
 }
 
 // One failing piece of work does not keep the others from running.
@@ -164,7 +316,7 @@ function largar() {
   pendente = null;
   desarmar();
   p.conteiner.classList.remove(CLASSE);
-  p.conteiner.style.removeProperty('--kl-adiadas');
+  for (const v of ['--kl-adiadas', '--kl-antes', '--kl-depois']) p.conteiner.style.removeProperty(v);
   return p;
 }
 

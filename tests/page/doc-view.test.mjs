@@ -444,14 +444,13 @@ test('a long numbered file waits below its first screen, whole in the page, unti
   assert.equal(shell().querySelector('.kl-adiamento'), null);
 });
 
-test('the reader acting, a jump, a tab switch and a new render each bring the rest back first', async () => {
+test('the reader acting, a jump and a new render each bring the rest back first', async () => {
   const n = primeira.MINIMO_PARA_ADIAR + 100;
   const texto = Array.from({ length: n }, (_, i) => 'x' + i).join('\n');
   const acoes = [
     () => window.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'End' })),
     () => window.dispatchEvent(new window.WheelEvent('wheel', { deltaY: 100 })),
     () => import(urlDoModulo('find.js')).then((f) => f.irParaLinha(n - 5)),
-    () => abas.activateTab(estado.tabs.find((t) => t.name === 'outro.txt')),
   ];
   await abrir('outro.txt', 'curto');
   for (const acao of acoes) {
@@ -463,9 +462,38 @@ test('the reader acting, a jump, a tab switch and a new render each bring the re
     assert.ok(!primeira.haAdiados());
   }
   // Coming back from the render cache, the kept document is whole.
+  abas.activateTab(estado.tabs.find((t) => t.name === 'outro.txt'));
   abas.activateTab(estado.tabs.find((t) => t.name === 'longo2.txt'));
   assert.equal(shell().querySelector('.kl-adiamento'), null);
   assert.equal(shell().querySelectorAll('.code-line').length, n + 1);
+});
+
+test('a long document left before its rest joined takes the waiting part and its work along, and comes back whole after its frames', async () => {
+  const n = primeira.MINIMO_PARA_ADIAR + 100;
+  const texto = Array.from({ length: n }, (_, i) => 'int v' + i + ' = ' + i + ';').join('\n');
+  await abrir('outro.txt', 'curto');
+  await abrir('longo3.c', texto);
+  const code = shell().querySelector('pre.numbered > code');
+  assert.ok(primeira.haAdiados());
+  // Leaving costs no layout of the lower lines, nor their highlighting.
+  abas.activateTab(estado.tabs.find((t) => t.name === 'outro.txt'));
+  assert.ok(!primeira.haAdiados(), 'the small text has nothing waiting');
+  assert.ok(code.classList.contains('kl-adiamento'), 'the kept document still waits');
+  assert.equal(code.querySelectorAll('.code-line .hljs-type').length <= primeira.LINHAS_NA_PRIMEIRA_TELA, true);
+  await quadros();
+  assert.ok(code.classList.contains('kl-adiamento'), 'the frames of another tab do not reveal it');
+  // Back: the same elements, the first screen shown and the rest joining
+  // after the frames, highlighted as if it had never left.
+  abas.activateTab(estado.tabs.find((t) => t.name === 'longo3.c'));
+  assert.equal(shell().querySelector('pre.numbered > code'), code);
+  assert.ok(primeira.haAdiados());
+  assert.ok(oculta(linha(primeira.LINHAS_NA_PRIMEIRA_TELA + 1)));
+  await quadros();
+  await quadros();
+  assert.ok(!primeira.haAdiados());
+  assert.ok(!code.classList.contains('kl-adiamento'));
+  assert.equal(code.querySelectorAll('.code-line').length, n);
+  assert.equal(code.querySelectorAll('.code-line .hljs-type').length, n);
 });
 
 async function semFatias() {
