@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "codificacao/decodificar.hpp"
 #include "codificacao/indices.hpp"
 #include "codificacao/utf8_do_padrao.hpp"
 
@@ -21,6 +22,9 @@ struct TabelaDeDecodificacao {
   std::array<std::array<char, 4>, 256> utf8{};
   std::array<std::uint8_t, 256> comprimento{};
   std::array<bool, 256> vazio{};
+  // Decoded and encoded again, the byte is another one: its character is
+  // listed twice in the index, and the encoder takes the first.
+  std::array<bool, 256> volta_outro{};
 };
 
 // The encoder's view: (code point, byte) ordered by code point.
@@ -66,6 +70,13 @@ const Tabelas& tabelas() {
       // index pointer takes the first pointer.
       std::stable_sort(e.begin(), e.begin() + n, [](const auto& a, const auto& b) { return a.first < b.first; });
       t->entradas_de_codificacao[i] = n;
+      for (unsigned b = 0x80; b < 256; ++b) {
+        if (d.vazio[b]) continue;
+        const char32_t ponto = ponto_do_byte(c, b);
+        const auto it = std::lower_bound(e.begin(), e.begin() + n, ponto,
+                                         [](const auto& par, char32_t x) { return par.first < x; });
+        d.volta_outro[b] = it == e.begin() + n || it->first != ponto || it->second != b;
+      }
     }
     return std::unique_ptr<const Tabelas>(std::move(t));
   }();
@@ -124,6 +135,25 @@ bool decodificar_um_byte(std::string_view bytes, Codificacao codificacao, std::s
   for (std::size_t i = blocos; i < n; ++i) escrever(p[i]);
   saida.resize(inicio + n + extra);
   return perda;
+}
+
+Volta ida_e_volta_um_byte(std::string_view bytes, Codificacao codificacao) {
+  const TabelaDeDecodificacao& t = tabelas().decodificar[static_cast<std::size_t>(codificacao)];
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  bool outro = false;
+  std::size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n && !(carregar8(p + i) & BITS_ALTOS)) {
+      i += 8;
+      continue;
+    }
+    // A loss anywhere wins over a byte that comes back as another.
+    if (t.vazio[p[i]]) return Volta::perda;
+    outro |= t.volta_outro[p[i]];
+    ++i;
+  }
+  return outro ? Volta::diferente : Volta::igual;
 }
 
 std::optional<char32_t> codificar_um_byte(std::string_view texto_utf8, Codificacao codificacao,
