@@ -1,7 +1,5 @@
 #include "alcance/leitura.hpp"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -150,19 +148,6 @@ std::string megabytes(std::uint64_t bytes) {
   const auto r =
       std::to_chars(buf, buf + sizeof buf, static_cast<double>(bytes) / 1048576.0, std::chars_format::fixed, 1);
   return std::string(buf, r.ptr);
-}
-
-std::string sha256_hex(std::string_view bytes) {
-  GChecksum* c = g_checksum_new(G_CHECKSUM_SHA256);
-  // GLib takes a signed length: feed very large buffers in pieces.
-  constexpr std::size_t PEDACO = 1u << 30;
-  for (std::size_t i = 0; i < bytes.size(); i += PEDACO) {
-    const std::size_t n = std::min(PEDACO, bytes.size() - i);
-    g_checksum_update(c, reinterpret_cast<const guchar*>(bytes.data() + i), static_cast<gssize>(n));
-  }
-  std::string hex = g_checksum_get_string(c);
-  g_checksum_free(c);
-  return hex;
 }
 
 std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, RaizesPermitidas& r) {

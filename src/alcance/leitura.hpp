@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "alcance/cerca.hpp"
+#include "alcance/sha256.hpp"
 #include "alcance/textos.hpp"
 #include "despacho/erros.hpp"
 #include "framework/json.hpp"
@@ -66,9 +67,6 @@ ErroLeitura erro_de_leitura(int erro, std::string_view caminho);
 
 // "25.0": a size in MiB with one decimal, whatever the locale.
 std::string megabytes(std::uint64_t bytes);
-
-// SHA-256 as 64 lower-case hexadecimal digits.
-std::string sha256_hex(std::string_view bytes);
 
 // The text file at a path the page sent: the fence opens it, and the bytes
 // come from the descriptor it judged, so nothing the name is made to point

@@ -59,27 +59,26 @@ Decodificado decodificar(std::string_view bytes, Codificacao codificacao) {
   return r;
 }
 
+Origem identificar_bytes(std::string_view bytes) {
+  if (comeca_com(bytes, "\xEF\xBB\xBF")) return {Codificacao::utf_8, 3, utf8_valido(bytes.substr(3))};
+  if (comeca_com(bytes, "\xFF\xFE")) return {Codificacao::utf_16le, 2, false};
+  if (comeca_com(bytes, "\xFE\xFF")) return {Codificacao::utf_16be, 2, false};
+  const std::size_t erro = fim_do_utf8_valido(bytes);
+  if (erro == bytes.size()) return {Codificacao::utf_8, 0, true};
+  return {adivinhar_codificacao(bytes, erro), 0, false};
+}
+
 TextoDecodificado decodificar_bytes(std::string bytes) {
-  const std::string_view v = bytes;
-  if (comeca_com(v, "\xEF\xBB\xBF")) {
-    if (!utf8_valido(v.substr(3))) return com_codificacao(v.substr(3), Codificacao::utf_8, true);
-    bytes.erase(0, 3);  // the buffer stays the text here too
-    TextoDecodificado r;
-    r.texto = std::move(bytes);
-    r.codificacao = nome_canonico(Codificacao::utf_8);
-    r.bom = true;
-    return r;
+  const Origem origem = identificar_bytes(bytes);
+  if (!origem.texto_sao_os_bytes) {
+    return com_codificacao(std::string_view(bytes).substr(origem.marca), origem.codificacao, origem.marca > 0);
   }
-  if (comeca_com(v, "\xFF\xFE")) return com_codificacao(v.substr(2), Codificacao::utf_16le, true);
-  if (comeca_com(v, "\xFE\xFF")) return com_codificacao(v.substr(2), Codificacao::utf_16be, true);
-  const std::size_t erro = fim_do_utf8_valido(v);
-  if (erro == v.size()) {
-    TextoDecodificado r;
-    r.texto = std::move(bytes);
-    r.codificacao = nome_canonico(Codificacao::utf_8);
-    return r;
-  }
-  return com_codificacao(v, adivinhar_codificacao(v, erro), false);
+  bytes.erase(0, origem.marca);  // the buffer stays the text
+  TextoDecodificado r;
+  r.texto = std::move(bytes);
+  r.codificacao = nome_canonico(Codificacao::utf_8);
+  r.bom = origem.marca > 0;
+  return r;
 }
 
 }  // namespace codificacao

@@ -2,6 +2,7 @@
 // Turning a file's bytes into text: the one routine every reader of user
 // files goes through, so the same bytes always give the same text, encoding
 // name and flags.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,16 @@ struct TextoDecodificado {
 // line endings are kept as they are.
 TextoDecodificado decodificar_bytes(std::string bytes);
 
+// Which decoder decodificar_bytes would use, found without decoding: the
+// same steps 1 to 3.
+struct Origem {
+  Codificacao codificacao = Codificacao::utf_8;
+  std::size_t marca = 0;  // bytes of the byte-order mark, which are no text
+  // Valid UTF-8 after the mark: the text is those bytes, as they are.
+  bool texto_sao_os_bytes = false;
+};
+Origem identificar_bytes(std::string_view bytes);
+
 struct Decodificado {
   std::string texto;
   bool perda = false;
@@ -38,5 +49,16 @@ struct Decodificado {
 // no byte-order-mark handling. "replacement" decodes any non-empty input to
 // a single U+FFFD.
 Decodificado decodificar(std::string_view bytes, Codificacao codificacao);
+
+enum class Volta {
+  igual,      // encoding the decoded text gives exactly `bytes` again
+  perda,      // a byte decodes to U+FFFD (decodificar's perda)
+  diferente,  // every byte decodes, but some character encodes to other bytes
+};
+
+// A round trip through a single-byte encoding (de_um_byte or x-user-defined)
+// answered from the index alone, without building the text: its decoder
+// and encoder work one byte and one character at a time.
+Volta ida_e_volta_um_byte(std::string_view bytes, Codificacao codificacao);
 
 }  // namespace codificacao

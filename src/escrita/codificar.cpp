@@ -2,6 +2,7 @@
 
 #include "escrita/textos.hpp"
 #include "codificacao/codificar.hpp"
+#include "codificacao/rotulos.hpp"
 
 namespace escrita {
 
@@ -40,6 +41,20 @@ std::string normalizar_fins_de_linha(std::string_view texto, FimDeLinha fim) {
   return r;
 }
 
+namespace {
+
+// Whether every break of `texto` already is `fim`'s: normalising would copy
+// it unchanged.
+bool fins_ja_sao(std::string_view texto, FimDeLinha fim) {
+  if (fim == FimDeLinha::lf || fim == FimDeLinha::misto) return texto.find('\r') == std::string_view::npos;
+  if (fim == FimDeLinha::cr) return texto.find('\n') == std::string_view::npos;
+  for (std::size_t q = texto.find_first_of("\r\n"); q != std::string_view::npos; q = texto.find_first_of("\r\n", q + 2))
+    if (texto[q] != '\r' || q + 1 == texto.size() || texto[q + 1] != '\n') return false;
+  return true;
+}
+
+}  // namespace
+
 Bytes codificar(std::string_view texto, std::string_view rotulo, bool bom) {
   auto r = codificacao::codificar(texto, rotulo, bom);
   if (auto* b = std::get_if<std::string>(&r)) return std::move(*b);
@@ -56,6 +71,29 @@ Bytes codificar(std::string_view texto, std::string_view rotulo, bool bom) {
 
 Bytes codificar_para_disco(std::string_view texto, std::string_view rotulo, bool bom, FimDeLinha fim) {
   return codificar(normalizar_fins_de_linha(texto, fim), rotulo, bom);
+}
+
+std::variant<std::string_view, ErroEscrita> codificar_para_disco(std::string_view texto, std::string_view rotulo,
+                                                                 bool bom, FimDeLinha fim,
+                                                                 std::string& armazenamento) {
+  const bool utf8 = codificacao::procurar_rotulo(rotulo) == codificacao::Codificacao::utf_8;
+  const bool normalizado = fins_ja_sao(texto, fim);
+  if (utf8 && !bom && normalizado) return texto;
+  std::string_view fonte = texto;
+  std::string normalizada;
+  if (!normalizado) {
+    normalizada = normalizar_fins_de_linha(texto, fim);
+    fonte = normalizada;
+  }
+  // Encoding UTF-8 without a mark would only copy the normalised text again.
+  if (utf8 && !bom) {
+    armazenamento = std::move(normalizada);
+    return std::string_view(armazenamento);
+  }
+  Bytes b = codificar(fonte, rotulo, bom);
+  if (auto* e = std::get_if<ErroEscrita>(&b)) return std::move(*e);
+  armazenamento = std::move(std::get<std::string>(b));
+  return std::string_view(armazenamento);
 }
 
 }  // namespace escrita

@@ -27,4 +27,11 @@ Bytes codificar(std::string_view texto, std::string_view rotulo, bool bom);
 // Breaks normalised to `fim`, then encoded.
 Bytes codificar_para_disco(std::string_view texto, std::string_view rotulo, bool bom, FimDeLinha fim);
 
+// The same bytes without copying a text that already is them (UTF-8 without
+// a mark, breaks already `fim`'s): a view of `texto`, or of `armazenamento`
+// when they had to be made.
+std::variant<std::string_view, ErroEscrita> codificar_para_disco(std::string_view texto, std::string_view rotulo,
+                                                                 bool bom, FimDeLinha fim,
+                                                                 std::string& armazenamento);
+
 }  // namespace escrita

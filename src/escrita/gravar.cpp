@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 #include "escrita/textos.hpp"
@@ -82,14 +83,92 @@ std::optional<std::string> metadados_depois(const Lugar& alvo, std::uint64_t esc
 }
 
 // The write landed: a failed look at its metadata does not make it a failure.
-ResultadoEscrita resultado(const Lugar& alvo, const std::string& novos, std::string hash,
+ResultadoEscrita resultado(const Lugar& alvo, std::uint64_t escritos, std::string hash,
                            std::optional<std::string> aviso) {
   ResultadoEscrita r;
-  if (auto erro = metadados_depois(alvo, novos.size(), r.modified, r.size))
+  if (auto erro = metadados_depois(alvo, escritos, r.modified, r.size))
     platform::log_linha("[escrita] gravado, mas os metadados não vieram (" + plano(alvo.caminho) + "): " + *erro);
   r.hash = std::move(hash);
   r.aviso = std::move(aviso);
   return r;
+}
+
+// What the disk's bytes and the tab's text make, before anything is
+// written: the file's format, the bytes to write, or the first refusal in
+// the order the checks are made.
+struct Preparo {
+  std::optional<ErroEscrita> recusa;
+  alcance::ContagemDeFins fins;
+  FimDeLinha fim = FimDeLinha::lf;
+  std::optional<std::string> convertido_de;
+  std::string_view novos;
+};
+
+// A refusal when the disk's text does not survive its own encoding's round
+// trip, so that saving would change what the user did not edit.
+std::optional<ErroEscrita> conferir_ida_e_volta(const std::string& bytes, std::string_view texto_do_disco,
+                                                const std::string& encoding, codificacao::Codificacao c) {
+  Bytes volta = codificar(texto_do_disco, encoding, false);
+  if (auto* erro = std::get_if<ErroEscrita>(&volta)) return *erro;
+  const std::string& b = std::get<std::string>(volta);
+  if (b == bytes) return std::nullopt;
+  return CaractereSemMapa{caractere_perdido(bytes, b, std::string(texto_do_disco), c), encoding};
+}
+
+// `novos` is a view of `texto` or of `armazenamento`.
+Preparo preparar(const std::string& bytes, std::string_view texto, const OpcoesEscrita& opcoes,
+                 std::string& armazenamento) {
+  using codificacao::Codificacao;
+  Preparo p;
+  const codificacao::Origem origem = codificacao::identificar_bytes(bytes);
+  const std::string_view conteudo = std::string_view(bytes).substr(origem.marca);
+  const Codificacao c = origem.codificacao;
+  // UTF-8's text is its bytes, and a single-byte encoding's breaks and round
+  // trip are known from its bytes: only the other encodings are decoded.
+  const bool um_byte = codificacao::de_um_byte(c) || c == Codificacao::x_user_defined;
+  std::optional<codificacao::Decodificado> decodificado;
+  codificacao::Volta volta = codificacao::Volta::igual;
+  if (um_byte) {
+    volta = codificacao::ida_e_volta_um_byte(conteudo, c);
+  } else if (!origem.texto_sao_os_bytes) {
+    decodificado = codificacao::decodificar(conteudo, c);
+    if (decodificado->perda) volta = codificacao::Volta::perda;
+  }
+  if (volta == codificacao::Volta::perda) {
+    p.recusa = DecodePerda{};
+    return p;
+  }
+  p.fins = alcance::contar_fins_de_linha(decodificado ? std::string_view(decodificado->texto) : conteudo);
+  const int tipos = (p.fins.lf > 0) + (p.fins.crlf > 0) + (p.fins.cr > 0);
+  p.fim = tipos > 1 ? FimDeLinha::misto : p.fins.crlf ? FimDeLinha::crlf : p.fins.cr ? FimDeLinha::cr : FimDeLinha::lf;
+
+  std::string encoding(codificacao::nome_canonico(c));
+  bool bom = origem.marca > 0;
+  if (opcoes.salvar_como_utf8) {
+    if (c != Codificacao::utf_8) {
+      p.convertido_de = encoding;
+      encoding = "UTF-8";
+      bom = false;
+    }
+  } else {
+    if (!codificacao::procurar_rotulo(encoding)) {
+      p.recusa = Io{CODIFICACAO_DESCONHECIDA.com({encoding})};
+      return p;
+    }
+    const bool unicode = c == Codificacao::utf_8 || c == Codificacao::utf_16le || c == Codificacao::utf_16be;
+    if (!unicode && !(um_byte && volta == codificacao::Volta::igual)) {
+      if (!decodificado) decodificado = codificacao::decodificar(conteudo, c);
+      if ((p.recusa = conferir_ida_e_volta(bytes, decodificado->texto, encoding, c))) return p;
+    }
+  }
+  auto codificado = codificar_para_disco(texto, encoding, bom, p.fim, armazenamento);
+  if (auto* erro = std::get_if<ErroEscrita>(&codificado)) {
+    p.recusa = std::move(*erro);
+    return p;
+  }
+  p.novos = std::get<std::string_view>(codificado);
+  if (p.novos.size() > TETO_DO_TEXTO) p.recusa = MuitoGrande{};
+  return p;
 }
 
 }  // namespace
@@ -118,60 +197,33 @@ Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const Lugar&
   }
   if (auto* erro = std::get_if<ErroEscrita>(&leitura)) return *erro;
   const ArquivoLido& lido = std::get<ArquivoLido>(leitura);
-  const std::string hash_do_disco = alcance::sha256_hex(lido.bytes);
+  std::string hash_do_disco;
+  std::string armazenamento;
+  Preparo p;
+  {
+    // The preparation touches nothing outside memory, so the disk's hash
+    // runs beside it; a changed disk is still the first answer.
+    std::jthread hashear([&] { hash_do_disco = alcance::sha256_hex(lido.bytes); });
+    p = preparar(lido.bytes, texto, opcoes, armazenamento);
+  }
   const bool base_vale = hash_do_disco == base.hash;
   if (!base_vale && !opcoes.sobrescrever) {
     platform::log_linha("[escrita] conflito: " + plano(alvo) + " mudou por fora (base " + std::to_string(base.size) +
                         " B, " + numero_curto(base.modified) + " ms; disco " + std::to_string(lido.tamanho) + " B)");
     return Conflito{milissegundos(lido.ultima_escrita), lido.tamanho, hash_do_disco};
   }
-  codificacao::TextoDecodificado disco = codificacao::decodificar_bytes(lido.bytes);
-  if (disco.perda) {
-    platform::log_linha("[escrita] recusado: o disco tem bytes que não decodificam (" + plano(alvo) + ")");
-    return DecodePerda{};
+  if (p.recusa) {
+    if (std::holds_alternative<DecodePerda>(*p.recusa))
+      platform::log_linha("[escrita] recusado: o disco tem bytes que não decodificam (" + plano(alvo) + ")");
+    logar_sem_mapa(*p.recusa, alvo);
+    return *p.recusa;
   }
-  const alcance::ContagemDeFins fins = alcance::contar_fins_de_linha(disco.texto);
-  const int tipos = (fins.lf > 0) + (fins.crlf > 0) + (fins.cr > 0);
-  const FimDeLinha fim = tipos > 1 ? FimDeLinha::misto
-                         : fins.crlf ? FimDeLinha::crlf
-                         : fins.cr   ? FimDeLinha::cr
-                                     : FimDeLinha::lf;
-
-  std::string encoding = disco.codificacao;
-  bool bom = disco.bom;
-  std::optional<std::string> convertido_de;
-  if (opcoes.salvar_como_utf8) {
-    if (disco.codificacao != "UTF-8") {
-      encoding = "UTF-8";
-      bom = false;
-      convertido_de = disco.codificacao;
-    }
-  } else {
-    const auto c = codificacao::procurar_rotulo(encoding);
-    if (!c) return Io{CODIFICACAO_DESCONHECIDA.com({encoding})};
-    if (encoding != "UTF-8" && encoding != "UTF-16LE" && encoding != "UTF-16BE") {
-      Bytes volta = codificar(disco.texto, encoding, false);
-      if (auto* erro = std::get_if<ErroEscrita>(&volta)) {
-        logar_sem_mapa(*erro, alvo);
-        return *erro;
-      }
-      const std::string& b = std::get<std::string>(volta);
-      if (b != lido.bytes) {
-        ErroEscrita erro = CaractereSemMapa{caractere_perdido(lido.bytes, b, disco.texto, *c), encoding};
-        logar_sem_mapa(erro, alvo);
-        return erro;
-      }
-    }
-  }
-  Bytes codificado = codificar_para_disco(texto, encoding, bom, fim);
-  if (auto* erro = std::get_if<ErroEscrita>(&codificado)) {
-    logar_sem_mapa(*erro, alvo);
-    return *erro;
-  }
-  const std::string& novos = std::get<std::string>(codificado);
-  if (novos.size() > TETO_DO_TEXTO) return MuitoGrande{};
-  std::string hash_novo = alcance::sha256_hex(novos);
-  if (hash_novo == hash_do_disco) return NadaASalvar{};
+  const FimDeLinha fim = p.fim;
+  const alcance::ContagemDeFins& fins = p.fins;
+  const std::string_view novos = p.novos;
+  // The bytes themselves rather than their hashes: as sure, and the new
+  // hash is then only needed once the save goes ahead.
+  if (novos == lido.bytes) return NadaASalvar{};
   if (fim == FimDeLinha::misto && !opcoes.aceitar_eol_misto) {
     const std::uint64_t mudam = std::uint64_t{fins.crlf} + fins.cr;
     return EolMisto{fins.lf, fins.crlf, fins.cr, static_cast<std::uint32_t>(std::min<std::uint64_t>(mudam, 4294967295u))};
@@ -183,6 +235,9 @@ Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const Lugar&
     return *limite;
   }
 
+  // The page's next base; it is made while the bytes go to disk.
+  std::string hash_novo;
+  std::jthread hashear_novos([&] { hash_novo = alcance::sha256_hex(novos); });
   std::vector<std::string> avisos;
   std::optional<std::string> copia;
   if (!base_vale) {
@@ -202,8 +257,8 @@ Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const Lugar&
                           : "No copy of the disk version was kept: files of this kind (keys, credentials) never get one");
     }
   }
-  if (convertido_de)
-    avisos.push_back((pt ? "O arquivo passa a ser UTF-8 (era " : "The file is now UTF-8 (was ") + *convertido_de + ")");
+  if (p.convertido_de)
+    avisos.push_back((pt ? "O arquivo passa a ser UTF-8 (era " : "The file is now UTF-8 (was ") + *p.convertido_de + ")");
 
   Substituicao s = gravar_com_releitura(e.ganchos, lugar, novos, lido, config, lido.bytes, copia, hash_do_disco);
   if (auto* erro = std::get_if<ErroEscrita>(&s)) {
@@ -216,7 +271,8 @@ Gravacao gravar_texto(EstadoEscrita& e, const ConfigBackup& config, const Lugar&
                         : "Saved without a backup: the folder does not allow creating files");
   std::optional<std::string> aviso;
   for (const auto& a : avisos) aviso = aviso ? *aviso + "\n" + a : a;
-  ResultadoEscrita r = resultado(lugar, novos, std::move(hash_novo), std::move(aviso));
+  hashear_novos.join();
+  ResultadoEscrita r = resultado(lugar, novos.size(), std::move(hash_novo), std::move(aviso));
   platform::log_linha("[escrita] " + plano(alvo) + " " + std::to_string(novos.size()) + " bytes");
   return r;
 }
@@ -254,7 +310,7 @@ Gravacao recriar_arquivo(EstadoEscrita& e, const Lugar& lugar, std::string_view 
     platform::log_linha("[escrita] recriar falhou (" + plano(alvo) + "): " + falha->texto);
     return erro_de_arquivo(*falha);
   }
-  ResultadoEscrita r = resultado(lugar, novos, alcance::sha256_hex(novos), std::nullopt);
+  ResultadoEscrita r = resultado(lugar, novos.size(), alcance::sha256_hex(novos), std::nullopt);
   platform::log_linha("[escrita] recriado " + plano(alvo) + " " + std::to_string(novos.size()) + " bytes");
   return r;
 }

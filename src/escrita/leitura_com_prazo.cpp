@@ -72,7 +72,9 @@ Leitura ler_agora(const Lugar& lugar, const Ganchos& g) {
   a.tamanho = static_cast<std::uint64_t>(st.st_size);
   a.ultima_escrita = a.identidade.escrita;
   a.somente_leitura = g.pode_escrever ? !g.pode_escrever(fd.get(), lugar) : !pode_escrever(fd.get(), lugar);
-  a.bytes.resize(a.tamanho);
+  // One byte past the size: the read that finds the end then has room, and
+  // the buffer is not grown (and copied) just to learn that nothing follows.
+  a.bytes.resize(a.tamanho + 1);
   std::size_t lidos = 0;
   for (;;) {
     if (lidos == a.bytes.size()) a.bytes.resize(a.bytes.size() + 65536);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,43 @@ TEST(Codificar, EverySingleByteTableRoundTrips) {
     const Decodificado d = decodificar(bytes, c);
     EXPECT_FALSE(d.perda) << nome_canonico(c);
     EXPECT_EQ(bytes_de(codificar(d.texto, c)), bytes) << nome_canonico(c);
+  }
+}
+
+// Each character alone, across the ranges where a single-byte encoding's
+// letters, punctuation and private-use bytes live: the byte is the first one
+// the index lists for it, or the character is refused as the one that has
+// none. Then all of them in one text, between ASCII, with CR LF kept.
+TEST(Codificar, SingleByteEncodersFindEachCharactersByte) {
+  std::vector<char32_t> pontos;
+  for (char32_t c = 0x80; c < 0x3000; ++c) pontos.push_back(c);
+  for (char32_t c = 0xF700; c < 0xF800; ++c) pontos.push_back(c);
+  for (char32_t c : {U'\uFB01', U'\uFFFD', U'\U0001F600'}) pontos.push_back(c);
+  for (const Codificacao c : todas_as_codificacoes()) {
+    if (!de_um_byte(c) && c != Codificacao::x_user_defined) continue;
+    std::map<char32_t, char> primeiro;
+    for (int b = 0xFF; b >= 0x80; --b) {
+      const Decodificado d = decodificar(std::string(1, static_cast<char>(b)), c);
+      if (d.perda) continue;
+      LeitorUtf8 leitor(d.texto);
+      primeiro[leitor.proximo()] = static_cast<char>(b);
+    }
+    std::string todos_texto, todos_bytes;
+    for (char32_t p : pontos) {
+      std::string u;
+      acrescentar_utf8(u, p);
+      const Codificado r = codificar(u, c);
+      const auto it = primeiro.find(p);
+      if (it == primeiro.end()) {
+        ASSERT_TRUE(std::holds_alternative<ErroDeCodificacao>(r)) << nome_canonico(c) << " U+" << std::hex << static_cast<std::uint32_t>(p);
+        EXPECT_EQ(std::get<ErroDeCodificacao>(r).caractere, u) << nome_canonico(c) << " U+" << std::hex << static_cast<std::uint32_t>(p);
+        continue;
+      }
+      ASSERT_EQ(bytes_de(r), std::string(1, it->second)) << nome_canonico(c) << " U+" << std::hex << static_cast<std::uint32_t>(p);
+      todos_texto += "ab" + u + "\r\n";
+      todos_bytes += "ab" + std::string(1, it->second) + "\r\n";
+    }
+    EXPECT_EQ(bytes_de(codificar(todos_texto, c)), todos_bytes) << nome_canonico(c);
   }
 }
 

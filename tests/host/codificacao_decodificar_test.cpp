@@ -8,6 +8,7 @@
 #include "codificacao/decodificar.hpp"
 #include "codificacao/deteccao.hpp"
 #include "codificacao/rotulos.hpp"
+#include "codificacao/utf8_do_padrao.hpp"
 
 namespace {
 
@@ -187,6 +188,64 @@ TEST(Decodificar, Utf16UnpairedSurrogates) {
     std::string be = c.le;
     for (std::size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
     EXPECT_EQ(decodificar(be, Codificacao::utf_16be).texto, c.texto) << c.nome << " (BE)";
+  }
+}
+
+// The decoder's choice, found without decoding, is the one decodificar_bytes
+// makes; and "the bytes are the text" only where its text is those bytes.
+TEST(IdentificarBytes, AgreesWithTheWholeDecoding) {
+  std::string frances;
+  for (int i = 0; i < 30; ++i) frances += "L'\xE9t\xE9 \xE0 Gen\xE8ve, for\xEAt et rivi\xE8re: tr\xE8s chaud.\n";
+  const std::vector<std::pair<const char*, std::string>> casos = {
+      {"empty", ""},
+      {"ascii", "abc\r\ndef\n"},
+      {"valid UTF-8", "ol\xC3\xA1 \xE2\x82\xAC\n"},
+      {"UTF-8 mark, valid", "\xEF\xBB\xBFol\xC3\xA1"},
+      {"UTF-8 mark, ill-formed", "\xEF\xBB\xBFol\xE1"},
+      {"UTF-8 mark alone", "\xEF\xBB\xBF"},
+      {"UTF-16LE mark", "\xFF\xFEo\0l\0"s},
+      {"UTF-16BE mark, odd length", "\xFE\xFF\0o\0"s},
+      {"windows-1252 text", frances},
+      {"encoded surrogate", "a\xED\xA0\x80z"},
+  };
+  for (const auto& [nome, bytes] : casos) {
+    const Origem o = identificar_bytes(bytes);
+    const TextoDecodificado d = decodificar_bytes(bytes);
+    EXPECT_EQ(nome_canonico(o.codificacao), d.codificacao) << nome;
+    EXPECT_EQ(o.marca > 0, d.bom) << nome;
+    EXPECT_EQ(o.texto_sao_os_bytes, !d.perda && o.codificacao == Codificacao::utf_8 && d.texto == bytes.substr(o.marca))
+        << nome;
+  }
+}
+
+// The index-only answer is what decoding, encoding again and comparing
+// gives, for every single-byte encoding: each byte alone, all of them in one
+// buffer, and high bytes between runs of ASCII long enough for the eight-byte
+// skip.
+TEST(IdaEVoltaUmByte, AnswersWhatTheWholeRoundTripGives) {
+  auto pela_volta_inteira = [](const std::string& bytes, Codificacao c) {
+    const Decodificado d = decodificar(bytes, c);
+    if (d.perda) return Volta::perda;
+    const Codificado e = codificar(d.texto, c);
+    const auto* b = std::get_if<std::string>(&e);
+    return b && *b == bytes ? Volta::igual : Volta::diferente;
+  };
+  for (const Codificacao c : todas_as_codificacoes()) {
+    if (!de_um_byte(c) && c != Codificacao::x_user_defined) continue;
+    std::vector<std::string> entradas = {"", "only ascii, more than eight bytes\r\n"};
+    std::string todos, espalhados;
+    for (int b = 0; b < 256; ++b) {
+      const std::string um(1, static_cast<char>(b));
+      entradas.push_back(um);
+      todos += um;
+      espalhados += "abcdefghij" + um + "\n";
+    }
+    entradas.push_back(todos);
+    entradas.push_back(espalhados);
+    for (const std::string& bytes : entradas) {
+      EXPECT_EQ(ida_e_volta_um_byte(bytes, c), pela_volta_inteira(bytes, c))
+          << nome_canonico(c) << " on " << bytes.size() << " bytes starting " << static_cast<int>(bytes.empty() ? -1 : static_cast<unsigned char>(bytes[0]));
+    }
   }
 }
 

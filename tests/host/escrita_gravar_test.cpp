@@ -34,6 +34,7 @@
 namespace {
 
 using framework::Json;
+using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 std::string bytes_de(const std::string& texto, const char* codificacao, bool bom = false) {
@@ -223,6 +224,67 @@ TEST_F(Gravar, UnmappedCharacterThenUtf8) {
   // A plain-ASCII legacy text that becomes UTF-8 is the same bytes: nothing to save.
   const std::string ascii = arquivo("ascii.txt", "abc\n");
   EXPECT_EQ(salvar_sobre(ascii, "abc\n", Json{{"salvar_como_utf8", true}}).valor, erro("nada_a_salvar"));
+}
+
+// The bytes a save writes, made without copying where the text already is
+// them, are those of the normalise-then-encode path: whatever the breaks,
+// mark, encoding or characters the encoding lacks.
+TEST(CodificarParaDisco, TheViewIsTheBytesOfTheCopyingPath) {
+  using escrita::FimDeLinha;
+  const std::vector<std::string> textos = {
+      "",
+      "linha\n",
+      "a\r\nb\r\nc",
+      "a\rb\rc\r",
+      "a\nb\r\nc\rd",
+      "\r\n",
+      "sem quebra",
+      "\xEF\xBB\xBF marca no meio\n",
+      "\xE2\x82\xAC \xE2\x80\x9Ccurly\xE2\x80\x9D \xC5\x93 \xC2\x81 \xC2\x9D\r\n",  // € “ ” œ and the C1 controls 1252 keeps
+      "\xC5\x81\xC3\xB3\x64\xC5\xBA\n",                                          // Łódź: no windows-1252 bytes
+      "lone \xED\xA0\x80 surrogate\n",
+      "trunc\xE2\x82",
+  };
+  const std::vector<std::pair<const char*, bool>> formatos = {
+      {"UTF-8", false}, {"UTF-8", true}, {"UTF-16LE", true}, {"UTF-16BE", false}, {"windows-1252", false},
+      {"Shift_JIS", false}, {"replacement", false},
+  };
+  for (const std::string& texto : textos) {
+    for (const auto& [rotulo, bom] : formatos) {
+      for (FimDeLinha fim : {FimDeLinha::lf, FimDeLinha::crlf, FimDeLinha::cr, FimDeLinha::misto}) {
+        const std::string onde = std::string(rotulo) + (bom ? "+bom " : " ") + std::string(escrita::nome_do_fim(fim)) +
+                                 " on \"" + texto + "\"";
+        const escrita::Bytes antes = escrita::codificar_para_disco(texto, rotulo, bom, fim);
+        std::string armazenamento;
+        const auto agora = escrita::codificar_para_disco(texto, rotulo, bom, fim, armazenamento);
+        ASSERT_EQ(antes.index(), agora.index()) << onde;
+        if (const auto* e = std::get_if<escrita::ErroEscrita>(&antes)) {
+          EXPECT_EQ(escrita::depuracao(*e), escrita::depuracao(std::get<escrita::ErroEscrita>(agora))) << onde;
+          continue;
+        }
+        const std::string_view v = std::get<std::string_view>(agora);
+        EXPECT_EQ(v, std::get<std::string>(antes)) << onde;
+        // Nothing is copied when the text already is the file's bytes.
+        if (std::string_view(rotulo) == "UTF-8" && !bom && v == texto) EXPECT_EQ(v.data(), texto.data()) << onde;
+      }
+    }
+  }
+}
+
+// A disk text that would not come back whole is never saved over: bytes
+// that do not decode in the file's own encoding are refused, the file
+// untouched.
+TEST_F(Gravar, ADiskTextThatDoesNotDecodeIsRefusedAndKept) {
+  const std::vector<std::pair<const char*, std::string>> casos = {
+      {"bom8.txt", "\xEF\xBB\xBFok \xFF ruim\n"},
+      {"le.txt", "\xFF\xFE" "a\0\x00\xD8\n\0"s},  // a lone high surrogate
+      {"impar.txt", "\xFE\xFF\0a\0"s},             // half a code unit at the end
+  };
+  for (const auto& [nome, bytes] : casos) {
+    const std::string c = arquivo(nome, bytes);
+    EXPECT_EQ(salvar_sobre(c, "novo\n").valor, erro("decode_perda")) << nome;
+    EXPECT_EQ(*temporario::ler(c), bytes) << nome;
+  }
 }
 
 TEST_F(Gravar, MixedLineEndingsAreCountedThenWrittenAsLf) {
