@@ -72,9 +72,26 @@ class OpenInEditorTest(unittest.TestCase):
             f.write(f"[Desktop Entry]\nType=Application\nName={name}\nExec={prog} %F\n"
                     "Categories=Utility;TextEditor;\n")
 
+    def sistema_sem_aplicativos(self):
+        pastas = []
+        for i, origem in enumerate(("/usr/local/share", "/usr/share")):
+            if not os.path.isdir(origem):
+                continue
+            pasta = os.path.join(self.editores, f"sistema-{i}")
+            os.makedirs(pasta, exist_ok=True)
+            for nome in os.listdir(origem):
+                if nome != "applications" and not os.path.lexists(os.path.join(pasta, nome)):
+                    os.symlink(os.path.join(origem, nome), os.path.join(pasta, nome))
+            pastas.append(pasta)
+        return ":".join(pastas)
+
     def start(self, *names):
         def data_home(k):
             k.env["XDG_DATA_HOME"] = os.path.join(self.editores, "data")
+            # The machine's own editors (a mousepad installed for the
+            # benchmarks, a developer's gedit) would join the test's list:
+            # the system's data folders are seen without their applications.
+            k.env["XDG_DATA_DIRS"] = self.sistema_sem_aplicativos()
             k.data_dir = os.path.join(k.env["XDG_DATA_HOME"], "app.kelvaro.viewer")
 
         self.k = Kelvaro(args=list(names), cwd=self.work, before_start=data_home)
