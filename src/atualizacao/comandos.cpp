@@ -83,7 +83,11 @@ Resultado kl_update_dismiss(const framework::Chamada& c, const Argumentos&) {
 
 const std::vector<Comando>& comandos() {
   static const std::vector<Comando> v = {
-      {"kl_update_state", Forma::Imediato, TipoDeErro::Texto, kl_update_state},
+      // The first state asks the package database whether this binary is the
+      // installed one (a process of its own, up to a second on a busy
+      // machine): off the window's queue, where the start's file read and
+      // the window's showing wait behind it. The page orders states by seq.
+      {"kl_update_state", Forma::Bloqueante, TipoDeErro::Texto, kl_update_state},
       {"kl_update_check", Forma::Imediato, TipoDeErro::Texto, kl_update_check},
       {"kl_update_install", Forma::Imediato, TipoDeErro::Texto, kl_update_install},
       {"kl_update_restart", Forma::Principal, TipoDeErro::Texto, kl_update_restart},

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "atualizacao/assinatura.hpp"
@@ -26,6 +27,7 @@
 #include "falsos.hpp"
 #include "framework/json.hpp"
 #include "idioma_forcado.hpp"
+#include "lib/tabela_de_comandos.hpp"
 #include "pasta_temporaria.hpp"
 #include "prefs/prefs.hpp"
 
@@ -547,6 +549,31 @@ TEST(AtualizacaoFluxo, PassadaDeInicioAvisaQuandoOUpdaterInstalouEstaVersao) {
         << c.executada.value_or("-") << " " << c.instalada.value_or("-");
     EXPECT_EQ(carregar_registro(m.dados.caminho() + "/atualizacao.json").ultima_versao_executada, atual);
   }
+}
+
+// The page asks for the state while it boots, on the window's queue that also
+// carries its first file's read and the call that shows the window. Whether
+// this binary is the installed package is asked of the package database the
+// first time, a process of its own: that wait must not hold the queue.
+TEST(AtualizacaoComandos, EstadoNaoSeguraAFilaDaJanela) {
+  Mundo m;
+  std::promise<void> liberar;
+  std::shared_future<void> liberado = liberar.get_future().share();
+  m.estado->ambiente.pode_instalar = [liberado](const Ajustes&) {
+    liberado.wait();
+    return true;
+  };
+  auto resposta = std::make_shared<falsos::RespostaFalsa>();
+  framework::Chamada c{"kl_update_state", framework::Json::object(), "main", &m.app, resposta};
+  auto entregue = std::async(std::launch::async, [&c] { return lib::despachar_comando(c); });
+  const bool livre = entregue.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  liberar.set_value();
+  EXPECT_TRUE(livre) << "the delivering thread waited for the package database";
+  EXPECT_TRUE(entregue.get());
+  const auto r = resposta->esperar();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_TRUE(r->first);
+  EXPECT_EQ(r->second["pode_instalar"], true);
 }
 
 // ----- the package on disk ---------------------------------------------------
