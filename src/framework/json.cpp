@@ -69,7 +69,9 @@ void escrever_texto(std::string_view s, std::string& saida) {
     saida += Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
     return;
   }
-  saida.reserve(saida.size() + s.size() + 2);
+  // Room for the escapes of a text of short lines too: growing a buffer of
+  // tens of MiB by one reallocation costs a copy and a fresh set of pages.
+  saida.reserve(saida.size() + s.size() + s.size() / 8 + 2);
   saida += '"';
   std::size_t desde = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
