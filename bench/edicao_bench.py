@@ -10,7 +10,12 @@ latency of a keystroke (real key events from xdotool, from the key-down to
 the frame after the buffer changed) on that file, keys 60 ms apart as a
 typist's, with the CPU each key costs across the program's processes (the
 program and its web engine's processes: user and system time from /proc, over
-the typing, divided by the keys). Times in ms, with the machine's load. With
+the typing, divided by the keys). The keys are measured twice: the first ones
+typed after the editor opened, and the same number again after a few hundred
+more keys of prose (words, line breaks) typed unmeasured. The engine compiles
+the typing path's code in tiers as it grows hot, and on the first keys that
+compilation is a large part of the CPU; the second figure is a typist's
+steady pace. Times in ms, with the machine's load. With
 KELVARO_BENCH_SMOKE=1: files of 1,000 lines and 5 keys.
 """
 import os
@@ -29,6 +34,8 @@ FUMACA = os.environ.get("KELVARO_BENCH_SMOKE") == "1"
 LINHAS = 1000 if FUMACA else 10000
 TECLAS = 5 if FUMACA else 100
 INTERVALO_MS = 60
+# About three hundred keys of prose between the two measures.
+AQUECIMENTO = ["the quick brown fox jumps over the lazy dog", "while the typist keeps on typing"] * (1 if FUMACA else 4)
 
 DISPONIVEL = """
 const done = arguments[arguments.length - 1];
@@ -165,6 +172,32 @@ olhar();
 """
 
 
+def medir(k, raiz, quando):
+    """Types TECLAS keys once the program has settled; prints their
+    key-to-frame latencies and the CPU they cost."""
+    espera = sossegar(raiz, 3 if FUMACA else 30)
+    k.js("window.__latencias = []")
+    antes = cpu_por_processo(raiz)
+    subprocess.run(["xdotool", "type", "--delay", str(INTERVALO_MS), "x" * TECLAS], check=True)
+    # One wait on the page rather than polls, which would cost the
+    # processes under measure their own CPU.
+    lat = k.driver.execute_async_script(ESPERAR, TECLAS)
+    if lat is None:
+        raise SystemExit("keystrokes: %d of %d frames seen" % (len(k.js("return window.__latencias")), TECLAS))
+    depois = cpu_por_processo(raiz)
+    lat = sorted(lat)
+    print(f"{quando}: keystroke to painted frame, {len(lat)} keys {INTERVALO_MS} ms apart: "
+          f"median {percentil(lat, 50):.1f} ms, p95 {percentil(lat, 95):.1f} ms, worst {lat[-1]:.1f} ms")
+    por_nome = {}
+    for p, (nome, t) in depois.items():
+        por_nome[nome] = por_nome.get(nome, 0.0) + t - (antes[p][1] if p in antes else 0.0)
+    total = sum(por_nome.values())
+    partes = ", ".join(f"{n} {t * 1000 / TECLAS:.1f}" for n, t in sorted(por_nome.items(), key=lambda x: -x[1])
+                       if t > 0)
+    print(f"{quando}: CPU per key, all processes: {total * 1000 / TECLAS:.1f} ms ({partes}); "
+          f"the program settled {espera:.0f} s before the typing; load {carga()}")
+
+
 def main():
     pasta = tempfile.mkdtemp(prefix="kl-bench-edit-")
     try:
@@ -197,28 +230,12 @@ def main():
             # The caret's jump settles before the count starts.
             wait_for(lambda: len(k.js("return window.__latencias")) >= 2, what="ctrl+End")
             time.sleep(0.5)
-            k.js("window.__latencias = []")
             raiz = k.pid()
-            espera = sossegar(raiz, 3 if FUMACA else 30)
-            antes = cpu_por_processo(raiz)
-            subprocess.run(["xdotool", "type", "--delay", str(INTERVALO_MS), "x" * TECLAS], check=True)
-            # One wait on the page rather than polls, which would cost the
-            # processes under measure their own CPU.
-            lat = k.driver.execute_async_script(ESPERAR, TECLAS)
-            if lat is None:
-                raise SystemExit("keystrokes: %d of %d frames seen" % (len(k.js("return window.__latencias")), TECLAS))
-            depois = cpu_por_processo(raiz)
-            lat = sorted(lat)
-            print(f"keystroke to painted frame, {len(lat)} keys {INTERVALO_MS} ms apart: "
-                  f"median {percentil(lat, 50):.1f} ms, p95 {percentil(lat, 95):.1f} ms, worst {lat[-1]:.1f} ms")
-            por_nome = {}
-            for p, (nome, t) in depois.items():
-                por_nome[nome] = por_nome.get(nome, 0.0) + t - (antes[p][1] if p in antes else 0.0)
-            total = sum(por_nome.values())
-            partes = ", ".join(f"{n} {t * 1000 / TECLAS:.1f}" for n, t in sorted(por_nome.items(), key=lambda x: -x[1])
-                               if t > 0)
-            print(f"CPU per key, all processes: {total * 1000 / TECLAS:.1f} ms ({partes}); "
-                  f"the program settled {espera:.0f} s before the typing; load {carga()}")
+            medir(k, raiz, "first keys after the editor opened")
+            for linha in AQUECIMENTO:
+                subprocess.run(["xdotool", "type", "--delay", str(INTERVALO_MS), linha], check=True)
+                subprocess.run(["xdotool", "key", "Return"], check=True)
+            medir(k, raiz, f"after {sum(len(l) + 1 for l in AQUECIMENTO)} more keys")
         finally:
             k.close()
     finally:
