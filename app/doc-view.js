@@ -130,7 +130,13 @@ function restoDoDocumento(d, cauda, artigo) {
     titulos: cauda.titulos,
     passo() {
       if (currentDoc !== d || !artigo || !artigo.isConnected) return false;
-      return cauda.passo();
+      const mais = cauda.passo();
+      // The headings of the blocks lexed after the paint join the outline.
+      if (cauda.titulosMudaram) {
+        cauda.titulosMudaram = false;
+        buildOutline();
+      }
+      return mais;
     },
     juntar() {
       if (currentDoc !== d || !artigo || !artigo.isConnected) return;

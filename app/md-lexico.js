@@ -586,37 +586,52 @@ function terminaLimpo(token) {
 }
 
 // text: the document with line breaks already LF (and nothing else done).
-// Answers the token list that marked's Lexer.lex would, links included.
-// Block-lexes the whole text; its inline lexing waits in the lexer's queue,
-// in document order, for lexarInline (reference definitions are all known by
-// then). A long document runs the queue of its first screen first.
-export function lexarBlocos(m, text, tamanho = TAMANHO_DO_PEDACO) {
+// The block lexing of `text` a chunk at a time (lexarPedaco): its inline
+// lexing waits in the lexer's queue, in document order, for lexarInline.
+export function comecarBlocos(m, text, tamanho = TAMANHO_DO_PEDACO) {
   const lexer = new m.Lexer(m.defaults);
   usarRegrasCompilaveis(lexer);
-  const tokens = lexer.tokens;
-  const cortes = pontosDeCorte(text, tamanho);
-  let inicio = 0;
-  for (let i = 0; i <= cortes.length; i++) {
-    const ultimo = i === cortes.length;
-    const fim = ultimo ? text.length : cortes[i];
-    const pedaco = text.slice(inicio, fim);
-    const antes = tokens.length;
-    const filaAntes = lexer.inlineQueue.length;
-    // A definition needs "]:"; most chunks have none to undo.
-    const linksAntes = !ultimo && pedaco.indexOf(']:') >= 0 ? new Set(Object.keys(tokens.links)) : null;
-    lexer.blockTokens(pedaco, tokens);
-    if (!ultimo && tokens.length > antes && !terminaLimpo(tokens[tokens.length - 1])) {
-      tokens.length = antes;
-      lexer.inlineQueue.length = filaAntes;
-      if (linksAntes) {
-        for (const chave of Object.keys(tokens.links)) if (!linksAntes.has(chave)) delete tokens.links[chave];
-      }
-      lexer.blockTokens(text.slice(inicio), tokens);
-      break;
+  return { tokens: lexer.tokens, lexer, feitos: 0, text, cortes: pontosDeCorte(text, tamanho), i: 0, inicio: 0 };
+}
+
+// Lexes the next chunk's blocks; false once the whole text is lexed. A chunk
+// whose last block did not end on its own is undone and the rest of the
+// text lexed in one piece, as one run would have.
+export function lexarPedaco(estado) {
+  const { text, cortes, tokens, lexer } = estado;
+  if (estado.i > cortes.length) return false;
+  const ultimo = estado.i === cortes.length;
+  const inicio = estado.inicio;
+  const fim = ultimo ? text.length : cortes[estado.i];
+  const pedaco = text.slice(inicio, fim);
+  const antes = tokens.length;
+  const filaAntes = lexer.inlineQueue.length;
+  // A definition needs "]:"; most chunks have none to undo.
+  const linksAntes = !ultimo && pedaco.indexOf(']:') >= 0 ? new Set(Object.keys(tokens.links)) : null;
+  lexer.blockTokens(pedaco, tokens);
+  if (!ultimo && tokens.length > antes && !terminaLimpo(tokens[tokens.length - 1])) {
+    tokens.length = antes;
+    lexer.inlineQueue.length = filaAntes;
+    if (linksAntes) {
+      for (const chave of Object.keys(tokens.links)) if (!linksAntes.has(chave)) delete tokens.links[chave];
     }
-    inicio = fim;
+    lexer.blockTokens(text.slice(inicio), tokens);
+    estado.i = cortes.length + 1;
+    estado.inicio = text.length;
+    return true;
   }
-  return { tokens, lexer, feitos: 0 };
+  estado.i++;
+  estado.inicio = fim;
+  return true;
+}
+
+// Answers the token list that marked's Lexer.lex would, links included, with
+// every block lexed and the inline lexing waiting (reference definitions are
+// all known by then). A long document runs the queue of its first screen first.
+export function lexarBlocos(m, text, tamanho = TAMANHO_DO_PEDACO) {
+  const estado = comecarBlocos(m, text, tamanho);
+  while (lexarPedaco(estado));
+  return estado;
 }
 
 // Runs the waiting inline lexing in order, all of it or while `aceitar`

@@ -15,11 +15,13 @@ import {
   MINIMO_PARA_ADIAR,
 } from './primeira-tela.js';
 import {
+  comecarBlocos,
   criarMarked,
   enfaseCaraDemais,
   lexar,
-  lexarBlocos,
   lexarInline,
+  lexarPedaco,
+  ORCAMENTO_DE_LEITURAS_DE_ENFASE,
   recusaDoTexto,
 } from './md-lexico.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
@@ -541,26 +543,34 @@ function normalizarParaOLexer(texto) {
   return { lf, normal };
 }
 
-export function mapearBlocos(tokens, normal) {
-  const itens = [];
-  let cursor = 0;
-  let linha = 1;
-  for (let k = 0; k < tokens.length; k++) {
+// Where the blocks lexed so far start and end, carried on from the last call
+// (a long document is lexed in steps).
+function novoMapa() {
+  return { itens: [], cursor: 0, linha: 1, k: 0 };
+}
+
+function mapearMais(tokens, normal, mapa) {
+  for (; mapa.k < tokens.length; mapa.k++) {
+    const k = mapa.k;
     const token = tokens[k];
     const raw = token.raw;
     if (!raw) continue;
-    const pos = normal.indexOf(raw, cursor);
+    const pos = normal.indexOf(raw, mapa.cursor);
     if (pos < 0) continue;
-    linha += quebrasEntre(normal, cursor, pos);
+    mapa.linha += quebrasEntre(normal, mapa.cursor, pos);
     if (token.type !== 'space' && token.type !== 'def') {
       let fimSemQuebras = raw.length;
       while (fimSemQuebras > 0 && raw.charCodeAt(fimSemQuebras - 1) === 10) fimSemQuebras--;
-      itens.push({ linhaIni: linha, linhaFim: linha + quebrasEntre(raw, 0, fimSemQuebras), k });
+      mapa.itens.push({ linhaIni: mapa.linha, linhaFim: mapa.linha + quebrasEntre(raw, 0, fimSemQuebras), k });
     }
-    linha += quebrasEntre(raw, 0, raw.length);
-    cursor = pos + raw.length;
+    mapa.linha += quebrasEntre(raw, 0, raw.length);
+    mapa.cursor = pos + raw.length;
   }
-  return itens;
+  return mapa.itens;
+}
+
+export function mapearBlocos(tokens, normal) {
+  return mapearMais(tokens, normal, novoMapa());
 }
 
 export function mapaDeLinhasMd(texto) {
@@ -581,22 +591,24 @@ function proximoElemento(marcador) {
 }
 
 // The tokens with a marker before each block, and where each block's marker
-// sits in the list.
-function listaComMarcadores(tokens, blocos, prefixo) {
+// sits in the list, carried on from the last call.
+function novaLista(tokens) {
   const lista = [];
   lista.links = tokens.links;
-  const posicoes = [];
-  let j = 0;
-  for (let k = 0; k < tokens.length; k++) {
-    if (j < blocos.length && blocos[j].k === k) {
-      const marcador = '<a id="' + prefixo + j + '"></a>';
-      posicoes.push(lista.length);
-      lista.push({ type: 'html', block: true, pre: false, raw: marcador, text: marcador });
-      j++;
+  return { lista, posicoes: [], k: 0, j: 0 };
+}
+
+function marcarMais(l, tokens, blocos, prefixo) {
+  for (; l.k < tokens.length; l.k++) {
+    if (l.j < blocos.length && blocos[l.j].k === l.k) {
+      const marcador = '<a id="' + prefixo + l.j + '"></a>';
+      l.posicoes.push(l.lista.length);
+      l.lista.push({ type: 'html', block: true, pre: false, raw: marcador, text: marcador });
+      l.j++;
     }
-    lista.push(tokens[k]);
+    l.lista.push(tokens[l.k]);
   }
-  return { lista, posicoes };
+  return l;
 }
 
 function fatia(lista, de, ate) {
@@ -661,23 +673,43 @@ function listasInline(t, saida) {
   return saida;
 }
 
-function cortarPeloTexto(m, estado, lista, posicoes, blocos, j) {
+// `resto`: what lexes the blocks below the lexed part, when they still wait
+// (returns nothing); they are lexed before the lower part is made, and their
+// headings join the outline's list then.
+function cortarPeloTexto(m, estado, l, blocos, j, resto = null, linhas = 0) {
   const k = blocos[j].k;
   const acima = estado.tokens.slice(0, k);
   const daCabeca = listasInline(acima, new Set());
   lexarInline(estado, (entrada) => daCabeca.has(entrada.tokens));
   if (acima.some(temHtmlCru)) return null;
-  const cabeca = parsear(m.parser(fatia(lista, 0, posicoes[j])));
+  const cabeca = parsear(m.parser(fatia(l.lista, 0, l.posicoes[j])));
   if (!cabeca) return null;
   const titulos = [];
   titulosDoTexto(estado.tokens.slice(k), titulos);
+  // The headings of the text not lexed yet are read from its lines, and
+  // made right once it is lexed.
+  const lidos = titulos.length;
+  if (resto) titulosDaFonte(estado.text, estado.inicio, titulos);
   return {
     cabeca,
+    completar: resto
+      ? () => {
+          const de = estado.tokens.length;
+          resto();
+          const exatos = [];
+          titulosDoTexto(estado.tokens.slice(de), exatos);
+          const lista = titulos.slice(lidos);
+          if (exatos.length === lista.length &&
+              exatos.every((t, i) => t.nivel === lista[i].nivel && t.rotulo === lista[i].rotulo)) return false;
+          titulos.splice(lidos, titulos.length - lidos, ...exatos);
+          return true;
+        }
+      : null,
     cauda: () => {
       lexarInline(estado);
-      return parsear(m.parser(fatia(lista, posicoes[j])));
+      return parsear(m.parser(fatia(l.lista, l.posicoes[j])));
     },
-    linhas: linhasDosBlocos(blocos.slice(j)),
+    linhas: resto ? linhas : linhasDosBlocos(blocos.slice(j)),
     titulos,
   };
 }
@@ -754,6 +786,63 @@ function titulosDoTexto(t, saida) {
     return;
   }
   for (const filhos of filhosDoToken(t)) titulosDoTexto(filhos, saida);
+}
+
+const ABRE_CERCA_MD = /^ {0,3}(`{3,}|~{3,})/;
+const TITULO_ATX = /^ {0,3}(#{1,6})(?=[ \t]|$)(.*)$/;
+const SUBLINHADO = /^ {0,3}(=+|-+) *$/;
+const CITACAO = /^ {0,3}> ?/;
+// Lines that cannot be a heading's text underlined on the next line.
+const NAO_E_PARAGRAFO = /^(?: {4}| {0,3}(?:[-*+]|\d{1,9}[.)])(?:[ \t]|$)| {0,3}<|\s*$)/;
+
+// The headings written in `texto` from `desde` (the start of a line outside
+// any block): those the lexer would find there, as far as the lines show
+// them (a heading inside a list item, or one underlined below a paragraph
+// of several lines, shows only once lexed).
+function titulosDaFonte(texto, desde, saida) {
+  let cerca = null;
+  let anterior = null;
+  let inicio = desde;
+  const n = texto.length;
+  while (inicio < n) {
+    let fim = texto.indexOf('\n', inicio);
+    if (fim < 0) fim = n;
+    let linha = texto.slice(inicio, fim);
+    inicio = fim + 1;
+    if (cerca) {
+      const m = ABRE_CERCA_MD.exec(linha);
+      if (m && m[1].charAt(0) === cerca.charAt(0) && m[1].length >= cerca.length && /^[ \t]*$/.test(linha.slice(m[0].length))) {
+        cerca = null;
+      }
+      continue;
+    }
+    while (CITACAO.test(linha)) linha = linha.replace(CITACAO, '');
+    const f = ABRE_CERCA_MD.exec(linha);
+    if (f && !(f[1].charAt(0) === '`' && linha.indexOf('`', f[0].length) >= 0)) {
+      cerca = f[1];
+      anterior = null;
+      continue;
+    }
+    const atx = TITULO_ATX.exec(linha);
+    if (atx) {
+      let t = atx[2].trim();
+      if (t.endsWith('#')) {
+        const sem = t.replace(/#+$/, '');
+        if (!sem || sem.endsWith(' ')) t = sem.trim();
+      }
+      titulosDoTexto({ type: 'heading', depth: atx[1].length, text: t }, saida);
+      anterior = null;
+      continue;
+    }
+    const sub = anterior !== null ? SUBLINHADO.exec(linha) : null;
+    if (sub) {
+      titulosDoTexto({ type: 'heading', depth: sub[1].charAt(0) === '=' ? 1 : 2, text: anterior.trim() }, saida);
+      anterior = null;
+      continue;
+    }
+    anterior = NAO_E_PARAGRAFO.test(linha) ? null : linha;
+  }
+  return saida;
 }
 
 const ENTIDADES = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
@@ -875,26 +964,131 @@ export function recusaDosBlocos(estado) {
   return blocoGrandeDemais(estado.tokens) || (enfaseCaraDemais(estado.lexer.inlineQueue) ? 'big.noMarkdownEmphasis' : null);
 }
 
+// What the text from `desde` on, not lexed yet, could cost once it is: null
+// when one of its blocks might be too large to lay out, else the most
+// emphasis reading its inline sources could take. A blank line ends every
+// paragraph, table, heading and cell, so each block and each inline source
+// lies within a run of lines with no empty one between them, and each
+// bound is a run's own: a paragraph's raw text is at most the run and its
+// line break; a table has at most one cell more than the pipes of its
+// widest line, on each line; the emphasis reading of a source is at most the
+// square of its markers.
+export function limiteDoResto(texto, desde) {
+  const n = texto.length;
+  let leituras = 0;
+  let i = desde;
+  while (i < n) {
+    while (i < n && texto.charCodeAt(i) === 10) i++;
+    if (i >= n) break;
+    const ini = i;
+    let aberturas = 0;
+    let marcadores = 0;
+    let linhas = 1;
+    let barras = 0;
+    let maisBarras = 0;
+    for (; i < n; i++) {
+      const c = texto.charCodeAt(i);
+      if (c === 10) {
+        if (barras > maisBarras) maisBarras = barras;
+        barras = 0;
+        if (i + 1 >= n || texto.charCodeAt(i + 1) === 10) break;
+        linhas++;
+      } else if (c === 96 /* ` */ || c === 91 /* [ */ || c === 60 /* < */) {
+        aberturas++;
+      } else if (c === 42 /* * */ || c === 95 /* _ */) {
+        marcadores++;
+      } else if (c === 124 /* | */) {
+        barras++;
+      }
+    }
+    if (barras > maisBarras) maisBarras = barras;
+    const tamanho = i - ini + 2;
+    if (tamanho > TETO_PARAGRAFO_MD || aberturas * tamanho > ORCAMENTO_DE_TRECHOS_MD) return null;
+    if (maisBarras > 0 && linhas * (maisBarras + 1) > TETO_CELULAS_MD) return null;
+    leituras += marcadores * marcadores;
+  }
+  return leituras;
+}
+
+// The number of the last line with anything on it.
+function ultimaLinhaComTexto(texto) {
+  let fim = texto.length;
+  while (fim > 0 && texto.charCodeAt(fim - 1) <= 32) fim--;
+  return quebrasEntre(texto, 0, fim) + 1;
+}
+
+// A long document's blocks are lexed only as far as the first block past
+// the first screen: its index, or -1 (the lexing stops wherever it got).
+function lexarAteOCorte(estado, normal, mapa) {
+  if (typeof window === 'undefined' || typeof window.DOMParser !== 'function') return -1;
+  if (ultimaLinhaComTexto(normal) <= MINIMO_PARA_ADIAR) return -1;
+  let visto = 0;
+  while (lexarPedaco(estado)) {
+    mapearMais(estado.tokens, normal, mapa);
+    for (; visto < mapa.itens.length; visto++) {
+      if (mapa.itens[visto].linhaIni > LINHAS_NA_PRIMEIRA_TELA) return visto;
+    }
+  }
+  return -1;
+}
+
+// Whether the blocks not lexed yet may wait until after the first paint:
+// nothing in them can change what the first part shows (a reference defined
+// below it, for a first part that may use one) or make the page refuse the
+// document (a block too large, emphasis that costs too much, counted with
+// what is lexed already), so the result is the one whole lexing gives.
+function restoPodeEsperar(estado) {
+  if (estado.inicio >= estado.text.length) return false;
+  const fila = estado.lexer.inlineQueue;
+  if (estado.text.indexOf(']:', estado.inicio) >= 0 &&
+      fila.some((e) => e && typeof e.src === 'string' && e.src.indexOf('[') >= 0)) return false;
+  const limite = limiteDoResto(estado.text, estado.inicio);
+  if (limite === null || limite > ORCAMENTO_DE_LEITURAS_DE_ENFASE) return false;
+  return !enfaseCaraDemais(fila, ORCAMENTO_DE_LEITURAS_DE_ENFASE - limite);
+}
+
 // { recusa: the i18n key of the reason } when the document costs too much
-// to format (above), decided before the work it would cost.
+// to format (above), decided before the work it would cost. A long
+// document's first part is lexed, marked up and sanitised before the first
+// paint; the rest of its blocks, when they may wait, are lexed with its
+// lower part, after the paint.
 export function renderMarkdown(text, basePath) {
   const m = marked();
   m.setOptions({ gfm: true, breaks: false });
   const { lf, normal } = normalizarParaOLexer(String(text ?? ''));
   const antes = recusaDoTexto(lf);
   if (antes) return { recusa: antes };
-  const estado = lexarBlocos(m, lf);
-  const recusa = recusaDosBlocos(estado);
-  if (recusa) return { recusa };
-  const blocos = mapearBlocos(estado.tokens, normal);
+  const estado = comecarBlocos(m, lf);
+  const mapa = novoMapa();
+  const blocos = mapa.itens;
   const prefixo = PREFIXO_MARCADOR + nonce() + '-';
-  const { lista, posicoes } = listaComMarcadores(estado.tokens, blocos, prefixo);
-  const j = blocoDoCorte(blocos);
-  let partes = j > 0 ? cortarPeloTexto(m, estado, lista, posicoes, blocos, j) : null;
+  const l = novaLista(estado.tokens);
+  const lexarTudo = () => {
+    while (lexarPedaco(estado));
+    mapearMais(estado.tokens, normal, mapa);
+    marcarMais(l, estado.tokens, blocos, prefixo);
+  };
+  let partes = null;
+  const cedo = lexarAteOCorte(estado, normal, mapa);
+  if (cedo > 0 && restoPodeEsperar(estado)) {
+    const recusa = blocoGrandeDemais(estado.tokens);
+    if (recusa) return { recusa };
+    marcarMais(l, estado.tokens, blocos, prefixo);
+    partes = cortarPeloTexto(m, estado, l, blocos, cedo, lexarTudo,
+      Math.max(0, ultimaLinhaComTexto(normal) - blocos[cedo].linhaIni + 1));
+  }
+  let j = -1;
+  if (!partes) {
+    lexarTudo();
+    const recusa = recusaDosBlocos(estado);
+    if (recusa) return { recusa };
+    j = blocoDoCorte(blocos);
+    partes = j > 0 ? cortarPeloTexto(m, estado, l, blocos, j) : null;
+  }
   let html = null;
   if (!partes) {
     lexarInline(estado);
-    html = m.parser(lista);
+    html = m.parser(l.lista);
     if (j > 0) partes = cortarPeloParse(html, prefixo, blocos);
   }
   const locais = imagesOn && !!basePath && hasNativeBridge();
@@ -922,6 +1116,7 @@ export function renderMarkdown(text, basePath) {
     },
   };
   if (partes) {
+    let completar = partes.completar || null;
     let cauda = partes.cauda;
     let corpo = null;
     let feito = null;
@@ -932,6 +1127,12 @@ export function renderMarkdown(text, basePath) {
     // document; only then is it marked, prepared and moved into the page.
     const passo = () => {
       if (juntou) return false;
+      if (completar) {
+        const c = completar;
+        completar = null;
+        if (c()) resultado.cauda.titulosMudaram = true;
+        return true;
+      }
       if (cauda) {
         corpo = cauda();
         cauda = null;
@@ -948,6 +1149,8 @@ export function renderMarkdown(text, basePath) {
     resultado.cauda = {
       linhas: partes.linhas,
       titulos: partes.titulos,
+      // Set when the headings of blocks lexed late joined the list above.
+      titulosMudaram: false,
       passo,
       juntar() {
         if (juntou) return;

@@ -257,6 +257,49 @@ test('code blocks: a label picks the grammar, nohighlight and unknown labels sta
 // first screen, where the cut falls: with raw HTML above the cut the markup
 // is parsed whole and cut between its top-level nodes; with none, it is cut
 // as text and the lower part is parsed only when it joins.
+// Renders `texto` as one pass would: without a parser of its own the
+// renderer sanitises the whole markup at once.
+function umaPassada(texto) {
+  const Parser = window.DOMParser;
+  window.DOMParser = undefined;
+  try {
+    return renderMarkdown(texto, null);
+  } finally {
+    window.DOMParser = Parser;
+  }
+}
+
+// Runs `fn` with every parse the renderer asks for counted (their lengths).
+function contandoParses(fn) {
+  const Parser = window.DOMParser;
+  const analisados = [];
+  window.DOMParser = class extends Parser {
+    parseFromString(markup, tipo) {
+      analisados.push(markup.length);
+      return super.parseFromString(markup, tipo);
+    }
+  };
+  try {
+    fn(analisados);
+  } finally {
+    window.DOMParser = Parser;
+  }
+  return analisados;
+}
+
+// Both renders once each has had its code passes, as the page shows them.
+async function comPassesDeCodigo(...resultados) {
+  const primeira = await import(urlDoModulo('primeira-tela.js'));
+  for (const r of resultados) {
+    const caixa = document.createElement('div');
+    document.body.append(caixa);
+    caixa.append(r.node);
+    r.after(caixa);
+    primeira.concluirFatias();
+    caixa.remove();
+  }
+}
+
 test('a long document sanitised in two parts ends as the tree of one pass', async () => {
   semPonte();
   const casos = (inicioDosCasos) => {
@@ -273,33 +316,15 @@ test('a long document sanitised in two parts ends as the tree of one pass', asyn
     linhas.push('', '[ref]: https://exemplo.com/ref "Título"');
     return linhas.join('\n');
   };
-  const umaPassada = (texto) => {
-    // Without a parser of its own the renderer sanitises the whole markup at once.
-    const Parser = window.DOMParser;
-    window.DOMParser = undefined;
-    try {
-      return renderMarkdown(texto, null);
-    } finally {
-      window.DOMParser = Parser;
-    }
-  };
-  const Parser = window.DOMParser;
   for (const [nome, inicio, inteiroAntes] of [['raw HTML above the cut', 280, true], ['raw HTML below it', 320, false]]) {
     const texto = casos(inicio);
-    const analisados = [];
-    window.DOMParser = class extends Parser {
-      parseFromString(markup, tipo) {
-        analisados.push(markup.length);
-        return super.parseFromString(markup, tipo);
-      }
-    };
     let emPartes;
     let titulos;
     let antes;
-    try {
+    const analisados = contandoParses((vistos) => {
       emPartes = renderMarkdown(texto, null);
       assert.ok(emPartes.cauda, nome + ': the document is long enough to be cut');
-      assert.equal(analisados.length, 1);
+      assert.equal(vistos.length, 1);
       antes = emPartes.node.children.length;
       assert.ok(emPartes.node.querySelector('a[title="Abrir no navegador: https://exemplo.com/ref"], a[href="https://exemplo.com/ref"]'),
         'a reference defined at the end resolves in the first part');
@@ -315,9 +340,7 @@ test('a long document sanitised in two parts ends as the tree of one pass', asyn
       assert.ok(passos >= 2, nome + ': ' + passos + ' steps');
       emPartes.cauda.juntar();
       assert.equal(emPartes.cauda.passo(), false);
-    } finally {
-      window.DOMParser = Parser;
-    }
+    });
     assert.ok(emPartes.node.children.length > antes);
     // Parsed whole before the paint, or the first part only and the rest as it joined.
     if (inteiroAntes) assert.equal(analisados.length, 1, nome);
@@ -325,16 +348,7 @@ test('a long document sanitised in two parts ends as the tree of one pass', asyn
 
     const inteiro = umaPassada(texto);
     assert.equal(inteiro.cauda, null);
-    // Compared once each has had its code passes, as the page shows them.
-    const primeira = await import(urlDoModulo('primeira-tela.js'));
-    for (const r of [emPartes, inteiro]) {
-      const caixa = document.createElement('div');
-      document.body.append(caixa);
-      caixa.append(r.node);
-      r.after(caixa);
-      primeira.concluirFatias();
-      caixa.remove();
-    }
+    await comPassesDeCodigo(emPartes, inteiro);
     assert.equal(emPartes.node.innerHTML, inteiro.node.innerHTML, nome);
     assert.equal(emPartes.node.querySelector('script, [onerror], img[src^="https"]'), null);
     assert.equal(emPartes.node.querySelector('[id^="kl-ln-"]'), null);
@@ -354,4 +368,84 @@ test('a long document sanitised in two parts ends as the tree of one pass', asyn
   // a copy of it: no cut then, one pass.
   const aberto = renderMarkdown(texto.replace('fechado</i> depois', 'ainda <b>aberto'), null);
   assert.equal(aberto.cauda, null);
+});
+
+test('what a block below the first screen may cost is bounded by its run of lines', () => {
+  const { limiteDoResto, TETO_PARAGRAFO_MD, TETO_CELULAS_MD } = md;
+  const tabela = (colunas, linhas) => ('|' + 'c|'.repeat(colunas) + '\n').repeat(linhas);
+  const casos = [
+    ['', 0, 0],
+    ['a *b* c\n\n_d_ e\n', 0, 4 + 4],
+    // Only the text from the offset counts, and every run on its own.
+    ['**x**\n\n*y*\n', 7, 4],
+    ['*a\n*b\n\n\n\n*c\n', 0, 4 + 1],
+    [tabela(9, Math.floor(TETO_CELULAS_MD / 11)), 0, 0],
+    [tabela(9, Math.floor(TETO_CELULAS_MD / 11) + 1), 0, null],
+    ['a'.repeat(TETO_PARAGRAFO_MD), 0, null],
+    ['a'.repeat(TETO_PARAGRAFO_MD / 2) + '\n\n' + 'a'.repeat(TETO_PARAGRAFO_MD / 2), 0, 0],
+    ['[`<'.repeat(4000) + '\n' + 'x'.repeat(20000), 0, null],
+  ];
+  for (const [texto, desde, esperado] of casos) {
+    assert.equal(limiteDoResto(texto, desde), esperado, JSON.stringify(texto.slice(0, 40)));
+  }
+});
+
+test('a long document shows its first part before its lower blocks are lexed, and ends as one pass', async () => {
+  semPonte();
+  const documento = (comTituloNaLista) => {
+    const linhas = ['Início', '======', '', 'Um [link](outro.md) e *ênfase* e `código`.', ''];
+    for (let i = 0; linhas.length < 2200; i++) {
+      linhas.push('## Seção ' + i + ' ##', '', 'Texto ' + i + ' com **forte** e snake_case_nome.', '');
+      if (i % 25 === 0) linhas.push('```js', '# não é título ' + i, '```', '', '| a | b |', '|---|---|', '| ' + i + ' | x |', '');
+      if (i % 40 === 0) linhas.push('> ### Citada ' + i, '', 'Sublinhado ' + i, '---', '');
+    }
+    if (comTituloNaLista) linhas.push('- ### Na lista', '');
+    linhas.push('Fim com [[x]](javascript:alert(1)).');
+    return linhas.join('\n');
+  };
+  for (const comTituloNaLista of [false, true]) {
+    const texto = documento(comTituloNaLista);
+    let emPartes;
+    let antes;
+    contandoParses((analisados) => {
+      emPartes = renderMarkdown(texto, null);
+      assert.ok(emPartes.cauda);
+      assert.equal(analisados.length, 1);
+      antes = [...emPartes.cauda.titulos];
+      // The first step lexes the lower blocks; nothing is parsed yet.
+      assert.equal(emPartes.cauda.passo(), true);
+      assert.equal(analisados.length, 1);
+      assert.equal(emPartes.cauda.titulosMudaram, comTituloNaLista);
+      emPartes.cauda.juntar();
+    });
+    const inteiro = umaPassada(texto);
+    assert.equal(inteiro.cauda, null);
+    await comPassesDeCodigo(emPartes, inteiro);
+    assert.equal(emPartes.node.innerHTML, inteiro.node.innerHTML);
+    // The outline's list for the part that waited: read from its lines
+    // before the paint, exact once lexed.
+    const naPagina = Array.from(inteiro.node.querySelectorAll('h1, h2, h3, h4, h5, h6'),
+      (h) => ({ nivel: Number(h.localName.charAt(1)), rotulo: h.textContent.trim() }));
+    const final = emPartes.cauda.titulos;
+    assert.deepEqual(final, naPagina.slice(naPagina.length - final.length));
+    assert.ok(final.some((t) => t.rotulo.startsWith('Citada ') && t.nivel === 3) &&
+      final.some((t) => t.rotulo.startsWith('Sublinhado ') && t.nivel === 2));
+    assert.ok(!final.some((t) => t.rotulo.startsWith('não é título')));
+    if (comTituloNaLista) assert.deepEqual(antes, final.filter((t) => t.rotulo !== 'Na lista'));
+    else assert.deepEqual(antes, final);
+  }
+});
+
+test('blocks below the first screen are still judged before the paint', () => {
+  semPonte();
+  const acima = Array.from({ length: 400 }, (_, i) => 'Parágrafo ' + i + '.').join('\n\n') + '\n\n';
+  const tabela = '|' + 'h|'.repeat(72) + '\n|' + '-|'.repeat(72) + '\n' + ('|' + 'c|'.repeat(72) + '\n').repeat(72);
+  assert.deepEqual(renderMarkdown(acima + tabela + '\n' + acima + acima + acima, null), { recusa: 'big.noMarkdownTable' });
+  const enfase = ('*a _b ').repeat(1200);
+  const r = renderMarkdown(acima + enfase + '\n\n' + acima + acima + acima, null);
+  assert.equal(r.recusa, 'big.noMarkdownEmphasis');
+  // A reference the first part uses, defined below it, resolves there.
+  const comRef = renderMarkdown('Veja [o sítio][s].\n\n' + acima + acima + acima + acima + '[s]: https://exemplo.com/s\n', null);
+  assert.ok(comRef.cauda);
+  assert.ok(comRef.node.querySelector('a[href="https://exemplo.com/s"], a[title$="https://exemplo.com/s"]'));
 });
