@@ -791,7 +791,7 @@ function titulosDoTexto(t, saida) {
 const ABRE_CERCA_MD = /^ {0,3}(`{3,}|~{3,})/;
 const TITULO_ATX = /^ {0,3}(#{1,6})(?=[ \t]|$)(.*)$/;
 const SUBLINHADO = /^ {0,3}(=+|-+) *$/;
-const CITACAO = /^ {0,3}> ?/;
+const CITACAO = /^(?: {0,3}> ?)+/;
 // Lines that cannot be a heading's text underlined on the next line.
 const NAO_E_PARAGRAFO = /^(?: {4}| {0,3}(?:[-*+]|\d{1,9}[.)])(?:[ \t]|$)| {0,3}<|\s*$)/;
 
@@ -816,7 +816,7 @@ function titulosDaFonte(texto, desde, saida) {
       }
       continue;
     }
-    while (CITACAO.test(linha)) linha = linha.replace(CITACAO, '');
+    linha = linha.replace(CITACAO, '');
     const f = ABRE_CERCA_MD.exec(linha);
     if (f && !(f[1].charAt(0) === '`' && linha.indexOf('`', f[0].length) >= 0)) {
       cerca = f[1];
@@ -826,10 +826,9 @@ function titulosDaFonte(texto, desde, saida) {
     const atx = TITULO_ATX.exec(linha);
     if (atx) {
       let t = atx[2].trim();
-      if (t.endsWith('#')) {
-        const sem = t.replace(/#+$/, '');
-        if (!sem || sem.endsWith(' ')) t = sem.trim();
-      }
+      let fim = t.length;
+      while (fim > 0 && t.charCodeAt(fim - 1) === 35 /* # */) fim--;
+      if (fim < t.length && (fim === 0 || t.charCodeAt(fim - 1) === 32)) t = t.slice(0, fim).trim();
       titulosDoTexto({ type: 'heading', depth: atx[1].length, text: t }, saida);
       anterior = null;
       continue;
