@@ -3,6 +3,7 @@
 
 import {
   adiarForaDaJanela,
+  adiarParaAJanela,
   concluirFatias,
   guardarAdiamento,
   janelaDeLeitura,
@@ -85,7 +86,7 @@ export function guardarRenderCache(tab) {
   const fragmento = document.createDocumentFragment();
   while (shell.firstChild) fragmento.appendChild(shell.firstChild);
   tab.domCache = fragmento;
-  retornos.set(tab, { fragmento, adiamento, janela });
+  retornos.set(tab, { fragmento, adiamento, janela, texto: tab.text });
   const outras = tabs
     .filter((t) => t !== tab && t.domCache)
     .sort((a, b) => (a.usadaEm || 0) - (b.usadaEm || 0));
@@ -138,6 +139,13 @@ export function activateTab(tab, zerarRolagem) {
         pintarMarcas(tab);
       } else {
         renderDoc();
+        // Its kept copy was dropped: rendered afresh, it still shows the
+        // reader's part first, where the reader left it.
+        const retorno = retornos.get(tab);
+        retornos.delete(tab);
+        if (!zerarRolagem && tab.scrollTop && retorno && retorno.janela && retorno.texto === tab.text) {
+          posicaoNaParte = adiarParaAJanela(shell, retorno.janela, scroller);
+        }
       }
     },
   });

@@ -143,6 +143,7 @@ export function janelaDeLeitura(raiz, quadro) {
   if (!inicial || !ultima || !ancora) return null;
   if (ini === 0 && corte >= n) return null;
   return {
+    n,
     ini,
     corte,
     antes: Math.max(0, inicial.top - c.top),
@@ -167,6 +168,21 @@ export function adiarForaDaJanela(raiz, janela, quadro) {
     resto: null,
     ancora: { ...janela.ancora, quadro },
   });
+  return true;
+}
+
+// A document rendered afresh where the reader left it (its kept copy was
+// dropped): its lower part joins first, still hidden, and the work waiting
+// for the hidden lines keeps waiting; only the reader's part is laid out.
+// Returns true when that part stands where the reader left it.
+export function adiarParaAJanela(raiz, janela, quadro) {
+  const conteiner = conteinerDe(raiz);
+  if (!conteiner || !janela || !pendente || pendente.conteiner !== conteiner) return false;
+  juntarResto();
+  if (!pendente || conteiner.children.length !== janela.n) return false;
+  const { depois } = pendente;
+  if (!adiarForaDaJanela(raiz, janela, quadro)) return false;
+  pendente.depois = depois;
   return true;
 }
 

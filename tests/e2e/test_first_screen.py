@@ -170,13 +170,19 @@ class FirstScreenTest(unittest.TestCase):
         self.assertEqual(res, [[True, True, True, 0]] * 2)
 
 
-    def test_a_kept_document_comes_back_with_the_readers_part_first_at_its_place(self):
-        # Brought back from the render cache, a long document lays out the
-        # part the reader left first, where it was, and the rest joins
-        # without moving it.
+    def test_a_document_comes_back_with_the_readers_part_first_at_its_place(self):
+        # Brought back from the render cache, or rendered afresh once its kept
+        # copy was dropped, a long document lays out the part the reader left
+        # first, where it was, and the rest joins without moving it.
+        for dropped in (False, True):
+            with self.subTest(dropped=dropped):
+                self.check_comes_back_at_its_place(dropped)
+
+    def check_comes_back_at_its_place(self, dropped):
         res = self.k.driver.execute_async_script(ATE +
             """
             const done = arguments[arguments.length - 1];
+            const soltar = arguments[0];
             Promise.all([__klModulo('abas.js'), __klModulo('estado.js'), __klModulo('primeira-tela.js')])
                 .then(async ([abas, estado, primeira]) => {
               const quadros = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
@@ -185,7 +191,7 @@ class FirstScreenTest(unittest.TestCase):
               await abas.showFile('pouco.txt', 'poucas linhas', { path: '/tmp/pouco.txt' });
               const pouco = estado.tabs.find((t) => t.name === 'pouco.txt');
               abas.activateTabById(longo.id);
-              await ate(() => !primeira.haAdiados());
+              await ate(() => !primeira.haAdiados() && !primeira.haFatias());
               const linha = document.querySelector('#shell .code-line[data-ln="6000"]');
               sc.scrollTo({ top: sc.scrollTop + linha.getBoundingClientRect().top - sc.getBoundingClientRect().top - 7,
                             behavior: 'instant' });
@@ -198,18 +204,20 @@ class FirstScreenTest(unittest.TestCase):
               const antes = [sc.scrollTop, onde()];
               abas.activateTabById(pouco.id);
               await quadros();
+              if (soltar) estado.invalidarRenderCache(longo);
               abas.activateTabById(longo.id);
               const primeiroQuadro = [sc.scrollTop, onde(), primeira.haAdiados(),
                 document.querySelector('#shell .code-line[data-ln="1"]').getBoundingClientRect().height];
-              await ate(() => !primeira.haAdiados());
+              await ate(() => !primeira.haAdiados() && !primeira.haFatias());
               await quadros();
               const inteiro = [sc.scrollTop, onde(), document.querySelector('#shell .kl-adiamento') === null,
                 document.querySelector('#shell .code-line[data-ln="1"]').getBoundingClientRect().height > 0,
-                document.querySelector('#shell .code-line[data-ln="10000"]').getBoundingClientRect().height > 0];
+                document.querySelector('#shell .code-line[data-ln="10000"]').getBoundingClientRect().height > 0,
+                document.querySelector('#shell .code-line[data-ln="10000"] [class^="hljs-"]') !== null];
               abas.closeTab(pouco.id);
               done([antes, primeiroQuadro, inteiro]);
             }, e => done(String(e)));
-            """)
+            """, dropped)
         antes, primeiro, inteiro = res
         self.assertAlmostEqual(primeiro[0], antes[0], delta=1)
         self.assertAlmostEqual(primeiro[1], antes[1], delta=1)
@@ -217,7 +225,8 @@ class FirstScreenTest(unittest.TestCase):
         self.assertEqual(primeiro[2:], [True, 0])
         self.assertAlmostEqual(inteiro[0], antes[0], delta=1)
         self.assertAlmostEqual(inteiro[1], antes[1], delta=1)
-        self.assertEqual(inteiro[2:], [True, True, True])
+        # Whole, and the lines that waited got their colours.
+        self.assertEqual(inteiro[2:], [True, True, True, True])
 
 
 if __name__ == "__main__":
