@@ -7,6 +7,7 @@ import {
   concluirFatias,
   guardarAdiamento,
   janelaDeLeitura,
+  posicaoDaRolagem,
   reancorar,
   retomarAdiamento,
   revelarTudo,
@@ -110,7 +111,7 @@ export function activateTab(tab, zerarRolagem) {
     // screen or the opening placeholder would overwrite it with zero.
     if (currentDoc === activeTab && !marcadorNaTela) {
       activeTab.previewOn = previewOn;
-      if (scroller) activeTab.scrollTop = scroller.scrollTop;
+      if (scroller) activeTab.scrollTop = posicaoDaRolagem();
     }
     guardarRenderCache(activeTab);
   }

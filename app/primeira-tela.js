@@ -11,6 +11,8 @@
 // task before. A spacer as tall as the hidden lines keeps the scroll height
 // close to the real one.
 
+import { scroller } from './dom.js';
+
 const CLASSE = 'kl-adiamento';
 // A 4K screen at the smallest zoom shows about 170 code lines.
 export const LINHAS_NA_PRIMEIRA_TELA = 300;
@@ -21,6 +23,17 @@ let pendente = null;
 let regra = null;
 // True from a reveal to the next frame: the layout is stale until then.
 let revelado = false;
+// Where the view stood at that reveal.
+let topoNoRevelar = 0;
+
+// The view's scroll position without laying anything out: from a reveal to
+// the next frame the whole document waits to be laid out, and reading the
+// position there would lay it out (seconds, for a tab about to leave the
+// screen, whose layout is then thrown away).
+export function posicaoDaRolagem() {
+  if (!scroller) return 0;
+  return revelado ? topoNoRevelar : scroller.scrollTop;
+}
 
 function folhaDaRegra() {
   if (!regra) {
@@ -291,6 +304,7 @@ export function prepararRevelacao() {
 }
 
 export function revelarTudo() {
+  const topo = pendente && scroller ? scroller.scrollTop : 0;
   juntarResto();
   const p = pendente;
   const ancorada = p && p.ancora && p.ancora.quadro ? p.conteiner.children[p.ancora.indice] : null;
@@ -298,6 +312,7 @@ export function revelarTudo() {
   largar();
   if (!p) return;
   revelado = true;
+  topoNoRevelar = topo;
   proximoQuadro(() => {
     revelado = false;
   });
@@ -305,6 +320,7 @@ export function revelarTudo() {
   if (ancorada && ancorada.isConnected) {
     const desvio = ancorada.getBoundingClientRect().top - antes;
     if (Math.abs(desvio) >= 0.5) rolarSemAnimar(p.ancora.quadro, p.ancora.quadro.scrollTop + desvio);
+    if (scroller) topoNoRevelar = scroller.scrollTop;
   }
   rodarCada(p.depois);
 }

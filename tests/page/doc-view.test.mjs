@@ -666,3 +666,40 @@ test('a long source highlights its first screen first; the lines below end with 
   assert.ok(tarde.some((l) => l.querySelector(':scope > .fold-toggle')));
   assert.ok(tarde.filter((l) => l.querySelector('a.url-ref')).length > 100);
 });
+
+test('a tab that leaves right after its reveal keeps its place without laying the whole document out', async () => {
+  const texto = Array.from({ length: 2000 }, (_, i) => 'int v' + i + ' = ' + i + ';').join('\n');
+  const longo = await abrir('revelado.cpp', texto);
+  assert.ok(primeira.haAdiados());
+  const sc = document.getElementById('scroller');
+  let posicao = 37;
+  let leituras = 0;
+  Object.defineProperty(sc, 'scrollTop', {
+    configurable: true,
+    get() {
+      leituras++;
+      return posicao;
+    },
+    set(v) {
+      posicao = v;
+    },
+  });
+  try {
+    primeira.revelarTudo();
+    // Read at the reveal, when only the first screen was laid out; not again
+    // until the next frame, when the whole document will have been.
+    leituras = 0;
+    posicao = 999;
+    assert.equal(primeira.posicaoDaRolagem(), 37);
+    await abrir('outro.txt', 'curto');
+    assert.equal(leituras, 0);
+    assert.equal(longo.scrollTop, 37);
+    // From the next frame on (a timer here, without frames), the scroller's own.
+    posicao = 555;
+    await new Promise((r) => setTimeout(r, 50));
+    assert.equal(primeira.posicaoDaRolagem(), 555);
+  } finally {
+    delete sc.scrollTop;
+    await fecharAbas();
+  }
+});
