@@ -492,10 +492,23 @@ const HTML_BRUTO = /^ {0,3}(?:<(script|pre|style|textarea)[\s>]|<!--|<\?|<![A-Z]
 
 // marked expands a run of tabs after the leading spaces of a line; the
 // column of a fence depends on it.
-function inicioNormalizado(linha) {
+export function inicioNormalizado(linha) {
   const c = linha.charCodeAt(0);
   if (c !== 32 && c !== 9) return linha;
   return linha.replace(/^( *)(\t+)/, (_, espacos, tabs) => espacos + '    '.repeat(tabs.length));
+}
+
+// The fence a line (its start normalised) opens, or null.
+export function cercaQueAbre(normal) {
+  const m = ABRE_CERCA.exec(normal);
+  return m && !(m[1].charAt(0) === '`' && normal.indexOf('`', m[0].length) >= 0) ? m[1] : null;
+}
+
+// Whether a line (its start normalised) closes the fence `cerca`.
+export function fechaCerca(normal, cerca) {
+  const m = ABRE_CERCA.exec(normal);
+  return !!m && m[1].charAt(0) === cerca.charAt(0) && m[1].length >= cerca.length &&
+    BRANCA_SIMPLES.test(normal.slice(m[0].length).replace(/[`~]/g, ''));
 }
 
 function fechoDeHtml(linha) {
@@ -531,12 +544,7 @@ export function pontosDeCorte(text, tamanho = TAMANHO_DO_PEDACO) {
     if (fim < 0) fim = n;
     const linha = text.slice(inicio, fim);
     if (cerca) {
-      const normal = inicioNormalizado(linha);
-      const m = ABRE_CERCA.exec(normal);
-      if (m && m[1].charAt(0) === cerca.charAt(0) && m[1].length >= cerca.length &&
-          BRANCA_SIMPLES.test(normal.slice(m[0].length).replace(/[`~]/g, ''))) {
-        cerca = null;
-      }
+      if (fechaCerca(inicioNormalizado(linha), cerca)) cerca = null;
       anteriorBranca = false;
     } else if (fechoHtml) {
       if (fechoHtml.test(linha)) fechoHtml = null;
@@ -549,9 +557,9 @@ export function pontosDeCorte(text, tamanho = TAMANHO_DO_PEDACO) {
       }
       if (!branca) {
         const normal = inicioNormalizado(linha);
-        const m = ABRE_CERCA.exec(normal);
-        if (m && !(m[1].charAt(0) === '`' && normal.indexOf('`', m[0].length) >= 0)) {
-          cerca = m[1];
+        const abre = cercaQueAbre(normal);
+        if (abre) {
+          cerca = abre;
         } else {
           const fecho = fechoDeHtml(normal);
           if (fecho) {

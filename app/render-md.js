@@ -15,9 +15,12 @@ import {
   MINIMO_PARA_ADIAR,
 } from './primeira-tela.js';
 import {
+  cercaQueAbre,
   comecarBlocos,
   criarMarked,
   enfaseCaraDemais,
+  fechaCerca,
+  inicioNormalizado,
   lexar,
   lexarInline,
   lexarPedaco,
@@ -788,7 +791,6 @@ function titulosDoTexto(t, saida) {
   for (const filhos of filhosDoToken(t)) titulosDoTexto(filhos, saida);
 }
 
-const ABRE_CERCA_MD = /^ {0,3}(`{3,}|~{3,})/;
 const TITULO_ATX = /^ {0,3}(#{1,6})(?=[ \t]|$)(.*)$/;
 const SUBLINHADO = /^ {0,3}(=+|-+) *$/;
 const CITACAO = /^(?: {0,3}> ?)+/;
@@ -807,19 +809,16 @@ function titulosDaFonte(texto, desde, saida) {
   while (inicio < n) {
     let fim = texto.indexOf('\n', inicio);
     if (fim < 0) fim = n;
-    let linha = texto.slice(inicio, fim);
+    // A quote's markers off: its fences and headings are the lexer's too.
+    const linha = inicioNormalizado(inicioNormalizado(texto.slice(inicio, fim)).replace(CITACAO, ''));
     inicio = fim + 1;
     if (cerca) {
-      const m = ABRE_CERCA_MD.exec(linha);
-      if (m && m[1].charAt(0) === cerca.charAt(0) && m[1].length >= cerca.length && /^[ \t]*$/.test(linha.slice(m[0].length))) {
-        cerca = null;
-      }
+      if (fechaCerca(linha, cerca)) cerca = null;
       continue;
     }
-    linha = linha.replace(CITACAO, '');
-    const f = ABRE_CERCA_MD.exec(linha);
-    if (f && !(f[1].charAt(0) === '`' && linha.indexOf('`', f[0].length) >= 0)) {
-      cerca = f[1];
+    const abre = cercaQueAbre(linha);
+    if (abre) {
+      cerca = abre;
       anterior = null;
       continue;
     }

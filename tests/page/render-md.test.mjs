@@ -397,7 +397,7 @@ test('a long document shows its first part before its lower blocks are lexed, an
     for (let i = 0; linhas.length < 2200; i++) {
       linhas.push('## Seção ' + i + ' ##', '', 'Texto ' + i + ' com **forte** e snake_case_nome.', '');
       if (i % 25 === 0) linhas.push('```js', '# não é título ' + i, '```', '', '| a | b |', '|---|---|', '| ' + i + ' | x |', '');
-      if (i % 40 === 0) linhas.push('> ### Citada ' + i, '', 'Sublinhado ' + i, '---', '');
+      if (i % 40 === 0) linhas.push('> ### Citada ' + i, '>', '> ```', '> # citado em código', '> ```', '', 'Sublinhado ' + i, '---', '');
     }
     if (comTituloNaLista) linhas.push('- ### Na lista', '');
     linhas.push('Fim com [[x]](javascript:alert(1)).');
@@ -430,7 +430,7 @@ test('a long document shows its first part before its lower blocks are lexed, an
     assert.deepEqual(final, naPagina.slice(naPagina.length - final.length));
     assert.ok(final.some((t) => t.rotulo.startsWith('Citada ') && t.nivel === 3) &&
       final.some((t) => t.rotulo.startsWith('Sublinhado ') && t.nivel === 2));
-    assert.ok(!final.some((t) => t.rotulo.startsWith('não é título')));
+    assert.ok(!final.some((t) => t.rotulo.startsWith('não é título') || t.rotulo.startsWith('citado')));
     if (comTituloNaLista) assert.deepEqual(antes, final.filter((t) => t.rotulo !== 'Na lista'));
     else assert.deepEqual(antes, final);
   }
