@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles of the framework: an application with windows that only record
 // what was asked of them, and a page call whose answer can be awaited.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <condition_variable>
@@ -57,7 +58,10 @@ struct JanelaFalsa : framework::Janela {
   std::vector<std::string> edicoes;
   std::vector<framework::Impressao> impressoes;
   std::optional<std::string> erro_da_impressao;
-  int mostrada = 0, focada_vezes = 0, fechamentos = 0;
+  int mostrada = 0, fechamentos = 0;
+  // Atomic: a window made from another thread is focused last, and a test
+  // waits on it from its own.
+  std::atomic<int> focada_vezes{0};
 };
 
 struct AppFalso : framework::App {

@@ -157,7 +157,12 @@ TEST_F(JanelaDePreferencias, TheManualGoesToADocumentWindow) {
   // Only "prefs" open: a document window is made with the manual waiting.
   app.janela("main")->destruir();
   EXPECT_EQ(chamar("kl_open_manual", Json::object(), "prefs"), std::make_tuple(true, Json(nullptr)));
-  ASSERT_TRUE(laco::rodar_ate([&] { return app.janela("w2") != nullptr; }));
+  // The window exists before it is placed, shown and focused, all in the
+  // same turn of work: the test ends only once that turn is over.
+  ASSERT_TRUE(laco::rodar_ate([&] {
+    auto* w2 = static_cast<falsos::JanelaFalsa*>(app.janela("w2"));
+    return w2 != nullptr && w2->focada_vezes > 0;
+  }));
   EXPECT_EQ(app.estado<janelas::PendingAction>()->por_rotulo["w2"], "manual");
 }
 
