@@ -146,8 +146,16 @@ void assincrona(std::function<void()> tarefa) { pool_assincrono().executar(std::
 void bloqueante(std::function<void()> tarefa) { pool_bloqueante().executar(std::move(tarefa)); }
 
 void no_principal(std::function<void()> tarefa) {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, rodar,
-                             new std::function<void()>(std::move(tarefa)), apagar);
+  auto* f = new std::function<void()>(std::move(tarefa));
+  if (loop_terminou()) {
+    // Nothing may run inline once the loop is over: from another thread it
+    // would touch GTK beside the main thread's teardown, and on the main
+    // thread it would free a window inside its own destroy signal. The task
+    // waits, with what it holds, for a turn that never comes.
+    g_idle_add_full(G_PRIORITY_DEFAULT, rodar, f, apagar);
+    return;
+  }
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, rodar, f, apagar);
 }
 
 bool no_principal_e_esperar(std::function<void()> tarefa) {

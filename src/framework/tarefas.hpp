@@ -64,7 +64,11 @@ namespace tarefas {
 void assincrona(std::function<void()> tarefa);
 // Work that may block on the disk, a dialog or another process.
 void bloqueante(std::function<void()> tarefa);
-// Runs on the thread of the main loop (GTK and WebKit live there).
+// Runs on the thread of the main loop (GTK and WebKit live there): at once
+// when called there, otherwise on the loop's next turn. The program's main
+// thread owns the main context from its start, so this holds before the loop
+// runs too; where no thread owns it (a test without a loop) the caller runs
+// it. Once the loop has ended it never runs.
 void no_principal(std::function<void()> tarefa);
 // Runs `tarefa` on the main thread and waits for it; runs it directly when
 // already on the main thread. Answers false when the main loop is gone.

@@ -241,7 +241,7 @@ def type_into_dialog(win, select_key, text):
     the name's text) takes the field, and the keys go in order to the dialog
     itself. The dialog checks a typed path in the background and ignores
     Return until it has: Return is pressed again while the dialog stays."""
-    subprocess.run(["xdotool", "windowfocus", "--sync", win], check=True)
+    focus_window(win)
     subprocess.run(["xdotool", "key", "--window", win, select_key,
                     "type", "--window", win, "--delay", "20", text], check=True)
     for _ in range(20):
@@ -259,10 +259,36 @@ def key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "80", *keys], check=True)
 
 
+def focus_window(win, timeout=10.0):
+    """Keyboard focus on the X window `win`, waited for, but not for ever as
+    xdotool's own --sync would when the server keeps the focus elsewhere."""
+    def focada():
+        # Asked again each time: a window not mapped yet refuses the focus.
+        subprocess.run(["xdotool", "windowfocus", str(win)], capture_output=True, timeout=timeout)
+        out = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True, timeout=timeout)
+        return out.stdout.strip() == str(win)
+
+    wait_for(focada, timeout=timeout, what=f"the keyboard focus on window {win}")
+
+
+def through_the_menu(k, win, *keys):
+    """F10 on the window `win` of `k`, then, once its menu bar's first menu is
+    on screen, `keys` to walk it: a key sent before the menu shows goes to the
+    page instead, and the walk ends somewhere else."""
+    focus_window(win)
+    antes = set(k.windows("."))
+    key("F10")
+    wait_for(lambda: set(k.windows(".")) - antes, what="the menu bar's first menu")
+    key(*keys)
+
+
 def focus_main(k):
     wins = k.windows("Kelvaro$")
     if wins:
-        subprocess.run(["xdotool", "windowfocus", "--sync", wins[-1]], capture_output=True)
+        try:
+            focus_window(wins[-1])
+        except AssertionError:
+            pass
 
 
 def allow_editing(k, enabled=False):
@@ -319,5 +345,4 @@ def close_from_the_menu(k):
     ask for it. Up from the menu's top goes round to its last items: Exit,
     Settings, Print, Close Window."""
     win = wait_for(lambda: k.windows("Kelvaro$"), what="the main window")[0]
-    subprocess.run(["xdotool", "windowfocus", "--sync", win], check=True)
-    subprocess.run(["xdotool", "key", "--delay", "150", "F10", "Up", "Up", "Up", "Up", "Return"], check=True)
+    through_the_menu(k, win, "Up", "Up", "Up", "Up", "Return")

@@ -78,8 +78,9 @@ def start_x():
     return proc, ":" + numero.decode().strip()
 
 
-# Far above what any class takes on a loaded machine.
-PRAZO_POR_UNIDADE = 900
+# Far above what any class takes on a loaded machine (the longest, about
+# 100 s with seven others beside it): a unit that hangs costs the run this.
+PRAZO_POR_UNIDADE = 420
 
 
 def run_class(binary, name):

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Kelvaro, wait_for
+from harness import Kelvaro, focus_window, wait_for
 
 PENDENTE = "pendente"
 
@@ -56,7 +56,7 @@ class FileDialogsTest(unittest.TestCase):
               v => { window.__dialogo = ['ok', v]; }, e => { window.__dialogo = ['err', e]; });""",
              comando, args, PENDENTE)
         dialogo = wait_for(lambda: self.janelas() - antes, timeout=15, what=f"the dialog of {comando}").pop()
-        xdotool("windowfocus", "--sync", dialogo)
+        focus_window(dialogo)
         for tecla in teclas:
             xdotool(*(("type", "--delay", "40", tecla) if "/" in tecla else ("key", tecla)))
         # The first press may only close the field's completions.

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Kelvaro, allow_editing, focus_main, key, wait_for
+from harness import Kelvaro, allow_editing, focus_main, key, through_the_menu, wait_for
 
 
 
@@ -144,8 +144,7 @@ class EditTest(unittest.TestCase):
                  what="dirty marker")
         # File: Open…, Open Recent, New Window, Reload from Disk, Save.
         win = wait_for(lambda: k.windows("Kelvaro$"), what="the main window")[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", win], check=True)
-        key("F10", "Down", "Down", "Down", "Down", "Down", "Return")
+        through_the_menu(k, win, "Down", "Down", "Down", "Down", "Down", "Return")
         wait_for(lambda: k.js("return document.getElementById('klNote').textContent") == "Saved", what="Saved")
         with open(self.py) as f:
             self.assertEqual(f.read(), "def soma(a, b):\n    return a + b\n# fim\n")

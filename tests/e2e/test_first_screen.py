@@ -13,7 +13,7 @@ LINES = 10000
 # Page-side waiting: `ate(f)` resolves once f() holds, looking every few
 # milliseconds, or after 10 s, when the caller's checks tell what was missing.
 ATE = """
-const ate = (f, ms = 10000) => new Promise((ok) => {
+const ate = (f, ms = 60000) => new Promise((ok) => {
   const fim = performance.now() + ms;
   const olhar = () => (f() || performance.now() > fim ? ok() : setTimeout(olhar, 10));
   olhar();
@@ -29,6 +29,10 @@ class FirstScreenTest(unittest.TestCase):
         with open(os.path.join(cls.work, "longo.cpp"), "w", encoding="utf-8") as f:
             f.write(CPP)
         cls.k = Kelvaro(args=["longo.cpp"], cwd=cls.work)
+        # Each script here renders a 10,000-line file once or twice over: on
+        # a machine running other tests beside it, that outlasts the usual
+        # limit. Its waits give up before this does.
+        cls.k.driver.set_script_timeout(150)
         wait_for(lambda: cls.k.js("return document.querySelectorAll('#shell .code-line').length") == LINES,
                  timeout=60, what="the long file on screen")
         # Read here, before a test opens anything else: nothing but time has

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Kelvaro, show_tab, wait_for, write
+from harness import Kelvaro, focus_window, show_tab, wait_for, write
 
 PDF_VAR = "KELVARO_PRINT_TO"
 PT_POR_MM = 72 / 25.4
@@ -190,8 +190,12 @@ class DialogoDeImpressaoTest(unittest.TestCase):
             janelas = self.k.windows("^Print$")
             if not janelas:
                 return True
-            focou = subprocess.run(["xdotool", "windowfocus", "--sync", janelas[0]], capture_output=True)
-            if focou.returncode == 0:
+            try:
+                focus_window(janelas[0], timeout=2)
+                focou = True
+            except AssertionError:
+                focou = False
+            if focou:
                 subprocess.run(["xdotool", "key", "--window", janelas[0], "Escape"], capture_output=True)
             return False
         wait_for(tentar, timeout=20, step=0.5, what="Escape reaching the print dialog")

@@ -21,6 +21,19 @@ def key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "120", *keys], check=True)
 
 
+class OwnWindows:
+    """The visible windows of a program started without automation, as the
+    harness's menu walk asks for them."""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+    def windows(self, name):
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid), "--name", name],
+                             capture_output=True, text=True)
+        return out.stdout.split()
+
+
 def main_x_window(pid):
     out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^Kelvaro$"],
                          capture_output=True, text=True)
@@ -64,7 +77,7 @@ class CloseAndQuitTest(unittest.TestCase):
         self.assertTrue(dialog)
         # Cancel keeps the window.
         subprocess.run(["xdotool", "windowraise", dialog[0]], check=True)
-        subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0]], check=True)
+        harness.focus_window(dialog[0])
         key("Escape")
         wait_for(lambda: not k.windows("Unsaved changes"), what="question closed")
         # The watchdog's last word: after it nothing closes the window.
@@ -108,26 +121,22 @@ class CloseAndQuitTest(unittest.TestCase):
         k = self.k
         self.assertTrue(listen_own(k, "kl://quit-requested"))
         k.invoke("kl_set_dirty", {"path": "/tmp/b.txt", "valor": True})
-        self.focus_main()
-        key("F10", "Up", "Return")  # File menu, its last item: Exit
+        harness.through_the_menu(k, self.main_window(), "Up", "Return")  # File menu, its last item: Exit
         wait_for(lambda: heard(k, "kl://quit-requested") == [[{"label": "main", "path": "/tmp/b.txt"}]],
                  what="kl://quit-requested")
         self.assertEqual(k.invoke("kl_close_ack"), ("ok", None))
 
     def test_about_box_from_the_menu(self):
-        self.focus_main()
-        key("F10", "Left", "Up", "Return")  # Help menu, its last item: About
+        harness.through_the_menu(self.k, self.main_window(), "Left", "Up", "Return")  # Help menu, its last item: About
         wait_for(lambda: self.k.windows("About Kelvaro"), what="About box")
         if SHOTS:
             screenshot(os.path.join(SHOTS, "sobre.png"))
         key("Return")
 
-    def focus_main(self):
-        """Keyboard focus on this test's own main window. Without a window
-        manager under Xvfb there is no activating a window, only focusing it;
-        other tests' windows may still be on the display."""
-        win = wait_for(lambda: self.k.windows("^Kelvaro$"), what="main window")[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", win], check=True)
+    def main_window(self):
+        """This test's own main window: other tests' windows may still be on
+        the display."""
+        return wait_for(lambda: self.k.windows("^Kelvaro$"), what="main window")[0]
 
 
 class GeometryTest(unittest.TestCase):
@@ -190,6 +199,18 @@ class GeometryTest(unittest.TestCase):
         finally:
             p2.terminate()
             p2.wait(timeout=10)
+
+    def test_a_polite_kill_with_several_windows_open_ends_cleanly(self):
+        # Each window goes as the program ends, one after the other: none may
+        # be freed while the next is still being torn down.
+        p, win = self.run_program()
+        proprias = OwnWindows(p.pid)
+        for n in (2, 3):
+            # File: Open…, Open Recent, New Window.
+            harness.through_the_menu(proprias, win, "Down", "Down", "Down", "Return")
+            wait_for(lambda: len(proprias.windows("^Kelvaro$")) == n, what=f"{n} windows")
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(p.wait(timeout=10), 0)
 
 
 if __name__ == "__main__":

@@ -93,7 +93,7 @@ class MarksTest(unittest.TestCase):
         geo = dict(line.split("=") for line in out.split())
         x = int(geo["X"]) + int(r[0])
         y = int(geo["Y"]) + int(geo["HEIGHT"]) - int(r[2]) + int(r[1])
-        subprocess.run(["xdotool", "windowfocus", "--sync", win], check=True)
+        harness.focus_window(win)
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
 
     def create(self, ini, fim, nota, sugestao=None):

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Kelvaro, active_tab, show_tab, tab_names, wait_for, write, xdo
+from harness import Kelvaro, active_tab, focus_window, show_tab, tab_names, wait_for, write, xdo
 
 
 # The tree's poll runs ten times as often.
@@ -53,7 +53,7 @@ class NavigationTest(unittest.TestCase):
         """One real key press on the window; exactly one keydown of it must
         reach the page."""
         self.k.js("window.__teclas = []")
-        xdo("windowfocus", "--sync", self.xwin)
+        focus_window(self.xwin)
         # A lone Shift after it marks the end: keys reach the page in the
         # order they were sent, so a second copy of the press would be there
         # before the Shift.
@@ -81,7 +81,7 @@ class NavigationTest(unittest.TestCase):
         geo = dict(line.split("=") for line in out.split())
         x = int(geo["X"]) + int(r[0])
         y = int(geo["Y"]) + int(geo["HEIGHT"]) - int(r[2]) + int(r[1])
-        xdo("windowfocus", "--sync", self.xwin)
+        focus_window(self.xwin)
         xdo("mousemove", "--sync", str(x), str(y))
         xdo("click", "3")
         wait_for(lambda: self.k.js("return !document.getElementById('ctxMenu').hidden"), what="the page's menu")

@@ -5,7 +5,7 @@ import os
 import subprocess
 import unittest
 
-from harness import Kelvaro, wait_for, tab_names
+from harness import Kelvaro, focus_window, through_the_menu, wait_for, tab_names
 
 
 def xdo(*args):
@@ -44,7 +44,7 @@ class PreferencesWindowTest(unittest.TestCase):
         self.assertEqual(size_of(wins[0]), (760, 560))
         # F10 opens a menu bar's first menu, a window of its own.
         antes = set(self.k.windows("."))
-        xdo("windowfocus", "--sync", wins[0])
+        focus_window(wins[0])
         xdo("key", "F10")
         self.k.invoke("kl_version", {})
         novas = set(self.k.windows(".")) - antes
@@ -65,10 +65,9 @@ class PreferencesWindowTest(unittest.TestCase):
         self.assertNotIn("[prefs] não deu para abrir a janela", self.k.log())
 
     def test_settings_on_the_native_menu_opens_it(self):
-        xdo("windowfocus", "--sync", self.main)
         # Up from the File menu's top goes round to its last items: Exit, then
         # Settings.
-        xdo("key", "--delay", "150", "F10", "Up", "Up", "Return")
+        through_the_menu(self.k, self.main, "Up", "Up", "Return")
         self.assert_one_window_without_menu_bar()
 
     def test_the_manual_asked_for_opens_in_a_document_window(self):
@@ -118,7 +117,7 @@ class PreferencesPageTest(unittest.TestCase):
         self.k.js("document.getElementById('settingsBtn').click()")
         wins = wait_for(lambda: self.k.windows("^Settings$"), what="the preferences window")
         self.assertEqual(len(wins), 1)
-        xdo("windowfocus", "--sync", self.main)
+        focus_window(self.main)
         xdo("key", "ctrl+comma")
         self.k.invoke("kl_version", {})
         self.assertEqual(self.k.windows("^Settings$"), wins)

@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Kelvaro, wait_for
+from harness import Kelvaro, focus_window, wait_for
 
 
 def key(*keys):
@@ -32,7 +32,7 @@ class ScrollKeysTest(unittest.TestCase):
         wait_for(lambda: k.js("const s = document.getElementById('scroller'); return s.scrollHeight > 3 * s.clientHeight"),
                  what="a long document")
         wins = k.windows("Kelvaro$")
-        subprocess.run(["xdotool", "windowfocus", "--sync", wins[-1]], capture_output=True)
+        focus_window(wins[-1])
         topo = "return document.getElementById('scroller').scrollTop"
         fundo = ("const s = document.getElementById('scroller');"
                  "return s.scrollTop + s.clientHeight >= s.scrollHeight - 2")

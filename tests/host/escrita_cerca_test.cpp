@@ -49,6 +49,15 @@ std::vector<std::string> nomes(const std::string& pasta) {
   return r;
 }
 
+// A race is only worth something run many times over, however slow the
+// machine (the sanitizers make each call several times dearer): at least two
+// seconds and 150 calls, up to a minute.
+bool seguir_correndo(std::chrono::steady_clock::time_point inicio, long feitas) {
+  const auto passou = std::chrono::steady_clock::now() - inicio;
+  if (passou > std::chrono::seconds(60)) return false;
+  return passou < std::chrono::seconds(2) || feitas < 150;
+}
+
 // root/ opened and unlocked, root/d/f.txt inside; out/f.txt outside every
 // root; root/dl a link to out. The swap makes root/d the link and root/dl
 // the folder, back and forth.
@@ -70,17 +79,17 @@ class CercaDaEscrita : public chamador::Comandos {
     antes = inode(fora + "/f.txt");
   }
 
-  // Runs `chamada` from six threads at once for about two seconds while
-  // the swap goes on; then puts the folder back in its place.
+  // Runs `chamada` from six threads at once while the swap goes on; then
+  // puts the folder back in its place.
   long em_corrida(const std::function<void(int)>& chamada) {
     std::atomic<long> feitas{0};
     {
       Trocador t(raiz + "/d", raiz + "/dl");
-      const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      const auto inicio = std::chrono::steady_clock::now();
       std::vector<std::jthread> fios;
       for (int i = 0; i < 6; ++i)
         fios.emplace_back([&, i] {
-          for (int n = 0; std::chrono::steady_clock::now() < fim; ++n) {
+          for (int n = 0; seguir_correndo(inicio, feitas.load()); ++n) {
             chamada(i * 1000000 + n);
             ++feitas;
           }
@@ -181,11 +190,11 @@ TEST_F(CercaDaEscrita, AFileReplacedByRenameIsNeverTakenForGone) {
         ::rename(novo.c_str(), f.c_str());
       }
     });
-    const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto inicio = std::chrono::steady_clock::now();
     std::vector<std::jthread> fios;
     for (int i = 0; i < 6; ++i)
       fios.emplace_back([&, i] {
-        for (int n = 0; std::chrono::steady_clock::now() < fim; ++n, ++feitas) {
+        for (int n = 0; seguir_correndo(inicio, feitas.load()); ++n, ++feitas) {
           const Json base{{"modified", 0}, {"size", 0}, {"hash", "x"}};
           auto r = i % 2 ? chamar("kl_diff", Json{{"path", f}, {"texto", "x\n"}})
                          : chamar("kl_write_file", Json{{"path", f},

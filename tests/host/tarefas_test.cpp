@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "framework/tarefas.hpp"
 #include "pasta_temporaria.hpp"
@@ -36,6 +38,18 @@ TEST(Tarefas, AnEscapedExceptionInAnOrderedQueueIsLoggedAndTheQueueGoesOn) {
   fila->executar([&] { depois.set_value(); });
   ASSERT_EQ(depois.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_THAT(log.texto(), HasSubstr("[tarefas] kl-ordered: uma tarefa terminou com exceção: na fila\n"));
+}
+
+// After the main loop the program tears its windows down on the main thread
+// while workers may still hand work over: none of it may run then, neither on
+// the thread that handed it nor on the main thread inside that teardown.
+TEST(Tarefas, WorkHandedToTheMainThreadAfterItsLoopEndedNeverRuns) {
+  framework::tarefas::marcar_thread_principal();
+  framework::tarefas::marcar_fim_do_loop();
+  std::atomic<int> rodou{0};
+  framework::tarefas::no_principal([&] { ++rodou; });
+  std::thread([&] { framework::tarefas::no_principal([&] { ++rodou; }); }).join();
+  EXPECT_EQ(rodou.load(), 0);
 }
 
 }  // namespace

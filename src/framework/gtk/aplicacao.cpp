@@ -271,6 +271,10 @@ static void adiantar_barramento_de_acessibilidade() {
 
 int AplicacaoGtk::rodar() {
   tarefas::marcar_thread_principal();
+  // Held for the whole run and never given back: a task handed to the main
+  // thread from a worker would otherwise run right there on the worker
+  // whenever the loop is not turning (before it starts, after it ends).
+  g_main_context_acquire(g_main_context_default());
   if (ganchos_.registrar) ganchos_.registrar(*this);
   std::unique_ptr<InstanciaUnica> instancia;
   if (config_.instancia_unica && !config_.automacao) {
