@@ -134,7 +134,7 @@ function restoDoDocumento(d, cauda, artigo) {
       // The headings of the blocks lexed after the paint join the outline.
       if (cauda.titulosMudaram) {
         cauda.titulosMudaram = false;
-        buildOutline();
+        buildOutline({ deNovo: true });
       }
       return mais;
     },

@@ -158,7 +158,31 @@ export function sumarioDaFonte(texto) {
   return itens;
 }
 
-export function buildOutline() {
+// The entries built for a rendered Markdown document, kept beside it: the
+// screen is redrawn around the same document several times in one opening,
+// and a tab comes back from the render cache with its document whole, so the
+// entries are put back instead of reading hundreds of headings again. They
+// are read again when the headings may have changed (`deNovo`), and whenever
+// the document's count of headings or of those still to join differs.
+const entradasGuardadas = new WeakMap();
+const TITULOS = 'h1, h2, h3, h4, h5, h6';
+
+function entradasAindaValem(formatado, adiados) {
+  const g = entradasGuardadas.get(formatado);
+  return !!g && g.adiados === adiados && g.nAdiados === adiados.length &&
+    g.nTitulos === formatado.querySelectorAll(TITULOS).length;
+}
+
+function guardarEntradas(formatado, adiados) {
+  entradasGuardadas.set(formatado, {
+    itens: Array.from(outlineList.children),
+    adiados,
+    nAdiados: adiados.length,
+    nTitulos: formatado.querySelectorAll(TITULOS).length,
+  });
+}
+
+export function buildOutline({ deNovo = false } = {}) {
   if (!outlineList) return;
   outlineList.replaceChildren();
   outlineAvailable = false;
@@ -185,6 +209,16 @@ export function buildOutline() {
     return;
   }
   if (formatado) {
+    const adiados = titulosAdiados();
+    if (!deNovo && entradasAindaValem(formatado, adiados)) {
+      // One by one into a fragment: a document of nothing but headings has
+      // more entries than a call takes arguments.
+      const fragmento = document.createDocumentFragment();
+      for (const li of entradasGuardadas.get(formatado).itens) fragmento.appendChild(li);
+      outlineList.appendChild(fragmento);
+      fecharMontagem();
+      return;
+    }
     const titulos = titulosDoMd(formatado);
     for (const { h, nivel, rotulo } of titulos) {
       outlineList.appendChild(item(nivel, rotulo, () => {
@@ -193,30 +227,34 @@ export function buildOutline() {
     }
     // The lower part of a long document is not in the page yet: its
     // headings are found when clicked, once it is.
-    titulosAdiados().forEach(({ nivel, rotulo }, i) => {
+    adiados.forEach(({ nivel, rotulo }, i) => {
       outlineList.appendChild(item(nivel, rotulo, () => {
         revelarTudo();
         const alvo = titulosDoMd(formatado)[titulos.length + i];
         if (alvo) alvo.h.scrollIntoView({ block: 'start', behavior: 'smooth' });
       }));
     });
+    guardarEntradas(formatado, adiados);
   }
   fecharMontagem();
 }
 
 // Ids given here, not by the document: given again in order whenever the
 // headings change, so a document whose lower part joined later gets the ids
-// a whole one would.
-let idsDados = new WeakSet();
+// a whole one would. Each document keeps its own: another one's headings
+// being read meanwhile changes nothing of them.
+const idsDados = new WeakSet();
 
 function titulosDoMd(formatado) {
-  for (const h of formatado.querySelectorAll('h1, h2, h3, h4, h5, h6')) {
-    if (idsDados.has(h)) h.removeAttribute('id');
+  for (const h of formatado.querySelectorAll(TITULOS)) {
+    if (idsDados.has(h)) {
+      h.removeAttribute('id');
+      idsDados.delete(h);
+    }
   }
-  idsDados = new WeakSet();
   const titulos = [];
   const tomados = new Set();
-  for (const h of formatado.querySelectorAll('h1, h2, h3, h4, h5, h6')) {
+  for (const h of formatado.querySelectorAll(TITULOS)) {
     const rotulo = h.textContent.trim();
     if (!rotulo) continue;
     if (!h.id) {
@@ -247,7 +285,8 @@ export function sumarioAposJuntar() {
     const b = itens[i].querySelector('.outline-link');
     return Number(itens[i].getAttribute('data-level')) === t.nivel && b && b.textContent === t.rotulo;
   });
-  if (!iguais) buildOutline();
+  if (!iguais) buildOutline({ deNovo: true });
+  else guardarEntradas(formatado, titulosAdiados());
 }
 
 function fecharMontagem() {

@@ -246,9 +246,12 @@ export function retomarAdiamento(guardado) {
   return !!p.ancora;
 }
 
-// The headings of the part not in the page yet, for the outline.
+// The headings of the part not in the page yet, for the outline; one list
+// for a document with none, so the outline can tell nothing changed.
+const NENHUM_TITULO = Object.freeze([]);
+
 export function titulosAdiados() {
-  return pendente && pendente.resto ? pendente.resto.titulos : [];
+  return pendente && pendente.resto ? pendente.resto.titulos : NENHUM_TITULO;
 }
 
 // The lower part joins the page, still hidden: from here on every element

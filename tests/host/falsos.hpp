@@ -168,8 +168,9 @@ struct RespostaFalsa : framework::Resposta {
     cv.notify_all();
   }
   // A guard against a command that never answers, not a timing check: a
-  // sanitizer build on a busy machine can take seconds over a 25 MiB read.
-  std::optional<std::pair<bool, framework::Json>> esperar(std::chrono::milliseconds limite = std::chrono::seconds(60)) {
+  // sanitizer build on a busy machine has taken over a minute to write a
+  // 25 MiB draft.
+  std::optional<std::pair<bool, framework::Json>> esperar(std::chrono::milliseconds limite = std::chrono::seconds(180)) {
     std::unique_lock lk(m);
     cv.wait_for(lk, limite, [&] { return resultado.has_value(); });
     return resultado;

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "chamador.hpp"
 #include "escrita/chave.hpp"
@@ -228,21 +230,26 @@ TEST_F(Marcas, ASetAsideNeverReplacesAFileOfTheSameName) {
   // Every name the next few seconds could give is taken already.
   const auto agora = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string prefixo = chave(arquivo) + ".corrompido-";
   for (long long ms = agora; ms < agora + 3000; ++ms)
-    temporario::escrever(loja() + "/" + chave(arquivo) + ".corrompido-" + std::to_string(ms) + ".json", "antigo");
+    temporario::escrever(loja() + "/" + prefixo + std::to_string(ms) + ".json", "antigo");
   auto r = ler(arquivo);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.valor["aviso"], true);
-  int com_sufixo = 0;
+  std::vector<std::string> de_lado;
+  int antigos = 0;
   for (const std::string& n : nomes_na_loja()) {
-    if (n.ends_with("-1.json")) {
-      ++com_sufixo;
-      EXPECT_EQ(temporario::ler(loja() + "/" + n), "lixo");
-    } else if (n.find(".corrompido-") != std::string::npos) {
-      EXPECT_EQ(temporario::ler(loja() + "/" + n), "antigo") << n;
-    }
+    if (!n.starts_with(prefixo)) continue;
+    if (temporario::ler(loja() + "/" + n) == "lixo") de_lado.push_back(n);
+    else EXPECT_EQ(temporario::ler(loja() + "/" + n), "antigo") << n;
+    antigos += temporario::ler(loja() + "/" + n) == "antigo";
   }
-  EXPECT_EQ(com_sufixo, 1);
+  EXPECT_EQ(antigos, 3000);
+  ASSERT_EQ(de_lado.size(), 1u);
+  // Its time fell among the taken names (unless a slow machine took longer
+  // than the window to write them): it took the next free suffix.
+  const long long ms = std::stoll(de_lado[0].substr(prefixo.size()));
+  if (ms < agora + 3000) EXPECT_EQ(de_lado[0], prefixo + std::to_string(ms) + "-1.json");
 }
 
 TEST_F(Marcas, LimitsOfTheFolderApplyToNewDocumentsOnly) {

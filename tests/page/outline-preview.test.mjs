@@ -32,6 +32,35 @@ test('heading ids: slugs without accents, numbered repeats, the page\'s own ids 
   assert.equal(document.getElementById('outlineHandle').hidden, true);
 });
 
+test('the outline comes back with its document from the render cache, and is read again when the document changes', async () => {
+  const est = await import(urlDoModulo('estado.js'));
+  await abas.showFile('um.md', '# Alfa\n\n## Beta\n');
+  const deUm = Array.from(document.querySelectorAll('#outlineList > li'));
+  const idsDeUm = () => Array.from(document.querySelectorAll('#shell .render.md :is(h1,h2)'), (h) => h.id);
+  assert.deepEqual(idsDeUm(), ['alfa', 'beta']);
+  await abas.showFile('dois.md', '# Alfa\n\n# Gama\n');
+  assert.deepEqual(itens(), [['1', 'Alfa'], ['1', 'Gama']]);
+  abas.activateTabById(est.tabs.find((t) => t.name === 'um.md').id);
+  assert.deepEqual(itens(), [['1', 'Alfa'], ['2', 'Beta']]);
+  assert.deepEqual(Array.from(document.querySelectorAll('#outlineList > li')), deUm, 'put back, not read again');
+  assert.deepEqual(idsDeUm(), ['alfa', 'beta']);
+  let rolou = null;
+  document.querySelector('#shell .render.md h2').scrollIntoView = function () { rolou = this.id; };
+  document.querySelectorAll('#outlineList .outline-link')[1].click();
+  assert.equal(rolou, 'beta');
+
+  // A heading that appears in the same document is not missed.
+  const h = document.createElement('h2');
+  h.textContent = 'Delta';
+  document.querySelector('#shell .render.md').append(h);
+  est.mostrarNaTela({ aba: est.activeTab, doc: est.currentDoc, nome: 'um.md' });
+  assert.deepEqual(itens(), [['1', 'Alfa'], ['2', 'Beta'], ['2', 'Delta']]);
+  // New text for the same tab is read again.
+  await abas.showFile('um.md', '# Alfa\n\n## Épsilon\n');
+  assert.deepEqual(itens(), [['1', 'Alfa'], ['2', 'Épsilon']]);
+  assert.deepEqual(idsDeUm(), ['alfa', 'epsilon']);
+});
+
 test('the outline of the Markdown source view skips fences and reads setext headings', () => {
   const texto = '# Um\n```\n# não\n```\nDois\n===\n- lista\n---\nTrês `código` e **forte**\n---\n## Quatro ##\n';
   assert.deepEqual(ot.sumarioDaFonte(texto).map((i) => [i.nivel, i.rotulo, i.linha]),
