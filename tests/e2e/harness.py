@@ -5,12 +5,16 @@ import shutil
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 from selenium import webdriver
 from selenium.webdriver.common.options import ArgOptions
 
 BINARY = os.environ.get("KELVARO_BINARY", "")
+# A session comes within a few seconds, and within a minute on a loaded
+# machine.
+SESSAO_S = 90
 DRIVER = shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver"
 
 
@@ -102,20 +106,57 @@ class Kelvaro:
             before_start(self)
         self.log_path = os.path.join(self.home, "stderr.log")
         self._log = open(self.log_path, "wb")
-        self.port = free_port()
-        self.driver_proc = subprocess.Popen(
-            [DRIVER, f"--port={self.port}"], stdout=self._log, stderr=subprocess.STDOUT,
-            env=self.env, cwd=cwd or self.home)
         opts = ArgOptions()
         opts.set_capability("browserName", "kelvaro")
         opts.set_capability("webkitgtk:browserOptions", {"binary": BINARY, "args": ["--automation", *args]})
         if page_load:
             opts.page_load_strategy = page_load
-        url = f"http://127.0.0.1:{self.port}"
-        wait_for(lambda: self._port_open(), what="WebKitWebDriver")
-        self.driver = webdriver.Remote(command_executor=url, options=opts)
+        # Now and then the driver never hears from the program it started,
+        # and the request for the session waits without end: that start is
+        # abandoned and made once more.
+        for tentativa in range(2):
+            self.port = free_port()
+            self.driver_proc = subprocess.Popen(
+                [DRIVER, f"--port={self.port}"], stdout=self._log, stderr=subprocess.STDOUT,
+                env=self.env, cwd=cwd or self.home)
+            wait_for(lambda: self._port_open(), what="WebKitWebDriver")
+            self.driver = self._sessao(f"http://127.0.0.1:{self.port}", opts)
+            if self.driver is not None:
+                break
+            if tentativa == 1:
+                raise AssertionError(f"the program never started under the driver in {SESSAO_S} s, twice")
         self.driver.set_script_timeout(30)
         wait_for(lambda: "boot ok" in self.log(), timeout=20, what="boot report")
+
+    def _sessao(self, url, opts):
+        """The driver's session, or None (the driver and its program ended)
+        when it is not there within SESSAO_S."""
+        pronto = {}
+
+        def criar():
+            try:
+                pronto["driver"] = webdriver.Remote(command_executor=url, options=opts)
+            except Exception as e:  # the driver was ended under it
+                pronto["erro"] = e
+
+        fio = threading.Thread(target=criar, daemon=True)
+        fio.start()
+        fio.join(SESSAO_S)
+        if "driver" in pronto:
+            return pronto["driver"]
+        if "erro" in pronto:
+            raise pronto["erro"]
+        self._log.write(b"[e2e] the session never came; starting again\n")
+        pid = self.pid()
+        if pid:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.driver_proc.kill()
+        self.driver_proc.wait(timeout=10)
+        fio.join(30)
+        return None
 
     def _port_open(self):
         try:
