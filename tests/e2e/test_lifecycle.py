@@ -35,9 +35,7 @@ class OwnWindows:
 
 
 def main_x_window(pid):
-    out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^Kelvaro$"],
-                         capture_output=True, text=True)
-    wins = out.stdout.split()
+    wins = OwnWindows(pid).windows("^Kelvaro$")
     return wins[0] if wins else None
 
 
