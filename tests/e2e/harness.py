@@ -4,6 +4,7 @@ import signal
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -316,10 +317,23 @@ def through_the_menu(k, win, *keys):
     """F10 on the window `win` of `k`, then, once its menu bar's first menu is
     on screen, `keys` to walk it: a key sent before the menu shows goes to the
     page instead, and the walk ends somewhere else."""
-    focus_window(win)
     antes = set(k.windows("."))
-    key("F10")
-    wait_for(lambda: set(k.windows(".")) - antes, what="the menu bar's first menu")
+    for _ in range(4):
+        # A window the program has just made may still take the focus after
+        # ours got it, and the F10 goes there before its menu bar is ready:
+        # then the focus is taken back and F10 pressed again.
+        focus_window(win)
+        key("F10")
+        try:
+            wait_for(lambda: set(k.windows(".")) - antes, timeout=5, what="the menu bar's first menu")
+            break
+        except AssertionError:
+            print(f"through_the_menu: no menu on window {win} yet, F10 again", file=sys.stderr)
+            continue
+    else:
+        focada = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+        raise AssertionError(f"the menu bar's first menu never showed on window {win} "
+                             f"(focus on {focada}, visible: {sorted(k.windows('.'))})")
     key(*keys)
 
 
