@@ -24,12 +24,24 @@ with open(registro, "a", encoding="utf-8") as f:
 INTERVALO_DE_GESTO_S = 0.3
 
 
+def pasta_fora_das_temporarias():
+    temporarias = [os.environ.get("TMPDIR", ""), "/tmp", "/var/tmp", "/dev/shm"]
+    for pasta in (os.path.dirname(os.path.realpath(BINARY)),
+                  os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache")):
+        real = os.path.realpath(pasta)
+        if not any(t and (real + "/").startswith(os.path.realpath(t).rstrip("/") + "/") for t in temporarias):
+            os.makedirs(real, exist_ok=True)
+            return real
+    raise unittest.SkipTest("no folder outside the temporary ones to install a fake editor in")
+
+
 class OpenInEditorTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="kl-editor-")
         # Programs are never started from a world-writable folder such as
-        # /tmp: the fake editor lives in a private folder beside the binary.
-        self.editores = tempfile.mkdtemp(prefix="e2e-editor-", dir=os.path.dirname(os.path.abspath(BINARY)))
+        # /tmp: the fake editor lives in a private folder beside the binary,
+        # or in the user's cache when the build itself lives under /tmp.
+        self.editores = tempfile.mkdtemp(prefix="e2e-editor-", dir=pasta_fora_das_temporarias())
         os.chmod(self.editores, 0o700)
         self.registro = os.path.join(self.editores, "bin", "chamadas.jsonl")
         self.k = None
