@@ -60,7 +60,7 @@ bool pode_instalar(const Ajustes& a) {
     char buf[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return false;
-    const auto r = platform::rodar_e_esperar({"dpkg-query", "-S", std::string(buf, static_cast<std::size_t>(n))});
+    const auto r = platform::rodar_e_esperar({"dpkg-query", "-S", std::string(buf, static_cast<std::size_t>(n))}, true);
     return std::holds_alternative<int>(r) && std::get<int>(r) == 0;
   }();
   return do_pacote && platform::programa_no_path("pkexec");

@@ -1,5 +1,6 @@
 #include "platform/processos.hpp"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,7 +18,7 @@ extern char** environ;
 namespace platform {
 namespace {
 
-std::variant<pid_t, std::string> iniciar(const std::vector<std::string>& argv, bool solto) {
+std::variant<pid_t, std::string> iniciar(const std::vector<std::string>& argv, bool solto, bool calado = false) {
   if (argv.empty()) return std::string("empty command");
   std::vector<char*> v;
   for (const auto& a : argv) v.push_back(const_cast<char*>(a.c_str()));
@@ -25,8 +26,15 @@ std::variant<pid_t, std::string> iniciar(const std::vector<std::string>& argv, b
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   if (solto) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  if (calado) {
+    posix_spawn_file_actions_addopen(&acoes, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&acoes, STDOUT_FILENO, STDERR_FILENO);
+  }
   pid_t pid = 0;
-  const int r = ::posix_spawnp(&pid, v[0], nullptr, &attr, v.data(), environ);
+  const int r = ::posix_spawnp(&pid, v[0], &acoes, &attr, v.data(), environ);
+  posix_spawn_file_actions_destroy(&acoes);
   posix_spawnattr_destroy(&attr);
   if (r != 0) return mensagem_do_sistema(r);
   return pid;
@@ -49,8 +57,8 @@ std::optional<std::string> iniciar_solto(const std::vector<std::string>& argv) {
   return std::nullopt;
 }
 
-std::variant<int, std::string> rodar_e_esperar(const std::vector<std::string>& argv) {
-  auto r = iniciar(argv, false);
+std::variant<int, std::string> rodar_e_esperar(const std::vector<std::string>& argv, bool calado) {
+  auto r = iniciar(argv, false, calado);
   if (auto* erro = std::get_if<std::string>(&r)) return *erro;
   return esperar(std::get<pid_t>(r));
 }

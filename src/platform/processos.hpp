@@ -14,8 +14,9 @@ namespace platform {
 std::optional<std::string> iniciar_solto(const std::vector<std::string>& argv);
 
 // Runs `argv` and waits for it: its exit status (128 + signal when killed),
-// or the error text when it could not be started.
-std::variant<int, std::string> rodar_e_esperar(const std::vector<std::string>& argv);
+// or the error text when it could not be started. A question asked only for
+// its status (`calado`) writes nothing to this program's output.
+std::variant<int, std::string> rodar_e_esperar(const std::vector<std::string>& argv, bool calado = false);
 
 // This process's own command line as the kernel keeps it, the program
 // first (/proc/self/cmdline); empty when it cannot be read.
