@@ -57,12 +57,21 @@ def run_here(suite):
     return passed, failed, len(result.skipped), result.testsRun
 
 
+# Keys repeat only when held a minute. On a loaded machine, xdotool can be
+# held up between a key's press and its release for longer than the server's
+# usual 660 ms, and the key then repeats: a menu walk goes one item too far,
+# and a repeated Escape the web view hands back to GTK late closes the next
+# dialog the test opens.
+SEM_REPETICAO = ("-ardelay", "60000", "-arinterval", "60000")
+
+
 def start_x():
     """An X server of this run's own; its display number comes back through a
     pipe once it accepts connections, so parallel runs never race for one."""
     leitura, escrita = os.pipe()
     proc = subprocess.Popen(["Xvfb", "-displayfd", str(escrita), "-screen", "0", SCREEN, "-nolisten", "tcp",
-                             "-noreset"], pass_fds=(escrita,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             "-noreset", *SEM_REPETICAO], pass_fds=(escrita,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
     os.close(escrita)
     numero = b""
     with os.fdopen(leitura, "rb") as f:

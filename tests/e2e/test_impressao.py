@@ -6,6 +6,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 from harness import Kelvaro, focus_window, show_tab, wait_for, write
@@ -185,20 +186,26 @@ class DialogoDeImpressaoTest(unittest.TestCase):
     def cancelar(self):
         """Escape on the print dialog. GTK may replace the dialog's window
         while it fills in the printers, so a window found a moment ago can be
-        gone: Escape goes to whichever one is there, until none is."""
+        gone: Escape goes to whichever one is there, until none is. Each
+        window gets one Escape, again only after a long wait: one more,
+        arriving once the dialog has closed, can still close the next."""
+        enviados = {}
+
         def tentar():
             janelas = self.k.windows("^Print$")
             if not janelas:
                 return True
+            janela = janelas[0]
+            if time.monotonic() - enviados.get(janela, -1e9) < 5:
+                return False
             try:
-                focus_window(janelas[0], timeout=2)
-                focou = True
+                focus_window(janela, timeout=2)
             except AssertionError:
-                focou = False
-            if focou:
-                subprocess.run(["xdotool", "key", "--window", janelas[0], "Escape"], capture_output=True)
+                return False
+            subprocess.run(["xdotool", "key", "--window", janela, "Escape"], capture_output=True)
+            enviados[janela] = time.monotonic()
             return False
-        wait_for(tentar, timeout=20, step=0.5, what="Escape reaching the print dialog")
+        wait_for(tentar, timeout=30, step=0.2, what="Escape reaching the print dialog")
 
     def test_the_dialog_opens_over_the_window_and_cancel_leaves_it_as_it_was(self):
         principal = wait_for(lambda: self.k.windows("nota.md"), what="the document window")[0]
