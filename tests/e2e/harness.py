@@ -320,8 +320,8 @@ def through_the_menu(k, win, *keys):
     antes = set(k.windows("."))
     for _ in range(4):
         # A window the program has just made may still take the focus after
-        # ours got it, and the F10 goes there before its menu bar is ready:
-        # then the focus is taken back and F10 pressed again.
+        # ours got it, so the F10 goes where no menu bar is ready yet: then
+        # the focus is taken back and F10 pressed again.
         focus_window(win)
         key("F10")
         try:

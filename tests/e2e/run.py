@@ -59,9 +59,9 @@ def run_here(suite):
 
 # Keys repeat only when held a minute. On a loaded machine, xdotool can be
 # held up between a key's press and its release for longer than the server's
-# usual 660 ms, and the key then repeats: a menu walk goes one item too far,
-# and a repeated Escape the web view hands back to GTK late closes the next
-# dialog the test opens.
+# usual 660 ms, and the key then repeats: a repeated F10 closes the menu it
+# opened, a menu walk goes one item too far, and a repeated Escape closes the
+# next dialog the test opens.
 SEM_REPETICAO = ("-ardelay", "60000", "-arinterval", "60000")
 
 

@@ -5,7 +5,6 @@ import os
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
@@ -207,10 +206,8 @@ class GeometryTest(unittest.TestCase):
         for n in (2, 3):
             # File: Open…, Open Recent, New Window.
             harness.through_the_menu(proprias, win, "Down", "Down", "Down", "Return")
-            t0 = time.monotonic()
             # A new window makes its own page: slow on a loaded machine.
             wait_for(lambda: len(proprias.windows("^Kelvaro$")) == n, timeout=60, what=f"{n} windows")
-            print(f"window {n} after {time.monotonic() - t0:.1f} s", file=sys.stderr)
         p.send_signal(signal.SIGTERM)
         self.assertEqual(p.wait(timeout=10), 0)
 
