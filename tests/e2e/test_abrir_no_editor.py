@@ -7,6 +7,7 @@ import json
 import os
 import shutil
 import stat
+import subprocess
 import tempfile
 import time
 import unittest
@@ -35,6 +36,11 @@ def pasta_fora_das_temporarias():
     raise unittest.SkipTest("no folder outside the temporary ones to install a fake editor in")
 
 
+def descendentes(pid):
+    filhos = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
+    return [d for f in filhos for d in (int(f), *descendentes(int(f)))]
+
+
 class OpenInEditorTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="kl-editor-")
@@ -53,14 +59,15 @@ class OpenInEditorTest(unittest.TestCase):
     def tearDown(self):
         if self.k:
             pid = self.k.pid()
+            # The program and its web engine's processes write its data
+            # folder, inside the editors' folder, until they have exited.
+            processos = [pid, *descendentes(pid)] if pid else []
             self.k.close()
-            # The program writes its data folder, inside the editors' folder,
-            # until it has exited.
-            if pid:
-                try:
-                    wait_for(lambda: not os.path.exists(f"/proc/{pid}"), timeout=10, what="the program's exit")
-                except AssertionError:
-                    pass
+            try:
+                wait_for(lambda: not any(os.path.exists(f"/proc/{p}") for p in processos), timeout=10,
+                         what="the program's exit")
+            except AssertionError:
+                pass
         shutil.rmtree(self.work, ignore_errors=True)
         shutil.rmtree(self.editores, ignore_errors=True)
 
