@@ -240,16 +240,19 @@ TEST_F(Marcas, ASetAsideNeverReplacesAFileOfTheSameName) {
   int antigos = 0;
   for (const std::string& n : nomes_na_loja()) {
     if (!n.starts_with(prefixo)) continue;
-    if (temporario::ler(loja() + "/" + n) == "lixo") de_lado.push_back(n);
-    else EXPECT_EQ(temporario::ler(loja() + "/" + n), "antigo") << n;
-    antigos += temporario::ler(loja() + "/" + n) == "antigo";
+    const std::string conteudo = temporario::ler(loja() + "/" + n).value_or("");
+    if (conteudo == "lixo") de_lado.push_back(n);
+    else EXPECT_EQ(conteudo, "antigo") << n;
+    antigos += conteudo == "antigo";
   }
   EXPECT_EQ(antigos, 3000);
   ASSERT_EQ(de_lado.size(), 1u);
   // Its time fell among the taken names (unless a slow machine took longer
   // than the window to write them): it took the next free suffix.
   const long long ms = std::stoll(de_lado[0].substr(prefixo.size()));
-  if (ms < agora + 3000) EXPECT_EQ(de_lado[0], prefixo + std::to_string(ms) + "-1.json");
+  if (ms < agora + 3000) {
+    EXPECT_EQ(de_lado[0], prefixo + std::to_string(ms) + "-1.json");
+  }
 }
 
 TEST_F(Marcas, LimitsOfTheFolderApplyToNewDocumentsOnly) {

@@ -7,37 +7,27 @@
 
 namespace {
 
-struct Corrida {
-  std::variant<int, std::string> resultado;
-  std::string saida;
-  std::string erro;
-};
-
-// Runs a program that writes to both of its outputs and exits with 3, with
-// this process's own outputs captured at the descriptor, as a child sees them.
-Corrida correr_falante(bool calado) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  Corrida c{platform::rodar_e_esperar({"sh", "-c", "echo na-saida; echo no-erro >&2; exit 3"}, calado), "", ""};
-  c.saida = testing::internal::GetCapturedStdout();
-  c.erro = testing::internal::GetCapturedStderr();
-  return c;
-}
-
-TEST(Processos, AQuestionAskedForItsStatusWritesNothingToOurOutput) {
-  const auto c = correr_falante(true);
-  ASSERT_TRUE(std::holds_alternative<int>(c.resultado));
-  EXPECT_EQ(std::get<int>(c.resultado), 3);
-  EXPECT_EQ(c.saida, "");
-  EXPECT_EQ(c.erro, "");
-}
-
-TEST(Processos, AnInstallerRunKeepsItsOutputForTheLog) {
-  const auto c = correr_falante(false);
-  ASSERT_TRUE(std::holds_alternative<int>(c.resultado));
-  EXPECT_EQ(std::get<int>(c.resultado), 3);
-  EXPECT_EQ(c.saida, "na-saida\n");
-  EXPECT_EQ(c.erro, "no-erro\n");
+TEST(Processos, OnlyAQuestionAskedForItsStatusIsSilenced) {
+  struct Caso {
+    bool calado;
+    const char* saida;
+    const char* erro;
+  };
+  // An installer run keeps its output for the log; a question does not
+  // write to the terminal of a build run from its folder.
+  for (const Caso& c : {Caso{true, "", ""}, Caso{false, "na-saida\n", "no-erro\n"}}) {
+    SCOPED_TRACE(c.calado ? "calado" : "com saída");
+    // Captured at the descriptor, as the child sees this process's outputs.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const auto r = platform::rodar_e_esperar({"sh", "-c", "echo na-saida; echo no-erro >&2; exit 3"}, c.calado);
+    const std::string saida = testing::internal::GetCapturedStdout();
+    const std::string erro = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(std::holds_alternative<int>(r));
+    EXPECT_EQ(std::get<int>(r), 3);
+    EXPECT_EQ(saida, c.saida);
+    EXPECT_EQ(erro, c.erro);
+  }
 }
 
 TEST(Processos, AProgramThatDoesNotExistIsAnErrorText) {
