@@ -140,11 +140,16 @@ class WindowsTest(unittest.TestCase):
         self.k.js("document.getElementById('zoomValue').blur()")
 
         # A forced reload reads the disk even where the poll sees no change:
-        # same size, same modification time.
+        # same size, same modification time. The new bytes are readied beside
+        # the file and swapped in whole: written in place, a poll could catch
+        # the file truncated or under a new time before the old time is put
+        # back, and reload for its own reasons.
         caminho = os.path.join(self.work, "c.txt")
         antes = os.stat(caminho)
-        write(caminho, "TEXTO DE c.txt\n")
-        os.utime(caminho, ns=(antes.st_atime_ns, antes.st_mtime_ns))
+        novo = os.path.join(self.work, ".c.txt.novo")
+        write(novo, "TEXTO DE c.txt\n")
+        os.utime(novo, ns=(antes.st_atime_ns, antes.st_mtime_ns))
+        os.replace(novo, caminho)
         holds(lambda: "texto de c.txt" in self.text(), 20 * SONDAGEM_S, what="the old text through the polls")
         self.assertIn("texto de c.txt", self.text())
         self.assertEqual(self.send_menu("main", ["reload"]), "ok")
