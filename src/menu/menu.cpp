@@ -1,9 +1,9 @@
 #include "menu/menu.hpp"
 
 #include <algorithm>
+#include <climits>
 
 #include "framework/textos.hpp"
-#include "platform/caminho.hpp"
 #include "platform/texto_do_caminho.hpp"
 #include "framework/tarefas.hpp"
 #include "janelas/acao_menu.hpp"
@@ -95,10 +95,42 @@ Item abrir_com(const Textos& t, const std::vector<std::string>& editores) {
 
 }  // namespace
 
+namespace {
+
+// No name or path the system can open is longer than PATH_MAX bytes. A longer
+// one can only come from a page, and the toolkit would hold the main thread
+// laying its label out: seconds for tens of megabytes.
+constexpr std::size_t TETO_DO_ROTULO = PATH_MAX;
+
+// The last name that is neither empty nor ".", found from the end: the path
+// can be as long as a call may carry, so it is not split whole.
+std::string_view ultimo_nome(std::string_view caminho) {
+  std::size_t fim = caminho.size();
+  while (fim > 0) {
+    const std::size_t barra = caminho.rfind('/', fim - 1);
+    const std::size_t inicio = barra == std::string_view::npos ? 0 : barra + 1;
+    const std::string_view nome = caminho.substr(inicio, fim - inicio);
+    if (!nome.empty() && nome != ".") return nome;
+    if (barra == std::string_view::npos) break;
+    fim = barra;
+  }
+  return {};
+}
+
+std::string rotulo(std::string_view bytes) {
+  if (bytes.size() <= TETO_DO_ROTULO) return platform::texto_do_caminho(bytes);
+  std::size_t corte = TETO_DO_ROTULO;
+  // A character cut in half would show as U+FFFD before the ellipsis.
+  for (int i = 0; i < 3 && corte > 0 && (static_cast<unsigned char>(bytes[corte]) & 0xC0) == 0x80; ++i) --corte;
+  return platform::texto_do_caminho(bytes.substr(0, corte)) + "…";
+}
+
+}  // namespace
+
 std::string nome_do_recente(std::string_view caminho) {
-  const platform::Componentes c = platform::componentes(caminho);
-  if (c.nomes.empty() || c.nomes.back() == "..") return platform::texto_do_caminho(caminho);
-  return platform::texto_do_caminho(c.nomes.back());
+  const std::string_view nome = ultimo_nome(caminho);
+  if (nome.empty() || nome == "..") return rotulo(caminho);
+  return rotulo(nome);
 }
 
 std::vector<framework::ItemDeMenu> montar_menu(const std::vector<std::string>& recentes,

@@ -123,6 +123,8 @@ def hostis(raiz):
          '{ path: %r, texto: "x".repeat(30e6), base_hash: "" }' % (raiz + "/a.txt"), "err"),
         ("recent list of 10 MB", "kl_set_recent_files",
          '{ paths: Array.from({ length: 1000 }, (_, i) => %r + "/" + i + "x".repeat(10000)) }' % raiz, "ok"),
+        # Only the page can send a name this long; the menu shows it cut.
+        ("recent name of 20 MB", "kl_set_recent_files", '{ paths: ["/" + "x".repeat(20e6)] }', "ok"),
         ("dirty on a deep path", "kl_set_dirty", "{ path: %r, valor: false }" % fundo, "ok"),
         # Events carry small state between windows: a large one is refused.
         ("event of 10 MB", "plugin:event|emit", '{ event: "kl-carga", payload: "y".repeat(10e6) }', "err"),

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -214,6 +215,19 @@ TEST(Menu, EntryTexts) {
       {"/x/nome\xFF.txt", "nome\xEF\xBF\xBD.txt"},
   };
   for (const auto& c : casos) EXPECT_EQ(menu::nome_do_recente(c.caminho), c.texto) << c.caminho;
+
+  // Longer than any name the system can open: the page alone can send it,
+  // and its label is cut, never in the middle of a character.
+  const std::string x(PATH_MAX, 'x');
+  std::string e_agudo;
+  for (int i = 0; i < PATH_MAX; ++i) e_agudo += "\xC3\xA9";
+  const Caso longos[] = {
+      {"/a/" + x, x},
+      {"/a/" + x + "yz/.", x + "…"},
+      {"/a/x" + e_agudo, "x" + e_agudo.substr(0, PATH_MAX - 2) + "…"},
+      {"/" + std::string(3 * PATH_MAX, 'a') + "/..", "/" + std::string(PATH_MAX - 1, 'a') + "…"},
+  };
+  for (const auto& c : longos) EXPECT_EQ(menu::nome_do_recente(c.caminho), c.texto) << c.caminho.size();
 
   // Two files of one name in different folders: same text, different ids.
   const auto barra = montar_menu({"/a/x.txt", "/b/x.txt"}, {}, std::nullopt, true);
