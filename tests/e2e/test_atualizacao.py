@@ -111,7 +111,9 @@ class AtualizacaoTest(unittest.TestCase):
         def terminou():
             ok, e = k.invoke("kl_update_state", {})
             fim["e"] = e
-            return e["status"]["tipo"] in ("atualizado", "instalada", "falhou", "disponivel")
+            # "disponivel" is no end: a download follows it at once, and a
+            # poll that lands between the two would end the wait early.
+            return e["status"]["tipo"] in ("atualizado", "instalada", "falhou")
         wait_for(terminou, timeout=60, what="the end of the check")
         return fim["e"]
 
