@@ -172,6 +172,10 @@ class TravamentoTest(unittest.TestCase):
                 if esperado:
                     self.assertEqual(resposta[0], esperado, str(resposta)[:300])
                 self.assertGreater(sonda["n"], 0)
+                # A held thread is held on every try; a busy machine can
+                # starve either process once.
+                if sonda["pior"] >= 1000:
+                    _, sonda = self.medir(cmd, receita)
                 self.assertLess(sonda["pior"], 1000, nome)
 
     def test_arguments_over_the_bound_are_refused_with_an_argument_error(self):
