@@ -93,10 +93,6 @@ Item abrir_com(const Textos& t, const std::vector<std::string>& editores) {
   return submenu(t("Abrir com", "Open With"), std::move(filhos));
 }
 
-}  // namespace
-
-namespace {
-
 // No name or path the system can open is longer than PATH_MAX bytes. A longer
 // one can only come from a page, and the toolkit would hold the main thread
 // laying its label out: seconds for tens of megabytes.
