@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -418,6 +420,16 @@ TEST_F(Gravar, NeverWritesInPlaceWithoutACopy) {
 TEST_F(Gravar, TenWritesInTenSecondsThenWaitFailedWritesDoNotCount) {
   const std::string c = arquivo("teto.txt", "0");
   for (int i = 1; i <= 10; ++i) ASSERT_TRUE(salvar_sobre(c, std::to_string(i)).ok) << i;
+  {
+    // Ten real writes can outlast the window on a loaded machine: they must
+    // all have been counted, and are then made recent so the refusal itself
+    // is what is checked.
+    std::lock_guard lk(estado->teto.trava);
+    ASSERT_EQ(estado->teto.dados.size(), 1u);
+    auto& vezes = estado->teto.dados.begin()->second;
+    ASSERT_EQ(vezes.size(), 10u);
+    std::fill(vezes.begin(), vezes.end(), std::chrono::steady_clock::now());
+  }
   auto r = salvar_sobre(c, "11");
   ASSERT_EQ(r.valor["tipo"], "limite");
   EXPECT_GE(r.valor["segundos"].get<int>(), 1);
