@@ -19,6 +19,9 @@ using framework::Json;
 using testing::HasSubstr;
 
 struct JanelaDePreferencias : ::testing::Test {
+  // Declared first, released last: nothing handed over runs after the app
+  // is gone.
+  laco::DonoDoContexto contexto;
   temporario::Dados dados;
   falsos::AppFalso app;
   std::vector<std::function<void()>> threads;
@@ -27,6 +30,7 @@ struct JanelaDePreferencias : ::testing::Test {
   void SetUp() override {
     // The test thread plays the main loop: window work asked for from it
     // runs inline, and from other threads once the loop is turned.
+    ASSERT_TRUE(contexto.dono());
     framework::tarefas::marcar_thread_principal();
     app.registrar(std::make_shared<janelas::PendingFiles>());
     app.registrar(std::make_shared<janelas::PendingRefusals>());

@@ -21,4 +21,22 @@ inline bool rodar_ate(const std::function<bool()>& pronto) {
   return true;
 }
 
+// Holds the default main context for the test's thread, as the program's main
+// thread holds it: work another thread hands to the main thread then waits
+// for `rodar_ate` instead of running on the thread that handed it over, beside
+// the test's own reads.
+class DonoDoContexto {
+ public:
+  DonoDoContexto() : dono_(g_main_context_acquire(nullptr)) {}
+  ~DonoDoContexto() {
+    if (dono_) g_main_context_release(nullptr);
+  }
+  DonoDoContexto(const DonoDoContexto&) = delete;
+  DonoDoContexto& operator=(const DonoDoContexto&) = delete;
+  bool dono() const { return dono_; }
+
+ private:
+  bool dono_;
+};
+
 }  // namespace laco
