@@ -30,6 +30,8 @@ import {
   proximaOcorrencia,
   settingsOpen,
   fecharSettings,
+  formatosAbertos,
+  fecharFormatos,
   applyZoom,
   passoDeZoom,
   abrirMarcacao,
@@ -275,10 +277,9 @@ export function restaurarAtalhos() {
 // The handler
 
 function fecharUmaCoisa(e) {
-  const formatos = document.getElementById('formatsDialog');
-  if (formatos && formatos.open) {
+  if (formatosAbertos()) {
     e.preventDefault();
-    formatos.close();
+    fecharFormatos();
     return;
   }
   if (menuDeContextoAberto()) {

@@ -200,6 +200,8 @@ export const openViaPicker = gancho('openViaPicker', 'seletores');
 
 // settings
 export const fecharSettings = gancho('fecharSettings', 'settings');
+export const formatosAbertos = gancho('formatosAbertos', 'settings');
+export const fecharFormatos = gancho('fecharFormatos', 'settings');
 export const settingsOpen = gancho('settingsOpen', 'settings');
 export const sincronizarCategorias = gancho('sincronizarCategorias', 'settings');
 export const syncSettings = gancho('syncSettings', 'settings');
