@@ -203,18 +203,22 @@ export async function ingestPath(path, leitura = null) {
     const p = await (leitura || invokeNative('kl_read_file', { path }));
     if (!payloadDeArquivo(p)) throw new Error(tr('err.readEmpty'));
     const caminho = typeof p.path === 'string' ? p.path : path;
-    anotarRecente(caminho);
     if (looksBinary(p.text)) {
+      anotarRecente(caminho);
       showNotViewable(caminho);
       return true;
     }
     const aberta = tabs.find((t) => t.path === caminho);
     if (aberta && !leituraMaisNova(aberta, n)) {
       // A reload that started later already put a newer text in the tab.
+      anotarRecente(caminho);
       activateTabById(aberta.id);
       return true;
     }
-    await showFile(typeof p.name === 'string' ? p.name : shortNameOf(caminho), p.text, metaDoPayload(p));
+    // A file the tab limits turned away was never opened: it is no recent
+    // file, though its read did not fail.
+    const nome = typeof p.name === 'string' ? p.name : shortNameOf(caminho);
+    if ((await showFile(nome, p.text, metaDoPayload(p))) !== false) anotarRecente(caminho);
     const tab = aberta || tabs.find((t) => t.path === caminho);
     if (tab) leituraMaisNova(tab, n);
     return true;
