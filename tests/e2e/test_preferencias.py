@@ -107,7 +107,7 @@ class LoginLaunchTest(unittest.TestCase):
         self.assertIn("Initial state is Iconic", hints)
 
 
-class PreferencesPageTest(unittest.TestCase):
+class PreferencesFromTheDocumentWindowTest(unittest.TestCase):
     def setUp(self):
         self.k = Kelvaro(lang="en")
         self.addCleanup(self.k.close)
@@ -122,10 +122,6 @@ class PreferencesPageTest(unittest.TestCase):
         self.k.invoke("kl_version", {})
         self.assertEqual(self.k.windows("^Settings$"), wins)
         self.assertNotIn("[menu] settings", self.k.log())
-
-
-if __name__ == "__main__":
-    unittest.main()
 
 
 class PreferencesPageTest(unittest.TestCase):
@@ -177,3 +173,7 @@ class PreferencesPageTest(unittest.TestCase):
             what="the refusal note")
         self.assertEqual(self.k.js(f"return {botao}.getAttribute('aria-checked')"), "false")
         self.assertTrue(os.path.isfile(pasta))
+
+
+if __name__ == "__main__":
+    unittest.main()
