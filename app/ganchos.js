@@ -137,6 +137,7 @@ export const applyReloadedText = gancho('applyReloadedText', 'leitura');
 export const ingestFile = gancho('ingestFile', 'leitura');
 export const ingestFiles = gancho('ingestFiles', 'leitura');
 export const ingestPath = gancho('ingestPath', 'leitura');
+export const manterLinhasNaTela = gancho('manterLinhasNaTela', 'leitura');
 export const metaDoPayload = gancho('metaDoPayload', 'leitura');
 export const payloadDeArquivo = gancho('payloadDeArquivo', 'leitura');
 export const posicaoDeLeitura = gancho('posicaoDeLeitura', 'leitura');
