@@ -8,7 +8,8 @@ whole), on an X server and a session bus of its own, up to N at once (default:
 the machine's cores), so that none sees another's windows, focus or bus
 names. With -j 1 and a DISPLAY already set, the classes run one
 after the other in this process on that display instead (the old way, for a
-debugger or a visible display)."""
+debugger or a visible display). Either way the run fails when a file defines
+a test the loader never collects (a class or method name written twice)."""
 import argparse
 import ast
 import fnmatch
