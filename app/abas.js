@@ -255,7 +255,7 @@ export async function showFile(name, text, meta) {
     if (!cabeNoTeto(texto)) {
       console.warn('Kelvaro: abertura bloqueada pelo teto de abas:', name);
       avisarRecusa();
-      return;
+      return false;
     }
     tab = novaAba({ ...dados, text: texto });
     tabs.push(tab);

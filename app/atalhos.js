@@ -30,6 +30,8 @@ import {
   proximaOcorrencia,
   settingsOpen,
   fecharSettings,
+  formatosAbertos,
+  fecharFormatos,
   applyZoom,
   passoDeZoom,
   abrirMarcacao,
@@ -275,10 +277,9 @@ export function restaurarAtalhos() {
 // The handler
 
 function fecharUmaCoisa(e) {
-  const formatos = document.getElementById('formatsDialog');
-  if (formatos && formatos.open) {
+  if (formatosAbertos()) {
     e.preventDefault();
-    formatos.close();
+    fecharFormatos();
     return;
   }
   if (menuDeContextoAberto()) {
@@ -430,18 +431,26 @@ function linhaDoAtalho(entrada) {
     botao.setAttribute('aria-label', tr('shortcuts.editAria', { o: tr(entrada.chave) }));
     botao.addEventListener('click', () => {
       capturando = capturando === entrada.id ? null : entrada.id;
-      repintar();
+      repintar(entrada.id);
     });
     li.appendChild(botao);
   }
   return li;
 }
 
-function repintar() {
+// The rows are drawn anew, so the button that had the focus leaves the page
+// with them: the focus goes to the same row's new button (`focar` names a
+// row whose button takes it in any case), not to the body.
+function repintar(focar = null) {
   const lista = document.getElementById('shortcutsList');
   if (!lista) return;
+  const focada = document.activeElement;
+  const linhaFocada = focada && lista.contains(focada) ? focada.closest('li[data-id]') : null;
+  const id = focar ?? (linhaFocada ? linhaFocada.dataset.id : null);
   const disponivel = edicaoDisponivel();
   lista.replaceChildren(...ATALHOS.filter((a) => !a.soComEdicao || disponivel).map(linhaDoAtalho));
+  const botao = id === null ? null : [...lista.children].find((li) => li.dataset.id === id)?.querySelector('.sc-edit');
+  if (botao) botao.focus({ preventScroll: true });
 }
 
 export function montarAtalhos() {
@@ -449,8 +458,14 @@ export function montarAtalhos() {
   repintar();
 }
 
+// Heard on the window ahead of every other handler: keys aimed at the panel,
+// or at no element at all (a click on the panel's background leaves the
+// focus on the body, outside the panel).
 export function aoCapturar(e) {
   if (capturando === null) return;
+  const painel = document.getElementById('settingsPanel');
+  const alvo = e.target;
+  if (!painel || !(alvo === document.body || alvo === document.documentElement || painel.contains(alvo))) return;
   if (['Meta', 'Control', 'Alt', 'Shift'].includes(e.key)) return;
   e.preventDefault();
   e.stopPropagation();
@@ -471,8 +486,7 @@ export function aoCapturar(e) {
 
 export function setupAtalhos() {
   window.addEventListener('keydown', aoTeclar);
-  const painel = document.getElementById('settingsPanel');
-  if (painel) painel.addEventListener('keydown', aoCapturar, true);
+  window.addEventListener('keydown', aoCapturar, true);
   const restaurar = document.getElementById('shortcutsReset');
   if (restaurar) {
     restaurar.addEventListener('click', () => {

@@ -137,6 +137,7 @@ export const applyReloadedText = gancho('applyReloadedText', 'leitura');
 export const ingestFile = gancho('ingestFile', 'leitura');
 export const ingestFiles = gancho('ingestFiles', 'leitura');
 export const ingestPath = gancho('ingestPath', 'leitura');
+export const manterLinhasNaTela = gancho('manterLinhasNaTela', 'leitura');
 export const metaDoPayload = gancho('metaDoPayload', 'leitura');
 export const payloadDeArquivo = gancho('payloadDeArquivo', 'leitura');
 export const posicaoDeLeitura = gancho('posicaoDeLeitura', 'leitura');
@@ -200,6 +201,8 @@ export const openViaPicker = gancho('openViaPicker', 'seletores');
 
 // settings
 export const fecharSettings = gancho('fecharSettings', 'settings');
+export const formatosAbertos = gancho('formatosAbertos', 'settings');
+export const fecharFormatos = gancho('fecharFormatos', 'settings');
 export const settingsOpen = gancho('settingsOpen', 'settings');
 export const sincronizarCategorias = gancho('sincronizarCategorias', 'settings');
 export const syncSettings = gancho('syncSettings', 'settings');

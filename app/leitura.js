@@ -2,7 +2,7 @@
 // disk back to the tab that shows it, and the reading position that survives
 // both.
 
-import { revelarTudo } from './primeira-tela.js';
+import { revelarTudo, haAdiados, rolarSemAnimar } from './primeira-tela.js';
 import { carregarBibliotecas } from './bibliotecas.js';
 import { escalar } from './relogios.js';
 import { tr } from './i18n.js';
@@ -28,6 +28,7 @@ import {
   showError,
   fitPreviewFrame,
   linhaVisivel,
+  lineAtY,
   buildOutline,
   despachouParaJanelaNova,
   anotarRecente,
@@ -203,18 +204,22 @@ export async function ingestPath(path, leitura = null) {
     const p = await (leitura || invokeNative('kl_read_file', { path }));
     if (!payloadDeArquivo(p)) throw new Error(tr('err.readEmpty'));
     const caminho = typeof p.path === 'string' ? p.path : path;
-    anotarRecente(caminho);
     if (looksBinary(p.text)) {
+      anotarRecente(caminho);
       showNotViewable(caminho);
       return true;
     }
     const aberta = tabs.find((t) => t.path === caminho);
     if (aberta && !leituraMaisNova(aberta, n)) {
       // A reload that started later already put a newer text in the tab.
+      anotarRecente(caminho);
       activateTabById(aberta.id);
       return true;
     }
-    await showFile(typeof p.name === 'string' ? p.name : shortNameOf(caminho), p.text, metaDoPayload(p));
+    // A file the tab limits turned away was never opened: it is no recent
+    // file, though its read did not fail.
+    const nome = typeof p.name === 'string' ? p.name : shortNameOf(caminho);
+    if ((await showFile(nome, p.text, metaDoPayload(p))) !== false) anotarRecente(caminho);
     const tab = aberta || tabs.find((t) => t.path === caminho);
     if (tab) leituraMaisNova(tab, n);
     return true;
@@ -508,6 +513,133 @@ export function restaurarPosicao(antes, diff) {
 
 export function rolarParaLinhaDeLeitura(linha) {
   return restaurarPosicao({ md: !!renderMd(), linha, desloc: 0 }, null);
+}
+
+// ---------------------------------------------------------------------------
+// The reader's line across a change of the document column's width
+//
+// A narrower or wider column (the outline or marks panel opening, the tree,
+// the window) or a change of wrap lays the lines out again at other heights
+// while the scroll position stays put in pixels, so the view slides to other
+// lines. The line at the reading edge is noted at every scroll, while the
+// layout it was measured on is still current, and put back at the edge once
+// the document area has been laid out anew.
+
+// { el, fracao, y, largura, altura }: the point of `el` at `fracao` of its
+// height stood `y` pixels below the reading edge, with the document area
+// that size.
+let linhaDoLeitor = null;
+
+function caixaVisivel(el) {
+  const r = el.getBoundingClientRect();
+  return r.height > 0 || r.width > 0 ? r : null;
+}
+
+// The top-level block of a rendered Markdown document at height y: the first
+// whose bottom lies below it. Folded blocks have no box and are stepped over.
+function blocoMdEm(md, y) {
+  const itens = md.children;
+  const n = itens.length;
+  const caixa = (i) => {
+    for (let j = i; j < n; j++) {
+      const r = caixaVisivel(itens[j]);
+      if (r) return { el: itens[j], r };
+    }
+    return null;
+  };
+  let lo = 0;
+  let hi = n;
+  while (lo < hi) {
+    const m = (lo + hi) >> 1;
+    const c = caixa(m);
+    if (c && c.r.bottom <= y) lo = m + 1;
+    else hi = m;
+  }
+  return lo < n ? caixa(lo)?.el ?? null : null;
+}
+
+// A line whose top lies within a pixel below the edge is the one read there:
+// positions are whole pixels, the layout's are not.
+function elementoNaBorda(borda) {
+  const y = borda + FOLGA_BORDA_PX;
+  const md = renderMd();
+  if (md) return blocoMdEm(md, y);
+  const primeira = shell.querySelector('.render:not(.md) pre.numbered > code > .code-line');
+  return primeira ? lineAtY(y, primeira.parentElement) : null;
+}
+
+function medirLinhaDoLeitor() {
+  if (previewOn || !shell || !scroller || haAdiados()) return null;
+  const borda = bordaDeLeitura();
+  const el = elementoNaBorda(borda);
+  const r = el ? caixaVisivel(el) : null;
+  if (!r) return null;
+  const fracao = Math.min(1, Math.max(0, (borda - r.top) / r.height));
+  return {
+    el,
+    fracao,
+    y: r.top + fracao * r.height - borda,
+    largura: shell.offsetWidth,
+    altura: shell.offsetHeight,
+  };
+}
+
+function areaMudou(a) {
+  return a.largura !== shell.offsetWidth || a.altura !== shell.offsetHeight;
+}
+
+function aoRolarOLeitor() {
+  // A scroll the new layout itself caused (the position cut back to a shorter
+  // document) comes before the resize is heard: the line from before stays.
+  if (linhaDoLeitor && linhaDoLeitor.el.isConnected && areaMudou(linhaDoLeitor)) return;
+  linhaDoLeitor = medirLinhaDoLeitor();
+}
+
+function reporLinhaDoLeitor() {
+  const a = linhaDoLeitor;
+  if (!a || !a.el.isConnected || !scroller || previewOn || haAdiados()) return;
+  // The sticky bar settles in the first pixels, moving the edge itself.
+  for (let i = 0; i < PASSES_DE_RESTAURO; i++) {
+    const r = caixaVisivel(a.el);
+    if (!r) return;
+    const d = r.top + a.fracao * r.height - (bordaDeLeitura() + a.y);
+    if (Math.abs(d) < 0.5) break;
+    rolarSemAnimar(scroller, scroller.scrollTop + d);
+  }
+}
+
+// Lines ini to fim, just laid out again around the reader's line, are
+// brought fully into view when they slid below it, never past the edge.
+function mostrarLinhas(ini, fim) {
+  const primeira = linhaDoCodigo(ini);
+  const ultima = linhaDoCodigo(fim) || primeira;
+  if (!primeira || !scroller) return;
+  const fundo = scroller.getBoundingClientRect().bottom;
+  const abaixo = ultima.getBoundingClientRect().bottom - fundo;
+  const folga = primeira.getBoundingClientRect().top - bordaDeLeitura();
+  const d = Math.min(abaixo, folga);
+  if (d > 0) rolarSemAnimar(scroller, scroller.scrollTop + d);
+}
+
+// For a change made by the page itself that lays the document out again and
+// must leave lines ini to fim in sight (a new mark, whose panel opens beside
+// the text): done at once, not a frame later.
+export function manterLinhasNaTela(ini, fim) {
+  reporLinhaDoLeitor();
+  if (Number.isInteger(ini) && ini > 0) mostrarLinhas(ini, Number.isInteger(fim) && fim >= ini ? fim : ini);
+  linhaDoLeitor = medirLinhaDoLeitor();
+}
+
+export function setupLinhaDoLeitor() {
+  if (!shell || !scroller) return;
+  scroller.addEventListener('scroll', aoRolarOLeitor, { passive: true });
+  if (typeof ResizeObserver !== 'function') return;
+  // Heard after the layout and before the paint: the reader never sees the
+  // view slide.
+  new ResizeObserver(() => {
+    reporLinhaDoLeitor();
+    linhaDoLeitor = medirLinhaDoLeitor();
+  }).observe(shell, { box: 'border-box' });
 }
 
 // The folder-access strip exists for platforms whose sandbox can withhold a

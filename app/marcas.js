@@ -39,6 +39,7 @@ import {
   ehSensivel,
   ordenarPorLinha,
 } from './marcas-exportar.js';
+import { manterLinhasNaTela } from './ganchos.js';
 
 export { copiarComoLista, copiarParaIA, sugestoesDoPatch, relDe, cerca, erroDoPatch } from './marcas-exportar.js';
 export { criarAncora, hashLinha, sha256Hex, localizada } from './ancoras.js';
@@ -1003,6 +1004,8 @@ export async function fecharPopoverMarca(salvar) {
   tab.popoverMarca = null;
   esconder();
   if (salvar && criarOuAtualizar(tab, d)) flashNote(tr('marks.added'));
+  // Its panel may have just opened beside the text, laying it out narrower.
+  if (salvar && tab === currentDoc) manterLinhasNaTela(d.ini, d.fim);
   const adiada = tab.recargaAdiada;
   tab.recargaAdiada = null;
   if (adiada) applyReloadedText(tab, adiada);

@@ -92,6 +92,7 @@ export function setupPagina() {
   arrastoDaPagina.setupArrastoDaPagina();
   menuDeContexto.setupMenuDeContexto();
   docView.setupDocView();
+  leitura.setupLinhaDoLeitor();
   abas.setupAbas();
   seletores.setupBotoesDeAbrir();
   editorExterno.setupBotaoDoEditor();

@@ -6,8 +6,9 @@
 // window wrote them.
 
 import { KL_KEYS } from './keys.js';
-import { tr, PLATAFORMA_MAC, PLATAFORMA_WINDOWS } from './i18n.js';
-import { modoPrefs } from './dom.js';
+import { tr, nf, PLATAFORMA_MAC, PLATAFORMA_WINDOWS } from './i18n.js';
+import { EXT_MAP, NOMES_DE_ARQUIVO } from './catalog.js';
+import { modoPrefs, porId } from './dom.js';
 import { previewOn } from './estado.js';
 import { flashNote, flashErro } from './notas.js';
 import {
@@ -482,12 +483,92 @@ function revelarSecoesNativas() {
   for (const id of ['setPrintName', 'setPrintPath', 'setPrintStamp', 'setPrintPage']) mostrar(id, true);
 }
 
+// ---------------------------------------------------------------------------
+// The supported-formats dialog of the start screen
+
+export const formatsDialog = porId('formatsDialog');
+
+const COLACAO_DOS_FORMATOS = new Intl.Collator('en');
+
+export function listarFormatos() {
+  return Object.keys(EXT_MAP).sort(COLACAO_DOS_FORMATOS.compare);
+}
+
+export function rotuloFormato(chave) {
+  return Object.hasOwn(NOMES_DE_ARQUIVO, chave) ? NOMES_DE_ARQUIVO[chave] : '.' + chave;
+}
+
+function montarListaDeFormatos(lista) {
+  lista.replaceChildren(
+    ...listarFormatos().map((chave) => {
+      const li = document.createElement('li');
+      li.textContent = rotuloFormato(chave);
+      if (Object.hasOwn(NOMES_DE_ARQUIVO, chave)) li.className = 'is-nome';
+      return li;
+    }),
+  );
+}
+
+export function abrirFormatos() {
+  const dialogo = formatsDialog;
+  if (!dialogo || dialogo.open) return;
+  const lista = document.getElementById('formatsList');
+  if (lista && lista.children.length === 0) montarListaDeFormatos(lista);
+  const conta = document.getElementById('formatsCount');
+  // Counted at each opening: the language may have changed since the last.
+  if (conta) conta.textContent = tr('formats.count', { n: nf(lista ? lista.children.length : 0) });
+  if (typeof dialogo.showModal === 'function') dialogo.showModal();
+  else dialogo.setAttribute('open', '');
+}
+
+export function formatosAbertos() {
+  return !!formatsDialog && formatsDialog.open === true;
+}
+
+export function fecharFormatos() {
+  const dialogo = formatsDialog;
+  if (!formatosAbertos()) return;
+  if (typeof dialogo.close === 'function') dialogo.close();
+  else dialogo.removeAttribute('open');
+}
+
+// A click on the backdrop reaches the dialog itself, outside its box.
+function cliqueForaDaCaixa(dialogo, e) {
+  if (e.target !== dialogo) return false;
+  const r = dialogo.getBoundingClientRect();
+  return e.clientX < r.left || e.clientX > r.right || e.clientY < r.top || e.clientY > r.bottom;
+}
+
+function setupDialogoDeFormatos() {
+  // Taken before it reaches the drop area around the link, whose click opens
+  // the file dialog.
+  document.addEventListener(
+    'click',
+    (e) => {
+      const alvo = e.target && typeof e.target.closest === 'function' ? e.target : null;
+      if (!alvo || !alvo.closest('#formatsLink')) return;
+      e.preventDefault();
+      e.stopPropagation();
+      abrirFormatos();
+    },
+    true,
+  );
+  const dialogo = formatsDialog;
+  if (!dialogo) return;
+  const fechar = document.getElementById('formatsClose');
+  if (fechar) fechar.addEventListener('click', () => fecharFormatos());
+  dialogo.addEventListener('click', (e) => {
+    if (cliqueForaDaCaixa(dialogo, e)) fecharFormatos();
+  });
+}
+
 // Page wiring of the panel, in every window: the listeners, and in the
 // preferences window the panel taking over the page.
 export function setupPainelDePrefs() {
   const raiz = painel();
   const engrenagem = document.getElementById('settingsBtn');
   if (engrenagem) engrenagem.addEventListener('click', () => toggleSettings());
+  setupDialogoDeFormatos();
   if (!raiz) return;
   raiz.addEventListener('click', aoClicarNoPainel);
   raiz.addEventListener('keydown', aoTeclarNoPainel);

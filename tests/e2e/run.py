@@ -8,8 +8,11 @@ whole), on an X server and a session bus of its own, up to N at once (default:
 the machine's cores), so that none sees another's windows, focus or bus
 names. With -j 1 and a DISPLAY already set, the classes run one
 after the other in this process on that display instead (the old way, for a
-debugger or a visible display)."""
+debugger or a visible display). Either way the run fails when a file defines
+a test the loader never collects (a class or method name written twice)."""
 import argparse
+import ast
+import fnmatch
 import os
 import signal
 import subprocess
@@ -47,6 +50,41 @@ def units_of(suite):
 
     walk(suite)
     return found
+
+
+def testes_encobertos(caminho):
+    """What a file defines that the loader never collects: a second class of
+    the same name replaces the first, a second method of a class the first
+    of its name, and the tests of the one replaced silently never run. One
+    text per name, with the lines that define it."""
+    with open(caminho, encoding="utf-8") as f:
+        arvore = ast.parse(f.read(), filename=caminho)
+    nome = os.path.basename(caminho)
+    achados = []
+
+    def repetidos(corpo, tipos, onde):
+        linhas = {}
+        for no in corpo:
+            if isinstance(no, tipos):
+                linhas.setdefault(no.name, []).append(no.lineno)
+        for n, ls in linhas.items():
+            if len(ls) > 1:
+                achados.append(f"{nome}: {onde}{n} is defined {len(ls)} times (lines "
+                               f"{', '.join(map(str, ls))}); only the last one runs")
+
+    repetidos(arvore.body, ast.ClassDef, "class ")
+    for no in arvore.body:
+        if isinstance(no, ast.ClassDef):
+            repetidos(no.body, (ast.FunctionDef, ast.AsyncFunctionDef), f"method {no.name}.")
+    return achados
+
+
+def encobertos_em(pasta, padrao):
+    achados = []
+    for arquivo in sorted(os.listdir(pasta)):
+        if fnmatch.fnmatch(arquivo, padrao) and arquivo.endswith(".py"):
+            achados += testes_encobertos(os.path.join(pasta, arquivo))
+    return achados
 
 
 def run_here(suite):
@@ -157,11 +195,17 @@ def main():
         print(f"e2e-class: {passed} {failed} {skipped}")
         sys.exit(0 if failed == 0 else 1)
 
+    # A test that is written but never collected passes unseen: the run
+    # fails for it, after running everything else.
+    encobertos = encobertos_em(here, opts.pattern)
+    for texto in encobertos:
+        print(f"e2e: never collected: {texto}", flush=True)
+
     suite = unittest.defaultTestLoader.discover(here, pattern=opts.pattern)
     if opts.jobs <= 1 and os.environ.get("DISPLAY"):
         passed, failed, skipped, total = run_here(suite)
         print(f"e2e: {passed} passed, {failed} failed, {skipped} skipped")
-        sys.exit(0 if failed == 0 and total > 0 else 1)
+        sys.exit(0 if failed == 0 and total > 0 and not encobertos else 1)
 
     classes = units_of(suite)
     if not classes:
@@ -191,7 +235,9 @@ def main():
         print(f"\n===== {nome} =====\n{texto}", flush=True)
     print(f"e2e: {totais[0]} passed, {totais[1]} failed, {totais[2]} skipped "
           f"in {time.monotonic() - inicio:.0f} s ({len(classes)} processes, {opts.jobs} at once)")
-    sys.exit(0 if totais[1] == 0 and totais[0] + totais[2] > 0 else 1)
+    for texto in encobertos:
+        print(f"e2e: FAILED, never collected: {texto}", flush=True)
+    sys.exit(0 if totais[1] == 0 and totais[0] + totais[2] > 0 and not encobertos else 1)
 
 
 if __name__ == "__main__":

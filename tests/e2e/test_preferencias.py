@@ -5,6 +5,10 @@ import os
 import subprocess
 import unittest
 
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
 from harness import Kelvaro, focus_window, through_the_menu, wait_for, tab_names
 
 
@@ -107,7 +111,7 @@ class LoginLaunchTest(unittest.TestCase):
         self.assertIn("Initial state is Iconic", hints)
 
 
-class PreferencesPageTest(unittest.TestCase):
+class PreferencesFromTheDocumentWindowTest(unittest.TestCase):
     def setUp(self):
         self.k = Kelvaro(lang="en")
         self.addCleanup(self.k.close)
@@ -122,10 +126,6 @@ class PreferencesPageTest(unittest.TestCase):
         self.k.invoke("kl_version", {})
         self.assertEqual(self.k.windows("^Settings$"), wins)
         self.assertNotIn("[menu] settings", self.k.log())
-
-
-if __name__ == "__main__":
-    unittest.main()
 
 
 class PreferencesPageTest(unittest.TestCase):
@@ -163,6 +163,32 @@ class PreferencesPageTest(unittest.TestCase):
         self.assertIn("--kl-login", open(entrada, encoding="utf-8").read())
         self.assertEqual(self.k.js("return document.getElementById('setLogin').getAttribute('aria-checked')"), "true")
 
+    def test_a_shortcut_is_captured_after_a_real_click_on_edit(self):
+        d = self.k.driver
+        d.find_element(By.CSS_SELECTOR, '.prefs-cat[data-cat="atalhos"]').click()
+        wait_for(lambda: self.k.js("return !document.getElementById('prefsAtalhos').hidden"), what="the shortcuts")
+        linha = 'li[data-id="wrap"]'
+        teclas = f"return [...document.querySelectorAll('#shortcutsList {linha} .sc-keys kbd')].map(k => k.textContent)"
+        capturando = "return !!document.querySelector('#shortcutsList .sc-capturing')"
+        self.assertEqual(self.k.js(teclas), ["Ctrl", "Shift", "B"])
+
+        # Escape, then a combination, each after a click of the mouse on the
+        # row's Edit button; the keys go to whatever the page has focused.
+        for nome, esperado in (("Escape", ["Ctrl", "Shift", "B"]), ("Ctrl+Alt+Y", ["Ctrl", "Alt", "Y"])):
+            d.find_element(By.CSS_SELECTOR, f"#shortcutsList {linha} .sc-edit").click()
+            wait_for(lambda: self.k.js(capturando), what="the capture")
+            self.assertEqual(self.k.js(f"return document.querySelector('#shortcutsList {linha} .sc-keys').textContent"),
+                             "Press the key combination…")
+            acoes = ActionChains(d)
+            if nome == "Escape":
+                acoes.send_keys(Keys.ESCAPE)
+            else:
+                acoes.key_down(Keys.CONTROL).key_down(Keys.ALT).send_keys("y").key_up(Keys.ALT).key_up(Keys.CONTROL)
+            acoes.perform()
+            wait_for(lambda: not self.k.js(capturando), what=f"the capture ended by {nome}")
+            self.assertEqual(self.k.js(teclas), esperado)
+        self.assertEqual(json.loads(self.k.js("return localStorage.getItem('kl:shortcuts')")), {"wrap": "⌘⌥Y"})
+
     def test_a_refused_host_switch_goes_back_on_screen(self):
         # The autostart folder is a file: the entry cannot be written.
         pasta = os.path.join(self.k.env["XDG_CONFIG_HOME"], "autostart")
@@ -177,3 +203,7 @@ class PreferencesPageTest(unittest.TestCase):
             what="the refusal note")
         self.assertEqual(self.k.js(f"return {botao}.getAttribute('aria-checked')"), "false")
         self.assertTrue(os.path.isfile(pasta))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -186,3 +186,60 @@ test('the manual opens as one tab without a path, however often it is asked for'
   }
   assert.equal(document.getElementById('klNote').textContent, 'Não deu para abrir o manual.');
 });
+
+test('the formats link opens the formats dialog, not the file dialog; it closes by its button, backdrop and Escape', async () => {
+  const settings = await import(urlDoModulo('settings.js'));
+  (await import(urlDoModulo('doc-view.js'))).closeFile();
+  await assentar();
+  ponte = instalarPonte({ kl_set_recent_files: null, kl_pick_files: [] });
+  const { EXT_MAP } = await import(urlDoModulo('catalog.js'));
+  const dialogo = document.getElementById('formatsDialog');
+  const itens = () => [...document.getElementById('formatsList').children];
+  const clicar = (el, extra = {}) =>
+    el.dispatchEvent(new window.MouseEvent('click', { bubbles: true, cancelable: true, ...extra }));
+  const link = () => shell().querySelector('#formatsLink');
+
+  clicar(link());
+  await assentar();
+  assert.equal(dialogo.open, true);
+  assert.deepEqual(ponte.comandos(), [], 'the drop area under the link did not open the file dialog');
+  const chaves = Object.keys(EXT_MAP);
+  assert.equal(itens().length, chaves.length);
+  assert.equal(document.getElementById('formatsCount').textContent, `${chaves.length} extensões reconhecidas`);
+  const rotulos = itens().map((li) => li.textContent);
+  // English collation: case and punctuation do not split the order.
+  assert.deepEqual(settings.listarFormatos(), [...chaves].sort((a, b) => a.localeCompare(b, 'en')));
+  assert.deepEqual(rotulos.slice(0, 3), ['.ada', '.adb', '.adoc']);
+  const casos = [
+    ['md', '.md', false],
+    ['dockerfile', 'Dockerfile', true],
+    ['license', 'LICENSE', true],
+    ['bash_profile', '.bash_profile', false],
+  ];
+  for (const [chave, rotulo, nome] of casos) {
+    assert.equal(settings.rotuloFormato(chave), rotulo);
+    const li = itens()[settings.listarFormatos().indexOf(chave)];
+    assert.equal(li.textContent, rotulo);
+    assert.equal(li.classList.contains('is-nome'), nome, chave);
+  }
+
+  settings.fecharFormatos();
+  const primeiro = itens()[0];
+  const fechamentos = [
+    ['its button', () => clicar(document.getElementById('formatsClose'))],
+    ['its backdrop', () => clicar(dialogo, { clientX: 5000, clientY: 5000 })],
+    ['Escape', () => window.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Escape', cancelable: true }))],
+  ];
+  for (const [como, fechar] of fechamentos) {
+    document.getElementById('formatsCount').textContent = '';
+    clicar(link());
+    assert.equal(dialogo.open, true, como);
+    assert.equal(itens()[0], primeiro, 'the list is built once');
+    assert.match(document.getElementById('formatsCount').textContent, /extensões reconhecidas/, 'the count at each opening');
+    clicar(document.getElementById('formatsList'));
+    assert.equal(dialogo.open, true, 'a click inside the box keeps it open');
+    fechar();
+    assert.equal(dialogo.open, false, como);
+  }
+  assert.deepEqual(ponte.comandos(), []);
+});

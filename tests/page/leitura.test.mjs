@@ -169,6 +169,34 @@ test('a failed folder test opens everything as files; a failed read shows its er
   assert.equal(pintou, 2);
 });
 
+test('only files that opened become recent: the tab limit turns a file away without a trace', async (t) => {
+  recomecar();
+  t.mock.method(console, 'warn', () => {});
+  const { TETO_ABAS } = estado;
+  const arquivos = { '/cheio/fora.md': '# fora', '/cheio/nao-texto.dat': '\u0000\u0001' };
+  for (let i = 1; i <= TETO_ABAS; i++) arquivos[`/cheio/${i}.txt`] = `texto ${i}`;
+  hostDeArquivos(arquivos);
+  for (let i = 1; i <= TETO_ABAS; i++) assert.equal(await ingestPath(`/cheio/${i}.txt`), true);
+  const recentes = () => JSON.parse(localStorage.getItem('kl-recentes'));
+  const cheia = recentes();
+  assert.equal(cheia[0], `/cheio/${TETO_ABAS}.txt`);
+
+  // Refused: the read worked, so the answer stays true (a recent entry is not
+  // dropped for it), but nothing is added.
+  assert.equal(await ingestPath('/cheio/fora.md'), true);
+  assert.equal(estado.tabs.length, TETO_ABAS);
+  assert.match(nota().textContent, /limite de 30 abas/);
+  assert.deepEqual(recentes(), cheia);
+
+  // What still shows at the limit is still recent: a tab already open, and
+  // the screen of a file that is not text.
+  for (const path of ['/cheio/3.txt', '/cheio/nao-texto.dat']) {
+    assert.equal(await ingestPath(path), true);
+    assert.equal(recentes()[0], path, path);
+  }
+  assert.ok(!recentes().includes('/cheio/fora.md'));
+});
+
 test('the first file is asked for before the window is shown, and read once', async () => {
   const casos = [
     // paths, what the host hears before the window is shown

@@ -366,6 +366,45 @@ test('shortcuts: event names, text fields, and the list with its capture', () =>
   assert.equal(atalhos.comboDoAtalho('theme'), '⌘⇧L');
 });
 
+test('a capture survives its repaint: the focus stays on its row, and keys the body gets reach it', () => {
+  atalhos.montarAtalhos();
+  const lista = document.getElementById('shortcutsList');
+  const botaoDe = (id) => lista.querySelector(`li[data-id="${id}"] .sc-edit`);
+  const capturando = () => lista.querySelector('.sc-capturing')?.dataset.id ?? null;
+  botaoDe('wrap').focus();
+  botaoDe('wrap').click();
+  assert.equal(capturando(), 'wrap');
+  assert.equal(document.activeElement, botaoDe('wrap'), 'the new button of the row has the focus');
+
+  // A click on the panel's background leaves the focus on the body.
+  document.activeElement.blur();
+  assert.equal(document.activeElement, document.body);
+  const esc = tecla({ key: 'Escape', code: 'Escape' }, document.body);
+  assert.ok(esc.defaultPrevented);
+  assert.equal(capturando(), null, 'Escape ends the capture');
+  assert.equal(atalhos.comboDoAtalho('wrap'), '⌘⇧B');
+
+  // A click on another row's button moves the capture there, focus and all.
+  botaoDe('wrap').click();
+  botaoDe('urls').click();
+  assert.equal(capturando(), 'urls');
+  assert.equal(document.activeElement, botaoDe('urls'));
+  tecla({ key: 'Shift', code: 'ShiftLeft', shiftKey: true }, document.body);
+  assert.equal(capturando(), 'urls', 'a modifier alone waits for the key');
+  tecla({ key: 'y', code: 'KeyY', ctrlKey: true, altKey: true }, document.body);
+  assert.equal(atalhos.comboDoAtalho('urls'), '⌘⌥Y');
+  assert.equal(capturando(), null);
+  assert.equal(document.activeElement, botaoDe('urls'));
+
+  // Keys of a field outside the panel are its own.
+  botaoDe('urls').click();
+  const campo = document.getElementById('findInput');
+  assert.ok(!tecla({ key: 'k', code: 'KeyK', ctrlKey: true }, campo).defaultPrevented);
+  assert.equal(capturando(), 'urls');
+  atalhos.montarAtalhos();
+  atalhos.restaurarAtalhos();
+});
+
 test('the key handler: a custom Ctrl+1 wins over the tab digit, Alt arrows cycle tabs outside text fields', async () => {
   await abas.showFile('um.txt', 'um', { path: '/t/um.txt' });
   await abas.showFile('dois.txt', 'dois', { path: '/t/dois.txt' });
