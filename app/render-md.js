@@ -6,7 +6,14 @@
 
 import { tr } from './i18n.js';
 import { extOf, EXT_MAP } from './catalog.js';
-import { countLines, highlightBlock, TETO_HIGHLIGHT, TETO_HIGHLIGHT_LINHAS } from './render-source.js';
+import {
+  countLines,
+  detectarLinguagem,
+  highlightBlock,
+  realceLentoDemais,
+  TETO_HIGHLIGHT,
+  TETO_HIGHLIGHT_LINHAS,
+} from './render-source.js';
 import {
   aoRevelar,
   emFatias,
@@ -383,11 +390,13 @@ export function realcarBlocos(root, orcamento = orcamentoDeRealce(), pular = nul
     if (h && texto.length <= caracteres && n <= linhas) {
       try {
         if (lang) {
-          if (h.getLanguage(lang)) gerar = () => h.highlight(texto, { language: lang, ignoreIllegals: true }).value;
+          if (h.getLanguage(lang) && !realceLentoDemais(texto, lang)) {
+            gerar = () => h.highlight(texto, { language: lang, ignoreIllegals: true }).value;
+          }
         } else if (deteccao > 0) {
           const amostra = texto.slice(0, AMOSTRA_MD);
           deteccao -= amostra.length;
-          const detectado = h.highlightAuto(amostra);
+          const detectado = detectarLinguagem(amostra);
           if (texto.length <= AMOSTRA_MD) markup = detectado.language ? detectado.value : null;
           else if (detectado.language) gerar = () => highlightBlock(texto, detectado.language);
         }

@@ -252,6 +252,22 @@ test('code blocks: a label picks the grammar, nohighlight and unknown labels sta
   assert.ok(auto.children.length > 0, 'detected');
 });
 
+// One line of "[a](b " 3,000 times in a Markdown block held the page for half
+// a minute in the grammar's link patterns.
+test('a code block too slow for its grammar stays plain; the next block is still highlighted', { timeout: 60000 }, () => {
+  semPonte();
+  const hostil = '[a](b '.repeat(6000);
+  const r = renderizar('```markdown\n' + hostil + '\n```\n\n```\n' + hostil + '\n```\n\n```md\n# Title *here*\n```\n');
+  r.after(document.getElementById('shell'));
+  const [nomeado, detectado, comum] = document.querySelectorAll('#shell pre code');
+  for (const c of [nomeado, detectado]) {
+    assert.ok(c.classList.contains('hljs'));
+    assert.equal(c.textContent, hostil + '\n');
+    assert.equal(c.querySelector('.hljs-link, .hljs-string, .hljs-symbol'), null);
+  }
+  assert.ok(comum.querySelector('.hljs-section'));
+});
+
 // A long document is sanitised in two parts; once the lower part joins, the
 // tree is the one a single pass gives. The cases sit around the end of the
 // first screen, where the cut falls: with raw HTML above the cut the markup
