@@ -83,7 +83,7 @@ export function passaDoTetoDeLinhas(text, teto) {
 const NS_POR_LEITURA = 2;
 const NS_POR_MARCADOR = 8000;
 const NS_POR_TAG = 40000;
-export const ORCAMENTO_DO_REALCE_MD = 200000000;
+export const ORCAMENTO_DO_REALCE_MD = 60000000;
 
 export function custoDoRealceMd(text, limite = Infinity) {
   const t = String(text ?? '');

@@ -159,17 +159,18 @@ test('the Markdown grammar is judged on its work before it runs, in every shape 
     ['"[" before many unclosed "](" at its end', '[ '.repeat(1000) + '](x '.repeat(1000)],
     ['lines cut at 10,000 columns, many of them', ('[a](b '.repeat(1666) + '\n').repeat(5)],
     ['60,000 "*" in twenty lines', ('*a '.repeat(3000) + '\n').repeat(20)],
+    ['15,000 "*" in five lines', ('*a '.repeat(3000) + '\n').repeat(5)],
     ['60,000 "_" on lines of their own', '_a\n'.repeat(60000)],
     ['60,000 inline tags left open', ('<a '.repeat(3000) + '\n').repeat(20)],
     ['closed inline tags', '<b>x</b> '.repeat(4000)],
   ];
-  const prosa = Array.from({ length: 1000 }, (_, i) =>
-    (i % 10 ? '' : '## Part ' + i + '\n\n') + 'Text with *emphasis*, a [link](docs/x' + i + '.md) and <kbd>Ctrl</kbd>.').join('\n');
+  const prosa = Array.from({ length: 1000 }, (_, i) => (i % 10 ? 'Text with *emphasis* and a [link](docs/x' + i + '.md).'
+    : '## Part ' + i + '\n\nPress <kbd>Ctrl</kbd> and **this**.')).join('\n');
   const comuns = [
     ['prose with a link on each line', ('Some words and a [link](other.md) in them.\n').repeat(5000)],
     ['a long line of closed links', ('word '.repeat(10) + '[link](x.md) ').repeat(150)],
-    ['a ")" after every "](" keeps each reading short', '[a](b '.repeat(1500) + ')'],
-    ['1,000 lines with emphasis, a link and tags on each', prosa],
+    ['a ")" after every "](" keeps each reading short', '[a](b '.repeat(600) + ')'],
+    ['1,000 lines with emphasis and a link on each, tags on some', prosa],
     ['no markup at all', 'plain text '.repeat(40000)],
   ];
   for (const [nome, texto] of lentos) {
