@@ -19,7 +19,7 @@ DOCUMENTOS = [
     # [file, text, the warning's reason (or None: formatted), a look at the result]
     ("bloco-markdown.md", "# Hostile block\n\n```markdown\n" + LINKS + "\n```\n", None, "markdown-plain"),
     ("links-88k.md", (LINKS + "\n") * 5, "a paragraph too large", "source-plain"),
-    ("tachado-60k.md", ("~~a " * 3000 + "\n") * 5, "too many strikethrough markers (~)", "source"),
+    ("tachado-121k.md", ("~~a " * 25 + "\n") * 1200, "too many strikethrough markers (~)", "source"),
     ("enfase-45k.md", ("*a " * 3000 + "\n") * 5, "too many emphasis markers (* or _)", "source"),
     ("tags-45k.md", ("<a " * 3000 + "\n") * 5, "a paragraph too large", "source-plain"),
 ]
