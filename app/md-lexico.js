@@ -342,12 +342,31 @@ function papelDaCorrida(antes, depois, sublinhado) {
   return depois === 0 ? 0 : ABRE;
 }
 
-// The runs of one marker in an inline source, with the code spans and
-// escapes the lexer takes whole left out.
-function corridasDe(src, marca) {
-  const comprimentos = [];
-  const papeis = [];
-  const abrem = [];
+// Past the code span whose run of backticks starts at `i`, or past the run
+// when no run of its width closes it. `semFecho` keeps the widths found to
+// have no closing run, for the later searches of the same source.
+function depoisDoCodigo(src, i, semFecho) {
+  const n = src.length;
+  let k = i;
+  while (k < n && src.charCodeAt(k) === 96) k++;
+  const largura = k - i;
+  if (semFecho.has(largura)) return k;
+  let p = src.indexOf('`', k);
+  while (p >= 0) {
+    let q = p;
+    while (q < n && src.charCodeAt(q) === 96) q++;
+    if (q - p === largura) return q;
+    p = src.indexOf('`', q);
+  }
+  // No later search for this width can find one either.
+  semFecho.add(largura);
+  return k;
+}
+
+// Calls `aCada(inicio, fim)` for each run of the character `marca` in an
+// inline source, in order, leaving out the code spans and escapes the lexer
+// takes whole.
+function paraCadaCorrida(src, marca, aCada) {
   const n = src.length;
   const semFecho = new Set();
   let i = 0;
@@ -356,43 +375,35 @@ function corridasDe(src, marca) {
     if (c === 92 /* \ */ && classe(src, i + 1) === 1) {
       i += 2;
     } else if (c === 96 /* ` */) {
-      let k = i;
-      while (k < n && src.charCodeAt(k) === 96) k++;
-      const largura = k - i;
-      let fecho = -1;
-      if (!semFecho.has(largura)) {
-        let p = src.indexOf('`', k);
-        while (p >= 0) {
-          let q = p;
-          while (q < n && src.charCodeAt(q) === 96) q++;
-          if (q - p === largura) {
-            fecho = q;
-            break;
-          }
-          p = src.indexOf('`', q);
-        }
-        // No later search for this width can find one either.
-        if (fecho < 0) semFecho.add(largura);
-      }
-      i = fecho < 0 ? k : fecho;
+      i = depoisDoCodigo(src, i, semFecho);
     } else if (c === marca) {
       let k = i;
       while (k < n && src.charCodeAt(k) === marca) k++;
-      const antes = classe(src, i - 1);
-      const depois = classe(src, k);
-      const papel = papelDaCorrida(antes, depois, marca === 95);
-      let abre = depois !== 0;
-      if (abre && marca === 95 && i > 0 && LETRA_OU_NUMERO.test(src[i - 1])) abre = false;
-      if (papel !== 0 || abre) {
-        comprimentos.push(k - i);
-        papeis.push(papel);
-        abrem.push(abre);
-      }
+      aCada(i, k);
       i = k;
     } else {
       i++;
     }
   }
+}
+
+// The runs of one emphasis marker in an inline source.
+function corridasDe(src, marca) {
+  const comprimentos = [];
+  const papeis = [];
+  const abrem = [];
+  paraCadaCorrida(src, marca, (i, k) => {
+    const antes = classe(src, i - 1);
+    const depois = classe(src, k);
+    const papel = papelDaCorrida(antes, depois, marca === 95);
+    let abre = depois !== 0;
+    if (abre && marca === 95 && i > 0 && LETRA_OU_NUMERO.test(src[i - 1])) abre = false;
+    if (papel !== 0 || abre) {
+      comprimentos.push(k - i);
+      papeis.push(papel);
+      abrem.push(abre);
+    }
+  });
   return { comprimentos, papeis, abrem };
 }
 
@@ -432,17 +443,71 @@ export function leiturasDeEnfase(src, limite = Infinity) {
   return soma;
 }
 
-// Whether the inline sources waiting in the lexer's queue would hold it too
-// long on emphasis, all of them counted against one budget.
-export function enfaseCaraDemais(fila, orcamento = ORCAMENTO_DE_LEITURAS_DE_ENFASE) {
+// Whether the inline sources waiting in the lexer's queue, all of them
+// counted against one budget, pass it by `leituras` (source, what is left).
+function filaCaraDemais(fila, orcamento, leituras) {
   let resta = orcamento;
   for (const entrada of fila) {
     const src = entrada && entrada.src;
     if (typeof src !== 'string' || src.length < 2) continue;
-    resta -= leiturasDeEnfase(src, resta);
+    resta -= leituras(src, resta);
     if (resta < 0) return true;
   }
   return false;
+}
+
+// Whether the inline sources would hold the lexer too long on emphasis.
+export function enfaseCaraDemais(fila, orcamento = ORCAMENTO_DE_LEITURAS_DE_ENFASE) {
+  return filaCaraDemais(fila, orcamento, leiturasDeEnfase);
+}
+
+// Strikethrough: at every run of one or two "~" that may open it, the lexer
+// reads on, character by character, for a run of the same width after a
+// character that is neither blank nor "~"; a run that never closes reads to
+// the end of its paragraph, heading or cell. Text such as "~~a ~~a ~~a …"
+// never closes, so the work is the number of its runs times its length (3,000
+// of them on each of twenty lines of one paragraph, 234 KB, held the page for
+// a quarter of a minute). The reading is counted here in characters, from the
+// lexer's queue of inline sources before any of it runs: for each run that may
+// open, the distance to the next run that closes it, or to the end. A run
+// inside a code span, or escaped, is never tried; a run of three or more never
+// opens nor closes. A character costs the lexer a few nanoseconds.
+export const ORCAMENTO_DE_LEITURAS_DE_TACHADO = 40000000;
+
+// The characters read for one inline source, or a number above `limite` as
+// soon as it is passed.
+export function leiturasDeTachado(src, limite = Infinity) {
+  const n = src.length;
+  if (src.indexOf('~') < 0) return 0;
+  // Runs that may open, in order: [start, width]; then each is matched with
+  // the first run of its width that may close it.
+  const aberturas = [];
+  const fechos = [[], [], []];
+  paraCadaCorrida(src, 126 /* ~ */, (i, k) => {
+    const largura = k - i;
+    if (largura > 2) return;
+    if (i > 0 && classe(src, i - 1) !== 0) fechos[largura].push(i);
+    if (k < n && classe(src, k) !== 0) aberturas.push(i, largura);
+  });
+  let soma = 0;
+  const proximo = [0, 0, 0];
+  for (let a = 0; a < aberturas.length; a += 2) {
+    const inicio = aberturas[a];
+    const largura = aberturas[a + 1];
+    const lista = fechos[largura];
+    let j = proximo[largura];
+    // The closing run lies past at least one character after the opening one.
+    while (j < lista.length && lista[j] <= inicio + largura) j++;
+    proximo[largura] = j;
+    soma += (j < lista.length ? lista[j] : n) - inicio;
+    if (soma > limite) return soma;
+  }
+  return soma;
+}
+
+// Whether the inline sources would hold the lexer too long on strikethrough.
+export function tachadoCaroDemais(fila, orcamento = ORCAMENTO_DE_LEITURAS_DE_TACHADO) {
+  return filaCaraDemais(fila, orcamento, leiturasDeTachado);
 }
 
 // Each level of a list or quote lexes its lines again, so below the depth

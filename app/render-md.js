@@ -6,7 +6,14 @@
 
 import { tr } from './i18n.js';
 import { extOf, EXT_MAP } from './catalog.js';
-import { countLines, highlightBlock, TETO_HIGHLIGHT, TETO_HIGHLIGHT_LINHAS } from './render-source.js';
+import {
+  countLines,
+  detectarLinguagem,
+  highlightBlock,
+  realceLentoDemais,
+  TETO_HIGHLIGHT,
+  TETO_HIGHLIGHT_LINHAS,
+} from './render-source.js';
 import {
   aoRevelar,
   emFatias,
@@ -25,7 +32,9 @@ import {
   lexarInline,
   lexarPedaco,
   ORCAMENTO_DE_LEITURAS_DE_ENFASE,
+  ORCAMENTO_DE_LEITURAS_DE_TACHADO,
   recusaDoTexto,
+  tachadoCaroDemais,
 } from './md-lexico.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { imagesOn, urlLinksOn, fileLinksOn } from './preferencias.js';
@@ -383,11 +392,13 @@ export function realcarBlocos(root, orcamento = orcamentoDeRealce(), pular = nul
     if (h && texto.length <= caracteres && n <= linhas) {
       try {
         if (lang) {
-          if (h.getLanguage(lang)) gerar = () => h.highlight(texto, { language: lang, ignoreIllegals: true }).value;
+          if (h.getLanguage(lang) && !realceLentoDemais(texto, lang)) {
+            gerar = () => h.highlight(texto, { language: lang, ignoreIllegals: true }).value;
+          }
         } else if (deteccao > 0) {
           const amostra = texto.slice(0, AMOSTRA_MD);
           deteccao -= amostra.length;
-          const detectado = h.highlightAuto(amostra);
+          const detectado = detectarLinguagem(amostra);
           if (texto.length <= AMOSTRA_MD) markup = detectado.language ? detectado.value : null;
           else if (detectado.language) gerar = () => highlightBlock(texto, detectado.language);
         }
@@ -959,21 +970,26 @@ function blocoGrandeDemais(tokens) {
 // Why a block-lexed document is not to be formatted, before its inline
 // lexing runs: an i18n key, or null.
 export function recusaDosBlocos(estado) {
-  return blocoGrandeDemais(estado.tokens) || (enfaseCaraDemais(estado.lexer.inlineQueue) ? 'big.noMarkdownEmphasis' : null);
+  const fila = estado.lexer.inlineQueue;
+  return blocoGrandeDemais(estado.tokens) || (enfaseCaraDemais(fila) ? 'big.noMarkdownEmphasis' : null) ||
+    (tachadoCaroDemais(fila) ? 'big.noMarkdownStrike' : null);
 }
 
 // What the text from `desde` on, not lexed yet, could cost once it is: null
 // when one of its blocks might be too large to lay out, else the most
-// emphasis reading its inline sources could take. A blank line ends every
+// emphasis and strikethrough reading its inline sources could take
+// ({ enfase, tachado }). A blank line ends every
 // paragraph, table, heading and cell, so each block and each inline source
 // lies within a run of lines with no empty one between them, and each
 // bound is a run's own: a paragraph's raw text is at most the run and its
 // line break; a table has at most one cell more than the pipes of its
 // widest line, on each line; the emphasis reading of a source is at most the
-// square of its markers.
+// square of its markers, its strikethrough reading at most its tildes times
+// its length.
 export function limiteDoResto(texto, desde) {
   const n = texto.length;
-  let leituras = 0;
+  let enfase = 0;
+  let tachado = 0;
   let i = desde;
   while (i < n) {
     while (i < n && texto.charCodeAt(i) === 10) i++;
@@ -981,6 +997,7 @@ export function limiteDoResto(texto, desde) {
     const ini = i;
     let aberturas = 0;
     let marcadores = 0;
+    let tis = 0;
     let linhas = 1;
     let barras = 0;
     let maisBarras = 0;
@@ -997,15 +1014,18 @@ export function limiteDoResto(texto, desde) {
         marcadores++;
       } else if (c === 124 /* | */) {
         barras++;
+      } else if (c === 126 /* ~ */) {
+        tis++;
       }
     }
     if (barras > maisBarras) maisBarras = barras;
     const tamanho = i - ini + 2;
     if (tamanho > TETO_PARAGRAFO_MD || aberturas * tamanho > ORCAMENTO_DE_TRECHOS_MD) return null;
     if (maisBarras > 0 && linhas * (maisBarras + 1) > TETO_CELULAS_MD) return null;
-    leituras += marcadores * marcadores;
+    enfase += marcadores * marcadores;
+    tachado += tis * tamanho;
   }
-  return leituras;
+  return { enfase, tachado };
 }
 
 // The number of the last line with anything on it.
@@ -1033,16 +1053,20 @@ function lexarAteOCorte(estado, normal, mapa) {
 // Whether the blocks not lexed yet may wait until after the first paint:
 // nothing in them can change what the first part shows (a reference defined
 // below it, for a first part that may use one) or make the page refuse the
-// document (a block too large, emphasis that costs too much, counted with
-// what is lexed already), so the result is the one whole lexing gives.
+// document (a block too large, emphasis or strikethrough that costs too
+// much, counted with what is lexed already), so the result is the one whole
+// lexing gives.
 function restoPodeEsperar(estado) {
   if (estado.inicio >= estado.text.length) return false;
   const fila = estado.lexer.inlineQueue;
   if (estado.text.indexOf(']:', estado.inicio) >= 0 &&
       fila.some((e) => e && typeof e.src === 'string' && e.src.indexOf('[') >= 0)) return false;
   const limite = limiteDoResto(estado.text, estado.inicio);
-  if (limite === null || limite > ORCAMENTO_DE_LEITURAS_DE_ENFASE) return false;
-  return !enfaseCaraDemais(fila, ORCAMENTO_DE_LEITURAS_DE_ENFASE - limite);
+  if (limite === null) return false;
+  const { enfase, tachado } = limite;
+  if (enfase > ORCAMENTO_DE_LEITURAS_DE_ENFASE || tachado > ORCAMENTO_DE_LEITURAS_DE_TACHADO) return false;
+  return !enfaseCaraDemais(fila, ORCAMENTO_DE_LEITURAS_DE_ENFASE - enfase) &&
+    !tachadoCaroDemais(fila, ORCAMENTO_DE_LEITURAS_DE_TACHADO - tachado);
 }
 
 // { recusa: the i18n key of the reason } when the document costs too much

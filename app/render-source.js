@@ -68,9 +68,82 @@ export function passaDoTetoDeLinhas(text, teto) {
   return linhas > teto;
 }
 
-export function realceForaDoTeto(text) {
+// highlight.js's Markdown grammar tries five link patterns at every "[". Each
+// reads lazily to the end of the line looking for its "](" or "][", and at
+// every "](" that no ")" follows on its line the last one reads on to the
+// line's end for one, and fails. A line dense with "[" costs the square of its
+// length, and one with many "[" before unclosed "](" the cube: 18 KB of
+// "[a](b " on one line held the page for half a minute. Besides, every "*"
+// and "_" opens or closes a mode of its own, and every inline tag runs the
+// XML grammar over it: tens of thousands of either, in a refused document's
+// source, held the page for seconds. Character and line ceilings bound none
+// of that, so the work is counted before the grammar runs (in nanoseconds of
+// a fast engine, near enough), and past the budget the text is not
+// highlighted with it. No other bundled grammar reads like this.
+const NS_POR_LEITURA = 2;
+const NS_POR_MARCADOR = 8000;
+const NS_POR_TAG = 40000;
+export const ORCAMENTO_DO_REALCE_MD = 60000000;
+
+export function custoDoRealceMd(text, limite = Infinity) {
+  const t = String(text ?? '');
+  let total = 0;
+  // Read backwards, so that at each "[" the line's end and the "](" after it
+  // with no ")" to their right are already known.
+  let fim = t.length;
+  let abertos = 0;
+  let fechado = false;
+  for (let i = t.length - 1; i >= 0; i--) {
+    const c = t.charCodeAt(i);
+    if (c === LF || c === CR || c === 0x2028 || c === 0x2029) {
+      fim = i;
+      abertos = 0;
+      fechado = false;
+    } else if (c === 41 /* ) */) {
+      fechado = true;
+    } else if (c === 93 /* ] */) {
+      if (!fechado && t.charCodeAt(i + 1) === 40 /* ( */) abertos += fim - i;
+    } else if (c === 91 /* [ */) {
+      total += NS_POR_LEITURA * (5 * (fim - i) + abertos);
+    } else if (c === 42 /* * */ || c === 95 /* _ */) {
+      total += NS_POR_MARCADOR;
+    } else if (c === 60 /* < */ && comecaTag(t, i + 1)) {
+      total += NS_POR_TAG;
+    } else {
+      continue;
+    }
+    if (total > limite) return total;
+  }
+  return total;
+}
+
+function comecaTag(t, i) {
+  let c = t.charCodeAt(i);
+  if (c === 47 /* / */) c = t.charCodeAt(i + 1);
+  return (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95;
+}
+
+// Whether the grammar named `lang` would hold the page on this text.
+export function realceLentoDemais(text, lang) {
+  const h = hljs();
+  const g = h && lang ? h.getLanguage(lang) : null;
+  if (!g || g !== h.getLanguage('markdown')) return false;
+  return custoDoRealceMd(text, ORCAMENTO_DO_REALCE_MD) > ORCAMENTO_DO_REALCE_MD;
+}
+
+// Detection runs every grammar over the text: one that would hold the page on
+// it takes no part.
+export function detectarLinguagem(text) {
+  const h = hljs();
+  if (!realceLentoDemais(text, 'markdown')) return h.highlightAuto(text);
+  const lenta = h.getLanguage('markdown');
+  return h.highlightAuto(text, h.listLanguages().filter((l) => h.getLanguage(l) !== lenta));
+}
+
+export function realceForaDoTeto(text, lang = '') {
   if (passaDoTetoDeLinhas(text, TETO_HIGHLIGHT_LINHAS)) return tr('big.noHighlight', { n: nf(TETO_HIGHLIGHT_LINHAS) });
   if (String(text ?? '').length > TETO_HIGHLIGHT) return tr('big.noHighlightBytes', { kb: nf(TETO_HIGHLIGHT / 1024) });
+  if (realceLentoDemais(text, lang)) return tr('big.noHighlightSlow');
   return '';
 }
 
@@ -130,13 +203,14 @@ export function highlightBlock(text, lang) {
   if (!h) return escapeHtml(texto);
   try {
     if (lang && lang !== 'plaintext' && h.getLanguage(lang)) {
+      if (realceLentoDemais(texto, lang)) return escapeHtml(texto);
       return h.highlight(texto, { language: lang, ignoreIllegals: true }).value;
     }
-    if (texto.length <= AMOSTRA_AUTO) return h.highlightAuto(texto).value;
+    if (texto.length <= AMOSTRA_AUTO) return detectarLinguagem(texto).value;
     // Detection runs every grammar over its input: a sample decides, and the
     // whole text is highlighted once with the winner.
-    const detectado = h.highlightAuto(texto.slice(0, AMOSTRA_AUTO)).language;
-    if (!detectado) return escapeHtml(texto);
+    const detectado = detectarLinguagem(texto.slice(0, AMOSTRA_AUTO)).language;
+    if (!detectado || realceLentoDemais(texto, detectado)) return escapeHtml(texto);
     return h.highlight(texto, { language: detectado, ignoreIllegals: true }).value;
   } catch {
     return escapeHtml(texto);
@@ -276,7 +350,7 @@ function primeiraTelaPrimeiro(exibido, lang, avisos) {
   const h = hljs();
   if (!h || !lang || lang === 'plaintext' || !h.getLanguage(lang)) return null;
   if (countLines(exibido) <= MINIMO_PARA_ADIAR) return null;
-  if (exibido.length > TETO_HIGHLIGHT || passaDoTetoDeLinhas(exibido, TETO_HIGHLIGHT_LINHAS)) return null;
+  if (realceForaDoTeto(exibido, lang)) return null;
   let fim = 0;
   for (let k = 0; k < LINHAS_NA_PRIMEIRA_TELA; k++) fim = exibido.indexOf('\n', fim) + 1;
   let realcado;
@@ -319,7 +393,7 @@ export function renderCode(text, lang) {
   const cortado = cortarColunas(normalizarQuebras(String(text ?? '')), avisos);
   const { exibido, simples } = limitarEDecidir(cortado, avisos);
   if (!simples) {
-    const aviso = realceForaDoTeto(exibido);
+    const aviso = realceForaDoTeto(exibido, lang);
     if (aviso) avisos.push(aviso);
     const primeiro = primeiraTelaPrimeiro(exibido, lang, avisos);
     if (primeiro) return primeiro;

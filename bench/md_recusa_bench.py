@@ -3,12 +3,17 @@
 document the time from the view's render to its laid-out source with the
 warning, and for the worst documents still formatted (each just inside one
 of the judge's budgets) the time to the laid-out, fully revealed document.
+Then, for the documents that held the page in the highlighter's Markdown
+grammar or in the lexer's strikethrough, the worst gap between two animation
+frames while each one's tab opens from disk, until its screen has settled.
 
     NO_AT_BRIDGE=1 xvfb-run -a python3 bench/md_recusa_bench.py build/kelvaro
 
 Prints one line per document: its size, the view's time (first, and best
-of the next ones) and its warning, if any. With KELVARO_BENCH_SMOKE=1: the
-smallest refused and the smallest formatted document, once each.
+of the next ones) and its warning, if any; then one line per opened
+document: its size, the worst frame gap of each opening. With
+KELVARO_BENCH_SMOKE=1: the smallest refused and the smallest formatted
+document, once each, and the smallest opened one.
 """
 import os
 import shutil
@@ -19,6 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 os.environ.setdefault("KELVARO_BINARY", os.path.abspath(sys.argv[1]))
 
 from harness import Kelvaro, wait_for  # noqa: E402
+from test_documentos_hostis import ABRIR_E_MEDIR, LINKS  # noqa: E402
 
 FUMACA = os.environ.get("KELVARO_BENCH_SMOKE") == "1"
 RODADAS = 1 if FUMACA else 3
@@ -45,8 +51,21 @@ DOCUMENTOS = [
     ("tabela-no-limite.md", tabela(10, 499)),
     ("listas-no-limite.md", escada(95) * 10),
 ]
+# Opened from disk, each with the worst gap between frames: the highlighter's
+# Markdown grammar on open links (in a code block, then in refused sources),
+# and refused sources dense in strikethrough, emphasis and tags.
+ABERTOS = [
+    ("bloco-markdown.md", "# Hostile block\n\n```markdown\n" + LINKS + "\n```\n"),
+    ("links-88k.md", (LINKS + "\n") * 5),
+    ("links-352k.md", (LINKS + "\n") * 20),
+    ("tachado-234k.md", ("~~a " * 3000 + "\n") * 20),
+    ("enfase-abertas-180k.md", ("*a " * 3000 + "\n") * 20),
+    ("enfase-linhas-59k.md", "*a\n" * 20000),
+    ("tags-180k.md", ("<a " * 3000 + "\n") * 20),
+]
 if FUMACA:
     DOCUMENTOS = [d for d in DOCUMENTOS if d[0] in ("enfase-9k.md", "enfase-no-limite.md")]
+    ABERTOS = [min(ABERTOS, key=lambda d: len(d[1]))]
 
 MEDIR = """
 const done = arguments[arguments.length - 1];
@@ -72,12 +91,13 @@ Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('doc-vie
 
 def main():
     trabalho = tempfile.mkdtemp(prefix="kl-bench-md-")
-    for nome, texto in DOCUMENTOS:
+    for nome, texto in DOCUMENTOS + ABERTOS:
         with open(os.path.join(trabalho, nome), "w") as f:
             f.write(texto)
     nomes = [nome for nome, _ in DOCUMENTOS]
     falhas = 0
-    k = Kelvaro(args=nomes, cwd=trabalho)
+    # The folder too: the documents measured as they open are read from it.
+    k = Kelvaro(args=[trabalho] + nomes, cwd=trabalho)
     try:
         k.driver.set_script_timeout(600)
         wait_for(lambda: k.driver.execute_async_script(
@@ -94,6 +114,18 @@ def main():
             estado = "formatted" if r["formatado"] else "source"
             print(f"{nome:22s} {len(texto) / 1024:6.0f} KB  {estado:9s} first {t[0]:8.1f} ms, best of next {min(t[1:] or t):8.1f} ms"
                   f"   {r['aviso']}", flush=True)
+        for nome, texto in ABERTOS:
+            lacunas = []
+            for _ in range(RODADAS):
+                r = k.driver.execute_async_script(ABRIR_E_MEDIR, os.path.join(trabalho, nome), nome)
+                if "erro" in r or not r["pronto"]:
+                    print(nome, r)
+                    falhas += 1
+                    break
+                lacunas.append(r["pior"])
+            else:
+                print(f"{nome:22s} {len(texto) / 1024:6.0f} KB  opened, worst frame gap "
+                      + ", ".join(f"{g} ms" for g in lacunas), flush=True)
     finally:
         k.close()
         shutil.rmtree(trabalho, ignore_errors=True)

@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import * as markedNs from 'marked';
 import { JSDOM } from 'jsdom';
 
-import { criarMarked, lexar, pontosDeCorte, renderizadorCompacto } from '../../app/md-lexico.js';
+import { criarMarked, leiturasDeTachado, lexar, pontosDeCorte, renderizadorCompacto, tachadoCaroDemais } from '../../app/md-lexico.js';
 import { documentoGrande } from './dados/gerar-md.mjs';
 
 const BORDAS = readFileSync(new URL('./dados/bordas.md', import.meta.url), 'utf8');
@@ -135,4 +135,45 @@ test('reference definitions anywhere in the document serve links in every chunk'
   assert.equal(html, pelaViaDoMarked(doc));
   assert.match(html, /href="\/x\.md"/);
   assert.match(html, /href="\/y\.md" title="título"/);
+});
+
+// The lexer reads from each "~" or "~~" that may open strikethrough to the
+// first run of the same width that may close it, or to the end.
+test('strikethrough reading: each opening run counts the characters to its closing run, or to the end', () => {
+  const casos = [
+    // [inline source, characters read, strikethrough marked makes]
+    ['~~a~~', 3, 1],
+    ['~a~', 2, 1],
+    ['~~a ~~b~~', 7 + 3, 1],
+    ['~a', 2, 0],
+    ['~a~~ ~a~', 7 + 2, 1],
+    // Closing runs follow a character that is neither blank nor "~".
+    ['~~a ~~a ~~a', 11 + 7 + 3, 0],
+    // Runs of three never open nor close; a run before a blank does not open.
+    ['~~~a~~~ x ~ y', 0, 0],
+    // Code spans and escapes are taken whole, as the lexer takes them.
+    ['`~~a` ~~b', 3, 0],
+    ['\\~a ~b', 2, 0],
+    ['no tilde at all', 0, 0],
+  ];
+  const m = criarMarked(markedNs);
+  const riscados = (src) => {
+    let n = 0;
+    m.walkTokens(m.lexer(src), (t) => { if (t.type === 'del') n++; });
+    return n;
+  };
+  for (const [src, leituras, riscos] of casos) {
+    assert.equal(leiturasDeTachado(src), leituras, JSON.stringify(src));
+    assert.equal(riscados('x ' + src), riscos, 'marked on ' + JSON.stringify(src));
+  }
+  // The count stops once past the limit it is given.
+  const aberto = '~~a '.repeat(3000);
+  assert.ok(leiturasDeTachado(aberto, 1000) < 1000 + aberto.length);
+  assert.ok(leiturasDeTachado(aberto) > 3000 * aberto.length / 2);
+  // One budget over every source of the queue.
+  const fila = (texto, vezes) => Array.from({ length: vezes }, () => ({ src: texto, tokens: [] }));
+  assert.equal(tachadoCaroDemais(fila('~~a~~ b '.repeat(1000), 1000)), false);
+  assert.equal(tachadoCaroDemais(fila('~~a '.repeat(6000), 1)), true);
+  assert.equal(tachadoCaroDemais(fila('~~a '.repeat(1000), 5)), false);
+  assert.equal(tachadoCaroDemais(fila('~~a '.repeat(1000), 40)), true);
 });

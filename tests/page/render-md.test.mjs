@@ -252,6 +252,22 @@ test('code blocks: a label picks the grammar, nohighlight and unknown labels sta
   assert.ok(auto.children.length > 0, 'detected');
 });
 
+// One line of "[a](b " 3,000 times in a Markdown block held the page for half
+// a minute in the grammar's link patterns.
+test('a code block too slow for its grammar stays plain; the next block is still highlighted', { timeout: 60000 }, () => {
+  semPonte();
+  const hostil = '[a](b '.repeat(6000);
+  const r = renderizar('```markdown\n' + hostil + '\n```\n\n```\n' + hostil + '\n```\n\n```md\n# Title *here*\n```\n');
+  r.after(document.getElementById('shell'));
+  const [nomeado, detectado, comum] = document.querySelectorAll('#shell pre code');
+  for (const c of [nomeado, detectado]) {
+    assert.ok(c.classList.contains('hljs'));
+    assert.equal(c.textContent, hostil + '\n');
+    assert.equal(c.querySelector('.hljs-link, .hljs-string, .hljs-symbol'), null);
+  }
+  assert.ok(comum.querySelector('.hljs-section'));
+});
+
 // A long document is sanitised in two parts; once the lower part joins, the
 // tree is the one a single pass gives. The cases sit around the end of the
 // first screen, where the cut falls: with raw HTML above the cut the markup
@@ -373,20 +389,25 @@ test('a long document sanitised in two parts ends as the tree of one pass', asyn
 test('what a block below the first screen may cost is bounded by its run of lines', () => {
   const { limiteDoResto, TETO_PARAGRAFO_MD, TETO_CELULAS_MD } = md;
   const tabela = (colunas, linhas) => ('|' + 'c|'.repeat(colunas) + '\n').repeat(linhas);
+  // [text, offset, emphasis bound, strikethrough bound], or null for a block
+  // that may be too large.
   const casos = [
-    ['', 0, 0],
-    ['a *b* c\n\n_d_ e\n', 0, 4 + 4],
+    ['', 0, 0, 0],
+    ['a *b* c\n\n_d_ e\n', 0, 4 + 4, 0],
     // Only the text from the offset counts, and every run on its own.
-    ['**x**\n\n*y*\n', 7, 4],
-    ['*a\n*b\n\n\n\n*c\n', 0, 4 + 1],
-    [tabela(9, Math.floor(TETO_CELULAS_MD / 11)), 0, 0],
+    ['**x**\n\n*y*\n', 7, 4, 0],
+    ['*a\n*b\n\n\n\n*c\n', 0, 4 + 1, 0],
+    [tabela(9, Math.floor(TETO_CELULAS_MD / 11)), 0, 0, 0],
     [tabela(9, Math.floor(TETO_CELULAS_MD / 11) + 1), 0, null],
     ['a'.repeat(TETO_PARAGRAFO_MD), 0, null],
-    ['a'.repeat(TETO_PARAGRAFO_MD / 2) + '\n\n' + 'a'.repeat(TETO_PARAGRAFO_MD / 2), 0, 0],
+    ['a'.repeat(TETO_PARAGRAFO_MD / 2) + '\n\n' + 'a'.repeat(TETO_PARAGRAFO_MD / 2), 0, 0, 0],
     ['[`<'.repeat(4000) + '\n' + 'x'.repeat(20000), 0, null],
+    // Each tilde may read to the end of its run of lines and its break.
+    ['~~a~~ b\n\n~c\n', 0, 0, 4 * 9 + 1 * 4],
+    ['~a ~a\n~a\n\n\n~~~\n', 6, 0, 1 * 4 + 3 * 5],
   ];
-  for (const [texto, desde, esperado] of casos) {
-    assert.equal(limiteDoResto(texto, desde), esperado, JSON.stringify(texto.slice(0, 40)));
+  for (const [texto, desde, enfase, tachado] of casos) {
+    assert.deepEqual(limiteDoResto(texto, desde), enfase === null ? null : { enfase, tachado }, JSON.stringify(texto.slice(0, 40)));
   }
 });
 
@@ -444,6 +465,13 @@ test('blocks below the first screen are still judged before the paint', () => {
   const enfase = ('*a _b ').repeat(1200);
   const r = renderMarkdown(acima + enfase + '\n\n' + acima + acima + acima, null);
   assert.equal(r.recusa, 'big.noMarkdownEmphasis');
+  // Strikethrough below the first screen, with a little more above it: the
+  // two parts count against one budget.
+  const riscado = (n) => ('~~a '.repeat(3000) + '\n').repeat(n);
+  for (const [acimaDoCorte, abaixo] of [['', riscado(20)], [riscado(1), riscado(2)]]) {
+    const t = renderMarkdown(acimaDoCorte + '\n\n' + acima + abaixo + '\n\n' + acima + acima + acima, null);
+    assert.equal(t.recusa, 'big.noMarkdownStrike', acimaDoCorte.length + ' above, ' + abaixo.length + ' below');
+  }
   // A reference the first part uses, defined below it, resolves there.
   const comRef = renderMarkdown('Veja [o sítio][s].\n\n' + acima + acima + acima + acima + '[s]: https://exemplo.com/s\n', null);
   assert.ok(comRef.cauda);

@@ -7,7 +7,10 @@ montarPagina({ idioma: 'en-US' });
 carregarBibliotecas();
 const fonte = await import(urlDoModulo('render-source.js'));
 await ligarPagina();
-const { renderCode, renderJson, renderText, countLines, passaDoTetoDeLinhas, highlightBlock, reindentarJson } = fonte;
+const {
+  renderCode, renderJson, renderText, countLines, passaDoTetoDeLinhas, highlightBlock, reindentarJson, realceLentoDemais,
+  detectarLinguagem, custoDoRealceMd, ORCAMENTO_DO_REALCE_MD,
+} = fonte;
 
 // Exactly n characters in lines of 100, well under 10,000 lines.
 const denso = (n) => ('a'.repeat(99) + '\n').repeat(Math.floor(n / 100)) + 'a'.repeat(n % 100);
@@ -139,6 +142,76 @@ test('highlightBlock: a named grammar, detection, a language without grammar, an
   // "solidity" has no grammar: detection decides.
   assert.doesNotThrow(() => highlightBlock('contract A { function f() public {} }', 'solidity'));
   assert.equal(highlightBlock(linhas(10001, '<'), 'c'), linhas(10001, '&lt;'));
+});
+
+// The Markdown grammar's link patterns read on to the end of the line from
+// every "[", and once more from every "](" no ")" follows; its emphasis
+// markers and inline tags each cost a mode of their own. Each of the slow
+// shapes below held the page for seconds to minutes.
+const LINKS_ABERTOS = '[a](b '.repeat(6000);
+
+test('the Markdown grammar is judged on its work before it runs, in every shape that makes it slow', () => {
+  const lentos = [
+    ['the reported line: "[a](b " 3,000 times', '[a](b '.repeat(3000)],
+    ['with an address the first patterns also follow', '[a](http://x '.repeat(1500)],
+    ['with a relative address', '[a](./x '.repeat(1500)],
+    ['a line of 10,000 "["', '['.repeat(10000)],
+    ['"[" before many unclosed "](" at its end', '[ '.repeat(1000) + '](x '.repeat(1000)],
+    ['lines cut at 10,000 columns, many of them', ('[a](b '.repeat(1666) + '\n').repeat(5)],
+    ['60,000 "*" in twenty lines', ('*a '.repeat(3000) + '\n').repeat(20)],
+    ['15,000 "*" in five lines', ('*a '.repeat(3000) + '\n').repeat(5)],
+    ['60,000 "_" on lines of their own', '_a\n'.repeat(60000)],
+    ['60,000 inline tags left open', ('<a '.repeat(3000) + '\n').repeat(20)],
+    ['closed inline tags', '<b>x</b> '.repeat(4000)],
+  ];
+  const prosa = Array.from({ length: 1000 }, (_, i) => (i % 10 ? 'Text with *emphasis* and a [link](docs/x' + i + '.md).'
+    : '## Part ' + i + '\n\nPress <kbd>Ctrl</kbd> and **this**.')).join('\n');
+  const comuns = [
+    ['prose with a link on each line', ('Some words and a [link](other.md) in them.\n').repeat(5000)],
+    ['a long line of closed links', ('word '.repeat(10) + '[link](x.md) ').repeat(150)],
+    ['a ")" after every "](" keeps each reading short', '[a](b '.repeat(600) + ')'],
+    ['1,000 lines with emphasis and a link on each, tags on some', prosa],
+    ['no markup at all', 'plain text '.repeat(40000)],
+  ];
+  for (const [nome, texto] of lentos) {
+    assert.ok(custoDoRealceMd(texto) > ORCAMENTO_DO_REALCE_MD, nome);
+    for (const lang of ['markdown', 'md']) assert.equal(realceLentoDemais(texto, lang), true, nome + ' as ' + lang);
+    // Other grammars do not read this way.
+    assert.equal(realceLentoDemais(texto, 'javascript'), false, nome + ' as javascript');
+  }
+  for (const [nome, texto] of comuns) {
+    assert.ok(custoDoRealceMd(texto) <= ORCAMENTO_DO_REALCE_MD, nome);
+    assert.equal(realceLentoDemais(texto, 'markdown'), false, nome);
+  }
+  // Each line is read on its own: the same "[" split over lines costs less.
+  assert.ok(custoDoRealceMd('[\n'.repeat(10000)) < custoDoRealceMd('['.repeat(10000)) / 1000);
+  // The count stops once past the limit it is given.
+  assert.ok(custoDoRealceMd(LINKS_ABERTOS, 1000) < custoDoRealceMd(LINKS_ABERTOS) / 1000);
+});
+
+test('text too slow for the Markdown grammar is shown plain, named or detected, with a warning in the source view', { timeout: 60000 }, () => {
+  const escapado = LINKS_ABERTOS.replace(/&/g, '&amp;');
+  assert.equal(highlightBlock(LINKS_ABERTOS, 'markdown'), escapado);
+  // Detection leaves the grammar out of the race (its sample alone would
+  // hold the page), and still finds another.
+  const amostra = LINKS_ABERTOS.slice(0, 4096);
+  assert.equal(detectarLinguagem(amostra).language === 'markdown', false);
+  assert.equal(highlightBlock(amostra).includes('hljs-link'), false);
+  assert.equal(highlightBlock(LINKS_ABERTOS).includes('hljs-link'), false);
+  const legivel = '# Title\n\nSee [the guide](docs/guide.md) and [notes](notes.md).\n\n## Part\n\n* one\n* two\n';
+  assert.equal(detectarLinguagem(legivel).language, 'markdown');
+  // The source view says why its colours are off; ordinary Markdown keeps them.
+  const lento = renderCode('# Title\n\n' + LINKS_ABERTOS + '\n', 'markdown');
+  assert.ok(lento.avisos.includes('highlighting off (too slow for this text)'), lento.avisos.join(' | '));
+  assert.equal(dom(lento.html).querySelector('[class^="hljs-"]'), null);
+  const comum = renderCode('# Title\n\nA [link](x.md).\n', 'markdown');
+  assert.deepEqual(comum.avisos, []);
+  assert.ok(dom(comum.html).querySelector('.hljs-section'));
+  // A long source whose first screen is highlighted before the rest: judged
+  // on the whole text, before either part.
+  const longo = renderCode('# Title\n'.repeat(2000) + LINKS_ABERTOS + '\n', 'markdown');
+  assert.ok(longo.avisos.includes('highlighting off (too slow for this text)'));
+  assert.equal(dom(longo.html).querySelector('[class^="hljs-"]'), null);
 });
 
 test('the JSON view keeps every literal, member and duplicate as written', () => {
