@@ -104,9 +104,10 @@ class HostileDocumentsTest(unittest.TestCase):
         for nome, _, motivo, olhar in DOCUMENTOS:
             with self.subTest(nome):
                 res = self.medir(nome)
-                # A held page is held on every try; a busy machine can starve
-                # the web process once or twice.
-                for _ in range(2):
+                # A held page is held on every try; a busy machine (the
+                # suite's other classes run beside this one) can starve the
+                # web process a few times.
+                for _ in range(4):
                     if res["pior"] < 1000:
                         break
                     res = self.medir(nome)
