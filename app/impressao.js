@@ -5,8 +5,9 @@
 //
 // This engine draws neither page-margin boxes nor page numbers and ignores
 // the sizes and margins of @page: the host sets paper, orientation and
-// margins from the call's page setup, and the header and footer are the
-// page's own elements in the document's flow.
+// margins from the call's page setup and draws the header and footer on
+// every printed page from the call's header texts. A browser without the
+// host gets them once, as the page's own elements in the document's flow.
 
 export const CHAVES_DA_IMPRESSAO = Object.freeze({
   margem: 'kl-print-margin',
@@ -110,14 +111,25 @@ export function linhasDoPapel({ aba, naoSalvo = false, prefs, dados }) {
   return { nome, caminho, rodape: prefs.carimbo && dados.carimbo ? dados.carimbo : null };
 }
 
-// The arguments of kl_print. The editor's text stays out: the host does not
+// The room above and below the text for the header and footer, in mm. It
+// follows the switches, not the texts: the unsaved label printed with the
+// name and path switches off gets none.
+export function alturasDasMargens(prefs) {
+  const linhas = (prefs.nome ? 1 : 0) + (prefs.caminho ? 1 : 0);
+  return { cabeca: [0, 15, 20][linhas], pe: prefs.carimbo || prefs.pagina ? 13 : 0 };
+}
+
+// The arguments of kl_print; `documento`, the tab's path, names the file a
+// print to a file proposes. The editor's text stays out: the host does not
 // use it, and it can be tens of megabytes.
-export function argumentosDeImprimir(dados, prefs) {
+export function argumentosDeImprimir(dados, prefs, documento = null) {
   const { nome, caminho, carimbo, pagina } = dados;
-  return {
+  const args = {
     cabecalho: { nome, caminho, carimbo, pagina },
-    pagina: { margem: prefs.margem, papel: prefs.papel, orientacao: prefs.orientacao },
+    pagina: { margem: prefs.margem, papel: prefs.papel, orientacao: prefs.orientacao, ...alturasDasMargens(prefs) },
   };
+  if (typeof documento === 'string' && documento) args.documento = documento;
+  return args;
 }
 
 // A CSS string: no file name can end it or start a rule after it.

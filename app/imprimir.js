@@ -1,6 +1,8 @@
-// Printing the document on screen: the page writes its own paper header and
-// footer (the engine draws no margin boxes) and asks the host to print this
-// window with the paper, orientation and margins of the print preferences.
+// Printing the document on screen: the page asks the host to print this
+// window with the paper, orientation and margins of the print preferences
+// and the header texts, which the host draws on every page. Without the
+// host, the browser's own print gets the page's paper header and footer
+// once, as the engine draws no margin boxes.
 
 import { tr } from './i18n.js';
 import { porId, shell } from './dom.js';
@@ -54,19 +56,20 @@ function textoDaEdicaoNoPapel(texto) {
 export async function imprimirDocumento() {
   const doc = currentDoc;
   if (!doc) return false;
-  if (!hasNativeBridge()) {
-    window.print();
-    return true;
-  }
   const prefs = lerPreferenciasDeImpressao(storageGet);
   const aba = { nome: doc.name, caminho: doc.path };
   const naoSalvo = edicaoSuja(doc) === true;
   const texto = textoDoEditor(doc);
   const dados = dadosDaImpressao({ aba, naoSalvo, textoDoEditor: texto, prefs, agora: new Date(), tr });
-  escreverPapel(linhasDoPapel({ aba, naoSalvo, prefs, dados }));
   textoDaEdicaoNoPapel(texto);
+  if (!hasNativeBridge()) {
+    escreverPapel(linhasDoPapel({ aba, naoSalvo, prefs, dados }));
+    window.print();
+    return true;
+  }
+  escreverPapel({ nome: null, caminho: null, rodape: null });
   try {
-    await Promise.resolve().then(() => invokeNative('kl_print', argumentosDeImprimir(dados, prefs)));
+    await Promise.resolve().then(() => invokeNative('kl_print', argumentosDeImprimir(dados, prefs, doc.path)));
     return true;
   } catch (e) {
     flashErro(tr('print.failed', { erro: mensagemDeErro(e) }));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/json.hpp"
+#include "framework/margens.hpp"
 
 namespace framework {
 
@@ -85,6 +86,14 @@ struct Impressao {
   std::string papel;
   bool paisagem = false;
   double margem_mm = 0;  // the same on every side
+  // Room for the margin boxes, on top of the margin: above the printed area
+  // for the top boxes, below it for the bottom ones.
+  double cabeca_mm = 0, pe_mm = 0;
+  std::vector<CaixaDeMargem> caixas;
+  // The job's name, and the file a print to a file proposes: this name in
+  // this folder, with the extension of the format chosen.
+  std::string nome;
+  std::optional<std::string> pasta;
   // A PDF file to write without asking anything, instead of the print
   // dialog. It appears whole: written under another name beside it and
   // renamed once complete.
@@ -127,11 +136,13 @@ class Janela {
   // "Paste", "SelectAll".
   virtual void executar_edicao(std::string_view comando) = 0;
   // Prints the page: opens the print dialog parented to this window, or
-  // writes `arquivo_pdf`. Returns at once; `ao_terminar` runs later on the
-  // main thread with the error text when the job failed, or nothing when it
-  // printed or the user cancelled.
-  virtual void imprimir(const Impressao& impressao,
-                        std::function<void(std::optional<std::string> erro)> ao_terminar) = 0;
+  // writes `arquivo_pdf`. Returns at once: the text of the refusal when the
+  // print cannot start (one of this window's is still under way: the web
+  // engine does not survive two at once), else nothing, and `ao_terminar`
+  // runs later on the main thread with the error text when the job failed,
+  // or nothing when it printed or the user cancelled.
+  virtual std::optional<std::string> imprimir(const Impressao& impressao,
+                                              std::function<void(std::optional<std::string> erro)> ao_terminar) = 0;
   // Asks to close: raises a close request that the window-event handler may
   // prevent.
   virtual void fechar() = 0;

@@ -11,8 +11,13 @@ inline constexpr Frase JANELA_JA_EXISTE{"já existe uma janela {}", "a window {}
 inline constexpr Frase EVENTO_INVALIDO{"nome de evento inválido: {}", "invalid event name: {}"};
 inline constexpr Frase JANELA_NAO_ENCONTRADA{"janela não encontrada: {}", "window not found: {}"};
 inline constexpr Frase SEM_RESPOSTA{"sem resposta", "no answer"};
+inline constexpr Frase IMPRESSAO_EM_ANDAMENTO{
+    "esta janela ainda está imprimindo; tente de novo quando a impressão anterior terminar",
+    "this window is still printing; try again once the previous print has finished"};
+inline constexpr Frase PASTA_TEMPORARIA{"não foi possível criar uma pasta temporária: {}",
+                                        "could not create a temporary folder: {}"};
 
 inline constexpr const Frase* FRASES[] = {&SAINDO, &JANELA_JA_EXISTE, &EVENTO_INVALIDO, &JANELA_NAO_ENCONTRADA,
-                                          &SEM_RESPOSTA};
+                                          &SEM_RESPOSTA, &IMPRESSAO_EM_ANDAMENTO, &PASTA_TEMPORARIA};
 
 }  // namespace framework

@@ -64,6 +64,12 @@ Pagina ler_pagina(const despacho::Argumentos& a) {
     if (!it->is_number()) tipo_errado(a, "pagina", *it, "f64");
     p.margem_mm = std::clamp(it->get<double>(), 0.0, MARGEM_MAXIMA_MM);
   }
+  for (auto [chave, campo] : {std::pair{"cabeca", &Pagina::cabeca_mm}, std::pair{"pe", &Pagina::pe_mm}}) {
+    auto it = v->find(chave);
+    if (it == v->end()) continue;
+    if (!it->is_number()) tipo_errado(a, "pagina", *it, "f64");
+    p.*campo = std::clamp(it->get<double>(), 0.0, MARGEM_MAXIMA_MM);
+  }
   if (auto it = v->find("papel"); it != v->end())
     p.papel = static_cast<Papel>(variante(a, *it, std::array<std::string_view, 3>{"auto", "A4", "letter"}));
   if (auto it = v->find("orientacao"); it != v->end())
@@ -72,7 +78,8 @@ Pagina ler_pagina(const despacho::Argumentos& a) {
   return p;
 }
 
-framework::Impressao pedido(const Pagina& p, std::optional<std::string> pdf) {
+framework::Impressao pedido(const Pagina& p, const Cabecalho& c, const std::string& documento,
+                            std::optional<std::string> pasta, std::optional<std::string> pdf) {
   framework::Impressao i;
   switch (p.papel) {
     case Papel::Auto:
@@ -87,8 +94,30 @@ framework::Impressao pedido(const Pagina& p, std::optional<std::string> pdf) {
   // Automatic orientation is the paper's own, upright.
   i.paisagem = p.orientacao == Orientacao::Paisagem;
   i.margem_mm = p.margem_mm;
+
+  using Canto = framework::CaixaDeMargem::Canto;
+  std::vector<std::string> topo;
+  for (const std::string* t : {&c.nome, &c.caminho})
+    if (!t->empty()) topo.push_back(*t);
+  const double cabeca = topo.empty() ? 0 : topo.size() == 1 ? CABECA_DE_UMA_LINHA_MM : CABECA_DE_DUAS_LINHAS_MM;
+  i.cabeca_mm = p.cabeca_mm.value_or(cabeca);
+  i.pe_mm = p.pe_mm.value_or(c.carimbo.empty() && c.pagina.empty() ? 0 : PE_MM);
+  if (!topo.empty()) i.caixas.push_back({Canto::TopoEsquerda, std::move(topo), "system-ui,sans-serif 9", 0x333333, 3});
+  if (!c.carimbo.empty()) i.caixas.push_back({Canto::BaseEsquerda, {c.carimbo}, "system-ui,sans-serif 8", 0x555555, 3});
+  if (!c.pagina.empty())
+    i.caixas.push_back({Canto::BaseDireita, {c.pagina}, "system-ui,sans-serif 8", 0x555555, 3, true});
+
+  i.nome = nome_proposto(documento);
+  i.pasta = std::move(pasta);
   i.arquivo_pdf = std::move(pdf);
   return i;
+}
+
+std::string nome_proposto(std::string_view documento) {
+  std::string_view nome = documento.substr(documento.find_last_of('/') + 1);
+  const std::size_t ponto = nome.find_last_of('.');
+  if (ponto != std::string_view::npos && ponto > 0) nome = nome.substr(0, ponto);
+  return std::string(nome);
 }
 
 }  // namespace impressao

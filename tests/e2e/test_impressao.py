@@ -1,6 +1,7 @@
 """Printing a document to PDF through the host's print command, the way
 automation prints (no dialog): paper, orientation and margins from the call's
-page setup, only the document on paper, folded blocks whole."""
+page setup, only the document on paper, folded blocks whole, the header and
+footer on every page, one print of a window at a time."""
 import os
 import re
 import shutil
@@ -9,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from harness import Kelvaro, focus_window, show_tab, wait_for, write
+from harness import Kelvaro, focus_window, show_tab, tab_names, wait_for, write
 
 PDF_VAR = "KELVARO_PRINT_TO"
 PT_POR_MM = 72 / 25.4
@@ -42,13 +43,22 @@ def texto(caminho, primeira=None, ultima=None):
     return subprocess.run(args + [caminho, "-"], capture_output=True, text=True, check=True).stdout
 
 
-def caixa_da_palavra(caminho, palavra):
-    """xMin, yMin of the first occurrence of a word on page 1, in points."""
-    html = subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", caminho, "-"],
+def paginas(caminho):
+    """The text of each page."""
+    return [texto(caminho, n, n) for n in range(1, pdfinfo(caminho)["paginas"] + 1)]
+
+
+def caixa_da_palavra(caminho, palavra, pagina=1):
+    """xMin, yMin of the first occurrence of a word on a page, in points."""
+    html = subprocess.run(["pdftotext", "-bbox", "-f", str(pagina), "-l", str(pagina), caminho, "-"],
                           capture_output=True, text=True, check=True).stdout
     m = re.search(r'<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>' + re.escape(palavra) + "</word>", html)
-    assert m, f"{palavra} not on page 1"
+    assert m, f"{palavra} not on page {pagina}"
     return float(m.group(1)), float(m.group(2))
+
+
+CARIMBO = r"Printed with Kelvaro on \d\d/\d\d/\d{4} \d\d:\d\d:\d\d"
+OCUPADA = "this window is still printing; try again once the previous print has finished"
 
 
 class ImpressaoTest(unittest.TestCase):
@@ -57,7 +67,8 @@ class ImpressaoTest(unittest.TestCase):
         cls.pasta = tempfile.mkdtemp(prefix="kl-print-")
         cls.md = os.path.join(cls.pasta, "relatorio.md")
         write(cls.md, "# Zebracorno\n\nParagrafo com a palavra Ornitorrinco no meio.\n\n"
-                      "```\ncodigo dentro do bloco\n```\n\n- item Capivara\n")
+                      "Reuniao as 06:58:20, office fluffy.\n\n"
+                      "```\ncodigo dentro do bloco\nse a -> b != c => d\n```\n\n- item Capivara\n")
         cls.fonte = os.path.join(cls.pasta, "longo.py")
         write(cls.fonte, fonte_longa())
         cls.saida = None
@@ -65,6 +76,9 @@ class ImpressaoTest(unittest.TestCase):
         def preparar(k):
             cls.saida = os.path.join(k.home, "saida.pdf")
             k.env[PDF_VAR] = cls.saida
+            cls.temporaria = os.path.join(k.home, "tmp")
+            os.makedirs(cls.temporaria)
+            k.env["TMPDIR"] = cls.temporaria
 
         cls.k = Kelvaro(args=[cls.md, cls.fonte], before_start=preparar)
         wait_for(lambda: cls.k.js("return document.querySelectorAll('#tabbar .tab').length") == 2,
@@ -83,12 +97,23 @@ class ImpressaoTest(unittest.TestCase):
         if pagina is not None:
             args["pagina"] = pagina
         self.assertEqual(self.k.invoke("kl_print", args), ("ok", None))
+        return self.pdf_impresso()
+
+    def pdf_impresso(self):
+        """The PDF a print writes, once it is whole, moved aside."""
         wait_for(lambda: os.path.exists(self.saida), timeout=60, what="the PDF")
         type(self).n += 1
         destino = os.path.join(self.k.home, f"impresso-{self.n}.pdf")
         os.rename(self.saida, destino)
         self.assertFalse(os.path.exists(self.saida + ".parcial"))
+        # The laid-out pages went with the job's private folder.
+        self.assertEqual(os.listdir(self.temporaria), [])
         return destino
+
+    def imprimir_pelo_botao(self):
+        """The page's own print action, with the print preferences."""
+        self.k.js("document.getElementById('printBtn').click()")
+        return self.pdf_impresso()
 
     def test_paper_and_orientation_follow_the_page_setup(self):
         show_tab(self.k, "relatorio.md")
@@ -141,21 +166,105 @@ class ImpressaoTest(unittest.TestCase):
         self.assertGreater(larga[1] - estreita[1], 30 * PT_POR_MM, msg=(estreita, larga))
 
     def test_the_print_button_writes_the_paper_header_on_page_one_above_the_document(self):
-        """The page's own print: the button fills the paper header and footer
-        from the print preferences, then asks the host."""
+        """The page's own print: the header and footer from the print
+        preferences."""
         show_tab(self.k, "longo.py")
         self.k.js("localStorage.setItem('kl-print-size', 'A4');")
-        self.k.js("document.getElementById('printBtn').click()")
-        wait_for(lambda: os.path.exists(self.saida), timeout=60, what="the PDF")
-        type(self).n += 1
-        caminho = os.path.join(self.k.home, f"impresso-{self.n}.pdf")
-        os.rename(self.saida, caminho)
+        caminho = self.imprimir_pelo_botao()
         self.assertAlmostEqual(pdfinfo(caminho)["largura"], 595, delta=1)
         primeira = texto(caminho, 1, 1)
         self.assertIn("longo.py", primeira)
         self.assertIn(self.fonte, primeira)
         self.assertLess(primeira.index(self.fonte), primeira.index("def bloco_000():"))
         self.assertRegex(texto(caminho), r"(Impresso com Kelvaro em|Printed with Kelvaro on) \d\d/\d\d/\d{4}")
+
+    def test_every_page_carries_the_name_path_stamp_and_its_number_in_the_margins(self):
+        show_tab(self.k, "longo.py")
+        self.k.js("localStorage.setItem('kl-print-size', 'A4');")
+        caminho = self.imprimir_pelo_botao()
+        textos = paginas(caminho)
+        self.assertGreaterEqual(len(textos), 3)
+        for n, t in enumerate(textos, 1):
+            with self.subTest(pagina=n):
+                self.assertRegex(t, r"(?m)^\s*longo\.py\s*$")
+                self.assertIn(self.fonte, t)
+                self.assertRegex(t, CARIMBO)
+                self.assertIn(f"Page {n} of {len(textos)}", t)
+        # In the margins: the name and path above the text, the stamp below
+        # it on the left, the number below it on the right (A4, 12 mm
+        # margins, 20 mm of header and 13 mm of footer).
+        topo, base = 32 * PT_POR_MM, 842 - 25 * PT_POR_MM
+        x, y = caixa_da_palavra(caminho, "longo.py", 2)
+        self.assertAlmostEqual(x, 12 * PT_POR_MM, delta=1)
+        self.assertLess(y, topo - 3 * PT_POR_MM)
+        self.assertGreater(caixa_da_palavra(caminho, "def", 2)[1], topo - 1)
+        x, y = caixa_da_palavra(caminho, "Printed", 2)
+        self.assertAlmostEqual(x, 12 * PT_POR_MM, delta=1)
+        self.assertGreater(y, base + 2 * PT_POR_MM)
+        x, y = caixa_da_palavra(caminho, "Page", 2)
+        self.assertGreater(x, 595 / 2)
+        self.assertGreater(y, base + 2 * PT_POR_MM)
+
+    def test_each_switch_off_takes_its_box_off_every_page(self):
+        show_tab(self.k, "longo.py")
+        caixas = {
+            "kl-print-name": lambda t: re.search(r"(?m)^\s*longo\.py\s*$", t),
+            "kl-print-path": lambda t: self.fonte in t,
+            "kl-print-stamp": lambda t: re.search(CARIMBO, t),
+            "kl-print-page": lambda t: re.search(r"Page \d+ of \d+", t),
+        }
+        try:
+            for desligada in caixas:
+                with self.subTest(desligada=desligada):
+                    for chave in caixas:
+                        self.k.js("localStorage.setItem(arguments[0], arguments[1]);", chave,
+                                  "off" if chave == desligada else "on")
+                    textos = paginas(self.imprimir_pelo_botao())
+                    for n in (1, len(textos)):
+                        for chave, presente in caixas.items():
+                            self.assertEqual(bool(presente(textos[n - 1])), chave != desligada, (n, chave))
+        finally:
+            for chave in caixas:
+                self.k.js("localStorage.removeItem(arguments[0]);", chave)
+
+    def test_a_name_with_quotes_backslashes_and_control_characters_prints_as_text(self):
+        show_tab(self.k, "relatorio.md")
+        cabecalho = {"nome": 'a"b\\c{n}\x01\x1b\x7f.md', "caminho": '/p/"q"/x\\y\nz.md',
+                     "carimbo": "", "pagina": "Page {n} of {total}"}
+        t = texto(self.imprimir({"papel": "A4"}, cabecalho), 1, 1)
+        self.assertIn('a"b\\c{n}\ufffd\ufffd\ufffd.md', t)
+        self.assertIn('/p/"q"/x\\y\ufffdz.md', t)
+        self.assertIn("Page 1 of 1", t)
+        self.assertIn("Zebracorno", t)
+
+    def test_printed_text_copies_as_it_reads(self):
+        """The text face's contextual forms (the colon between digits, code
+        arrows) and ligatures keep their characters in the PDF."""
+        show_tab(self.k, "relatorio.md")
+        t = texto(self.imprimir({"papel": "A4"}, {"carimbo": "Printed with Kelvaro on 16/12/2026 06:58:20"}))
+        for trecho in ("06:58:20", "office fluffy", "se a -> b != c => d", "on 16/12/2026 06:58:20"):
+            self.assertIn(trecho, t)
+
+    def test_a_second_print_while_one_is_under_way_is_refused_and_the_page_lives_on(self):
+        show_tab(self.k, "longo.py")
+        respostas = self.k.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const core = window.__VITRAL__.core;
+            const args = {cabecalho: {nome: 'longo.py'}, pagina: {papel: 'A4'}};
+            Promise.allSettled([core.invoke('kl_print', args), core.invoke('kl_print', args)])
+              .then(r => done(r.map(x => [x.status, x.status === 'fulfilled' ? x.value : x.reason])));""")
+        self.assertEqual(respostas, [["fulfilled", None], ["rejected", OCUPADA]])
+        self.assertIn("def bloco_199():", texto(self.pdf_impresso()))
+        # The page's own action twice: the second tells why it did not print.
+        self.k.js("const b = document.getElementById('printBtn'); b.click(); b.click();")
+        wait_for(lambda: OCUPADA in (self.k.js(
+            "return [...document.querySelectorAll('.kl-note')].map(n => n.textContent).join(' ')") or ""),
+            timeout=20, what="the refusal's note")
+        self.assertIn("def bloco_199():", texto(self.pdf_impresso()))
+        # The web process lived through both: the page answers and prints.
+        self.assertEqual(self.k.js("return document.querySelectorAll('#tabbar .tab').length"), 2)
+        self.assertIn("def bloco_000():", texto(self.imprimir({"papel": "A4"})))
+        self.assertNotIn("[impressao]", self.k.log())
 
     def test_malformed_calls_are_refused(self):
         self.assertEqual(
@@ -226,6 +335,47 @@ class DialogoDeImpressaoTest(unittest.TestCase):
         dialogo = wait_for(lambda: self.k.windows("^Print$"), timeout=20, what="the print dialog again")[0]
         self.cancelar()
         wait_for(lambda: not self.k.windows("^Print$"), what="the dialog closed again")
+
+    def test_print_to_file_proposes_the_documents_name_in_its_folder_and_writes_stamped_pages(self):
+        destino = os.path.join(self.pasta, "nota.pdf")
+        self.addCleanup(lambda: os.path.exists(destino) and os.remove(destino))
+        self.addCleanup(self.cancelar)
+        wait_for(lambda: "nota.md" in tab_names(self.k), timeout=20, what="the document's tab")
+        show_tab(self.k, "nota.md")
+        self.assertEqual(self.k.invoke("kl_print", {
+            "cabecalho": {"nome": "nota.md", "caminho": self.md, "pagina": "Page {n} of {total}"},
+            "pagina": {"papel": "A4"}, "documento": self.md}), ("ok", None))
+        dialogo = wait_for(lambda: self.k.windows("^Print$"), timeout=30, what="the print dialog")[0]
+        # A second print while the dialog waits is refused; the dialog stays.
+        self.assertEqual(self.k.invoke("kl_print", {"cabecalho": {}}), ("err", OCUPADA))
+        self.assertTrue(self.k.windows("^Print$"))
+        # The file printer is the only one here, first in the list: chosen,
+        # Enter prints to the file it proposes. The list fills in a moment
+        # after the dialog shows, so the keys go again, slowly, while the
+        # dialog stays. GTK writes the file in place: it is read once whole.
+        enviado = [-1e9]
+
+        def impresso():
+            if os.path.exists(destino) and subprocess.run(
+                    ["pdftotext", destino, "-"], capture_output=True, text=True).stdout.count("Page 1 of 1") == 1:
+                return True
+            janelas = self.k.windows("^Print$")
+            if janelas and time.monotonic() - enviado[0] > 5:
+                try:
+                    focus_window(janelas[0], timeout=2)
+                except AssertionError:
+                    return False
+                for tecla in ("Down", "Return"):
+                    subprocess.run(["xdotool", "key", "--window", janelas[0], tecla], capture_output=True)
+                enviado[0] = time.monotonic()
+            return False
+        wait_for(impresso, timeout=60, step=0.2, what="the PDF beside the document")
+        wait_for(lambda: not self.k.windows("^Print$"), what="the dialog closed")
+        t = texto(destino)
+        for trecho in ("nota.md", self.md, "Page 1 of 1", "texto"):
+            self.assertIn(trecho, t)
+        self.assertEqual(sorted(os.listdir(self.pasta)), ["nota.md", "nota.pdf"])
+        self.assertNotIn("[impressao]", self.k.log())
 
 
 if __name__ == "__main__":

@@ -41,9 +41,12 @@ struct JanelaFalsa : framework::Janela {
   void executar_edicao(std::string_view c) override { edicoes.emplace_back(c); }
   void fechar() override { ++fechamentos; }
   void destruir() override { destruida = true; }
-  void imprimir(const framework::Impressao& i, std::function<void(std::optional<std::string>)> ao_terminar) override {
+  std::optional<std::string> imprimir(const framework::Impressao& i,
+                                      std::function<void(std::optional<std::string>)> ao_terminar) override {
+    if (recusa_da_impressao) return recusa_da_impressao;
     impressoes.push_back(i);
     if (ao_terminar) ao_terminar(erro_da_impressao);
+    return std::nullopt;
   }
 
   std::string r_;
@@ -58,6 +61,7 @@ struct JanelaFalsa : framework::Janela {
   std::vector<std::string> edicoes;
   std::vector<framework::Impressao> impressoes;
   std::optional<std::string> erro_da_impressao;
+  std::optional<std::string> recusa_da_impressao;
   int mostrada = 0, fechamentos = 0;
   // Atomic: a window made from another thread is focused last, and a test
   // waits on it from its own.

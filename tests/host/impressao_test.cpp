@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -73,7 +74,7 @@ TEST(PaginaDaImpressao, PreferencesBecomeThePaperTheWindowIsAskedFor) {
     Json args = Json{{"cabecalho", Json::object()}};
     if (*c.pagina) args["pagina"] = Json::parse(c.pagina);
     despacho::Argumentos a("kl_print", &args);
-    const framework::Impressao i = impressao::pedido(impressao::ler_pagina(a), std::nullopt);
+    const framework::Impressao i = impressao::pedido(impressao::ler_pagina(a), {}, "", std::nullopt, std::nullopt);
     EXPECT_EQ(i.papel, c.papel) << c.pagina;
     EXPECT_EQ(i.paisagem, c.paisagem) << c.pagina;
     EXPECT_DOUBLE_EQ(i.margem_mm, c.margem) << c.pagina;
@@ -97,6 +98,88 @@ TEST(PaginaDaImpressao, HeaderReadsAsObjectOrShortList) {
     despacho::Argumentos a("kl_print", &args);
     EXPECT_EQ(impressao::ler_cabecalho(a), c.esperado) << c.cabecalho;
   }
+}
+
+TEST(PaginaDaImpressao, TheHeaderBecomesMarginBoxesWithRoomForThem) {
+  using Canto = framework::CaixaDeMargem::Canto;
+  struct Caixa {
+    Canto canto;
+    std::vector<std::string> linhas;
+    bool numerada;
+  };
+  struct Caso {
+    const char* args;
+    std::vector<Caixa> caixas;
+    double cabeca, pe;
+  };
+  const Caso casos[] = {
+      {R"({"cabecalho":{"nome":"a.md","caminho":"/p/a.md","carimbo":"Printed on 05/01/2024 09:03:07","pagina":"Page {n} of {total}"}})",
+       {{Canto::TopoEsquerda, {"a.md", "/p/a.md"}, false},
+        {Canto::BaseEsquerda, {"Printed on 05/01/2024 09:03:07"}, false},
+        {Canto::BaseDireita, {"Page {n} of {total}"}, true}},
+       20, 13},
+      {R"({"cabecalho":{"caminho":"/p/a.md"}})", {{Canto::TopoEsquerda, {"/p/a.md"}, false}}, 15, 0},
+      {R"({"cabecalho":{"pagina":"{n}"}})", {{Canto::BaseDireita, {"{n}"}, true}}, 0, 13},
+      {R"({"cabecalho":{}})", {}, 0, 0},
+      // The page's own room wins: it follows the switches, not the texts.
+      {R"({"cabecalho":{"nome":"a.md · unsaved"},"pagina":{"cabeca":0,"pe":13}})",
+       {{Canto::TopoEsquerda, {"a.md · unsaved"}, false}}, 0, 13},
+      {R"({"cabecalho":{},"pagina":{"cabeca":80,"pe":-1}})", {}, 50, 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.args);
+    Json args = Json::parse(c.args);
+    despacho::Argumentos a("kl_print", &args);
+    const framework::Impressao i =
+        impressao::pedido(impressao::ler_pagina(a), impressao::ler_cabecalho(a), "", std::nullopt, std::nullopt);
+    EXPECT_DOUBLE_EQ(i.cabeca_mm, c.cabeca);
+    EXPECT_DOUBLE_EQ(i.pe_mm, c.pe);
+    ASSERT_EQ(i.caixas.size(), c.caixas.size());
+    for (std::size_t k = 0; k < c.caixas.size(); ++k) {
+      EXPECT_EQ(i.caixas[k].canto, c.caixas[k].canto) << k;
+      EXPECT_EQ(i.caixas[k].linhas, c.caixas[k].linhas) << k;
+      EXPECT_EQ(i.caixas[k].numerada, c.caixas[k].numerada) << k;
+      EXPECT_DOUBLE_EQ(i.caixas[k].afastamento_mm, 3) << k;
+    }
+  }
+}
+
+TEST(PaginaDaImpressao, APrintToAFileProposesTheDocumentsNameWithoutItsExtension) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"/home/ana/notas.md", "notas"},     {"/home/ana/arquivo.tar.gz", "arquivo.tar"},
+      {"/home/ana/.bashrc", ".bashrc"},    {"/home/ana/LEIA-ME", "LEIA-ME"},
+      {"relativo.txt", "relativo"},        {"", ""},
+  };
+  for (const auto& [documento, nome] : casos) EXPECT_EQ(impressao::nome_proposto(documento), nome) << documento;
+}
+
+TEST_F(Impressao, TheProposedFolderIsTheDocumentsOnlyInsideTheFence) {
+  const std::string aberta = pasta / "aberta", fora = pasta / "fora";
+  std::filesystem::create_directories(aberta);
+  std::filesystem::create_directories(fora);
+  permitir({aberta});
+  const std::pair<std::string, std::optional<std::string>> casos[] = {
+      {aberta + "/notas.md", aberta},
+      {aberta + "/../fora/notas.md", std::nullopt},
+      {fora + "/notas.md", std::nullopt},
+      {"notas.md", std::nullopt},
+      {"/proc/self/notas.md", std::nullopt},
+  };
+  for (const auto& [documento, esperado] : casos) {
+    SCOPED_TRACE(documento);
+    ASSERT_TRUE(imprimir(Json{{"cabecalho", cabecalho()}, {"documento", documento}}).ok);
+    EXPECT_EQ(janela->impressoes.back().pasta, esperado);
+    EXPECT_EQ(janela->impressoes.back().nome, "notas");
+  }
+  EXPECT_FALSE(imprimir(Json{{"cabecalho", cabecalho()}, {"documento", 3}}).ok);
+}
+
+TEST_F(Impressao, APrintTheWindowRefusesIsRefusedWithItsText) {
+  janela->recusa_da_impressao = "this window is still printing";
+  auto r = imprimir(Json{{"cabecalho", cabecalho()}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.valor, Json("this window is still printing"));
+  EXPECT_TRUE(app.informacoes.empty());
 }
 
 TEST_F(Impressao, AsksTheCallingWindowToPrintWithThePreferencesPageSetup) {

@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
+  alturasDasMargens,
   argumentosDeImprimir,
   CHAVES_DA_IMPRESSAO,
   dadosDaImpressao,
@@ -126,8 +127,27 @@ test('the print call carries the header and the page setup, never the editor tex
   const dados = dadosDaImpressao({ aba: ABA, prefs: TODOS, textoDoEditor: 'x'.repeat(1000), agora: AGORA, tr });
   const args = argumentosDeImprimir(dados, { ...TODOS, margem: 7.5, papel: 'letter', orientacao: 'landscape' });
   assert.deepEqual(Object.keys(args.cabecalho), ['nome', 'caminho', 'carimbo', 'pagina']);
-  assert.deepEqual(args.pagina, { margem: 7.5, papel: 'letter', orientacao: 'landscape' });
+  assert.deepEqual(args.pagina, { margem: 7.5, papel: 'letter', orientacao: 'landscape', cabeca: 20, pe: 13 });
   assert.ok(!JSON.stringify(args).includes('xxx'));
+  assert.equal('documento' in args, false);
+  assert.equal(argumentosDeImprimir(dados, TODOS, ABA.caminho).documento, ABA.caminho);
+  assert.equal('documento' in argumentosDeImprimir(dados, TODOS, ''), false);
+});
+
+test('the room for the header and footer follows the switches, not the texts', () => {
+  const casos = [
+    [TODOS, { cabeca: 20, pe: 13 }],
+    [NENHUM, { cabeca: 0, pe: 0 }],
+    [{ ...NENHUM, nome: true }, { cabeca: 15, pe: 0 }],
+    [{ ...NENHUM, caminho: true }, { cabeca: 15, pe: 0 }],
+    [{ ...NENHUM, carimbo: true }, { cabeca: 0, pe: 13 }],
+    [{ ...NENHUM, pagina: true }, { cabeca: 0, pe: 13 }],
+  ];
+  for (const [prefs, esperado] of casos) assert.deepEqual(alturasDasMargens(prefs), esperado, JSON.stringify(prefs));
+  // The unsaved label prints with both switches off, in no extra room.
+  const dados = dadosDaImpressao({ aba: ABA, naoSalvo: true, prefs: NENHUM, agora: AGORA, tr });
+  assert.equal(dados.nome, 'não salvo');
+  assert.equal(argumentosDeImprimir(dados, NENHUM).pagina.cabeca, 0);
 });
 
 test('a CSS string escapes quotes, backslashes and control characters so nothing can end it', () => {

@@ -164,13 +164,16 @@ test('menu events: only this window listens, and each id runs its action', async
   await menu('find');
   assert.equal(document.getElementById('findbar').hidden, false);
 
-  // Printing asks the host to print this window, with the paper header
-  // written first.
+  // Printing asks the host to print this window; the host draws the header
+  // on every page, so the page's own paper header stays empty and hidden.
   ponte.chamadas.length = 0;
   await menu('print');
   const impressao = ponte.chamadas.find((c) => c.cmd === 'kl_print');
   assert.equal(impressao.args.cabecalho.nome, 'a.txt');
-  assert.equal(document.querySelector('#printHead .print-name').textContent, 'a.txt');
+  assert.equal(impressao.args.documento, '/p/a.txt');
+  assert.equal(document.querySelector('#printHead .print-name'), null);
+  assert.equal(document.getElementById('printHead').hidden, true);
+  assert.equal(document.getElementById('printFoot').hidden, true);
 
   // Settings (also Ctrl+,) asks the host for the one preferences window.
   ponte.chamadas.length = 0;

@@ -1,9 +1,15 @@
-// Printing a window's page through WebKit's print operation.
+// Printing a window's page. WebKit lays the page out into a PDF with the
+// page setup asked for, leaving room in the margins; a GTK print operation
+// then prints that PDF page by page and draws the margin boxes, which WebKit
+// does not draw, with the page numbers only the finished layout knows.
 #include "framework/gtk/interno.hpp"
 
-#include <gtk/gtkunixprint.h>
+#include <glib/gstdio.h>
+#include <poppler.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -14,29 +20,60 @@ namespace framework::gtk {
 
 namespace {
 
-// One print job, from the request to its end. The web view does not keep
-// the operation alive while it prints, so the job holds it until WebKit
-// says it finished.
+constexpr double PT_POR_MM = 72.0 / 25.4;
+// Between the bottom boxes when both are there.
+constexpr double VAO_ENTRE_CAIXAS_MM = 3;
+
+// One print job, from the request to its end. It names its window by
+// number: the window can close while WebKit lays the page out.
 struct Trabalho {
-  Ref<WebKitPrintOperation> operacao;
-  std::optional<std::string> pdf;  // the path asked for
-  std::string parcial;             // where the PDF is written until complete
+  AplicacaoGtk* app = nullptr;
+  std::uint64_t janela = 0;
+  Impressao pedido;
+  std::shared_ptr<bool> em_andamento;  // the window's own flag, cleared at the end
+  std::string pasta;                   // private, holds the laid-out PDF until the end
+  std::string paginas_pdf;
+  std::string parcial;  // where `arquivo_pdf` is written until complete
+  // WebKit does not keep its operation alive while it prints, so the job
+  // holds it until WebKit says it finished.
+  Ref<WebKitPrintOperation> web;
+  Ref<PopplerDocument> paginas;
+  int total = 0;
+  Ref<GtkPrintOperation> operacao;
   std::optional<std::string> erro;
   std::function<void(std::optional<std::string>)> ao_terminar;
   bool terminou = false;
-
-  // Ends the job once: a failure is followed by the end signal.
-  void terminar() {
-    if (terminou) return;
-    terminou = true;
-    if (pdf && !erro && std::rename(parcial.c_str(), pdf->c_str()) != 0)
-      erro = "rename " + parcial + ": " + std::string(g_strerror(errno));
-    if (pdf && erro) std::remove(parcial.c_str());
-    if (ao_terminar) ao_terminar(erro);
-  }
 };
 
-Ref<GtkPageSetup> pagina_de(const Impressao& imp) {
+void apagar_pasta(const std::string& pasta) {
+  if (pasta.empty()) return;
+  if (GDir* d = g_dir_open(pasta.c_str(), 0, nullptr)) {
+    while (const char* nome = g_dir_read_name(d)) {
+      Texto caminho(g_build_filename(pasta.c_str(), nome, nullptr));
+      g_remove(caminho.get());
+    }
+    g_dir_close(d);
+  }
+  g_rmdir(pasta.c_str());
+}
+
+// Ends the job once. The objects go on a later turn: this can run inside
+// one of their signals.
+void terminar(Trabalho* t) {
+  if (t->terminou) return;
+  t->terminou = true;
+  apagar_pasta(t->pasta);
+  const auto& pdf = t->pedido.arquivo_pdf;
+  if (pdf && !t->erro && std::rename(t->parcial.c_str(), pdf->c_str()) != 0)
+    t->erro = "rename " + t->parcial + ": " + std::string(g_strerror(errno));
+  if (pdf && t->erro) std::remove(t->parcial.c_str());
+  *t->em_andamento = false;
+  auto ao_terminar = std::move(t->ao_terminar);
+  tarefas::no_principal([t] { delete t; });
+  if (ao_terminar) ao_terminar(t->erro);
+}
+
+Ref<GtkPageSetup> papel_de(const Impressao& imp) {
   auto pagina = Ref<GtkPageSetup>::adotar(gtk_page_setup_new());
   if (!imp.papel.empty()) {
     GtkPaperSize* papel = gtk_paper_size_new(imp.papel.c_str());
@@ -45,112 +82,246 @@ Ref<GtkPageSetup> pagina_de(const Impressao& imp) {
   }
   gtk_page_setup_set_orientation(pagina.get(),
                                  imp.paisagem ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
-  gtk_page_setup_set_top_margin(pagina.get(), imp.margem_mm, GTK_UNIT_MM);
-  gtk_page_setup_set_bottom_margin(pagina.get(), imp.margem_mm, GTK_UNIT_MM);
-  gtk_page_setup_set_left_margin(pagina.get(), imp.margem_mm, GTK_UNIT_MM);
-  gtk_page_setup_set_right_margin(pagina.get(), imp.margem_mm, GTK_UNIT_MM);
   return pagina;
 }
 
 // The print settings carry paper and orientation too: the dialog starts
 // from them, and a file printer takes them instead of the page setup's.
-Ref<GtkPrintSettings> ajustes_de(const Impressao& imp, GtkPageSetup* pagina, const std::string& parcial) {
+Ref<GtkPrintSettings> ajustes_de(GtkPageSetup* pagina) {
   auto ajustes = Ref<GtkPrintSettings>::adotar(gtk_print_settings_new());
   gtk_print_settings_set_paper_size(ajustes.get(), gtk_page_setup_get_paper_size(pagina));
   gtk_print_settings_set_orientation(ajustes.get(), gtk_page_setup_get_orientation(pagina));
-  if (imp.arquivo_pdf) {
-    Texto uri(g_filename_to_uri(parcial.c_str(), nullptr, nullptr));
-    gtk_print_settings_set_printer(ajustes.get(), "Print to File");
-    gtk_print_settings_set(ajustes.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    if (uri) gtk_print_settings_set(ajustes.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
-  }
   return ajustes;
 }
 
-void ao_falhar(WebKitPrintOperation*, GError* erro, gpointer dados) {
+// ---------------------------------------------------------------- the boxes
+
+Ref<PangoLayout> texto_da_caixa(cairo_t* cr, const CaixaDeMargem& c, const std::string& texto) {
+  auto layout = Ref<PangoLayout>::adotar(pango_cairo_create_layout(cr));
+  PangoContext* contexto = pango_layout_get_context(layout.get());
+  // The drawing is in points, so 72 units an inch keep a 9 pt font 9 pt
+  // tall; unhinted metrics keep the text as wide as on any other paper.
+  pango_cairo_context_set_resolution(contexto, 72);
+  cairo_font_options_t* opcoes = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(opcoes, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(opcoes, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(contexto, opcoes);
+  cairo_font_options_destroy(opcoes);
+  pango_layout_context_changed(layout.get());
+  PangoFontDescription* fonte = pango_font_description_from_string(c.fonte.c_str());
+  pango_layout_set_font_description(layout.get(), fonte);
+  pango_font_description_free(fonte);
+  pango_layout_set_text(layout.get(), texto.data(), static_cast<int>(texto.size()));
+  return layout;
+}
+
+void medir(PangoLayout* l, double& largura, double& altura) {
+  PangoRectangle r;
+  pango_layout_get_extents(l, nullptr, &r);
+  largura = static_cast<double>(r.width) / PANGO_SCALE;
+  altura = static_cast<double>(r.height) / PANGO_SCALE;
+}
+
+std::string texto_impresso(const CaixaDeMargem& c, int n, int total) {
+  std::string s;
+  for (const std::string& linha : c.linhas) {
+    if (!s.empty()) s += '\n';
+    s += sem_controles(c.numerada ? numerar(linha, n, total) : linha);
+  }
+  return s;
+}
+
+// The boxes of page `n` on a page `largura` by `altura` points.
+void desenhar_caixas(cairo_t* cr, const Impressao& imp, double largura, double altura, int n, int total) {
+  using Canto = CaixaDeMargem::Canto;
+  const double m = imp.margem_mm * PT_POR_MM;
+  const double topo = m + imp.cabeca_mm * PT_POR_MM;
+  const double base = altura - m - imp.pe_mm * PT_POR_MM;
+  const double esquerda = m, direita = largura - m;
+  const double area = std::max(1.0, direita - esquerda);
+  // The right box first: the left one on the same edge wraps before it.
+  double ocupado_a_direita = 0;
+  struct Pronta {
+    const CaixaDeMargem* caixa;
+    Ref<PangoLayout> layout;
+  };
+  std::vector<Pronta> prontas;
+  for (const Canto canto : {Canto::BaseDireita, Canto::BaseEsquerda, Canto::TopoEsquerda}) {
+    for (const CaixaDeMargem& c : imp.caixas) {
+      if (c.canto != canto) continue;
+      const std::string texto = texto_impresso(c, n, total);
+      if (texto.empty()) continue;
+      Ref<PangoLayout> l = texto_da_caixa(cr, c, texto);
+      double largura_texto = 0, altura_texto = 0;
+      double limite = area;
+      if (canto == Canto::BaseEsquerda && ocupado_a_direita > 0)
+        limite = std::max(area / 4, area - ocupado_a_direita - VAO_ENTRE_CAIXAS_MM * PT_POR_MM);
+      if (canto != Canto::BaseDireita) {
+        // A long path wraps rather than runs off the paper.
+        pango_layout_set_width(l.get(), static_cast<int>(limite * PANGO_SCALE));
+        pango_layout_set_wrap(l.get(), PANGO_WRAP_WORD_CHAR);
+      }
+      medir(l.get(), largura_texto, altura_texto);
+      const double afastamento = c.afastamento_mm * PT_POR_MM;
+      double x = esquerda, y = base + afastamento;
+      if (canto == Canto::TopoEsquerda) y = topo - afastamento - altura_texto;
+      if (canto == Canto::BaseDireita) {
+        x = direita - largura_texto;
+        ocupado_a_direita = std::max(ocupado_a_direita, largura_texto);
+      }
+      cairo_save(cr);
+      cairo_set_source_rgb(cr, ((c.cor >> 16) & 0xff) / 255.0, ((c.cor >> 8) & 0xff) / 255.0, (c.cor & 0xff) / 255.0);
+      cairo_move_to(cr, x, y);
+      pango_cairo_show_layout(cr, l.get());
+      cairo_restore(cr);
+    }
+  }
+}
+
+// ------------------------------------------------------- printing the PDF
+
+void ao_desenhar(GtkPrintOperation*, GtkPrintContext* contexto, gint numero, gpointer dados) {
+  auto* t = static_cast<Trabalho*>(dados);
+  auto pagina = Ref<PopplerPage>::adotar(poppler_document_get_page(t->paginas.get(), numero));
+  if (!pagina) return;
+  double largura = 0, altura = 0;
+  poppler_page_get_size(pagina.get(), &largura, &altura);
+  cairo_t* cr = gtk_print_context_get_cairo_context(contexto);
+  cairo_save(cr);
+  // A printer that insists on another paper gets the page scaled to fit.
+  const double w = gtk_print_context_get_width(contexto), h = gtk_print_context_get_height(contexto);
+  if (largura > 0 && altura > 0 && (std::fabs(w - largura) > 0.5 || std::fabs(h - altura) > 0.5)) {
+    const double escala = std::min(w / largura, h / altura);
+    cairo_scale(cr, escala, escala);
+  }
+  poppler_page_render_for_printing(pagina.get(), cr);
+  desenhar_caixas(cr, t->pedido, largura, altura, numero + 1, t->total);
+  cairo_restore(cr);
+}
+
+void ao_concluir(GtkPrintOperation* op, GtkPrintOperationResult resultado, gpointer dados) {
+  auto* t = static_cast<Trabalho*>(dados);
+  if (resultado == GTK_PRINT_OPERATION_RESULT_ERROR && !t->erro) {
+    ErroG e;
+    gtk_print_operation_get_error(op, &e);
+    t->erro = e.texto("?");
+  }
+  terminar(t);
+}
+
+// The file a print to a file proposes: the document's name in its folder.
+void propor_arquivo(GtkPrintSettings* ajustes, const Impressao& imp) {
+  if (!imp.nome.empty()) gtk_print_settings_set(ajustes, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, imp.nome.c_str());
+  // A folder name, not a URI, for the file printer.
+  if (imp.pasta) gtk_print_settings_set(ajustes, GTK_PRINT_SETTINGS_OUTPUT_DIR, imp.pasta->c_str());
+}
+
+void imprimir_paginas(Trabalho* t) {
+  Texto uri(g_filename_to_uri(t->paginas_pdf.c_str(), nullptr, nullptr));
+  ErroG e;
+  if (uri) t->paginas = Ref<PopplerDocument>::adotar(poppler_document_new_from_file(uri.get(), nullptr, &e));
+  if (!t->paginas) {
+    t->erro = e.texto("?");
+    return terminar(t);
+  }
+  t->total = poppler_document_get_n_pages(t->paginas.get());
+  if (t->total <= 0) return terminar(t);
+
+  const bool para_arquivo = t->pedido.arquivo_pdf.has_value();
+  GtkWindow* pai = nullptr;
+  if (!para_arquivo) {
+    JanelaGtk* j = t->app->por_numero(t->janela);
+    // Nobody is left to answer a dialog.
+    if (!j || !j->aberta()) return terminar(t);
+    pai = j->janela_gtk();
+  }
+  t->operacao = Ref<GtkPrintOperation>::adotar(gtk_print_operation_new());
+  GtkPrintOperation* op = t->operacao.get();
+  Ref<GtkPageSetup> papel = papel_de(t->pedido);
+  Ref<GtkPrintSettings> ajustes = ajustes_de(papel.get());
+  propor_arquivo(ajustes.get(), t->pedido);
+  gtk_print_operation_set_default_page_setup(op, papel.get());
+  gtk_print_operation_set_print_settings(op, ajustes.get());
+  gtk_print_operation_set_n_pages(op, t->total);
+  // The laid-out pages already hold their margins.
+  gtk_print_operation_set_use_full_page(op, TRUE);
+  gtk_print_operation_set_unit(op, GTK_UNIT_POINTS);
+  if (!t->pedido.nome.empty()) gtk_print_operation_set_job_name(op, t->pedido.nome.c_str());
+  // The dialog answers through the operation's signals: a dialog run in a
+  // loop of its own would nest every other window's work inside it.
+  gtk_print_operation_set_allow_async(op, TRUE);
+  if (para_arquivo) gtk_print_operation_set_export_filename(op, t->parcial.c_str());
+  g_signal_connect(op, "draw-page", G_CALLBACK(ao_desenhar), t);
+  g_signal_connect(op, "done", G_CALLBACK(ao_concluir), t);
+  ErroG erro;
+  const GtkPrintOperationResult r = gtk_print_operation_run(
+      op, para_arquivo ? GTK_PRINT_OPERATION_ACTION_EXPORT : GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, pai, &erro);
+  if (r == GTK_PRINT_OPERATION_RESULT_IN_PROGRESS || t->terminou) return;
+  if (r == GTK_PRINT_OPERATION_RESULT_ERROR && !t->erro) t->erro = erro.texto("?");
+  terminar(t);
+}
+
+// ------------------------------------------------------ laying the page out
+
+void ao_falhar_web(WebKitPrintOperation*, GError* erro, gpointer dados) {
   auto* t = static_cast<Trabalho*>(dados);
   if (!t->erro) t->erro = erro && erro->message ? erro->message : "?";
 }
 
-void ao_acabar(WebKitPrintOperation*, gpointer dados) {
+void ao_acabar_web(WebKitPrintOperation* op, gpointer dados) {
   auto* t = static_cast<Trabalho*>(dados);
-  t->terminar();
+  g_signal_handlers_disconnect_by_data(op, t);
   // The operation's last reference goes after its signal has returned.
-  tarefas::no_principal([t] { delete t; });
+  tarefas::no_principal([t] {
+    t->web = {};
+    if (t->erro) terminar(t);
+    else imprimir_paginas(t);
+  });
 }
 
-void comecar(Trabalho* t, GtkPageSetup* pagina, GtkPrintSettings* ajustes) {
-  webkit_print_operation_set_page_setup(t->operacao.get(), pagina);
-  webkit_print_operation_set_print_settings(t->operacao.get(), ajustes);
-  g_signal_connect(t->operacao.get(), "failed", G_CALLBACK(ao_falhar), t);
-  g_signal_connect(t->operacao.get(), "finished", G_CALLBACK(ao_acabar), t);
-  webkit_print_operation_print(t->operacao.get());
-}
-
-// The dialog answers through its signal: WebKit's own dialog call would run
-// a loop of its own on the main thread until the user decides, with every
-// other window's work nested inside it.
-void ao_responder(GtkDialog* dialogo, gint resposta, gpointer dados) {
-  auto* t = static_cast<Trabalho*>(dados);
-  auto* caixa = GTK_PRINT_UNIX_DIALOG(dialogo);
-  GtkPrinter* impressora = gtk_print_unix_dialog_get_selected_printer(caixa);
-  if (resposta != GTK_RESPONSE_OK || !impressora) {
-    g_signal_handlers_disconnect_by_func(dialogo, reinterpret_cast<gpointer>(ao_responder), t);
-    gtk_widget_destroy(GTK_WIDGET(dialogo));
-    t->terminar();
-    delete t;
-    return;
-  }
-  auto ajustes = Ref<GtkPrintSettings>::adotar(gtk_print_unix_dialog_get_settings(caixa));
-  gtk_print_settings_set_printer(ajustes.get(), gtk_printer_get_name(impressora));
-  auto pagina = Ref<GtkPageSetup>::compartilhar(gtk_print_unix_dialog_get_page_setup(caixa));
-  g_signal_handlers_disconnect_by_func(dialogo, reinterpret_cast<gpointer>(ao_responder), t);
-  gtk_widget_destroy(GTK_WIDGET(dialogo));
-  comecar(t, pagina.get(), ajustes.get());
+// The page laid out on the paper asked for, the margins grown by the room
+// the boxes take.
+void dispor(Trabalho* t, WebKitWebView* view) {
+  const Impressao& imp = t->pedido;
+  Ref<GtkPageSetup> pagina = papel_de(imp);
+  gtk_page_setup_set_top_margin(pagina.get(), imp.margem_mm + imp.cabeca_mm, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(pagina.get(), imp.margem_mm + imp.pe_mm, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(pagina.get(), imp.margem_mm, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(pagina.get(), imp.margem_mm, GTK_UNIT_MM);
+  Ref<GtkPrintSettings> ajustes = ajustes_de(pagina.get());
+  Texto uri(g_filename_to_uri(t->paginas_pdf.c_str(), nullptr, nullptr));
+  gtk_print_settings_set_printer(ajustes.get(), "Print to File");
+  gtk_print_settings_set(ajustes.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  if (uri) gtk_print_settings_set(ajustes.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+  t->web = Ref<WebKitPrintOperation>::adotar(webkit_print_operation_new(view));
+  webkit_print_operation_set_page_setup(t->web.get(), pagina.get());
+  webkit_print_operation_set_print_settings(t->web.get(), ajustes.get());
+  g_signal_connect(t->web.get(), "failed", G_CALLBACK(ao_falhar_web), t);
+  g_signal_connect(t->web.get(), "finished", G_CALLBACK(ao_acabar_web), t);
+  webkit_print_operation_print(t->web.get());
 }
 
 }  // namespace
 
-void JanelaGtk::imprimir(const Impressao& imp, std::function<void(std::optional<std::string>)> ao_terminar) {
-  if (!view_ || !janela_) {
-    if (ao_terminar) ao_terminar(JANELA_NAO_ENCONTRADA.com({rotulo_}));
-    return;
-  }
+std::optional<std::string> JanelaGtk::imprimir(const Impressao& imp,
+                                               std::function<void(std::optional<std::string>)> ao_terminar) {
+  if (!view_ || !janela_) return JANELA_NAO_ENCONTRADA.com({rotulo_});
+  if (*imprimindo_) return std::string(std::string_view(IMPRESSAO_EM_ANDAMENTO));
+  ErroG e;
+  Texto pasta(g_dir_make_tmp("kelvaro-impressao-XXXXXX", &e));  // 0700
+  if (!pasta) return PASTA_TEMPORARIA.com({e.texto("?")});
   auto* t = new Trabalho;
-  t->operacao = Ref<WebKitPrintOperation>::adotar(webkit_print_operation_new(view_));
-  t->pdf = imp.arquivo_pdf;
+  t->app = &app_;
+  t->janela = numero_;
+  t->pedido = imp;
+  t->em_andamento = imprimindo_;
+  t->pasta = pasta.get();
+  t->paginas_pdf = t->pasta + "/paginas.pdf";
+  if (imp.arquivo_pdf) t->parcial = *imp.arquivo_pdf + ".parcial";
   t->ao_terminar = std::move(ao_terminar);
-  if (t->pdf) t->parcial = *t->pdf + ".parcial";
-  Ref<GtkPageSetup> pagina = pagina_de(imp);
-  Ref<GtkPrintSettings> ajustes = ajustes_de(imp, pagina.get(), t->parcial);
-  if (t->pdf) {
-    comecar(t, pagina.get(), ajustes.get());
-    return;
-  }
-  GtkWidget* dialogo = gtk_print_unix_dialog_new(nullptr, janela_);
-  auto* caixa = GTK_PRINT_UNIX_DIALOG(dialogo);
-  gtk_print_unix_dialog_set_settings(caixa, ajustes.get());
-  gtk_print_unix_dialog_set_page_setup(caixa, pagina.get());
-  gtk_print_unix_dialog_set_embed_page_setup(caixa, TRUE);
-  gtk_print_unix_dialog_set_manual_capabilities(
-      caixa, GtkPrintCapabilities(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
-                                 GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
-                                 GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_NUMBER_UP |
-                                 GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
-  gtk_window_set_modal(GTK_WINDOW(dialogo), TRUE);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialogo), TRUE);
-  // A window closed under the dialog takes the dialog with it: the job ends
-  // as cancelled.
-  g_signal_connect(dialogo, "response", G_CALLBACK(ao_responder), t);
-  g_signal_connect(dialogo, "destroy", G_CALLBACK(+[](GtkWidget* d, gpointer dados) {
-                     if (g_signal_handlers_disconnect_by_func(d, reinterpret_cast<gpointer>(ao_responder), dados) == 0)
-                       return;  // answered already
-                     auto* t = static_cast<Trabalho*>(dados);
-                     t->terminar();
-                     delete t;
-                   }),
-                   t);
-  gtk_widget_show(dialogo);
+  *imprimindo_ = true;
+  dispor(t, view_);
+  return std::nullopt;
 }
 
 }  // namespace framework::gtk

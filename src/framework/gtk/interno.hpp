@@ -171,7 +171,8 @@ class JanelaGtk final : public Janela {
   void fechar() override {
     if (janela_) ao_pedir_fechar(GTK_WIDGET(janela_), nullptr, this);
   }
-  void imprimir(const Impressao& impressao, std::function<void(std::optional<std::string>)> ao_terminar) override;
+  std::optional<std::string> imprimir(const Impressao& impressao,
+                                      std::function<void(std::optional<std::string>)> ao_terminar) override;
   void montar_menu(const std::vector<ItemDeMenu>& menu);
   void destruir() override {
     if (janela_) gtk_widget_destroy(GTK_WIDGET(janela_));
@@ -249,6 +250,9 @@ class JanelaGtk final : public Janela {
   GdkWindowState estado_ = GdkWindowState(0);
   FilaDeEventos eventos_;
   std::map<std::string, RespostaGuardada> grandes_;
+  // True from a print's request to its end. Shared with the print job,
+  // which outlives the window when it closes under a dialog.
+  std::shared_ptr<bool> imprimindo_ = std::make_shared<bool>(false);
   static std::uint64_t numero_novo() {
     static std::uint64_t n = 0;  // main thread
     return ++n;
