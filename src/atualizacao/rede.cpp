@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
 #include "atualizacao/textos.hpp"
 #include "configuracao/configuracao.hpp"
+#include "platform/dados.hpp"
 
 namespace atualizacao {
 namespace {
@@ -35,10 +34,11 @@ std::size_t receber(char* dados, std::size_t, std::size_t n, void* p) {
   return n;
 }
 
+// The system's store is some hundreds of kilobytes.
+constexpr std::uint64_t TETO_DOS_CERTIFICADOS = 16u << 20;
+
 std::optional<std::string> ler_arquivo(const std::string& caminho) {
-  std::ifstream f(caminho, std::ios::binary);
-  if (!f) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return platform::ler_arquivo_de_dados(caminho, TETO_DOS_CERTIFICADOS);
 }
 
 struct LiberarCurl {

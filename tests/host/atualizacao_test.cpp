@@ -94,6 +94,18 @@ TEST(AtualizacaoRegistro, BytesExatosEIdaEVolta) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "{\"ultima_verificacao\": -1}");
 }
 
+// A record of gigabytes (a sparse one costs its maker nothing) is none of
+// ours: the empty record, without a byte of it read, and the file left.
+TEST(AtualizacaoRegistro, ArquivoDeGigabytesNaoELido) {
+  temporario::Pasta pasta;
+  const std::string caminho = pasta.caminho() + "/atualizacao.json";
+  temporario::escrever_esparso(caminho);
+  const std::uint64_t antes = temporario::pico_de_memoria();
+  EXPECT_EQ(carregar_registro(caminho), Registro{});
+  EXPECT_LT(temporario::pico_de_memoria() - antes, 64u << 20);
+  EXPECT_EQ(fs::file_size(caminho), temporario::GIGABYTES_ESPARSOS);
+}
+
 // ----- versions ----------------------------------------------------------------
 
 TEST(AtualizacaoVersao, PartesDaVersao) {
