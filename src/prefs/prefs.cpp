@@ -10,9 +10,9 @@ namespace prefs {
 namespace {
 
 constexpr std::string_view ARQUIVO = "prefs.json";
-// The chosen editor's path (PATH_MAX bytes) and name (from a desktop entry)
-// are the file's only long texts, and JSON may write six bytes for each of
-// theirs: far below this.
+// The chosen editor's path (PATH_MAX bytes) and name (from a desktop entry
+// of at most 512 KiB) are the file's only long texts: written six bytes for
+// each of theirs, as JSON may, they stay under this.
 constexpr std::uint64_t TETO_DO_ARQUIVO = 4u << 20;
 
 Prefs carregar() {

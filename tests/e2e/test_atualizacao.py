@@ -257,9 +257,12 @@ class AtualizacaoTest(unittest.TestCase):
         self.srv.answers["/versao-longa.json"] = (200, {}, json.dumps({"version": longa}).encode())
         falsa = "9.9.9\n[updater] versão 9.9.9 baixada"
         self.srv.answers["/linha-falsa.json"] = (200, {}, json.dumps({"version": falsa}).encode())
-        casos = [("/versao-longa.json", "the release description's \"version\" field is longer than 256 bytes"),
-                 ("/linha-falsa.json", "the announced version is not valid: " + falsa)]
-        for endpoint, detalhe in casos:
+        # The escaped form is what the log shows.
+        casos = [("/versao-longa.json", "the release description's \"version\" field is longer than 256 bytes",
+                  "longer than 256 bytes"),
+                 ("/linha-falsa.json", "the announced version is not valid: " + falsa,
+                  "9.9.9\\n[updater] versão 9.9.9 baixada")]
+        for endpoint, detalhe, no_log in casos:
             with self.subTest(endpoint):
                 k, _ = self.iniciar(endpoint)
                 e = self.estado_final(k)
@@ -268,13 +271,10 @@ class AtualizacaoTest(unittest.TestCase):
                 log = k.log()
                 self.assertLess(len(log), 100_000)
                 self.assertNotIn("\n[updater] versão 9.9.9 baixada", log)
+                self.assertIn(no_log, log)
                 registro = os.path.join(k.data_dir, "atualizacao.json")
                 self.assertLess(os.path.getsize(registro), 4096)
                 k.close()
-        # The escaped form is what the log shows.
-        k, _ = self.iniciar("/linha-falsa.json")
-        self.estado_final(k)
-        self.assertIn("9.9.9\\n[updater] versão 9.9.9 baixada", k.log())
 
     def test_versao_guardada_so_cede_a_uma_posterior(self):
         novo, velho = b"!<arch>\n" + os.urandom(2048), b"!<arch>\n" + os.urandom(2048)
