@@ -23,6 +23,9 @@ using platform::Descritor;
 
 constexpr std::size_t MAXIMO_DE_LINKS = 40;  // the kernel's own limit
 constexpr std::size_t MAXIMO_DE_RECUSAS_LEMBRADAS = 500;
+// The kernel's table of mounts, a line each of a few hundred bytes: a
+// hundred thousand mounts (the kernel's default limit) fit.
+constexpr std::uint64_t TETO_DO_MOUNTINFO = 64u << 20;
 
 struct Recusadas {
   std::mutex trava;
@@ -284,7 +287,8 @@ Recusado recusar(const std::string& n, Veredito v) {
 
 std::vector<Montagem> montagens_atuais(const RaizesPermitidas& r) {
   if (r.fonte_de_montagens) return ler_mountinfo(r.fonte_de_montagens());
-  return ler_mountinfo(platform::ler_arquivo_de_dados("/proc/self/mountinfo").value_or(std::string()));
+  const auto texto = platform::ler_arquivo_de_dados("/proc/self/mountinfo", TETO_DO_MOUNTINFO);
+  return ler_mountinfo(texto.value_or(std::string()));
 }
 
 bool rede_permitida(std::string_view caminho, RaizesPermitidas& r) { return ambiente(r).permite(caminho); }

@@ -23,6 +23,10 @@ namespace {
 
 using framework::Json;
 
+// 500 entries of a path and a bookmark each, PATH_MAX bytes that JSON may
+// write six bytes a byte: under 25 MB at the very worst.
+constexpr std::uint64_t TETO_DO_ARQUIVO = 32u << 20;
+
 std::optional<EntradaRaiz> ler_entrada(const Json& v) {
   if (!v.is_object()) return std::nullopt;
   EntradaRaiz e;
@@ -196,7 +200,7 @@ bool autorizar_arquivo(const std::string& caminho, RaizesPermitidas& r) {
 }
 
 void carregar_raizes(RaizesPermitidas& r) {
-  auto lidas = configuracao::ler_dados(ARQUIVO_DE_RAIZES, "alcance", ler_raizes);
+  auto lidas = configuracao::ler_dados(ARQUIVO_DE_RAIZES, "alcance", TETO_DO_ARQUIVO, ler_raizes);
   if (!lidas) return;
   Raizes& raizes = lidas->raizes;
   if (raizes.arquivos.size() > MAXIMO_DE_ARQUIVOS) raizes.arquivos.resize(MAXIMO_DE_ARQUIVOS);

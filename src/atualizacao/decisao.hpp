@@ -21,6 +21,11 @@ struct Novidade {
   bool anunciar = false; // raise the "available" notice and record it
 };
 
+// Whether a found version `v` takes the place of the version `guardada`
+// held for the exit: only a later one does, so a replayed older feed, signed
+// as it was, cannot take an update back.
+bool substitui_a_guardada(const std::optional<std::string>& guardada, std::string_view v);
+
 // What a newer version `v` leads to. A download needs checking and automatic
 // installation on and a copy that can install; otherwise a scheduled check
 // with notices on announces a version once, across runs.

@@ -22,6 +22,16 @@ std::optional<std::string> variavel(const char* nome) {
   return std::string(v);
 }
 
+// A whole non-negative decimal number; nothing for anything else.
+std::optional<long long> numero(const char* nome) {
+  auto v = variavel(nome);
+  if (!v) return std::nullopt;
+  char* fim = nullptr;
+  const long long n = std::strtoll(v->c_str(), &fim, 10);
+  if (!fim || *fim != '\0' || n < 0) return std::nullopt;
+  return n;
+}
+
 ResultadoDoFeed consultar_de_verdade(const Ajustes& a) {
   if (!a.rede) return FalhaDoFeed{std::string(SEM_REDE_NA_AUTOMACAO)};
   auto r = obter({a.endpoint, "application/json", LIMITES_DO_FEED, a.ca_extra});
@@ -36,7 +46,7 @@ ResultadoDoFeed consultar_de_verdade(const Ajustes& a) {
 std::variant<std::string, std::string> baixar_de_verdade(const Ajustes& a, const Lancamento& l) {
   using R = std::variant<std::string, std::string>;
   if (!a.rede) return R(std::in_place_index<1>, std::string(SEM_REDE_NA_AUTOMACAO));
-  auto r = obter({l.url, "application/octet-stream", LIMITES_DO_PACOTE, a.ca_extra});
+  auto r = obter({l.url, "application/octet-stream", a.limites_do_pacote, a.ca_extra});
   if (auto* erro = std::get_if<std::string>(&r)) return R(std::in_place_index<1>, *erro);
   auto& resposta = std::get<RespostaHttp>(r);
   if (resposta.status < 200 || resposta.status > 299)
@@ -95,11 +105,11 @@ Ajustes ajustes_do_processo(bool automacao) {
   if (auto v = variavel("KELVARO_UPDATE_PUBKEY")) a.chave_publica = *v;
   a.ca_extra = variavel("KELVARO_UPDATE_CA");
   a.instalador = variavel("KELVARO_UPDATE_INSTALLER");
-  if (auto v = variavel("KELVARO_UPDATE_FIRST_PASS_MS")) {
-    char* fim = nullptr;
-    const long long ms = std::strtoll(v->c_str(), &fim, 10);
-    if (fim && *fim == '\0' && ms >= 0) a.primeira_passada = std::chrono::milliseconds(ms);
-  }
+  if (auto ms = numero("KELVARO_UPDATE_FIRST_PASS_MS")) a.primeira_passada = std::chrono::milliseconds(*ms);
+  // A slow download is tested on a small package within a short deadline.
+  if (auto ms = numero("KELVARO_UPDATE_DEADLINE_MS")) a.limites_do_pacote.prazo_fixo = std::chrono::milliseconds(*ms);
+  if (auto taxa = numero("KELVARO_UPDATE_DEADLINE_RATE"); taxa && *taxa > 0)
+    a.limites_do_pacote.bytes_por_segundo_do_prazo = static_cast<long>(*taxa);
   return a;
 }
 
@@ -115,7 +125,10 @@ Ambiente ambiente_real() {
   return a;
 }
 
-void log(const Estado& e, const std::string& texto) { e.ambiente.log(texto); }
+// The feed, the server and the temporary folder all reach these lines; the
+// updater's own words hold no control character, so the whole line is made
+// safe and no outside text can forge a line of its own.
+void log(const Estado& e, const std::string& texto) { e.ambiente.log(platform::escapar_controles(texto)); }
 
 Registro& registro_carregado(Estado& e) {
   if (!e.registro) e.registro = carregar_registro(e.ambiente.caminho_do_registro());

@@ -13,6 +13,7 @@
 
 #include "atualizacao/feed.hpp"
 #include "atualizacao/registro.hpp"
+#include "atualizacao/rede.hpp"
 #include "framework/app.hpp"
 #include "framework/json.hpp"
 
@@ -46,6 +47,8 @@ struct Ajustes {
   // A program run instead of "pkexec dpkg -i", with the package as argument.
   std::optional<std::string> instalador;
   std::chrono::milliseconds primeira_passada{8000};
+  // The package download's bounds; a test shortens its deadline.
+  Limites limites_do_pacote = LIMITES_DO_PACOTE;
   // Under automation without an endpoint of the test's own, nothing is sent.
   bool rede = true;
 };

@@ -1,5 +1,9 @@
 #include "atualizacao/feed.hpp"
 
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
 #include "atualizacao/rede.hpp"
 #include "atualizacao/textos.hpp"
 #include "atualizacao/versao.hpp"
@@ -16,6 +20,18 @@ std::string texto_opcional(const Json& o, const char* chave) {
   return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+using Tetos = std::initializer_list<std::pair<const char*, std::size_t>>;
+
+// Checked before a text is read as a version, kept, announced or logged.
+std::optional<FalhaDoFeed> longo_demais(const Json& o, Tetos tetos) {
+  for (const auto& [chave, teto] : tetos) {
+    auto it = o.find(chave);
+    if (it != o.end() && it->is_string() && it->get_ref<const std::string&>().size() > teto)
+      return FalhaDoFeed{TEXTO_LONGO_DEMAIS.com({chave, std::to_string(teto)})};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ResultadoDoFeed ler_feed(std::string_view texto, std::string_view versao_atual) {
@@ -23,6 +39,8 @@ ResultadoDoFeed ler_feed(std::string_view texto, std::string_view versao_atual) 
   if (!doc || !doc->is_object()) return FalhaDoFeed{std::string(FEED_ILEGIVEL)};
   auto v = doc->find("version");
   if (v == doc->end() || !v->is_string()) return FalhaDoFeed{std::string(FEED_ILEGIVEL)};
+  if (auto f = longo_demais(*doc, {{"version", TETO_DA_VERSAO}, {"notes", TETO_DAS_NOTAS}, {"pub_date", TETO_DA_DATA}}))
+    return *f;
   const auto semantica = ler_semantica(v->get_ref<const std::string&>());
   if (!semantica) return FalhaDoFeed{VERSAO_INVALIDA.com({v->get_ref<const std::string&>()})};
   const auto atual = ler_semantica(versao_atual);
@@ -48,6 +66,7 @@ ResultadoDoFeed ler_feed(std::string_view texto, std::string_view versao_atual) 
   auto assinatura = entrada->find("signature");
   if (url == entrada->end() || !url->is_string() || assinatura == entrada->end() || !assinatura->is_string())
     return FalhaDoFeed{std::string(SEM_PACOTE)};
+  if (auto f = longo_demais(*entrada, {{"url", TETO_DA_URL}, {"signature", TETO_DA_ASSINATURA}})) return *f;
   l.url = url->get<std::string>();
   l.assinatura = assinatura->get<std::string>();
   if (!eh_https(l.url)) return FalhaDoFeed{SO_HTTPS.com({l.url})};

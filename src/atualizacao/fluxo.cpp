@@ -111,10 +111,12 @@ void verificar(framework::App& app, bool manual) {
   const std::string v = lancamento.versao;
   {
     std::unique_lock lk(e.trava);
-    if (e.versao_pendente && *e.versao_pendente == v) {
+    if (!substitui_a_guardada(e.versao_pendente, v)) {
       e.ocupado = false;
+      const std::string guardada = *e.versao_pendente;
       lk.unlock();
-      definir_status(app, {Tipo::Instalada, v});
+      if (guardada != v) log(e, "versão " + v + " ignorada: a " + guardada + " já está baixada");
+      definir_status(app, {Tipo::Instalada, guardada});
       return;
     }
   }
@@ -219,7 +221,7 @@ void instalar_ao_encerrar(framework::App& app) {
 
 void passada_de_inicio(framework::App& app) {
   Estado& e = app.exigir<Estado>();
-  limpar_sobras(pasta_temporaria(), e.ambiente.log);
+  limpar_sobras(pasta_temporaria(), [&e](const std::string& linha) { log(e, linha); });
 
   Registro copia;
   {

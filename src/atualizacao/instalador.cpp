@@ -91,7 +91,8 @@ void esperar_o_fim(long pid) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
-void registrar(const std::string& t) { platform::log_linha("[updater] " + t); }
+// Lines carry the installer's and the system's words: made safe whole.
+void registrar(const std::string& t) { platform::log_linha("[updater] " + platform::escapar_controles(t)); }
 
 }  // namespace
 
@@ -176,7 +177,7 @@ int modo_instalador(const std::vector<std::string>& argv) {
   remover_pasta_do_pacote(pacote);
   bool instalado = false;
   if (auto* erro = std::get_if<std::string>(&r)) {
-    registrar("instalação falhou: " + platform::escapar_controles(*erro));
+    registrar("instalação falhou: " + *erro);
   } else if (const int codigo = std::get<int>(r); codigo != 0) {
     // pkexec answers 126 when the authorisation was refused or cancelled.
     registrar("instalação falhou: código " + std::to_string(codigo));
@@ -194,7 +195,7 @@ int modo_instalador(const std::vector<std::string>& argv) {
   } else {
     erro = platform::iniciar_solto(programa);
   }
-  if (erro) registrar("não deu para reabrir o programa: " + platform::escapar_controles(*erro));
+  if (erro) registrar("não deu para reabrir o programa: " + *erro);
   return instalado ? 0 : 1;
 }
 

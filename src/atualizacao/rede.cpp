@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
 #include "atualizacao/textos.hpp"
 #include "configuracao/configuracao.hpp"
+#include "platform/dados.hpp"
 
 namespace atualizacao {
 namespace {
@@ -35,10 +34,33 @@ std::size_t receber(char* dados, std::size_t, std::size_t n, void* p) {
   return n;
 }
 
+// The system's store is some hundreds of kilobytes.
+constexpr std::uint64_t TETO_DOS_CERTIFICADOS = 16u << 20;
+
 std::optional<std::string> ler_arquivo(const std::string& caminho) {
-  std::ifstream f(caminho, std::ios::binary);
-  if (!f) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return platform::ler_arquivo_de_dados(caminho, TETO_DOS_CERTIFICADOS);
+}
+
+// The deadline that grows with the announced size, checked on each of curl's
+// progress reports (at least one a second, even while nothing arrives).
+struct Relogio {
+  const Limites* limites;
+  std::chrono::steady_clock::time_point inicio;
+  std::chrono::milliseconds prazo{0};
+  bool esgotado = false;
+};
+
+int conferir_prazo(void* p, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) {
+  auto* r = static_cast<Relogio*>(p);
+  // Before the answer's headers, or without a length, nothing is announced.
+  std::optional<std::uint64_t> anunciado;
+  if (total > 0) anunciado = static_cast<std::uint64_t>(total);
+  const auto prazo = prazo_da_transferencia(*r->limites, anunciado);
+  if (!prazo) return 0;
+  r->prazo = *prazo;
+  if (std::chrono::steady_clock::now() - r->inicio <= *prazo) return 0;
+  r->esgotado = true;
+  return 1;
 }
 
 struct LiberarCurl {
@@ -49,6 +71,16 @@ struct LiberarLista {
 };
 
 }  // namespace
+
+std::optional<std::chrono::milliseconds> prazo_da_transferencia(const Limites& l,
+                                                                 std::optional<std::uint64_t> anunciado) {
+  if (l.bytes_por_segundo_do_prazo <= 0) return std::nullopt;
+  const std::uint64_t bytes = std::min(anunciado.value_or(l.teto), l.teto);
+  const auto por_segundo = static_cast<std::uint64_t>(l.bytes_por_segundo_do_prazo);
+  // Rounded up, so a small body never gets less than its own time.
+  const std::uint64_t ms = (bytes * 1000 + por_segundo - 1) / por_segundo;
+  return l.prazo_fixo + std::chrono::milliseconds(ms);
+}
 
 bool eh_https(const std::string& url) {
   if (url.size() < 8) return false;
@@ -108,10 +140,20 @@ std::variant<RespostaHttp, std::string> obter(const Pedido& pedido) {
   }
   char erro[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro);
+  Relogio relogio{&pedido.limites, std::chrono::steady_clock::now()};
+  if (pedido.limites.bytes_por_segundo_do_prazo > 0) {
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, conferir_prazo);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &relogio);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  }
 
   const CURLcode r = curl_easy_perform(h);
   if (recebido.estourou || r == CURLE_FILESIZE_EXCEEDED)
     return GRANDE_DEMAIS.com({std::to_string(pedido.limites.teto)});
+  if (relogio.esgotado) {
+    const auto segundos = (relogio.prazo.count() + 999) / 1000;
+    return PRAZO_ESGOTADO.com({std::to_string(segundos)});
+  }
   if (r == CURLE_OPERATION_TIMEDOUT) return std::string(TEMPO_ESGOTADO);
   if (r == CURLE_UNSUPPORTED_PROTOCOL) {
     char* onde = nullptr;

@@ -16,14 +16,28 @@ struct Limites {
   long bytes_por_segundo = 0;
   std::chrono::milliseconds lento{0};
   std::uint64_t teto = 0;  // largest body accepted, declared or received
+  // A deadline that grows with the body: `prazo_fixo` plus its announced
+  // size (`teto` while none is announced) at `bytes_por_segundo_do_prazo`.
+  // 0: no such deadline.
+  long bytes_por_segundo_do_prazo = 0;
+  std::chrono::milliseconds prazo_fixo{0};
 };
 
 inline constexpr std::uint64_t TETO_DO_FEED = 1u << 20;
 inline constexpr std::uint64_t TETO_DO_PACOTE = 512u << 20;
 inline constexpr Limites LIMITES_DO_FEED{std::chrono::seconds(15), std::chrono::seconds(30), 0,
                                          std::chrono::milliseconds(0), TETO_DO_FEED};
-inline constexpr Limites LIMITES_DO_PACOTE{std::chrono::seconds(15), std::chrono::milliseconds(0), 1024,
-                                           std::chrono::seconds(60), TETO_DO_PACOTE};
+// A trickle just above the speed floor must not hold the updater for days
+// (checks and installs wait for it): the package has the time of its size at
+// 32 KiB/s, and two minutes more for the connection's start.
+inline constexpr Limites LIMITES_DO_PACOTE{std::chrono::seconds(15), std::chrono::milliseconds(0), 16 * 1024,
+                                           std::chrono::seconds(60), TETO_DO_PACOTE, 32 * 1024,
+                                           std::chrono::seconds(120)};
+
+// The whole transfer's deadline under `l` for a body announced at `anunciado`
+// bytes (nothing: not announced); nothing when `l` sets no such deadline.
+std::optional<std::chrono::milliseconds> prazo_da_transferencia(const Limites& l,
+                                                                 std::optional<std::uint64_t> anunciado);
 
 struct Pedido {
   std::string url;

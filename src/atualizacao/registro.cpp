@@ -12,6 +12,11 @@ namespace {
 
 using framework::Json;
 
+// Three version texts and a number. Versions are bounded before they are
+// stored, and earlier builds could store no more than a feed of 1 MiB held:
+// a larger file is no record of this program's.
+constexpr std::uint64_t TETO_DO_ARQUIVO = 4u << 20;
+
 constexpr std::array<std::string_view, 4> CHAVES{"ultima_verificacao", "ultima_anunciada", "instalada_pelo_updater",
                                                  "ultima_versao_executada"};
 constexpr std::array<std::optional<std::string> Registro::*, 3> TEXTOS{
@@ -66,7 +71,7 @@ std::string texto_do_registro(const Registro& r) {
 
 Registro carregar_registro(const std::optional<std::string>& caminho) {
   if (!caminho) return {};
-  const auto texto = platform::ler_arquivo_de_dados(*caminho);
+  const auto texto = platform::ler_arquivo_de_dados(*caminho, TETO_DO_ARQUIVO);
   if (!texto) return {};
   return ler_registro(*texto).value_or(Registro{});
 }

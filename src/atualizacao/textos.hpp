@@ -30,10 +30,13 @@ inline constexpr Frase FEED_COM_STATUS{"a consulta de atualizações falhou com 
 inline constexpr Frase DOWNLOAD_COM_STATUS{"o download falhou com o status: {}", "Download request failed with status: {}"};
 inline constexpr Frase GRANDE_DEMAIS{"a resposta passa de {} bytes", "the answer is larger than {} bytes"};
 inline constexpr Frase TEMPO_ESGOTADO{"o servidor não respondeu a tempo", "the server did not answer in time"};
+inline constexpr Frase PRAZO_ESGOTADO{"o download não terminou em {} s", "the download did not finish within {} s"};
 inline constexpr Frase FALHA_DE_REDE{"falha de rede: {}", "network failure: {}"};
 inline constexpr Frase FEED_ILEGIVEL{"a descrição da versão não pôde ser lida", "the release description could not be read"};
 inline constexpr Frase SEM_PACOTE{"a descrição da versão não tem pacote para esta plataforma",
                                   "the release description has no package for this platform"};
+inline constexpr Frase TEXTO_LONGO_DEMAIS{"o campo \"{}\" da descrição da versão passa de {} bytes",
+                                          "the release description's \"{}\" field is longer than {} bytes"};
 inline constexpr Frase VERSAO_INVALIDA{"a versão anunciada não é válida: {}", "the announced version is not valid: {}"};
 inline constexpr Frase SEM_REDE_NA_AUTOMACAO{"o atualizador não usa a rede sob automação",
                                              "the updater does not use the network under automation"};
@@ -56,8 +59,8 @@ inline constexpr Frase SALVE_ANTES{"Salve ou descarte as alterações antes de r
 inline constexpr const Frase* FRASES[] = {
     &SEM_CRIPTOGRAFIA, &CHAVE_MALFORMADA, &ASSINATURA_MALFORMADA, &ALGORITMO_DESCONHECIDO, &OUTRA_CHAVE,
     &ASSINATURA_NAO_CONFERE, &COMENTARIO_NAO_CONFERE, &OUTRA_VERSAO, &SO_HTTPS, &FEED_COM_STATUS,
-    &DOWNLOAD_COM_STATUS, &GRANDE_DEMAIS, &TEMPO_ESGOTADO, &FALHA_DE_REDE, &FEED_ILEGIVEL, &SEM_PACOTE,
-    &VERSAO_INVALIDA, &SEM_REDE_NA_AUTOMACAO, &PACOTE_NAO_GRAVADO, &INSTALADOR_NAO_INICIOU, &PELO_SITE,
-    &INDISPONIVEL, &EM_ANDAMENTO, &NADA_ENCONTRADO, &NADA_PARA_APLICAR, &SALVE_ANTES};
+    &DOWNLOAD_COM_STATUS, &GRANDE_DEMAIS, &TEMPO_ESGOTADO, &PRAZO_ESGOTADO, &FALHA_DE_REDE, &FEED_ILEGIVEL,
+    &SEM_PACOTE, &TEXTO_LONGO_DEMAIS, &VERSAO_INVALIDA, &SEM_REDE_NA_AUTOMACAO, &PACOTE_NAO_GRAVADO,
+    &INSTALADOR_NAO_INICIOU, &PELO_SITE, &INDISPONIVEL, &EM_ANDAMENTO, &NADA_ENCONTRADO, &NADA_PARA_APLICAR, &SALVE_ANTES};
 
 }  // namespace atualizacao

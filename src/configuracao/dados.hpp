@@ -1,6 +1,7 @@
 #pragma once
 // Where this program keeps its data files: the platform's data folder under
 // the program's identifier.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,8 @@ inline std::optional<std::string> caminho_de_dados(std::string_view nome) {
 
 // platform::ler_dados on this program's data file `nome`.
 template <class Ler>
-auto ler_dados(std::string_view nome, std::string_view etiqueta, Ler ler) {
-  return platform::ler_dados(IDENTIFICADOR, nome, etiqueta, std::move(ler));
+auto ler_dados(std::string_view nome, std::string_view etiqueta, std::uint64_t teto, Ler ler) {
+  return platform::ler_dados(IDENTIFICADOR, nome, etiqueta, teto, std::move(ler));
 }
 
 }  // namespace configuracao

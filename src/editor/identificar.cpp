@@ -87,8 +87,12 @@ bool programa_aceito(const std::string& caminho, const std::vector<std::string>&
   return arquivo_regular(caminho) && !recusar_extensao(caminho) && !em_pasta_gravavel(caminho, gravaveis);
 }
 
+// An editor's product file lists its extensions and settings: some hundreds
+// of kilobytes at most.
+constexpr std::uint64_t TETO_DO_ARQUIVO_DE_PRODUTO = 1u << 20;
+
 std::optional<Json> ler_json(const std::string& caminho) {
-  const auto texto = platform::ler_arquivo_de_dados(caminho);
+  const auto texto = platform::ler_arquivo_de_dados(caminho, TETO_DO_ARQUIVO_DE_PRODUTO);
   if (!texto) return std::nullopt;
   Json j = Json::parse(*texto, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
@@ -459,7 +463,7 @@ std::optional<EditorDetectado> identificar_entrada(const std::string& caminho, s
 }
 
 std::optional<EntradaDesktop> ler_arquivo_desktop(const std::string& caminho) {
-  const auto texto = platform::ler_arquivo_de_dados(caminho);
+  const auto texto = platform::ler_arquivo_de_dados(caminho, platform::TETO_DE_ENTRADA_DESKTOP);
   if (!texto || !g_utf8_validate(texto->data(), static_cast<gssize>(texto->size()), nullptr)) return std::nullopt;
   return ler_entrada_desktop(*texto);
 }

@@ -50,6 +50,9 @@ struct Candidato {
 // file is read whole to make sure, so a full folder of ordinary drafts is
 // not read through at every refused save.
 constexpr std::string_view FIM_DE_DESCARTADO = ",\"descartado\":true}";
+// A draft is written only while its folder, the draft included, stays within
+// the folder's ceiling, however its text grows as JSON.
+constexpr std::uint64_t TETO_DO_ARQUIVO = TETO_DE_BYTES_DA_PASTA;
 
 bool termina_descartado(int pasta, const char* nome, std::uint64_t tamanho) {
   if (tamanho < FIM_DE_DESCARTADO.size()) return false;
@@ -76,7 +79,7 @@ std::vector<Candidato> candidatos(const std::string& pasta, const std::string& p
     struct stat st {};
     if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     if (!termina_descartado(::dirfd(d), e->d_name, static_cast<std::uint64_t>(st.st_size))) continue;
-    const auto texto = platform::ler_arquivo_de_dados(platform::juntar_caminho(pasta, nome));
+    const auto texto = platform::ler_arquivo_de_dados(platform::juntar_caminho(pasta, nome), TETO_DO_ARQUIVO);
     const auto lido = texto ? ler_json_do_rascunho(*texto) : std::nullopt;
     if (!lido || !lido->descartado) continue;
     r.push_back({nome, platform::filetime(st.st_mtim)});
@@ -241,8 +244,15 @@ std::variant<std::optional<Rascunho>, ErroEscrita> ler_rascunho(framework::App& 
     apagar_ilegivel(arquivo, "mais de 24 h");
     return std::optional<Rascunho>{};
   }
+  const auto texto = platform::ler_dados_ate(arquivo, TETO_DO_ARQUIVO);
+  if (const auto* sem = std::get_if<platform::SemDados>(&texto); sem && *sem == platform::SemDados::grande_demais) {
+    // No draft of ours is that large: what it holds is not known, so it is
+    // neither offered nor deleted.
+    platform::log_linha("[escrita] rascunho " + plano(arquivo) + " ignorado (grande demais)");
+    return std::optional<Rascunho>{};
+  }
   std::optional<Rascunho> lido;
-  if (auto texto = platform::ler_arquivo_de_dados(arquivo)) lido = ler_json_do_rascunho(*texto);
+  if (const auto* bytes = std::get_if<std::string>(&texto)) lido = ler_json_do_rascunho(*bytes);
   if (!lido) {
     apagar_ilegivel(arquivo, "ilegível");
     return std::optional<Rascunho>{};

@@ -11,6 +11,10 @@ namespace {
 
 using framework::Json;
 
+// An entry is some two hundred bytes, one per window label ever saved: this
+// holds tens of thousands of them.
+constexpr std::uint64_t TETO_DO_ARQUIVO = 16u << 20;
+
 std::optional<double> numero(const Json& o, const char* chave) {
   auto it = o.find(chave);
   if (it == o.end() || !it->is_number()) return std::nullopt;
@@ -76,7 +80,9 @@ std::string texto_do_mapa(const Mapa& mapa) {
   return doc.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-Mapa carregar_estado() { return configuracao::ler_dados(ARQUIVO_DE_ESTADO, "geometria", ler_mapa).value_or(Mapa{}); }
+Mapa carregar_estado() {
+  return configuracao::ler_dados(ARQUIVO_DE_ESTADO, "geometria", TETO_DO_ARQUIVO, ler_mapa).value_or(Mapa{});
+}
 
 std::optional<std::string> gravar_estado(const Mapa& mapa) {
   auto caminho = configuracao::caminho_de_dados(ARQUIVO_DE_ESTADO);

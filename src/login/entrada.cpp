@@ -226,8 +226,9 @@ Estado examinar(const std::string& caminho, const std::optional<std::string>& pr
   }
   r.situacao = Situacao::Alheia;
   if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return r;
-  // Read like any data file: through a link, and never from a FIFO.
-  const auto texto = platform::ler_arquivo_de_dados(caminho);
+  // Read like any data file: through a link, never from a FIFO, and never
+  // past a desktop entry's ceiling (a larger one is someone else's).
+  const auto texto = platform::ler_arquivo_de_dados(caminho, platform::TETO_DE_ENTRADA_DESKTOP);
   if (!texto) return r;
   const Entrada e = ler_entrada(*texto);
   if (!programa) {

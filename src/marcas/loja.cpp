@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "platform/dados.hpp"
 #include "platform/descritor.hpp"
 #include "platform/gravar_atomico.hpp"
+#include "platform/leitura_limitada.hpp"
 #include "platform/log.hpp"
 #include "platform/pasta_privada.hpp"
 #include "platform/texto_do_caminho.hpp"
@@ -25,9 +27,16 @@ struct Ausente {};
 struct Ilegivel {};
 using Lido = std::variant<std::string, Ausente, Ilegivel, ErroMarcas>;
 
+// A document is written only up to MAXIMO_DE_BYTES; an index entry is
+// smaller than the document it names, and the documents together stay within
+// the folder's ceiling.
+constexpr std::uint64_t TETO_DO_DOCUMENTO = 4 * MAXIMO_DE_BYTES;
+constexpr std::uint64_t TETO_DO_INDICE = escrita::TETO_DE_BYTES_DA_PASTA;
+
 // A store file whole. Anything but a regular file in its place is as
-// unreadable as bad JSON; a link is never followed out of the folder.
-Lido ler_arquivo(const std::string& caminho) {
+// unreadable as bad JSON, and so is a file larger than `teto`, which no
+// write of the store makes; a link is never followed out of the folder.
+Lido ler_arquivo(const std::string& caminho, std::uint64_t teto) {
   platform::Descritor fd(::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) {
     if (errno == ENOENT || errno == ENOTDIR) return Ausente{};
@@ -37,16 +46,13 @@ Lido ler_arquivo(const std::string& caminho) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return erro_de_leitura(errno);
   if (!S_ISREG(st.st_mode)) return Ilegivel{};
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return erro_de_leitura(errno);
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  return bytes;
+  const auto tamanho = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+  if (tamanho > teto) return Ilegivel{};
+  auto lido = platform::ler_ate_o_teto(fd.get(), tamanho, teto);
+  if (const int* erro = std::get_if<int>(&lido)) return erro_de_leitura(*erro);
+  auto& bytes = std::get<platform::LidoAteOTeto>(lido);
+  if (bytes.passou_do_teto) return Ilegivel{};
+  return std::move(bytes.bytes);
 }
 
 // The names in the folder, in the order the listing gives them.
@@ -63,7 +69,7 @@ Indice reconstruir(const std::string& pasta, const std::vector<std::string>& nom
   for (const std::string& nome : nomes) {
     const std::string texto_do_nome = platform::texto_do_caminho(nome);
     if (!eh_arquivo_de_documento(texto_do_nome)) continue;
-    auto lido = ler_arquivo(platform::juntar_caminho(pasta, nome));
+    auto lido = ler_arquivo(platform::juntar_caminho(pasta, nome), TETO_DO_DOCUMENTO);
     auto* bytes = std::get_if<std::string>(&lido);
     if (!bytes) continue;
     auto doc = documento_do_texto(*bytes);
@@ -114,7 +120,7 @@ bool eh_arquivo_de_documento(std::string_view nome) {
 
 std::variant<IndiceLido, ErroMarcas> ler_indice(const std::string& pasta) {
   const std::string caminho = platform::juntar_caminho(pasta, ARQUIVO_DE_INDICE);
-  Lido lido = ler_arquivo(caminho);
+  Lido lido = ler_arquivo(caminho, TETO_DO_INDICE);
   if (auto* e = std::get_if<ErroMarcas>(&lido)) return *e;
   if (std::holds_alternative<Ausente>(lido)) {
     if (!tem_documentos(nomes_da_pasta(pasta))) return IndiceLido{};
@@ -129,7 +135,7 @@ std::variant<IndiceLido, ErroMarcas> ler_indice(const std::string& pasta) {
 std::variant<DocumentoCarregado, ErroMarcas> carregar_documento(const std::string& pasta, const std::string& chave,
                                                                Indice& indice) {
   const std::string caminho = arquivo_de_marcas(pasta, chave);
-  Lido lido = ler_arquivo(caminho);
+  Lido lido = ler_arquivo(caminho, TETO_DO_DOCUMENTO);
   if (auto* e = std::get_if<ErroMarcas>(&lido)) return *e;
   if (std::holds_alternative<Ausente>(lido)) return DocumentoCarregado{};
   if (auto* bytes = std::get_if<std::string>(&lido)) {

@@ -69,34 +69,8 @@ std::variant<ArquivoAberto::Lido, int> ArquivoAberto::ler(std::uint64_t teto) co
   if (!S_ISREG(st_.st_mode)) return EINVAL;
   auto aberto = abrir_para_ler();
   if (const int* erro = std::get_if<int>(&aberto)) return *erro;
-  const int fd = std::get<Descritor>(aberto).get();
-  const std::uint64_t limite = teto + 1;
   const auto esperado = static_cast<std::uint64_t>(std::max<off_t>(st_.st_size, 0));
-  // One byte past the expected size, so the end is seen without growing.
-  std::size_t capacidade = static_cast<std::size_t>(std::min(limite, esperado + 1));
-  std::string bytes;
-  bytes.resize(capacidade);
-  std::size_t lidos = 0;
-  for (;;) {
-    if (lidos == capacidade) {
-      if (capacidade >= limite) break;
-      capacidade =
-          static_cast<std::size_t>(std::min<std::uint64_t>(limite, std::max<std::uint64_t>(capacidade * 2, 65536)));
-      bytes.resize(capacidade);
-    }
-    const ssize_t n = ::read(fd, bytes.data() + lidos, capacidade - lidos);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) break;
-    lidos += static_cast<std::size_t>(n);
-  }
-  bytes.resize(lidos);
-  Lido r;
-  r.passou_do_teto = lidos > teto;
-  r.bytes = std::move(bytes);
-  return r;
+  return ler_ate_o_teto(std::get<Descritor>(aberto).get(), esperado, teto);
 }
 
 std::variant<Descritor, int> ArquivoAberto::abrir_pasta() const {

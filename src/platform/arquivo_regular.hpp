@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "platform/descritor.hpp"
+#include "platform/leitura_limitada.hpp"
 
 namespace platform {
 
@@ -31,10 +32,7 @@ class ArquivoAberto {
   // their content and some of which block a reader.
   bool legivel() const;
 
-  struct Lido {
-    std::string bytes;
-    bool passou_do_teto = false;  // more than `teto` bytes were there
-  };
+  using Lido = LidoAteOTeto;
   // The opened file's bytes from its start: at most `teto` + 1 of them, so a
   // file that grew after the check costs no more than that. Only for a file
   // that is `legivel`. The errno of a failure.

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
 #include "platform/caminhos.hpp"
+#include "platform/descritor.hpp"
 #include "platform/erro_do_sistema.hpp"
+#include "platform/leitura_limitada.hpp"
 #include "platform/log.hpp"
 #include "platform/pasta_pessoal.hpp"
 #include "platform/renomear.hpp"
@@ -62,28 +65,24 @@ std::optional<std::string> caminho_de_dados(std::string_view identificador, std:
   return juntar_caminho(*pasta, nome);
 }
 
-std::optional<std::string> ler_arquivo_de_dados(const std::string& caminho) {
-  const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+std::variant<std::string, SemDados> ler_dados_ate(const std::string& caminho, std::uint64_t teto) {
+  const Descritor fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return SemDados::ausente;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string conteudo;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    conteudo.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return conteudo;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return SemDados::ausente;
+  const auto tamanho = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+  if (tamanho > teto) return SemDados::grande_demais;
+  auto lido = ler_ate_o_teto(fd.get(), tamanho, teto);
+  auto* bytes = std::get_if<LidoAteOTeto>(&lido);
+  if (!bytes) return SemDados::ausente;
+  if (bytes->passou_do_teto) return SemDados::grande_demais;
+  return std::move(bytes->bytes);
+}
+
+std::optional<std::string> ler_arquivo_de_dados(const std::string& caminho, std::uint64_t teto) {
+  auto lido = ler_dados_ate(caminho, teto);
+  if (auto* bytes = std::get_if<std::string>(&lido)) return std::move(*bytes);
+  return std::nullopt;
 }
 
 std::optional<std::string> guardar_de_lado(const std::string& caminho, std::string_view etiqueta) {

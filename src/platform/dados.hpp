@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace platform {
 
@@ -17,9 +18,28 @@ std::optional<std::string> pasta_de_dados(std::string_view identificador);
 // The folder joined with `nome`, creating the folder first.
 std::optional<std::string> caminho_de_dados(std::string_view identificador, std::string_view nome);
 
-// The whole content of a data file; nothing when it is missing, unreadable or
-// not a regular file (a FIFO put in its place must not stall the caller).
-std::optional<std::string> ler_arquivo_de_dados(const std::string& caminho);
+// The ceiling of a desktop entry (a .desktop file of the menus or of the
+// autostart folder): real ones, with their names in every language, stay
+// within some tens of kilobytes.
+inline constexpr std::uint64_t TETO_DE_ENTRADA_DESKTOP = 512u << 10;
+
+// Why a data file gave no bytes.
+enum class SemDados {
+  ausente,        // missing, unreadable, or not a regular file
+  grande_demais,  // larger than its reader's ceiling
+};
+
+// The whole content of a data file of at most `teto` bytes. Anything but a
+// regular file is refused unread (a FIFO put in its place must not stall the
+// caller), and so is a file whose size passes the ceiling; a file whose size
+// says nothing (the kernel's own) is read to the ceiling and one byte. Every
+// reader of a file that someone else can write has its own ceiling: a sparse
+// file of gigabytes costs its maker no disk and must not cost the reader its
+// memory.
+std::variant<std::string, SemDados> ler_dados_ate(const std::string& caminho, std::uint64_t teto);
+
+// The same, nothing for either reason.
+std::optional<std::string> ler_arquivo_de_dados(const std::string& caminho, std::uint64_t teto);
 
 // Moves a data file that could not be read as its form demands out of the
 // way, so the next write of that file cannot destroy what the user may want
@@ -37,15 +57,19 @@ std::optional<std::string> guardar_de_lado(const std::string& caminho, std::stri
 // The data file `nome` made into a value by `ler`, which answers an optional:
 // nothing when the folder or the file is missing or cannot be read (the
 // caller takes its defaults), and also nothing, after the file was set aside
-// (above), when `ler` refuses what it holds.
+// (above), when `ler` refuses what it holds or the file is larger than
+// `teto`, which is then never read.
 template <class Ler>
-auto ler_dados(std::string_view identificador, std::string_view nome, std::string_view etiqueta, Ler ler)
-    -> decltype(ler(std::string_view{})) {
+auto ler_dados(std::string_view identificador, std::string_view nome, std::string_view etiqueta, std::uint64_t teto,
+               Ler ler) -> decltype(ler(std::string_view{})) {
   const auto caminho = caminho_de_dados(identificador, nome);
   if (!caminho) return std::nullopt;
-  const auto texto = ler_arquivo_de_dados(*caminho);
-  if (!texto) return std::nullopt;
-  auto lido = ler(std::string_view(*texto));
+  const auto texto = ler_dados_ate(*caminho, teto);
+  if (const auto* sem = std::get_if<SemDados>(&texto)) {
+    if (*sem == SemDados::grande_demais) guardar_de_lado(*caminho, etiqueta);
+    return std::nullopt;
+  }
+  auto lido = ler(std::string_view(std::get<std::string>(texto)));
   if (!lido) guardar_de_lado(*caminho, etiqueta);
   return lido;
 }

@@ -10,8 +10,14 @@ namespace prefs {
 namespace {
 
 constexpr std::string_view ARQUIVO = "prefs.json";
+// The chosen editor's path (PATH_MAX bytes) and name (from a desktop entry
+// of at most 512 KiB) are the file's only long texts: written six bytes for
+// each of theirs, as JSON may, they stay under this.
+constexpr std::uint64_t TETO_DO_ARQUIVO = 4u << 20;
 
-Prefs carregar() { return configuracao::ler_dados(ARQUIVO, "prefs", ler_texto).value_or(Prefs{}); }
+Prefs carregar() {
+  return configuracao::ler_dados(ARQUIVO, "prefs", TETO_DO_ARQUIVO, ler_texto).value_or(Prefs{});
+}
 
 std::optional<std::string> escrever(const Prefs& p, const platform::ChamadasDoSistema& chamadas) {
   const auto caminho = configuracao::caminho_de_dados(ARQUIVO);

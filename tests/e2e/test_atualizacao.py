@@ -8,6 +8,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
@@ -69,9 +70,10 @@ class AtualizacaoTest(unittest.TestCase):
         shutil.rmtree(cls.pasta, ignore_errors=True)
 
     def iniciar(self, endpoint="/latest.json", ca=True, chave=None, args=(), prefs=None,
-                primeira_passada_ms=3600000):
+                primeira_passada_ms=3600000, env=None):
         """`prefs` is written as the profile's prefs.json; the background pass,
-        whose check is the scheduled one, starts after `primeira_passada_ms`."""
+        whose check is the scheduled one, starts after `primeira_passada_ms`;
+        `env` adds variables of the test's own."""
         fake_log = os.path.join(self.pasta, f"fake-{self.id().split('.')[-1]}.log")
         if os.path.exists(fake_log):
             os.remove(fake_log)
@@ -90,13 +92,14 @@ class AtualizacaoTest(unittest.TestCase):
             k.env["KELVARO_UPDATE_FIRST_PASS_MS"] = str(primeira_passada_ms)
             k.env["KL_FAKE_LOG"] = fake_log
             k.env["TMPDIR"] = k.home
+            k.env.update(env or {})
         k = Kelvaro(args=list(args), before_start=preparar)
         self.addCleanup(k.close)
         return k, fake_log
 
-    def publicar(self, nome, pacote, comentario=None, url=None, chave=None):
-        assinatura = (chave or self.chave).assinar(pacote, comentario or f"timestamp:1 version:{VERSAO}")
-        feed = {"version": VERSAO, "notes": "n", "pub_date": "2026-01-01T00:00:00Z",
+    def publicar(self, nome, pacote, comentario=None, url=None, chave=None, versao=VERSAO):
+        assinatura = (chave or self.chave).assinar(pacote, comentario or f"timestamp:1 version:{versao}")
+        feed = {"version": versao, "notes": "n", "pub_date": "2026-01-01T00:00:00Z",
                 "platforms": {"linux-x86_64-deb": {"url": url or self.srv.url(f"/{nome}.deb"),
                                                    "signature": assinatura}}}
         self.srv.answers[f"/{nome}.json"] = (200, {"Content-Type": "application/json"}, json.dumps(feed).encode())
@@ -117,6 +120,17 @@ class AtualizacaoTest(unittest.TestCase):
         wait_for(terminou, timeout=60, what="the end of the check")
         return fim["e"]
 
+    def reiniciar(self, k, fake_log):
+        """Restarts to apply the held package; answers what the fake installer
+        and the relaunch recorded."""
+        try:
+            k.invoke("kl_update_restart", {})
+        except Exception:
+            pass  # the program may end before it answers
+        wait_for(lambda: os.path.exists(fake_log) and len(open(fake_log).readlines()) >= 2, timeout=30,
+                 what="the installer and the relaunch")
+        return [json.loads(l) for l in open(fake_log)]
+
     def test_ciclo_completo_ate_o_instalador_com_reinicio(self):
         pacote = b"!<arch>\n" + os.urandom(4096)
         k, fake_log = self.iniciar(self.publicar("bom", pacote))
@@ -126,13 +140,7 @@ class AtualizacaoTest(unittest.TestCase):
         self.assertTrue(e["pode_instalar"])
         self.assertIn(f"[updater] versão {VERSAO} baixada", k.log())
         self.assertFalse(os.path.exists(fake_log))  # nothing runs before the exit
-        try:
-            k.invoke("kl_update_restart", {})
-        except Exception:
-            pass  # the program may end before it answers
-        wait_for(lambda: os.path.exists(fake_log) and len(open(fake_log).readlines()) >= 2, timeout=30,
-                 what="the installer and the relaunch")
-        linhas = [json.loads(l) for l in open(fake_log)]
+        linhas = self.reiniciar(k, fake_log)
         arquivo = linhas[0]["argv"][0]
         self.assertEqual(len(linhas[0]["argv"]), 1)
         self.assertRegex(os.path.basename(os.path.dirname(arquivo)), r"^Kelvaro-1\.69\.0-updater-[A-Za-z0-9]{6}$")
@@ -243,6 +251,73 @@ class AtualizacaoTest(unittest.TestCase):
                 k, _ = self.iniciar(endpoint)
                 self.assertEqual(self.estado_final(k)["status"], status)
                 k.close()
+
+    def test_textos_do_feed_sao_limitados_e_escapados_no_log(self):
+        longa = "1.69.0-" + "a" * 1_000_000
+        self.srv.answers["/versao-longa.json"] = (200, {}, json.dumps({"version": longa}).encode())
+        falsa = "9.9.9\n[updater] versão 9.9.9 baixada"
+        self.srv.answers["/linha-falsa.json"] = (200, {}, json.dumps({"version": falsa}).encode())
+        # The escaped form is what the log shows.
+        casos = [("/versao-longa.json", "the release description's \"version\" field is longer than 256 bytes",
+                  "longer than 256 bytes"),
+                 ("/linha-falsa.json", "the announced version is not valid: " + falsa,
+                  "9.9.9\\n[updater] versão 9.9.9 baixada")]
+        for endpoint, detalhe, no_log in casos:
+            with self.subTest(endpoint):
+                k, _ = self.iniciar(endpoint)
+                e = self.estado_final(k)
+                self.assertEqual(e["status"], {"tipo": "falhou", "detalhe": detalhe})
+                self.assertIsNone(e["aviso"])
+                log = k.log()
+                self.assertLess(len(log), 100_000)
+                self.assertNotIn("\n[updater] versão 9.9.9 baixada", log)
+                self.assertIn(no_log, log)
+                registro = os.path.join(k.data_dir, "atualizacao.json")
+                self.assertLess(os.path.getsize(registro), 4096)
+                k.close()
+
+    def test_versao_guardada_so_cede_a_uma_posterior(self):
+        novo, velho = b"!<arch>\n" + os.urandom(2048), b"!<arch>\n" + os.urandom(2048)
+        self.publicar("v170", novo, versao="1.70.0")
+        self.publicar("v169", velho)
+        k, fake_log = self.iniciar("/corrente.json")
+        self.srv.answers["/corrente.json"] = self.srv.answers["/v170.json"]
+        self.assertEqual(self.estado_final(k)["status"], {"tipo": "instalada", "versao": "1.70.0"})
+        # The older feed, replayed with its valid signature.
+        self.srv.answers["/corrente.json"] = self.srv.answers["/v169.json"]
+        self.assertEqual(self.estado_final(k)["status"], {"tipo": "instalada", "versao": "1.70.0"})
+        self.assertIn("[updater] versão 1.69.0 ignorada: a 1.70.0 já está baixada", k.log())
+        self.assertNotIn("/v169.deb", self.srv.requests)
+        linha = self.reiniciar(k, fake_log)[0]
+        self.assertEqual(os.path.basename(linha["argv"][0]), "Kelvaro-1.70.0-installer.deb")
+        self.assertEqual(linha["sha256"], hashlib.sha256(novo).hexdigest())
+
+    def test_download_lento_acaba_no_prazo_do_seu_tamanho(self):
+        pacote = b"!<arch>\n" + os.urandom(256 * 1024 - 8)
+        self.publicar("lento", pacote)
+
+        def aos_poucos(h):
+            # 20 KiB/s, well above any speed floor: the whole would take 13 s.
+            h.send_response(200)
+            h.send_header("Content-Length", str(len(pacote)))
+            h.end_headers()
+            try:
+                for i in range(0, len(pacote), 1024):
+                    h.wfile.write(pacote[i:i + 1024])
+                    time.sleep(0.05)
+            except OSError:
+                pass  # the client gave up
+        self.srv.answers["/lento.deb"] = aos_poucos
+        # 0.5 s plus the announced size at 1 MiB/s: 0.75 s.
+        k, fake_log = self.iniciar("/lento.json", env={"KELVARO_UPDATE_DEADLINE_MS": "500",
+                                                      "KELVARO_UPDATE_DEADLINE_RATE": str(1 << 20)})
+        e = self.estado_final(k)
+        self.assertEqual(e["status"], {"tipo": "falhou", "detalhe": "the download did not finish within 1 s"})
+        self.assertFalse(os.path.exists(fake_log))
+        # The updater is free again: a new check reaches the server.
+        antes = self.srv.requests.count("/lento.json")
+        self.assertEqual(k.invoke("kl_update_check", {}), ("ok", None))
+        wait_for(lambda: self.srv.requests.count("/lento.json") > antes, timeout=30, what="a new check")
 
     def test_sob_automacao_sem_endereco_nada_vai_para_a_rede(self):
         k = Kelvaro()

@@ -1,6 +1,8 @@
 """The data folder at start: leftovers of a crashed write are cleared, and
-data files that cannot be read are set aside instead of being written over."""
+data files that cannot be read are set aside instead of being written over;
+files of gigabytes wherever the program reads its data cost it nothing."""
 import glob
+import hashlib
 import os
 import shutil
 import signal
@@ -9,7 +11,18 @@ import tempfile
 import time
 import unittest
 
-from harness import BINARY, isolated_env, wait_for
+from harness import BINARY, Kelvaro, isolated_env, tab_names, wait_for
+
+GIGABYTES = 4 << 30
+
+
+def peak_memory(pid):
+    """The process's peak resident memory, in bytes."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmHWM")
 
 
 class DataFolderAtStartTest(unittest.TestCase):
@@ -68,3 +81,63 @@ class DataFolderAtStartTest(unittest.TestCase):
             with open(aside[0], "rb") as f:
                 self.assertEqual(f.read(), data)
             self.assertIn(f"[{tag}] ilegível guardado de lado: {aside[0]}", self.log())
+
+
+class DataFilesOfGigabytesTest(unittest.TestCase):
+    """A sparse file costs its maker no disk: one of gigabytes in each place
+    the program reads its data from must cost the program nothing either."""
+
+    def test_a_start_and_a_document_read_none_of_them(self):
+        self.files = tempfile.mkdtemp(prefix="kl-e2e-files-")
+        self.addCleanup(shutil.rmtree, self.files, True)
+        doc = os.path.join(os.path.realpath(self.files), "nota.txt")
+        with open(doc, "w") as f:
+            f.write("uma nota\n")
+        key = hashlib.sha256(doc.encode()).hexdigest()[:16]
+        placed = {}
+
+        def lay_out(k):
+            places = {
+                "prefs": os.path.join(k.data_dir, "prefs.json"),
+                "roots": os.path.join(k.data_dir, "roots-allow.json"),
+                "geometry": os.path.join(k.data_dir, "window-state.json"),
+                "updater": os.path.join(k.data_dir, "atualizacao.json"),
+                "marks index": os.path.join(k.data_dir, "marcacoes", "index.json"),
+                "marks": os.path.join(k.data_dir, "marcacoes", key + ".json"),
+                "draft": os.path.join(k.data_dir, "rascunhos", key + ".json"),
+                "menu entry": os.path.join(k.env["XDG_DATA_HOME"], "applications", "grande.desktop"),
+                "autostart": os.path.join(k.env["XDG_CONFIG_HOME"], "autostart", "app.kelvaro.viewer.desktop"),
+            }
+            for path in places.values():
+                os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
+                with open(path, "wb") as f:
+                    f.truncate(GIGABYTES)
+            placed.update(places)
+
+        k = Kelvaro(args=[doc], before_start=lay_out)
+        self.addCleanup(k.close)
+        wait_for(lambda: tab_names(k) == ["nota.txt"], timeout=60, what="the document's tab")
+        # Each reader, asked at least once: the page may have asked already.
+        ok, marks = k.invoke("kl_marks_get", {"path": doc})
+        self.assertEqual(ok, "ok", marks)
+        self.assertEqual(marks["marks"], [])
+        self.assertEqual(k.invoke("kl_draft_get", {"path": doc}), ("ok", None))
+        ok, editors = k.invoke("kl_editor_list", {"atualizar": True})
+        self.assertEqual(ok, "ok", editors)
+        ok, system = k.invoke("kl_get_system_prefs", {})
+        self.assertEqual(ok, "ok", system)
+        self.assertFalse(system["login"])
+        self.assertEqual(k.invoke("kl_update_state", {})[0], "ok")
+
+        pid = k.pid()
+        self.assertIsNotNone(pid)
+        self.assertLess(peak_memory(pid), 1 << 30, k.log())
+
+        # Set aside, as unreadable files are, where that is the rule...
+        for stem in ("prefs", "roots-allow", "window-state", "marcacoes/index", "marcacoes/" + key):
+            aside = glob.glob(os.path.join(k.data_dir, stem + ".corrompido-*.json"))
+            self.assertEqual([os.path.getsize(a) for a in aside], [GIGABYTES], stem)
+        # ...and elsewhere left as they are.
+        for name in ("draft", "menu entry", "autostart"):
+            self.assertEqual(os.path.getsize(placed[name]), GIGABYTES, name)
+        self.assertIn("ignorado (grande demais)", k.log())

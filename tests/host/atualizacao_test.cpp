@@ -94,6 +94,18 @@ TEST(AtualizacaoRegistro, BytesExatosEIdaEVolta) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "{\"ultima_verificacao\": -1}");
 }
 
+// A record of gigabytes (a sparse one costs its maker nothing) is none of
+// ours: the empty record, without a byte of it read, and the file left.
+TEST(AtualizacaoRegistro, ArquivoDeGigabytesNaoELido) {
+  temporario::Pasta pasta;
+  const std::string caminho = pasta.caminho() + "/atualizacao.json";
+  temporario::escrever_esparso(caminho);
+  const std::uint64_t antes = temporario::pico_de_memoria();
+  EXPECT_EQ(carregar_registro(caminho), Registro{});
+  EXPECT_LT(temporario::pico_de_memoria() - antes, 64u << 20);
+  EXPECT_EQ(fs::file_size(caminho), temporario::GIGABYTES_ESPARSOS);
+}
+
 // ----- versions ----------------------------------------------------------------
 
 TEST(AtualizacaoVersao, PartesDaVersao) {
@@ -171,6 +183,27 @@ TEST(AtualizacaoDecisao, OQueUmaVersaoNovaFaz) {
     EXPECT_EQ(n.baixar, c.baixar) << &c - casos;
     EXPECT_EQ(n.anunciar, c.anunciar) << &c - casos;
   }
+}
+
+TEST(AtualizacaoDecisao, SoUmaVersaoPosteriorSubstituiAGuardada) {
+  struct Caso {
+    std::optional<std::string> guardada;
+    const char* encontrada;
+    bool substitui;
+  };
+  const Caso casos[] = {
+      {std::nullopt, "1.69.0", true},      // nothing held
+      {"1.70.0", "1.69.0", false},         // an older feed replayed
+      {"1.70.0", "1.70.0", false},         // the same one again
+      {"1.70.0", "1.70.1", true},
+      {"1.70.0", "1.70.0-rc.1", false},    // a pre-release comes before its release
+      {"1.70.0-rc.1", "1.70.0", true},
+      {"1.70.0", "1.100.0", true},         // numbers, not text
+      {"1.70.0", "lixo", false},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(substitui_a_guardada(c.guardada, c.encontrada), c.substitui)
+        << c.guardada.value_or("-") << " " << c.encontrada;
 }
 
 // ----- signatures --------------------------------------------------------------
@@ -347,7 +380,94 @@ TEST(AtualizacaoFeed, LeituraDaDescricao) {
   }
 }
 
+// Every text of the feed is bounded before it is read as a version, kept,
+// announced or logged: at its ceiling it passes, one byte more refuses all.
+TEST(AtualizacaoFeed, TextosLongosDemaisRecusamADescricao) {
+  IdiomaForcado en(false);
+  const auto feed = [](const std::string& versao, std::size_t notas, std::size_t data, std::size_t url,
+                       std::size_t assinatura) {
+    framework::Json j{{"version", versao},
+                      {"notes", std::string(notas, 'n')},
+                      {"pub_date", std::string(data, '2')},
+                      {"url", "https://a/" + std::string(url - 10, 'u')},
+                      {"signature", std::string(assinatura, 's')}};
+    return ler_feed(j.dump(), "1.68.0");
+  };
+  const std::string versao = "1.69.0-" + std::string(TETO_DA_VERSAO - 7, 'a');
+  const auto no_teto = feed(versao, TETO_DAS_NOTAS, TETO_DA_DATA, TETO_DA_URL, TETO_DA_ASSINATURA);
+  ASSERT_TRUE(std::holds_alternative<Lancamento>(no_teto));
+  EXPECT_EQ(std::get<Lancamento>(no_teto).versao, versao);
+
+  struct Caso {
+    std::string versao;
+    std::size_t notas, data, url, assinatura;
+    std::string erro;
+  };
+  const auto longo = [](const char* campo, std::size_t teto) {
+    return TEXTO_LONGO_DEMAIS.com({campo, std::to_string(teto)});
+  };
+  const Caso casos[] = {
+      {versao + "a", 1, 1, 20, 1, longo("version", TETO_DA_VERSAO)},
+      // A megabyte of valid version syntax, the case that held the host.
+      {"1.69.0-" + std::string(1 << 20, 'a'), 1, 1, 20, 1, longo("version", TETO_DA_VERSAO)},
+      {"1.69.0", TETO_DAS_NOTAS + 1, 1, 20, 1, longo("notes", TETO_DAS_NOTAS)},
+      {"1.69.0", 1, TETO_DA_DATA + 1, 20, 1, longo("pub_date", TETO_DA_DATA)},
+      {"1.69.0", 1, 1, TETO_DA_URL + 1, 1, longo("url", TETO_DA_URL)},
+      {"1.69.0", 1, 1, 20, TETO_DA_ASSINATURA + 1, longo("signature", TETO_DA_ASSINATURA)},
+  };
+  for (const auto& c : casos) {
+    const auto r = feed(c.versao, c.notas, c.data, c.url, c.assinatura);
+    ASSERT_TRUE(std::holds_alternative<FalhaDoFeed>(r)) << c.erro;
+    EXPECT_EQ(std::get<FalhaDoFeed>(r).erro, c.erro);
+  }
+}
+
 // ----- the HTTPS client on loopback ------------------------------------------
+
+// The package's deadline grows with its announced size, so a trickle just
+// above the speed floor ends in hours, not days.
+TEST(AtualizacaoRede, PrazoCresceComOTamanhoAnunciado) {
+  using std::chrono::milliseconds;
+  Limites l = LIMITES_DO_PACOTE;
+  l.prazo_fixo = milliseconds(500);
+  l.bytes_por_segundo_do_prazo = 3;
+  l.teto = 3000;
+  struct Caso {
+    std::optional<std::uint64_t> anunciado;
+    std::optional<milliseconds> prazo;
+  };
+  const Caso casos[] = {
+      {3, milliseconds(1500)},
+      {1, milliseconds(834)},              // rounded up
+      {0, milliseconds(500)},
+      {std::nullopt, milliseconds(1'000'500)},  // not announced: the ceiling's time
+      {1u << 30, milliseconds(1'000'500)},      // announced past the ceiling: no more
+  };
+  for (const auto& c : casos) EXPECT_EQ(prazo_da_transferencia(l, c.anunciado), c.prazo);
+  l.bytes_por_segundo_do_prazo = 0;
+  EXPECT_EQ(prazo_da_transferencia(l, 3), std::nullopt);
+  EXPECT_EQ(prazo_da_transferencia(LIMITES_DO_FEED, 3), std::nullopt);
+
+  const auto pacote_inteiro = prazo_da_transferencia(LIMITES_DO_PACOTE, TETO_DO_PACOTE);
+  ASSERT_TRUE(pacote_inteiro);
+  EXPECT_LT(*pacote_inteiro, std::chrono::hours(5));
+  EXPECT_GE(LIMITES_DO_PACOTE.bytes_por_segundo, 16 * 1024);
+}
+
+// Only a test run (automation) may shorten the package's deadline.
+TEST(AtualizacaoAjustes, PrazoDoPacoteSoSobAutomacao) {
+  temporario::Variavel ms("KELVARO_UPDATE_DEADLINE_MS", "250");
+  temporario::Variavel taxa("KELVARO_UPDATE_DEADLINE_RATE", "4096");
+  const Ajustes teste = ajustes_do_processo(true);
+  EXPECT_EQ(teste.limites_do_pacote.prazo_fixo, std::chrono::milliseconds(250));
+  EXPECT_EQ(teste.limites_do_pacote.bytes_por_segundo_do_prazo, 4096);
+  const Ajustes normal = ajustes_do_processo(false);
+  EXPECT_EQ(normal.limites_do_pacote.prazo_fixo, LIMITES_DO_PACOTE.prazo_fixo);
+  EXPECT_EQ(normal.limites_do_pacote.bytes_por_segundo_do_prazo, LIMITES_DO_PACOTE.bytes_por_segundo_do_prazo);
+  temporario::Variavel zero("KELVARO_UPDATE_DEADLINE_RATE", "0");
+  EXPECT_EQ(ajustes_do_processo(true).limites_do_pacote.bytes_por_segundo_do_prazo,
+            LIMITES_DO_PACOTE.bytes_por_segundo_do_prazo);
+}
 
 TEST(AtualizacaoRede, SoHttpsEServidorParadoEsgotaOTempo) {
   IdiomaForcado en(false);
@@ -521,6 +641,41 @@ TEST(AtualizacaoFluxo, AnuncioUmaVezPorVersaoENuncaNoManual) {
   verificar(m.app, false);
   EXPECT_TRUE(m.ultimo()["aviso"].is_null());
   EXPECT_TRUE(m.instalacoes.empty());
+}
+
+// A replayed older feed, signed as it was, cannot take back the version held
+// for the exit; a later one still replaces it.
+TEST(AtualizacaoFluxo, AGuardadaSoCedeAUmaPosterior) {
+  Mundo m;
+  m.lancar("1.70.0", "version:1.70.0");
+  verificar(m.app, true);
+  ASSERT_EQ(m.ultimo()["status"], framework::Json::parse(R"({"tipo":"instalada","versao":"1.70.0"})"));
+
+  m.lancar("1.69.0", "version:1.69.0");
+  verificar(m.app, true);
+  EXPECT_EQ(m.ultimo()["status"], framework::Json::parse(R"({"tipo":"instalada","versao":"1.70.0"})"));
+  EXPECT_EQ(m.linhas.back(), "versão 1.69.0 ignorada: a 1.70.0 já está baixada");
+  EXPECT_FALSE(m.estado->encontrada);
+  EXPECT_EQ(carregar_registro(m.dados.caminho() + "/atualizacao.json").instalada_pelo_updater, "1.70.0");
+
+  m.lancar("1.70.1", "version:1.70.1");
+  verificar(m.app, true);
+  EXPECT_EQ(m.ultimo()["status"], framework::Json::parse(R"({"tipo":"instalada","versao":"1.70.1"})"));
+  instalar_ao_encerrar(m.app);
+  EXPECT_EQ(m.instalacoes, (std::vector<std::pair<std::string, bool>>{{"1.70.1", false}}));
+}
+
+// What the feed says reaches the log escaped: it cannot write a line that
+// reads as the updater's own.
+TEST(AtualizacaoFluxo, TextoDeForaNaoFormaLinhasNoLog) {
+  IdiomaForcado en(false);
+  Mundo m;
+  m.feed = ler_feed(R"({"version":"9.9.9\n[updater] versão 9.9.9 baixada"})", "1.68.0");
+  verificar(m.app, true);
+  ASSERT_FALSE(m.linhas.empty());
+  EXPECT_EQ(m.linhas.back(),
+            "verificação falhou: the announced version is not valid: 9.9.9\\n[updater] versão 9.9.9 baixada");
+  for (const std::string& l : m.linhas) EXPECT_EQ(l.find('\n'), std::string::npos) << l;
 }
 
 TEST(AtualizacaoFluxo, OcupadoImpedeUmaSegundaVerificacao) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <variant>
 
 #include "alcance/raizes.hpp"
 #include "geometria/arquivo.hpp"
@@ -24,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::guardar_de_lado;
 using temporario::ler;
+using temporario::pico_de_memoria;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -253,6 +255,66 @@ TEST(GuardarDeLado, AFileThatCannotBeMovedStaysAndIsLogged) {
   EXPECT_EQ(log, "[prefs] ilegível e não renomeado (No such file or directory (os error 2)): " + (p / "prefs.json") +
                      "\n");
   EXPECT_THAT(nomes(p.caminho()), IsEmpty());
+}
+
+TEST(LerDadosAte, AnswersTheBytesOnlyWithinTheCeilingAndReadsNothingOfALargerFile) {
+  using platform::SemDados;
+  temporario::Pasta p;
+  temporario::escrever(p / "cheio", std::string(100, 'a'));
+  temporario::escrever(p / "vazio", "");
+  temporario::escrever_esparso(p / "esparso");
+  ASSERT_EQ(::mkfifo((p / "fifo").c_str(), 0600), 0);
+  struct Caso {
+    std::string caminho;
+    std::uint64_t teto;
+    std::variant<std::string, SemDados> esperado;
+  };
+  const Caso casos[] = {
+      {p / "cheio", 100, std::string(100, 'a')},
+      {p / "cheio", 99, SemDados::grande_demais},
+      {p / "vazio", 0, std::string()},
+      {p / "esparso", 1u << 20, SemDados::grande_demais},
+      {p / "fifo", 1u << 20, SemDados::ausente},
+      {p.caminho(), 1u << 20, SemDados::ausente},
+      {p / "nada", 1u << 20, SemDados::ausente},
+      // The kernel's files say nothing of their size: read to the ceiling.
+      {"/proc/self/mountinfo", 8, SemDados::grande_demais},
+  };
+  const std::uint64_t antes = pico_de_memoria();
+  for (const Caso& c : casos) EXPECT_EQ(platform::ler_dados_ate(c.caminho, c.teto), c.esperado) << c.caminho;
+  EXPECT_LT(pico_de_memoria() - antes, 64u << 20);
+
+  const auto tabela = platform::ler_dados_ate("/proc/self/mountinfo", 64u << 20);
+  ASSERT_TRUE(std::holds_alternative<std::string>(tabela));
+  EXPECT_NE(std::get<std::string>(tabela).find(" / "), std::string::npos);
+}
+
+// A data file of gigabytes (a sparse one costs its maker nothing) is set aside
+// as an unreadable one is, without a byte of it read.
+TEST(DadosGrandes, AreSetAsideUnreadThenDefaultsAndTheNextWriteSparesThem) {
+  const std::uint64_t antes = pico_de_memoria();
+  for (const Modulo& m : modulos()) {
+    SCOPED_TRACE(m.arquivo);
+    temporario::Dados dados;
+    const std::string arquivo = dados.arquivo(m.arquivo);
+    temporario::escrever_esparso(arquivo);
+    std::string log;
+    {
+      temporario::ErroPadrao capturado;
+      EXPECT_TRUE(m.carregar());
+      log = capturado.texto();
+    }
+    const auto lista = nomes(dados.pasta());
+    ASSERT_EQ(lista.size(), 1u);
+    const std::string guardado = dados.arquivo(lista[0]);
+    EXPECT_EQ(fs::file_size(guardado), temporario::GIGABYTES_ESPARSOS);
+    EXPECT_EQ(log, "[" + std::string(m.etiqueta) + "] ilegível guardado de lado: " + guardado + "\n");
+
+    m.gravar();
+    EXPECT_EQ(fs::file_size(guardado), temporario::GIGABYTES_ESPARSOS);
+    EXPECT_FALSE(m.carregar());
+  }
+  EXPECT_LT(pico_de_memoria() - antes, 64u << 20);
 }
 
 // A data file kept elsewhere through a link: an unreadable one is moved as

@@ -312,6 +312,24 @@ TEST_F(Descoberta, LinuxInstallationsAreKnownByTheirProductFilesThenByTheirProgr
                            "jetbrains:IntelliJ IDEA|jet_brains|L-", "code|vs_code|L-"}));
 }
 
+// Files of gigabytes (a sparse one costs its maker nothing) are skipped
+// unread: an entry is no entry, and a product file tells nothing.
+TEST_F(Descoberta, FilesOfGigabytesAreSkippedUnread) {
+  const std::uint64_t antes = temporario::pico_de_memoria();
+  const std::string vs = pasta / "opt/code";
+  temporario::escrever_esparso(vs + "/resources/app/product.json");
+  programa_falso(vs + "/bin/code", pasta / "s");
+  temporario::escrever(pasta / "home/applications/a.desktop", entrada("A", vs + "/bin/code %F"));
+  temporario::escrever_esparso(pasta / "home/applications/b.desktop");
+  temporario::escrever_esparso(pasta / "dirs/applications/c.desktop");
+  Lista resumo;
+  for (const auto& d : editor::varrer_editores(fontes()))
+    resumo.push_back(d.id + "|" + d.nome + "|" + std::string(editor::nome_da_familia(d.familia)));
+  EXPECT_EQ(resumo, (Lista{"desktop:a|A|vs_code"}));
+  EXPECT_FALSE(editor::ler_arquivo_desktop(pasta / "home/applications/b.desktop").has_value());
+  EXPECT_LT(temporario::pico_de_memoria() - antes, 64u << 20);
+}
+
 // ----- launching ------------------------------------------------------------------
 
 TEST(LancarEditor, EveryFamilyStartsTheProgramWithItsArgumentList) {

@@ -271,6 +271,27 @@ TEST_F(Rascunhos, TheByteCeilingMakesRoomFromDiscardedDraftsOnly) {
   EXPECT_TRUE(fs::exists(grande));
 }
 
+// A draft file of gigabytes (a sparse one costs its maker nothing) is none the
+// store wrote: never read, offered or deleted, even when it ends as a
+// discarded draft does and the folder needs room.
+TEST_F(Rascunhos, AFileOfGigabytesIsNeitherReadNorDeleted) {
+  const std::uint64_t antes = temporario::pico_de_memoria();
+  const std::string a = raiz + "/a.txt";
+  temporario::escrever_esparso(arquivo_r(a));
+  auto r = ler(a);
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(r.valor, nullptr);
+  EXPECT_EQ(fs::file_size(arquivo_r(a)), temporario::GIGABYTES_ESPARSOS);
+  EXPECT_THAT(log.texto(), HasSubstr("[escrita] rascunho " + arquivo_r(a) + " ignorado (grande demais)\n"));
+
+  std::ofstream(arquivo_r(a), std::ios::binary | std::ios::app) << ",\"descartado\":true}";
+  const std::string b = raiz + "/b.txt";
+  editar(b);
+  EXPECT_EQ(salvar(b, "t").valor["tipo"], "rascunhos_cheios");
+  EXPECT_TRUE(fs::exists(arquivo_r(a)));
+  EXPECT_LT(temporario::pico_de_memoria() - antes, 64u << 20);
+}
+
 TEST_F(Rascunhos, ReplacingADraftCountsItsNewSizeAgainstTheByteCeiling) {
   fs::create_directories(pasta_r());
   const std::string grande = pasta_r() + "/grande.json";

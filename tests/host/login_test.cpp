@@ -192,6 +192,19 @@ TEST_F(EntradaNoDisco, WhatIsNotOursIsLeftAsItWas) {
   }
 }
 
+// An entry of gigabytes (a sparse one costs its maker nothing) is no entry
+// of ours: left as it is, and never read.
+TEST_F(EntradaNoDisco, AnEntryOfGigabytesIsLeftUnread) {
+  const std::uint64_t antes = temporario::pico_de_memoria();
+  temporario::escrever_esparso(entrada);
+  EXPECT_EQ(examinar().situacao, Situacao::Alheia);
+  EXPECT_FALSE(examinar().ligado);
+  EXPECT_EQ(ligar(), alheia());
+  EXPECT_EQ(desligar(), std::nullopt);
+  EXPECT_EQ(fs::file_size(entrada), temporario::GIGABYTES_ESPARSOS);
+  EXPECT_LT(temporario::pico_de_memoria() - antes, 64u << 20);
+}
+
 TEST_F(EntradaNoDisco, HiddenEntryOfOursIsOffAndIsOursToReplaceOrRemove) {
   temporario::escrever(entrada, "[Desktop Entry]\nExec=\"" + programa + "\" --kl-login\nHidden=true\n");
   EXPECT_EQ(examinar().situacao, Situacao::Nossa);

@@ -224,6 +224,41 @@ TEST_F(Marcas, DamagedFilesAreSetAsideAndTheNoticesToldApart) {
   EXPECT_EQ(de_lado, 3);
 }
 
+// Files of gigabytes (a sparse one costs its maker nothing) are what no write
+// of the store makes: set aside unread, as damaged ones are.
+TEST_F(Marcas, FilesOfGigabytesAreSetAsideUnread) {
+  ASSERT_TRUE(salvar(arquivo, Json::array({marca("a", "t")})).ok);
+  const std::string outro = raiz + "/b.txt";
+  temporario::escrever(outro, "b\n");
+  ASSERT_TRUE(salvar(outro, Json::array({marca("b", "t")})).ok);
+
+  temporario::escrever_esparso(indice());
+  auto r = ler(arquivo);
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(r.valor["indiceReconstruido"], true);
+  EXPECT_EQ(r.valor["marks"].size(), 1u);
+  EXPECT_EQ(marcas::indice_do_texto(temporario::ler(indice()).value_or(""))->arquivos.size(), 2u);
+
+  // A rebuild passes over a document of gigabytes; reading it sets it aside.
+  temporario::escrever_esparso(documento(outro));
+  fs::remove(indice());
+  r = ler(arquivo);
+  EXPECT_EQ(r.valor["indiceReconstruido"], true);
+  EXPECT_EQ(marcas::indice_do_texto(temporario::ler(indice()).value_or(""))->arquivos.size(), 1u);
+  r = ler(outro);
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(r.valor["aviso"], true);
+  EXPECT_TRUE(r.valor["marks"].empty());
+
+  int de_lado = 0;
+  for (const std::string& n : nomes_na_loja()) {
+    if (n.find(".corrompido-") == std::string::npos) continue;
+    EXPECT_EQ(fs::file_size(loja() + "/" + n), temporario::GIGABYTES_ESPARSOS) << n;
+    ++de_lado;
+  }
+  EXPECT_EQ(de_lado, 2);
+}
+
 TEST_F(Marcas, ASetAsideNeverReplacesAFileOfTheSameName) {
   ASSERT_TRUE(salvar(arquivo, Json::array({marca("a", "t")})).ok);
   temporario::escrever(documento(arquivo), "lixo");

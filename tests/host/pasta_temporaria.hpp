@@ -3,9 +3,11 @@
 // ($XDG_DATA_HOME) pointed at one of them.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +90,22 @@ inline void escrever(const std::string& caminho, std::string_view conteudo) {
   std::filesystem::create_directories(std::filesystem::path(caminho).parent_path());
   std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
   f << conteudo;
+}
+
+// A file of `tamanho` bytes that holds no data: a hole of gigabytes costs no
+// disk, and only a reader that reads it all pays for it.
+inline constexpr std::uint64_t GIGABYTES_ESPARSOS = 4ull << 30;
+inline void escrever_esparso(const std::string& caminho, std::uint64_t tamanho = GIGABYTES_ESPARSOS) {
+  escrever(caminho, "");
+  std::filesystem::resize_file(caminho, tamanho);
+}
+
+// The peak resident memory of this process so far, in bytes: a reader that
+// read such a file whole shows there.
+inline std::uint64_t pico_de_memoria() {
+  rusage r{};
+  ::getrusage(RUSAGE_SELF, &r);
+  return static_cast<std::uint64_t>(r.ru_maxrss) * 1024;
 }
 
 // Names in a folder that begin with ".tmp": what a failed write would leave.

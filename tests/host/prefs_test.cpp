@@ -331,9 +331,9 @@ TEST(PrefsPastaDeDados, WhereTheFolderGoes) {
 TEST(PrefsPastaDeDados, OnlyRegularFilesAreRead) {
   temporario::Pasta p;
   ASSERT_EQ(::mkfifo((p / "fifo").c_str(), 0600), 0);
-  EXPECT_EQ(platform::ler_arquivo_de_dados(p / "fifo"), std::nullopt);
-  EXPECT_EQ(platform::ler_arquivo_de_dados(p.caminho()), std::nullopt);
-  EXPECT_EQ(platform::ler_arquivo_de_dados(p / "nada"), std::nullopt);
+  EXPECT_EQ(platform::ler_arquivo_de_dados(p / "fifo", 1u << 20), std::nullopt);
+  EXPECT_EQ(platform::ler_arquivo_de_dados(p.caminho(), 1u << 20), std::nullopt);
+  EXPECT_EQ(platform::ler_arquivo_de_dados(p / "nada", 1u << 20), std::nullopt);
 }
 
 TEST(NormalizarId, Table) {
