@@ -50,6 +50,13 @@ std::optional<EditorEscolhido> reidentificar_custom(const EditorEscolhido& c, co
 
 bool ids_iguais_sem_caixa(const std::string& a, const std::string& b) { return igual_sem_caixa(a, b); }
 
+// Whether an entry's env prefix may not set `nome` to `valor`. The loader's
+// variables load code into the editor before it runs a line of its own; no
+// entry has a reason to set them.
+bool variavel_recusada(const std::string& nome, const std::string& valor, const std::vector<std::string>& gravaveis) {
+  return nome.starts_with("LD_") || aponta_para_pasta_gravavel(valor, gravaveis);
+}
+
 }  // namespace
 
 std::variant<EditorEscolhido, ErroEditor> resolver_editor(Estado& e, const std::optional<EditorEscolhido>& armazenado,
@@ -101,12 +108,6 @@ std::variant<EditorEscolhido, ErroEditor> resolver_editor(Estado& e, const std::
     return ErroEditor::editor_invalido(std::string(std::string_view(PASTA_GRAVAVEL)));
   if (auto erro = recusar_programa_de_terminal(r.caminho, fontes)) return *erro;
   return r;
-}
-
-bool variavel_recusada(const std::string& nome, const std::string& valor, const std::vector<std::string>& gravaveis) {
-  // The loader's variables load code into the editor before it runs a line
-  // of its own; no entry has a reason to set them.
-  return nome.starts_with("LD_") || aponta_para_pasta_gravavel(valor, gravaveis);
 }
 
 PlanoDeLancamento plano_de_lancamento(const EditorEscolhido& editor, const std::string& caminho, std::uint32_t linha,

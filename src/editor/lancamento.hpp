@@ -42,9 +42,6 @@ PlanoDeLancamento plano_de_lancamento(const EditorEscolhido& editor, const std::
                                       const std::optional<std::string>& raiz,
                                       const std::vector<std::string>& gravaveis = pastas_gravaveis_do_sistema());
 
-// Whether an entry's env prefix may set `nome` to `valor`.
-bool variavel_recusada(const std::string& nome, const std::string& valor, const std::vector<std::string>& gravaveis);
-
 // The log line, then the process: stdio on /dev/null, a session of its own,
 // no descriptor of ours inherited. A thread reaps it when it ends.
 std::optional<ErroEditor> lancar(PlanoDeLancamento plano);
