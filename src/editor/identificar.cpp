@@ -228,11 +228,16 @@ std::optional<ErroEditor> recusar_extensao(const std::string& caminho) {
   return ErroEditor::editor_invalido(EXTENSAO_RECUSADA.com({ext}));
 }
 
+namespace {
+
+// The path as the kernel would follow it now: the longest part that exists
+// with its links resolved, the rest as written.
 std::string resolvido(const std::string& caminho) {
   std::string base = caminho;
   std::string resto;
   while (true) {
-    if (auto c = canonico(base)) return platform::normalizar_lexico(resto.empty() ? *c : platform::juntar_caminho(*c, resto));
+    if (auto c = canonico(base))
+      return platform::normalizar_lexico(resto.empty() ? *c : platform::juntar_caminho(*c, resto));
     while (base.size() > 1 && base.ends_with('/')) base.pop_back();
     const auto p = base.rfind('/');
     if (p == std::string::npos || base == "/") return platform::normalizar_lexico(caminho);
@@ -242,10 +247,13 @@ std::string resolvido(const std::string& caminho) {
   }
 }
 
+}  // namespace
+
 bool em_pasta_gravavel(const std::string& caminho, const std::vector<std::string>& pastas) {
   // Judged as written and as the kernel would follow it now: a link in a
   // safe folder can point into an unsafe one.
-  const std::string formas[] = {platform::normalizar_lexico(caminho), caminho.starts_with('/') ? resolvido(caminho) : ""};
+  const std::string formas[] = {platform::normalizar_lexico(caminho),
+                                caminho.starts_with('/') ? resolvido(caminho) : std::string()};
   return std::any_of(pastas.begin(), pastas.end(), [&](const std::string& p) {
     if (platform::componentes(p).nomes.empty() || !platform::componentes(p).absoluto) return false;
     return std::any_of(std::begin(formas), std::end(formas),

@@ -27,10 +27,6 @@ bool em_pasta_gravavel(const std::string& caminho, const std::vector<std::string
 // absolute paths.
 bool aponta_para_pasta_gravavel(std::string_view valor, const std::vector<std::string>& pastas);
 
-// The path as the kernel would follow it now: the longest part that exists
-// with its links resolved, the rest as written.
-std::string resolvido(const std::string& caminho);
-
 // The temporary folders, the user's downloads and public folders.
 std::vector<std::string> pastas_gravaveis_do_sistema();
 
