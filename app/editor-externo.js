@@ -5,12 +5,12 @@
 
 import { tr, teclasDaPlataforma } from './i18n.js';
 import { ehTeclaDeIme, prenderTab, shell } from './dom.js';
-import { activeTab } from './estado.js';
+import { activeTab, tabs } from './estado.js';
 import { flashErro, flashNote, notaComAcoes } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { escapeHtml } from './catalog.js';
 import { linhaParaOEditor, raizDoProjetoCom } from './abrir-editor.js';
-import { antesDeAbrirNoEditor, comboDoAtalho, syncSettings, treeRoots } from './ganchos.js';
+import { antesDeAbrirNoEditor, comboDoAtalho, sincronizarRotuloDoEditor, syncSettings, treeRoots } from './ganchos.js';
 
 // Two requests of one gesture closer than this are one: the menu item and its
 // key arrive together, and a double press must not open two editors.
@@ -70,9 +70,11 @@ export function rotuloDoBotao() {
   return nome ? tr('editor.open', { nome }) : tr('editor.openNone');
 }
 
+// An editor started with the file alone is not promised a line.
 export function rotuloAbrirNaLinha() {
   const nome = nomeDoEditor();
-  return nome ? tr('editor.openHereLine', { nome }) : tr('editor.openNone');
+  if (!nome) return tr('editor.openNone');
+  return tr(editorPref.abre_na_linha ? 'editor.openHereLine' : 'editor.open', { nome });
 }
 
 function dicaDoAtalho() {
@@ -93,19 +95,29 @@ export function botaoAbrirNoEditor(d) {
   );
 }
 
-// A new label never re-renders the document: only the button's texts change.
+function rotularBotao(botao, rotulo) {
+  botao.setAttribute('aria-label', rotulo);
+  const span = botao.querySelector('.oie-rot');
+  if (span) span.textContent = rotulo;
+}
+
+// A new label never re-renders the document: only the button's texts change,
+// on screen and in the documents kept for the tabs off screen, which come
+// back as they were left.
 function repintar() {
+  const rotulo = rotuloDoBotao();
   const botao = document.getElementById('openInEditorBtn');
-  if (botao) {
-    const rotulo = rotuloDoBotao();
-    botao.setAttribute('aria-label', rotulo);
-    const span = botao.querySelector('.oie-rot');
-    if (span) span.textContent = rotulo;
+  if (botao) rotularBotao(botao, rotulo);
+  for (const t of tabs) {
+    const guardado = t.domCache && t.domCache.querySelector('#openInEditorBtn');
+    if (guardado) rotularBotao(guardado, rotulo);
   }
-  try {
-    syncSettings();
-  } catch (e) {
-    console.warn('[editor]', e);
+  for (const fn of [syncSettings, sincronizarRotuloDoEditor]) {
+    try {
+      fn();
+    } catch (e) {
+      console.warn('[editor]', e);
+    }
   }
 }
 

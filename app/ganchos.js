@@ -159,6 +159,7 @@ export const pintarMarcas = gancho('pintarMarcas', 'marcas');
 export const reancorarNivel1 = gancho('reancorarNivel1', 'marcas');
 export const setAoPintarMarcas = gancho('setAoPintarMarcas', 'marcas');
 export const setMarcasDoEditor = gancho('setMarcasDoEditor', 'marcas');
+export const sincronizarRotuloDoEditor = gancho('sincronizarRotuloDoEditor', 'marcas');
 export const sincronizarPopoverMarca = gancho('sincronizarPopoverMarca', 'marcas');
 
 // menu-de-contexto

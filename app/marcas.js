@@ -1468,6 +1468,14 @@ function montarAcoes(tab) {
   if (rodape) rodape.textContent = tr('marks.footer');
 }
 
+// The panel's editor button names the editor chosen now: the choice can
+// change in any window while the panel stays as it was built.
+export function sincronizarRotuloDoEditor() {
+  const painel = porId('marksPanel');
+  const botao = painel && painel.querySelector('.marks-actions button[data-acao="editor"]');
+  if (botao) botao.textContent = rotuloAbrirNaLinha();
+}
+
 export function renderizarPainel(tab) {
   const painel = porId('marksPanel');
   const lista = porId('marksList');

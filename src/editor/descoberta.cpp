@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "editor/identificar.hpp"
+#include "editor/textos.hpp"
 #include "platform/caminho.hpp"
 #include "platform/caminhos.hpp"
 #include "platform/log.hpp"
@@ -179,19 +180,31 @@ void listar_entradas(const std::string& raiz, const std::string& pasta, const st
   }
 }
 
-void varrer_entradas(const Fontes& f, std::vector<EditorDetectado>& achados) {
+// Every entry the desktop's menus would show, once per file id (the first
+// folder's wins), as (file id, path).
+std::vector<std::pair<std::string, std::string>> entradas_visiveis(const Fontes& f) {
+  std::vector<std::pair<std::string, std::string>> r;
   std::unordered_set<std::string> pastas_vistas, ids_vistos;
   for (const std::string& pasta : f.pastas_de_aplicativos) {
     if (!pastas_vistas.insert(platform::normalizar_lexico(pasta)).second) continue;
     std::vector<std::pair<std::string, std::string>> entradas;
     listar_entradas(pasta, pasta, "", entradas, 0);
-    for (const auto& [id, caminho] : entradas) {
-      if (!ids_vistos.insert(id).second) continue;
-      const auto entrada = ler_arquivo_desktop(caminho);
-      if (!entrada || !eh_editor(*entrada)) continue;
-      if (em_pasta_gravavel(caminho, f.pastas_gravaveis)) continue;
-      if (auto d = identificar_entrada(caminho, id, *entrada)) achados.push_back(std::move(*d));
-    }
+    for (auto& e : entradas)
+      if (ids_vistos.insert(e.first).second) r.push_back(std::move(e));
+  }
+  return r;
+}
+
+void varrer_entradas(const Fontes& f, std::vector<EditorDetectado>& achados) {
+  for (const auto& [id, caminho] : entradas_visiveis(f)) {
+    const auto entrada = ler_arquivo_desktop(caminho);
+    if (!entrada || !eh_editor(*entrada)) continue;
+    // The entry and the program it starts are judged apart: a safe entry
+    // may start a program anyone could have replaced.
+    if (em_pasta_gravavel(caminho, f.pastas_gravaveis)) continue;
+    const auto programa = programa_da_entrada(*entrada);
+    if (programa && em_pasta_gravavel(*programa, f.pastas_gravaveis)) continue;
+    if (auto d = identificar_entrada(caminho, id, *entrada)) achados.push_back(std::move(*d));
   }
 }
 
@@ -243,8 +256,12 @@ std::vector<EditorDetectado> varrer_editores(const Fontes& f) {
 
   std::vector<std::pair<std::string, EditorDetectado>> unicos;
   std::unordered_set<std::string> ids;
-  for (EditorDetectado& d : candidatos)
-    if (ids.insert(minusculas_ascii(d.id)).second) unicos.emplace_back(chave_de_ordem(d.nome), std::move(d));
+  for (EditorDetectado& d : candidatos) {
+    if (!ids.insert(minusculas_ascii(d.id)).second) continue;
+    // A name is a label in the menu and the page; files can hold megabytes.
+    d.nome = platform::rotulo_cortado(d.nome);
+    unicos.emplace_back(chave_de_ordem(d.nome), std::move(d));
+  }
   std::stable_sort(unicos.begin(), unicos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<EditorDetectado> lista;
   lista.reserve(unicos.size());
@@ -280,6 +297,24 @@ std::variant<EditorEscolhido, ErroEditor> procurar_editor(Estado& e, const std::
   for (const EditorDetectado& d : detectar_editores(e, false))
     if (d.id == id) return escolhido_de(d);
   return ErroEditor::nao_encontrado(id);
+}
+
+std::optional<ErroEditor> recusar_programa_de_terminal(const std::string& caminho, const Fontes& f) {
+  const auto recusa = [](const EntradaDesktop& e) {
+    return ErroEditor::editor_invalido(PROGRAMA_DE_TERMINAL.com({platform::rotulo_cortado(e.nome)}));
+  };
+  if (extensao_desktop(caminho)) {
+    const auto entrada = ler_arquivo_desktop(caminho);
+    if (entrada && entrada->terminal) return recusa(*entrada);
+    return std::nullopt;
+  }
+  const auto programa = canonico(caminho);
+  if (!programa) return std::nullopt;
+  for (const auto& [id, c] : entradas_visiveis(f)) {
+    const auto entrada = ler_arquivo_desktop(c);
+    if (entrada && entrada->terminal && programa_da_entrada(*entrada) == programa) return recusa(*entrada);
+  }
+  return std::nullopt;
 }
 
 bool trocar_lista_do_menu(Estado& e, const std::vector<EditorDetectado>& lista) {

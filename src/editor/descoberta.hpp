@@ -64,6 +64,12 @@ void lembrar_escolhido(Estado& e, const EditorEscolhido& r);
 std::variant<EditorEscolhido, ErroEditor> procurar_editor(Estado& e, const std::string& id,
                                                           const std::optional<EditorEscolhido>& armazenado);
 
+// A program that runs inside a terminal would start with no window, its
+// output thrown away: editor_invalido when `caminho` is a desktop entry marked
+// Terminal=true, or a program (links resolved) that such an entry of
+// f.pastas_de_aplicativos starts.
+std::optional<ErroEditor> recusar_programa_de_terminal(const std::string& caminho, const Fontes& f);
+
 // Whether the menu's list must change for `lista` (count, ids or names
 // differ); when so it takes a copy.
 bool trocar_lista_do_menu(Estado& e, const std::vector<EditorDetectado>& lista);

@@ -183,7 +183,12 @@ constexpr Tabela PROGRAMAS[] = {
     {"zed", FamiliaEditor::Zed},
     {"zeditor", FamiliaEditor::Zed},
     {"kate", FamiliaEditor::Kate},
+    {"kwrite", FamiliaEditor::Kate},
     {"gedit", FamiliaEditor::Gedit},
+    {"mousepad", FamiliaEditor::Mousepad},
+    {"geany", FamiliaEditor::Geany},
+    {"pluma", FamiliaEditor::Pluma},
+    {"xed", FamiliaEditor::Pluma},
     {"gnome-text-editor", FamiliaEditor::GnomeTextEditor},
     {"idea", FamiliaEditor::JetBrains},
     {"intellij-idea-community", FamiliaEditor::JetBrains},
@@ -227,11 +232,60 @@ std::optional<ErroEditor> recusar_extensao(const std::string& caminho) {
   return ErroEditor::editor_invalido(EXTENSAO_RECUSADA.com({ext}));
 }
 
+namespace {
+
+// The path as the kernel would follow it now: the longest part that exists
+// with its links resolved, the rest as written.
+std::string resolvido(const std::string& caminho) {
+  std::string base = caminho;
+  std::string resto;
+  while (true) {
+    if (auto c = canonico(base))
+      return platform::normalizar_lexico(resto.empty() ? *c : platform::juntar_caminho(*c, resto));
+    while (base.size() > 1 && base.ends_with('/')) base.pop_back();
+    const auto p = base.rfind('/');
+    if (p == std::string::npos || base == "/") return platform::normalizar_lexico(caminho);
+    const std::string nome = base.substr(p + 1);
+    resto = resto.empty() ? nome : platform::juntar_caminho(nome, resto);
+    base = p == 0 ? "/" : base.substr(0, p);
+  }
+}
+
+}  // namespace
+
 bool em_pasta_gravavel(const std::string& caminho, const std::vector<std::string>& pastas) {
+  // Judged as written and as the kernel would follow it now: a link in a
+  // safe folder can point into an unsafe one.
+  const std::string formas[] = {platform::normalizar_lexico(caminho),
+                                caminho.starts_with('/') ? resolvido(caminho) : std::string()};
   return std::any_of(pastas.begin(), pastas.end(), [&](const std::string& p) {
-    return !platform::componentes(p).nomes.empty() && platform::componentes(p).absoluto &&
-           platform::dentro_de(caminho, p);
+    if (platform::componentes(p).nomes.empty() || !platform::componentes(p).absoluto) return false;
+    return std::any_of(std::begin(formas), std::end(formas),
+                       [&](const std::string& f) { return !f.empty() && platform::dentro_de(f, p); });
   });
+}
+
+bool aponta_para_pasta_gravavel(std::string_view valor, const std::vector<std::string>& pastas) {
+  // A value may be a list of paths, as PATH and its kind are.
+  while (true) {
+    const auto p = valor.find(':');
+    const std::string_view peca = valor.substr(0, p);
+    if (peca.starts_with('/') && em_pasta_gravavel(std::string(peca), pastas)) return true;
+    if (p == std::string_view::npos) return false;
+    valor.remove_prefix(p + 1);
+  }
+}
+
+std::optional<std::string> programa_da_entrada(const EntradaDesktop& e) {
+  const auto programa = achar_programa(e.args.front(), arquivo_existente);
+  if (!programa) return std::nullopt;
+  return canonico(*programa);
+}
+
+std::optional<std::string> programa_que_roda(const std::string& caminho) {
+  if (!extensao_desktop(caminho)) return canonico(caminho);
+  const auto entrada = ler_arquivo_desktop(caminho);
+  return entrada ? programa_da_entrada(*entrada) : std::nullopt;
 }
 
 std::vector<std::string> pastas_gravaveis_do_sistema() {
@@ -249,6 +303,16 @@ std::vector<std::string> pastas_gravaveis_do_sistema() {
   };
   especial(G_USER_DIRECTORY_DOWNLOAD, "Downloads");
   especial(G_USER_DIRECTORY_PUBLIC_SHARE, "Public");
+  // A folder of the list that is a link counts where it leads too, unless
+  // that is the home folder or the root, which would refuse everything.
+  const std::size_t listadas = r.size();
+  for (std::size_t i = 0; i < listadas; ++i) {
+    const auto c = canonico(r[i]);
+    if (!c || platform::mesmo_caminho(*c, r[i]) || platform::mesmo_caminho(*c, "/") ||
+        (casa && platform::mesmo_caminho(*c, *casa)))
+      continue;
+    r.push_back(*c);
+  }
   return r;
 }
 
@@ -495,6 +559,9 @@ std::variant<EditorEscolhido, ErroEditor> validar_programa(const std::string& ca
   if (desktop) {
     achado = identificar_entrada(caminho, sem_extensao(nome), *entrada);
     if (!achado) return recusa();
+    const auto programa = programa_da_entrada(*entrada);
+    if (!programa || em_pasta_gravavel(*programa, gravaveis))
+      return ErroEditor::editor_invalido(std::string(std::string_view(PASTA_GRAVAVEL)));
   } else if (igual_sem_caixa(nome, "notepad++.exe")) {
     achado = identificar_notepad_plus_plus(pasta, gravaveis);
   } else {
@@ -516,7 +583,7 @@ std::variant<EditorEscolhido, ErroEditor> validar_programa(const std::string& ca
   e.id = id_custom(caminho);
   e.caminho = platform::texto_do_caminho(caminho);
   if (achado && platform::mesmo_caminho(achado->caminho, e.caminho)) {
-    e.nome = achado->nome;
+    e.nome = platform::rotulo_cortado(achado->nome);
     e.familia = achado->familia;
     e.url_scheme = achado->url_scheme;
     e.abre_na_linha = achado->abre_na_linha;

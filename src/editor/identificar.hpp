@@ -19,8 +19,13 @@ namespace editor {
 std::optional<ErroEditor> recusar_extensao(const std::string& caminho);
 
 // True when the path lies in one of `pastas` (folders any program writes
-// to); an empty folder never matches.
+// to), as written or with its links resolved; an empty folder never
+// matches.
 bool em_pasta_gravavel(const std::string& caminho, const std::vector<std::string>& pastas);
+
+// The same for an environment variable's value: any of its ":"-separated
+// absolute paths.
+bool aponta_para_pasta_gravavel(std::string_view valor, const std::vector<std::string>& pastas);
 
 // The temporary folders, the user's downloads and public folders.
 std::vector<std::string> pastas_gravaveis_do_sistema();
@@ -79,6 +84,14 @@ std::optional<EditorDetectado> identificar_entrada(const std::string& caminho, s
 // always id_custom of the path.
 std::variant<EditorEscolhido, ErroEditor> validar_programa(const std::string& caminho,
                                                            const std::vector<std::string>& gravaveis);
+
+// The program an entry starts, as the launch finds it, its links resolved;
+// nothing when it is not there.
+std::optional<std::string> programa_da_entrada(const EntradaDesktop& e);
+
+// The program that runs when `caminho` is launched: the entry's program for
+// a desktop entry, else the file itself, links resolved.
+std::optional<std::string> programa_que_roda(const std::string& caminho);
 
 // The desktop entry at `caminho`, read and accepted; nothing otherwise.
 std::optional<EntradaDesktop> ler_arquivo_desktop(const std::string& caminho);

@@ -50,6 +50,13 @@ std::optional<EditorEscolhido> reidentificar_custom(const EditorEscolhido& c, co
 
 bool ids_iguais_sem_caixa(const std::string& a, const std::string& b) { return igual_sem_caixa(a, b); }
 
+// Whether an entry's env prefix may not set `nome` to `valor`. The loader's
+// variables load code into the editor before it runs a line of its own; no
+// entry has a reason to set them.
+bool variavel_recusada(const std::string& nome, const std::string& valor, const std::vector<std::string>& gravaveis) {
+  return nome.starts_with("LD_") || aponta_para_pasta_gravavel(valor, gravaveis);
+}
+
 }  // namespace
 
 std::variant<EditorEscolhido, ErroEditor> resolver_editor(Estado& e, const std::optional<EditorEscolhido>& armazenado,
@@ -93,13 +100,19 @@ std::variant<EditorEscolhido, ErroEditor> resolver_editor(Estado& e, const std::
     const auto entrada = ler_arquivo_desktop(r.caminho);
     if (!entrada || !achar_programa(entrada->args.front(), arquivo_existente)) return ErroEditor::nao_encontrado(r.nome);
   }
-  if (em_pasta_gravavel(r.caminho, fontes.pastas_gravaveis))
+  // Judged on what will run: the program a desktop entry starts, with every
+  // link on the way resolved, as well as the file the record names.
+  const auto programa = programa_que_roda(r.caminho);
+  if (em_pasta_gravavel(r.caminho, fontes.pastas_gravaveis) ||
+      (programa && em_pasta_gravavel(*programa, fontes.pastas_gravaveis)))
     return ErroEditor::editor_invalido(std::string(std::string_view(PASTA_GRAVAVEL)));
+  if (auto erro = recusar_programa_de_terminal(r.caminho, fontes)) return *erro;
   return r;
 }
 
 PlanoDeLancamento plano_de_lancamento(const EditorEscolhido& editor, const std::string& caminho, std::uint32_t linha,
-                                      const std::optional<std::string>& raiz) {
+                                      const std::optional<std::string>& raiz,
+                                      const std::vector<std::string>& gravaveis) {
   PlanoDeLancamento p;
   // Inside an AppImage these point at the image's own libraries, which the
   // editor must not load.
@@ -147,7 +160,8 @@ PlanoDeLancamento plano_de_lancamento(const EditorEscolhido& editor, const std::
     }
   }
   if (!posto) p.argumentos.insert(p.argumentos.end(), lista.begin(), lista.end());
-  p.definir = entrada->env;
+  for (const auto& [nome, valor] : entrada->env)
+    if (!variavel_recusada(nome, valor, gravaveis)) p.definir.emplace_back(nome, valor);
   return p;
 }
 

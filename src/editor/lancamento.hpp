@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/descoberta.hpp"
+#include "editor/identificar.hpp"
 #include "editor/registros.hpp"
 
 namespace editor {
@@ -29,13 +30,17 @@ struct PlanoDeLancamento {
 // The editor for one launch: `com` (an Open With choice) looked up by id,
 // else the stored editor; then identified again where it lives now and
 // checked (extension, absolute and existing path, desktop entry's program,
-// not in a folder anyone writes to).
+// neither it nor the program it starts in a folder anyone writes to, not a
+// terminal program).
 std::variant<EditorEscolhido, ErroEditor> resolver_editor(Estado& e, const std::optional<EditorEscolhido>& armazenado,
                                                           const std::optional<std::string>& com);
 
-// `caminho` and `raiz` are what the editor receives.
+// `caminho` and `raiz` are what the editor receives. Of a desktop entry's
+// env prefix, the loader's variables (LD_*) and any variable whose value
+// points into one of `gravaveis` are left out.
 PlanoDeLancamento plano_de_lancamento(const EditorEscolhido& editor, const std::string& caminho, std::uint32_t linha,
-                                      const std::optional<std::string>& raiz);
+                                      const std::optional<std::string>& raiz,
+                                      const std::vector<std::string>& gravaveis = pastas_gravaveis_do_sistema());
 
 // The log line, then the process: stdio on /dev/null, a session of its own,
 // no descriptor of ours inherited. A thread reaps it when it ends.

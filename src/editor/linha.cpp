@@ -32,6 +32,8 @@ std::optional<std::vector<std::string>> argumentos_na_linha(FamiliaEditor famili
       return std::vector<std::string>{"-r", "-g", P + ":" + L + ":1"};
     case F::JetBrains:
     case F::CotEditor:
+    case F::Mousepad:
+    case F::Geany:
     case F::Xcode:
       return std::vector<std::string>{familia == F::Xcode ? "-l" : "--line", L, P};
     case F::Zed:
@@ -51,6 +53,9 @@ std::optional<std::vector<std::string>> argumentos_na_linha(FamiliaEditor famili
     case F::Gedit:
     case F::GnomeTextEditor:
       return std::vector<std::string>{P, "+" + L + ":1"};
+    case F::Pluma:
+      // "+N" goes to the file that follows it, and takes no column.
+      return std::vector<std::string>{"+" + L, P};
     case F::SemLinha:
       break;
   }

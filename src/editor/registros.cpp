@@ -4,9 +4,10 @@ namespace editor {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> NOMES_DESCRITIVOS{
+constexpr std::array<std::string_view, NOMES_DE_FAMILIA.size()> NOMES_DESCRITIVOS{
     "VsCode", "JetBrains", "Zed",   "Sublime", "BbEdit",         "CotEditor", "Nova",
-    "TextMate", "Xcode",   "NotepadPlusPlus", "Kate", "Gedit", "GnomeTextEditor", "SemLinha"};
+    "TextMate", "Xcode",   "NotepadPlusPlus", "Kate", "Gedit", "GnomeTextEditor",
+    "Mousepad", "Geany", "Pluma", "SemLinha"};
 
 constexpr std::array<std::string_view, 9> NOMES_DOS_TIPOS{
     "nao_configurado", "nao_encontrado", "editor_invalido",         "arquivo_sumiu", "falha_ao_lancar",

@@ -25,13 +25,19 @@ enum class FamiliaEditor {
   Kate,
   Gedit,
   GnomeTextEditor,
+  // Linux editors whose command line takes a line in a form of their own:
+  // "--line N" (Mousepad, Geany), "+N" before the file (Pluma and Xed).
+  Mousepad,
+  Geany,
+  Pluma,
   SemLinha,
 };
 
 // The JSON names, in declaration order.
-inline constexpr std::array<std::string_view, 14> NOMES_DE_FAMILIA{
+inline constexpr std::array<std::string_view, 17> NOMES_DE_FAMILIA{
     "vs_code", "jet_brains", "zed",  "sublime", "bb_edit", "cot_editor",        "nova",
-    "text_mate", "xcode",    "notepad_plus_plus", "kate", "gedit", "gnome_text_editor", "sem_linha"};
+    "text_mate", "xcode",    "notepad_plus_plus", "kate", "gedit", "gnome_text_editor",
+    "mousepad", "geany", "pluma", "sem_linha"};
 
 std::string_view nome_da_familia(FamiliaEditor f);
 // The name log lines use ("VsCode", "SemLinha").

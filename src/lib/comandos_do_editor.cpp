@@ -52,7 +52,8 @@ Resultado abrir(const framework::Chamada& c, const std::optional<std::string>& c
   auto projeto = raiz();
   if (auto* e = std::get_if<ErroEditor>(&projeto)) return recusar(*e);
   auto plano = editor::plano_de_lancamento(std::get<editor::EditorEscolhido>(resolvido), arquivo, linha,
-                                           std::get<std::optional<std::string>>(projeto));
+                                           std::get<std::optional<std::string>>(projeto),
+                                           estado(c).fontes().pastas_gravaveis);
   if (auto e = editor::lancar(std::move(plano))) return recusar(*e);
   return sucesso();
 }
@@ -81,14 +82,18 @@ Resultado kl_open_in_editor(const framework::Chamada& c, const Argumentos& a) {
   const auto com = a.texto_opcional("com");
   const auto raiz = a.texto_opcional("raiz");
   alcance::RaizesPermitidas& raizes = alcance::raizes_de(*c.app);
-  if (alcance::dentro_das_raizes(caminho, raizes)) return recusar(ErroEditor::fora_da_cerca());
-  const auto real = editor::canonico(caminho);
-  if (!real) return recusar(ErroEditor::arquivo_sumiu(caminho));
-  const auto entregue = links::caminho_entregavel(*real);
+  // The editor gets the canonical path the fence judged: resolving the text
+  // again would follow whatever a link on the way points at by then.
+  alcance::NaCerca na_cerca = alcance::abrir_na_cerca(caminho, raizes);
+  if (std::holds_alternative<alcance::Recusado>(na_cerca)) return recusar(ErroEditor::fora_da_cerca());
+  const auto* aberto = std::get_if<alcance::Aberto>(&na_cerca);
+  if (!aberto) return recusar(ErroEditor::arquivo_sumiu(caminho));
+  const std::string real = aberto->canonico;
+  const auto entregue = links::caminho_entregavel(real);
   if (!entregue) return recusar(ErroEditor::caminho_intransmissivel(caminho));
   return abrir(c, com, *entregue, linha, [&]() -> std::variant<std::optional<std::string>, ErroEditor> {
     if (!raiz) return std::nullopt;
-    if (!escrita::raiz_do_front_aceita(*real, *raiz, raizes)) return ErroEditor::raiz_invalida();
+    if (!escrita::raiz_do_front_aceita(real, *raiz, raizes)) return ErroEditor::raiz_invalida();
     const auto pasta = links::caminho_entregavel(alcance::normalizar(*raiz, raizes));
     if (!pasta) return ErroEditor::caminho_intransmissivel(*raiz);
     if (!prefs::ler(c.app->exigir<prefs::Estado>()).abrir_projeto) return std::nullopt;
@@ -116,9 +121,11 @@ Resultado kl_editor_choose(const framework::Chamada& c, const Argumentos&) {
   const std::string& escolhido = escolha->front();
   const auto real = editor::canonico(escolhido);
   if (!real) return recusar(ErroEditor::nao_encontrado(platform::texto_do_caminho(escolhido)));
-  auto r = editor::validar_programa(*real, estado(c).fontes().pastas_gravaveis);
+  const editor::Fontes fontes = estado(c).fontes();
+  auto r = editor::validar_programa(*real, fontes.pastas_gravaveis);
   if (auto* erro = std::get_if<ErroEditor>(&r)) return recusar(*erro);
   const auto& registro = std::get<editor::EditorEscolhido>(r);
+  if (auto erro = editor::recusar_programa_de_terminal(registro.caminho, fontes)) return recusar(*erro);
   editor::lembrar_escolhido(estado(c), registro);
   platform::log_linha(platform::escapar_controles("[editor] escolhido " + registro.id + " (" +
                                                   std::string(editor::nome_descritivo(registro.familia)) + ") → " +

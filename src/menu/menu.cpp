@@ -1,7 +1,6 @@
 #include "menu/menu.hpp"
 
 #include <algorithm>
-#include <climits>
 
 #include "framework/textos.hpp"
 #include "platform/texto_do_caminho.hpp"
@@ -87,16 +86,11 @@ Item abrir_recente(const Textos& t, const std::vector<std::string>& recentes) {
 Item abrir_com(const Textos& t, const std::vector<std::string>& editores) {
   std::vector<Item> filhos;
   for (std::size_t i = 0; i < editores.size() && i < MAXIMO_DE_ENTRADAS; ++i)
-    filhos.push_back(acao("open-with-" + std::to_string(i), literal(editores[i])));
+    filhos.push_back(acao("open-with-" + std::to_string(i), literal(platform::rotulo_cortado(editores[i]))));
   if (!editores.empty()) filhos.push_back(separador());
   filhos.push_back(acao("open-with-other", t("Outro app…", "Other App…")));
   return submenu(t("Abrir com", "Open With"), std::move(filhos));
 }
-
-// No name or path the system can open is longer than PATH_MAX bytes. A longer
-// one can only come from a page, and the toolkit would hold the main thread
-// laying its label out: seconds for tens of megabytes.
-constexpr std::size_t TETO_DO_ROTULO = PATH_MAX;
 
 // The last name that is neither empty nor ".", found from the end: the path
 // can be as long as a call may carry, so it is not split whole.
@@ -113,20 +107,12 @@ std::string_view ultimo_nome(std::string_view caminho) {
   return {};
 }
 
-std::string rotulo(std::string_view bytes) {
-  if (bytes.size() <= TETO_DO_ROTULO) return platform::texto_do_caminho(bytes);
-  std::size_t corte = TETO_DO_ROTULO;
-  // A character cut in half would show as U+FFFD before the ellipsis.
-  for (int i = 0; i < 3 && corte > 0 && (static_cast<unsigned char>(bytes[corte]) & 0xC0) == 0x80; ++i) --corte;
-  return platform::texto_do_caminho(bytes.substr(0, corte)) + "…";
-}
-
 }  // namespace
 
 std::string nome_do_recente(std::string_view caminho) {
   const std::string_view nome = ultimo_nome(caminho);
-  if (nome.empty() || nome == "..") return rotulo(caminho);
-  return rotulo(nome);
+  if (nome.empty() || nome == "..") return platform::rotulo_cortado(caminho);
+  return platform::rotulo_cortado(nome);
 }
 
 std::vector<framework::ItemDeMenu> montar_menu(const std::vector<std::string>& recentes,
@@ -134,7 +120,7 @@ std::vector<framework::ItemDeMenu> montar_menu(const std::vector<std::string>& r
                                         const std::optional<std::string>& editor_escolhido, bool portugues) {
   const Textos t{portugues};
   const std::string editor =
-      editor_escolhido ? literal((portugues ? "Abrir no " : "Open in ") + *editor_escolhido)
+      editor_escolhido ? literal((portugues ? "Abrir no " : "Open in ") + platform::rotulo_cortado(*editor_escolhido))
                        : t("Abrir no editor…", "Open in Editor…");
 
   std::vector<Item> barra;

@@ -3,6 +3,7 @@ installed as a desktop entry records what it is started with, for every way
 of asking (Ctrl+E, the document bar's button, File › Open in Editor…, Open
 With, the context menus, the read-only refusal), at the line on screen of a
 source file, a Markdown code block and a re-indented JSON file."""
+import hashlib
 import json
 import os
 import shutil
@@ -12,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BINARY, Kelvaro, allow_editing, focus_main, key, show_tab, wait_for
+from harness import BINARY, Kelvaro, allow_editing, focus_main, key, show_tab, type_into_dialog, wait_for
 
 GRAVADOR = """#!/usr/bin/python3
 import json, os, sys
@@ -78,8 +79,8 @@ class OpenInEditorTest(unittest.TestCase):
         self.files[name] = os.path.realpath(path)
         return path
 
-    def install(self, program, name):
-        pasta = os.path.join(self.editores, "bin")
+    def install(self, program, name, extra="", pasta=None):
+        pasta = pasta or os.path.join(self.editores, "bin")
         os.makedirs(pasta, mode=0o700, exist_ok=True)
         prog = os.path.join(pasta, program)
         with open(prog, "w") as f:
@@ -89,7 +90,8 @@ class OpenInEditorTest(unittest.TestCase):
         os.makedirs(apps, mode=0o700, exist_ok=True)
         with open(os.path.join(apps, program + ".desktop"), "w") as f:
             f.write(f"[Desktop Entry]\nType=Application\nName={name}\nExec={prog} %F\n"
-                    "Categories=Utility;TextEditor;\n")
+                    "Categories=Utility;TextEditor;\n" + extra)
+        return os.path.realpath(prog)
 
     def sistema_sem_aplicativos(self):
         pastas = []
@@ -104,7 +106,7 @@ class OpenInEditorTest(unittest.TestCase):
             pastas.append(pasta)
         return ":".join(pastas)
 
-    def start(self, *names):
+    def start(self, *names, editor=None):
         def data_home(k):
             k.env["XDG_DATA_HOME"] = os.path.join(self.editores, "data")
             # The machine's own editors (a mousepad installed for the
@@ -112,6 +114,11 @@ class OpenInEditorTest(unittest.TestCase):
             # the system's data folders are seen without their applications.
             k.env["XDG_DATA_DIRS"] = self.sistema_sem_aplicativos()
             k.data_dir = os.path.join(k.env["XDG_DATA_HOME"], "app.kelvaro.viewer")
+            if editor:
+                # An editor chosen in an earlier run: its record as stored.
+                os.makedirs(k.data_dir, mode=0o700, exist_ok=True)
+                with open(os.path.join(k.data_dir, "prefs.json"), "w") as f:
+                    json.dump({"editor": editor}, f)
 
         self.k = Kelvaro(args=list(names), cwd=self.work, before_start=data_home)
         wait_for(lambda: self.k.js("return document.querySelectorAll('#tabbar .tab').length") == len(names),
@@ -297,6 +304,118 @@ class OpenInEditorTest(unittest.TestCase):
         wait_for(lambda: k.js("return !!document.querySelector(arguments[0])", sem_salvar), what="the unsaved question")
         k.js("document.querySelector(arguments[0]).click()", sem_salvar)
         self.assertEqual(self.next_launch(0), self.at_line(1, "somente.txt"))
+
+    def label(self):
+        return self.k.js("const b = document.querySelector('#openInEditorBtn .oie-rot'); return b && b.textContent")
+
+    def labels_off_screen(self):
+        """The editor button of every tab kept rendered off screen."""
+        return self.k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            __klModulo('estado.js').then((e) => done(e.tabs.filter((t) => t.domCache)
+              .map((t) => t.domCache.querySelector('#openInEditorBtn .oie-rot'))
+              .filter(Boolean).map((b) => b.textContent)));""")
+
+    def context_labels(self, line):
+        """The editor items the document's context menu offers at `line`."""
+        return self.k.driver.execute_async_script(
+            """
+            const done = arguments[arguments.length - 1];
+            const el = document.querySelector(`#shell .code-line[data-ln="${arguments[0]}"]`);
+            const r = el.getBoundingClientRect();
+            __klModulo('menu-de-contexto.js').then((m) => done(m.itensDoDocumento({ target: el,
+              clientY: r.top + r.height / 2 }).map((i) => i.rotulo).filter((t) => t && t.startsWith('Open in'))));""",
+            line)
+
+    def marks_panel_label(self):
+        return self.k.js("const b = document.querySelector('#marksPanel .marks-actions button[data-acao=\"editor\"]');"
+                         "return b && b.textContent")
+
+    def choose(self, nome):
+        """Stores the detected editor `nome` the way another window would:
+        the host tells every window."""
+        estado, lista = self.k.invoke("kl_editor_list", {"atualizar": False})
+        self.assertEqual(estado, "ok")
+        ed = next(e for e in lista if e["nome"] == nome)
+        self.assertEqual(self.k.invoke("kl_set_editor_prefs", {"editor_id": ed["id"], "editor_perguntar": False,
+                                                               "abrir_projeto": False}), ("ok", None))
+        return ed
+
+    def test_mousepad_opens_at_the_line_and_every_label_follows_the_choice(self):
+        self.install("mousepad", "Mousepad de Teste")
+        self.install("leafpad", "Leafpad de Teste")
+        k = self.start("fonte.py", "nota.md")
+        show_tab(k, "fonte.py")
+        wait_for(lambda: k.js("return !!document.getElementById('openInEditorBtn')"), what="the editor button")
+        show_tab(k, "nota.md")
+        wait_for(lambda: self.labels_off_screen() == ["Open in Editor…"], what="fonte.py kept rendered")
+
+        # A program no family knows gets the file alone: no label promises a
+        # line.
+        self.assertFalse(self.choose("Leafpad de Teste")["abre_na_linha"])
+        wait_for(lambda: self.label() == "Open in Leafpad de Teste", what="the button's label")
+        wait_for(lambda: self.marks_panel_label() == "Open in Leafpad de Teste", what="the marks panel's label")
+        self.assertEqual(self.labels_off_screen(), ["Open in Leafpad de Teste"])
+
+        ed = self.choose("Mousepad de Teste")
+        self.assertEqual((ed["familia"], ed["abre_na_linha"]), ("mousepad", True))
+        wait_for(lambda: self.label() == "Open in Mousepad de Teste", what="the button's new label")
+        wait_for(lambda: self.marks_panel_label() == "Open in Mousepad de Teste at This Line",
+                 what="the marks panel's new label")
+        self.assertEqual(self.labels_off_screen(), ["Open in Mousepad de Teste"])
+        show_tab(k, "fonte.py")
+        wait_for(lambda: self.label() == "Open in Mousepad de Teste", what="the kept tab's label")
+        self.assertEqual(self.context_labels(12), ["Open in Mousepad de Teste at This Line"])
+
+        self.select_line('#shell .code-line[data-ln="12"]')
+        focus_main(k)
+        key("ctrl+e")
+        self.assertEqual(self.next_launch(0), ["mousepad", "--line", "12", self.files["fonte.py"]])
+
+        self.choose("Leafpad de Teste")
+        wait_for(lambda: self.label() == "Open in Leafpad de Teste", what="the label back")
+        self.assertEqual(self.context_labels(12), ["Open in Leafpad de Teste"])
+        time.sleep(INTERVALO_DE_GESTO_S + 0.1)
+        focus_main(k)
+        key("ctrl+e")
+        self.assertEqual(self.next_launch(1), ["leafpad", self.files["fonte.py"]])
+
+    def test_programs_that_show_nothing_or_anyone_could_replace_are_refused(self):
+        # A terminal program chosen in an earlier run, before such programs
+        # were refused.
+        vim = self.install("vim", "Vim de Teste", "Terminal=true\n")
+        guardado = {"id": "custom:" + hashlib.sha256(vim.encode()).hexdigest()[:8], "nome": "vim",
+                    "familia": "sem_linha", "caminho": vim, "abre_na_linha": False, "url_scheme": None}
+        # An entry of the user's own whose program lies in /tmp.
+        compartilhada = tempfile.mkdtemp(prefix="kl-editor-compartilhado-", dir="/tmp")
+        try:
+            self.install("gedit", "Gedit Compartilhado", pasta=compartilhada)
+            k = self.start("fonte.py", editor=guardado)
+            self.assertEqual(k.invoke("kl_editor_list", {"atualizar": True}), ("ok", []))
+            motivo = ("Vim de Teste runs inside a terminal, and Kelvaro would start it with no window at all. "
+                      "Choose an editor that opens a window of its own.")
+            self.assertEqual(k.invoke("kl_editor_test"), ("err", {"tipo": "editor_invalido", "motivo": motivo}))
+            show_tab(k, "fonte.py")
+            focus_main(k)
+            key("ctrl+e")
+            wait_for(lambda: motivo in self.note(), what="the refusal's note")
+            self.assertEqual(k.invoke("kl_open_in_editor", {"path": self.files["fonte.py"], "linha": 1,
+                                                            "com": "desktop:gedit", "raiz": None}),
+                             ("err", {"tipo": "nao_encontrado", "nome": "desktop:gedit"}))
+            # The same program picked by hand in the editor chooser.
+            antes = set(k.windows(""))
+            k.js("""window.__escolha = null;
+                    window.__VITRAL__.core.invoke('kl_editor_choose', {}).then(
+                      v => { window.__escolha = ['ok', v]; }, e => { window.__escolha = ['err', e]; });""")
+            dialogo = wait_for(lambda: [w for w in k.windows("") if w not in antes], what="the chooser")[0]
+            type_into_dialog(dialogo, "ctrl+l", vim)
+            self.assertEqual(wait_for(lambda: k.js("return window.__escolha"), what="the chooser's answer"),
+                             ["err", {"tipo": "editor_invalido", "motivo": motivo}])
+            self.assertEqual(self.launches(), [])
+            self.assertFalse(os.path.exists(os.path.join(compartilhada, "chamadas.jsonl")))
+        finally:
+            shutil.rmtree(compartilhada, ignore_errors=True)
 
 
 if __name__ == "__main__":

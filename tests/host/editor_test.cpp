@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "chamador.hpp"
@@ -16,9 +19,11 @@
 #include "editor/lancamento.hpp"
 #include "editor/linha.hpp"
 #include "framework/json.hpp"
+#include "idioma_forcado.hpp"
 #include "laco_principal.hpp"
 #include "menu/menu.hpp"
 #include "prefs/prefs.hpp"
+#include "trocador.hpp"
 
 namespace {
 
@@ -123,8 +128,12 @@ TEST(ArgumentosNaLinha, EveryFamilyWithAndWithoutAProjectFolder) {
       {FamiliaEditor::Kate, {"-l", "12", "-c", "1", P}, {"-l", "12", "-c", "1", P}},
       {FamiliaEditor::Gedit, {P, "+12:1"}, {P, "+12:1"}},
       {FamiliaEditor::GnomeTextEditor, {P, "+12:1"}, {P, "+12:1"}},
+      {FamiliaEditor::Mousepad, {"--line", "12", P}, {"--line", "12", P}},
+      {FamiliaEditor::Geany, {"--line", "12", P}, {"--line", "12", P}},
+      {FamiliaEditor::Pluma, {"+12", P}, {"+12", P}},
       {FamiliaEditor::SemLinha, {P}, {P}},
   };
+  static_assert(std::size(casos) == editor::NOMES_DE_FAMILIA.size());
   for (const Caso& c : casos) {
     SCOPED_TRACE(editor::nome_da_familia(c.f));
     EXPECT_EQ(editor::argumentos_na_linha(c.f, P, 12, std::nullopt), c.sem_raiz);
@@ -330,6 +339,23 @@ TEST_F(Descoberta, FilesOfGigabytesAreSkippedUnread) {
   EXPECT_LT(temporario::pico_de_memoria() - antes, 64u << 20);
 }
 
+TEST_F(Descoberta, NamesLongerThanAnyLabelAreCut) {
+  const std::string longo(64 * 1024, 'N');
+  const std::string cortado = std::string(PATH_MAX, 'N') + "…";
+  programa_falso(pasta / "bin/ed", pasta / "s");
+  temporario::escrever(pasta / "home/applications/ed.desktop", entrada(longo, pasta / "bin/ed"));
+  const auto lista = editor::varrer_editores(fontes());
+  ASSERT_EQ(lista.size(), 1u);
+  EXPECT_EQ(lista[0].nome, cortado);
+  // A program picked by hand whose installation names it.
+  temporario::escrever(pasta / "opt/code/resources/app/product.json",
+                       Json{{"nameShort", "C"}, {"nameLong", longo}, {"applicationName", "code"}}.dump());
+  programa_falso(pasta / "opt/code/code", pasta / "s");
+  const auto r = editor::validar_programa(pasta / "opt/code/code", {});
+  ASSERT_TRUE(std::holds_alternative<editor::EditorEscolhido>(r));
+  EXPECT_EQ(std::get<editor::EditorEscolhido>(r).nome, cortado);
+}
+
 // ----- launching ------------------------------------------------------------------
 
 TEST(LancarEditor, EveryFamilyStartsTheProgramWithItsArgumentList) {
@@ -497,7 +523,11 @@ TEST_F(ComandosDoEditor, ChosenProgramIsStoredRebuildsTheMenuAndTellsEveryWindow
   EXPECT_EQ(r["abre_na_linha"], true);
   EXPECT_THAT(r["id"].get<std::string>(), ::testing::MatchesRegex("custom:[0-9a-f]{8}"));
 
-  EXPECT_EQ(guardar("nenhum").valor, "Nenhum editor conhecido tem o id nenhum");
+  EXPECT_EQ(guardar("nenhum").valor, "Editor desconhecido: nenhum");
+  {
+    IdiomaForcado ingles(false);
+    EXPECT_EQ(guardar("nenhum").valor, "Unknown editor: nenhum");
+  }
   EXPECT_EQ(eventos("kl://editor-changed"), 0u);
   auto g = guardar(r["id"], true);
   ASSERT_TRUE(g.ok) << g.valor.dump();
@@ -594,6 +624,232 @@ TEST_F(ComandosDoEditor, RefusalsComeInTheirOrder) {
   ASSERT_FALSE(prefs::gravar(app.exigir<prefs::Estado>(), p));
   EXPECT_EQ(abrir(f).valor["tipo"], "editor_invalido");
   EXPECT_THAT(guardar("x").valor.get<std::string>(), HasSubstr(".cmd"));
+}
+
+// ----- Linux editors that take a line ------------------------------------------
+
+TEST(IdentificarNoLinux, EditorsKnownByTheirProgramNameOpenAtTheLine) {
+  temporario::Pasta pasta;
+  struct Caso {
+    const char* programa;
+    FamiliaEditor familia;
+    Lista argumentos;  // for line 12 of /w/a.txt
+  };
+  const Caso casos[] = {
+      {"mousepad", FamiliaEditor::Mousepad, {"--line", "12", "/w/a.txt"}},
+      {"geany", FamiliaEditor::Geany, {"--line", "12", "/w/a.txt"}},
+      {"pluma", FamiliaEditor::Pluma, {"+12", "/w/a.txt"}},
+      {"xed", FamiliaEditor::Pluma, {"+12", "/w/a.txt"}},
+      {"kwrite", FamiliaEditor::Kate, {"-l", "12", "-c", "1", "/w/a.txt"}},
+      {"gedit", FamiliaEditor::Gedit, {"/w/a.txt", "+12:1"}},
+      {"leafpad", FamiliaEditor::SemLinha, {"/w/a.txt"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.programa);
+    const std::string prog = pasta / ("bin/" + std::string(c.programa));
+    programa_falso(prog, pasta / "s");
+    // Picked by hand, and through a desktop entry of the same program.
+    const auto r = editor::validar_programa(prog, {});
+    ASSERT_TRUE(std::holds_alternative<editor::EditorEscolhido>(r));
+    const auto& e = std::get<editor::EditorEscolhido>(r);
+    EXPECT_EQ(e.familia, c.familia);
+    EXPECT_EQ(e.abre_na_linha, c.familia != FamiliaEditor::SemLinha);
+    temporario::escrever(pasta / "x.desktop", entrada(c.programa, prog + " %F"));
+    const auto lida = editor::ler_arquivo_desktop(pasta / "x.desktop");
+    ASSERT_TRUE(lida);
+    const auto d = editor::identificar_entrada(pasta / "x.desktop", "x", *lida);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->familia, c.familia);
+    const editor::EditorEscolhido escolhido = editor::escolhido_de(*d);
+    EXPECT_EQ(editor::plano_de_lancamento(e, "/w/a.txt", 12, {}, {}).argumentos, c.argumentos);
+    EXPECT_EQ(editor::plano_de_lancamento(escolhido, "/w/a.txt", 12, {}, {}).argumentos, c.argumentos);
+  }
+}
+
+// ----- a desktop entry's environment -------------------------------------------
+
+TEST(LancarEditor, AnEntrysEnvironmentNeverPointsIntoAWritableFolderNorAtTheLoader) {
+  temporario::Pasta pasta;
+  const std::string grav = pasta / "publica";
+  std::filesystem::create_directories(grav + "/lib");
+  std::filesystem::create_directories(pasta / "seguro");
+  std::filesystem::create_directory_symlink(grav + "/lib", pasta / "seguro/atalho");
+  programa_falso(pasta / "bin/ed", pasta / "saida");
+  struct Caso {
+    std::string par;
+    bool passa;
+  };
+  const Caso casos[] = {
+      {"KL_UM=1", true},
+      {"KL_DADOS=" + pasta / "seguro/dados", true},
+      {"KL_LISTA=/usr/lib:" + pasta / "seguro", true},
+      {"LD_PRELOAD=" + pasta / "seguro/x.so", false},
+      {"LD_LIBRARY_PATH=/usr/lib", false},
+      {"LD_AUDIT=x", false},
+      {"KL_GRAV=" + grav + "/x.so", false},
+      {"KL_NA_LISTA=/usr/lib:" + grav + "/lib", false},
+      {"KL_SUBINDO=" + pasta / "seguro/../publica/lib", false},
+      {"KL_POR_ELO=" + pasta / "seguro/atalho/x.so", false},
+      {"KL_A_CRIAR=" + grav + "/nova/pasta", false},
+  };
+  std::string exec = "env";
+  std::vector<std::pair<std::string, std::string>> esperados;
+  for (const Caso& c : casos) {
+    exec += " " + c.par;
+    const auto igual = c.par.find('=');
+    if (c.passa) esperados.emplace_back(c.par.substr(0, igual), c.par.substr(igual + 1));
+  }
+  temporario::escrever(pasta / "ed.desktop", entrada("Ed", exec + " " + pasta / "bin/ed %F"));
+  const editor::EditorEscolhido e{"desktop:ed", "Ed", FamiliaEditor::SemLinha, pasta / "ed.desktop", false, {}};
+  auto plano = editor::plano_de_lancamento(e, pasta / "a.txt", 1, {}, {grav});
+  EXPECT_EQ(plano.definir, esperados);
+  // What the editor finds in its environment.
+  ASSERT_EQ(editor::lancar(std::move(plano)), std::nullopt);
+  ASSERT_TRUE(argv_de(pasta / "saida"));
+  const std::string env = temporario::ler(pasta / "saida.env").value_or("");
+  EXPECT_THAT(env, HasSubstr("KL_UM=1\n"));
+  EXPECT_THAT(env, ::testing::Not(HasSubstr("LD_AUDIT")));
+  EXPECT_THAT(env, ::testing::Not(HasSubstr("KL_GRAV")));
+}
+
+// ----- what runs is judged, not the entry that names it --------------------------
+
+TEST_F(ComandosDoEditor, NoProgramStartsFromAFolderAnyoneWritesToWhateverEntryNamesIt) {
+  const std::string f = arquivo("a.txt", "x\n");
+  programa_falso(pasta / "baixados/editor", saida);
+  programa_falso(pasta / "bin/prog", saida + "2");
+  std::filesystem::create_symlink(pasta / "baixados/editor", pasta / "bin/atalho");
+  std::filesystem::create_symlink(pasta / "bin/prog", pasta / "bin/real");
+  temporario::escrever(pasta / "apps/direto.desktop", entrada("Direto", pasta / "baixados/editor %F"));
+  temporario::escrever(pasta / "apps/elo.desktop", entrada("Elo", pasta / "bin/atalho %F"));
+  temporario::escrever(pasta / "apps/bom.desktop", entrada("Bom", pasta / "bin/real %F"));
+  auto lista = chamar("kl_editor_list", {{"atualizar", false}});
+  ASSERT_EQ(lista.valor.size(), 1u) << lista.valor.dump();
+  EXPECT_EQ(lista.valor[0]["id"], "desktop:bom");
+
+  // Picked by hand: an entry outside those folders whose program is inside.
+  const std::string gravavel = "O Kelvaro não lança editor de uma pasta onde qualquer programa grava";
+  for (const char* exec : {"baixados/editor", "bin/atalho"}) {
+    SCOPED_TRACE(exec);
+    temporario::escrever(pasta / "escolhas/ed.desktop", entrada("Ed", pasta / exec + " %F"));
+    app.resposta_da_escolha = std::vector<std::string>{pasta / "escolhas/ed.desktop"};
+    const auto r = chamar("kl_editor_choose", Json::object());
+    EXPECT_EQ(r.valor["tipo"], "editor_invalido");
+    EXPECT_THAT(r.valor.value("motivo", ""), HasSubstr(gravavel));
+  }
+
+  // A listed entry whose program was moved there afterwards is refused when
+  // it is launched; the same entry still safe starts.
+  ASSERT_EQ(abrir(f, "desktop:bom").valor, nullptr);
+  EXPECT_EQ(argv_de(saida + "2"), Lista{f});
+  std::filesystem::remove(pasta / "bin/real");
+  std::filesystem::create_symlink(pasta / "baixados/editor", pasta / "bin/real");
+  const auto r = abrir(f, "desktop:bom");
+  EXPECT_EQ(r.valor["tipo"], "editor_invalido");
+  EXPECT_THAT(r.valor.value("motivo", ""), HasSubstr(gravavel));
+}
+
+TEST_F(ComandosDoEditor, ATerminalProgramIsRefusedWithTheReason) {
+  const std::string f = arquivo("a.txt", "x\n");
+  programa_falso(pasta / "bin/vim.basic", saida);
+  std::filesystem::create_symlink(pasta / "bin/vim.basic", pasta / "bin/vim");
+  temporario::escrever(pasta / "apps/vim.desktop", entrada("Vim", pasta / "bin/vim %F", "Terminal=true\n"));
+  temporario::escrever(pasta / "escolhas/vi.desktop", entrada("Vi", pasta / "bin/gvim %F", "Terminal=true\n"));
+  programa_falso(pasta / "bin/gvim", saida);
+  const std::string pt = "O Vim roda dentro de um terminal, e o Kelvaro o lançaria sem nenhuma janela. "
+                         "Escolha um editor que abra a própria janela.";
+  const std::string en = "Vim runs inside a terminal, and Kelvaro would start it with no window at all. "
+                         "Choose an editor that opens a window of its own.";
+  struct Caso {
+    std::string escolhido;
+    std::string motivo;  // empty: accepted
+  };
+  const Caso casos[] = {
+      {pasta / "bin/vim", pt},
+      {pasta / "bin/vim.basic", pt},
+      {pasta / "escolhas/vi.desktop", "O Vi roda dentro de um terminal, e o Kelvaro o lançaria sem nenhuma janela. "
+                                      "Escolha um editor que abra a própria janela."},
+      {pasta / "bin/gvim", ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.escolhido);
+    app.resposta_da_escolha = std::vector<std::string>{c.escolhido};
+    const auto r = chamar("kl_editor_choose", Json::object());
+    if (c.motivo.empty()) {
+      EXPECT_TRUE(r.ok) << r.valor.dump();
+    } else {
+      EXPECT_EQ(r.valor, erro("editor_invalido", {{"motivo", c.motivo}}));
+    }
+  }
+  {
+    IdiomaForcado ingles(false);
+    app.resposta_da_escolha = std::vector<std::string>{pasta / "bin/vim"};
+    EXPECT_EQ(chamar("kl_editor_choose", Json::object()).valor, erro("editor_invalido", {{"motivo", en}}));
+  }
+
+  // Stored before the rule: neither the test nor a launch "succeeds" with
+  // nothing on screen.
+  prefs::Prefs p = prefs::ler(app.exigir<prefs::Estado>());
+  p.editor = editor::EditorEscolhido{editor::id_custom(pasta / "bin/vim.basic"), "vim.basic", FamiliaEditor::SemLinha,
+                                     pasta / "bin/vim.basic", false, {}};
+  ASSERT_FALSE(prefs::gravar(app.exigir<prefs::Estado>(), p));
+  temporario::escrever(pasta / "inst/recursos/teste-editor.txt", "1\n2\n3\n");
+  estado->pasta_de_recursos = [this] { return std::optional<std::string>(pasta / "inst"); };
+  EXPECT_EQ(chamar("kl_editor_test", Json::object()).valor, erro("editor_invalido", {{"motivo", pt}}));
+  EXPECT_EQ(abrir(f).valor, erro("editor_invalido", {{"motivo", pt}}));
+}
+
+// ----- the file handed over is the one the fence judged ---------------------------
+
+TEST_F(ComandosDoEditor, TheEditorIsNeverHandedAFileOutsideTheRootsUnderALinkSwap) {
+  // raiz/d/f.txt inside; fora/f.txt outside; raiz/dl a link to fora. The
+  // swap makes raiz/d the link and raiz/dl the folder, back and forth.
+  const std::string dentro = arquivo("d/f.txt", "inside\n");
+  const std::string fora = pasta / "fora";
+  temporario::escrever(fora + "/f.txt", "outside\n");
+  std::filesystem::create_directory_symlink(fora, raiz + "/dl");
+  // The editor appends the one argument it gets (a program no family knows
+  // gets the file alone); short appends do not interleave.
+  const std::string registro = pasta / "recebidos";
+  temporario::escrever(pasta / "bin/ed", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + registro + "'\n");
+  ::chmod((pasta / "bin/ed").c_str(), 0755);
+  ASSERT_TRUE(guardar(escolher(pasta / "bin/ed")["id"]).ok);
+
+  std::atomic<long> feitas{0}, lancadas{0};
+  {
+    Trocador t(raiz + "/d", raiz + "/dl");
+    const auto inicio = std::chrono::steady_clock::now();
+    std::vector<std::jthread> fios;
+    for (int i = 0; i < 6; ++i)
+      fios.emplace_back([&] {
+        while (seguir_correndo(inicio, feitas.load())) {
+          if (abrir(dentro).valor == nullptr) ++lancadas;
+          ++feitas;
+        }
+      });
+    fios.clear();
+    EXPECT_GT(t.trocas.load(), 0);
+  }
+  EXPECT_GE(feitas.load(), 150);
+  ASSERT_GT(lancadas.load(), 0);
+  // Every editor started has written its line (a wide bound for a loaded
+  // machine), and each names the file inside.
+  Lista recebidos;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < limite) {
+    recebidos.clear();
+    std::istringstream linhas(temporario::ler(registro).value_or(""));
+    for (std::string l; std::getline(linhas, l);) recebidos.push_back(l);
+    if (static_cast<long>(recebidos.size()) >= lancadas.load()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(static_cast<long>(recebidos.size()), lancadas.load());
+  // The folder may have been renamed between the walk and the reading of
+  // its name: "dl/f.txt" is still the file inside.
+  const auto fugiu = [&](const std::string& r) { return r != raiz + "/d/f.txt" && r != raiz + "/dl/f.txt"; };
+  const auto primeira = std::find_if(recebidos.begin(), recebidos.end(), fugiu);
+  EXPECT_EQ(std::count_if(recebidos.begin(), recebidos.end(), fugiu), 0)
+      << "of " << recebidos.size() << ", e.g. " << (primeira == recebidos.end() ? std::string() : *primeira);
 }
 
 }  // namespace

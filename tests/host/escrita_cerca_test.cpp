@@ -49,15 +49,6 @@ std::vector<std::string> nomes(const std::string& pasta) {
   return r;
 }
 
-// A race is only worth something run many times over, however slow the
-// machine (the sanitizers make each call several times dearer): at least two
-// seconds and 150 calls, up to a minute.
-bool seguir_correndo(std::chrono::steady_clock::time_point inicio, long feitas) {
-  const auto passou = std::chrono::steady_clock::now() - inicio;
-  if (passou > std::chrono::seconds(60)) return false;
-  return passou < std::chrono::seconds(2) || feitas < 150;
-}
-
 // root/ opened and unlocked, root/d/f.txt inside; out/f.txt outside every
 // root; root/dl a link to out. The swap makes root/d the link and root/dl
 // the folder, back and forth.

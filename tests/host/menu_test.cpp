@@ -235,6 +235,18 @@ TEST(Menu, EntryTexts) {
   EXPECT_EQ(achar(barra, "recent-1")->texto, "x.txt");
 }
 
+TEST(Menu, EditorNamesAreCutAsRecentNamesAre) {
+  // A desktop entry's Name can be megabytes long; the toolkit would hold the
+  // main thread laying it out.
+  const std::string longo(10 * 1024 * 1024, 'N');
+  const std::string cortado = std::string(PATH_MAX, 'N') + "…";
+  const auto barra = montar_menu({}, {longo, "Kate"}, longo, false);
+  EXPECT_EQ(achar(barra, "open-with-0")->texto, cortado);
+  EXPECT_EQ(achar(barra, "open-with-1")->texto, "Kate");
+  EXPECT_EQ(achar(barra, "open-in-editor")->texto, "Open in " + cortado);
+  EXPECT_EQ(cortado, menu::nome_do_recente("/a/" + longo));
+}
+
 TEST(Menu, NamesAreNeverReadAsMnemonics) {
   const auto barra = montar_menu({"/a/meu_arquivo.txt"}, {"Editor_X"}, std::string("Meu_Editor"), false);
   EXPECT_EQ(achar(barra, "recent-0")->texto, "meu__arquivo.txt");

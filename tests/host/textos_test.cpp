@@ -74,7 +74,8 @@ std::vector<std::string> palavras_portuguesas(std::string_view t) {
       "nao",   "arquivo", "arquivos", "pasta", "caminho", "janela",  "voce",   "sem",     "para",  "com",
       "uma",   "um",      "de",       "da",    "em",      "ou",      "foi",    "esta",    "mais",  "nada",
       "disco", "leitura", "gravar",   "ler",   "pelo",    "muitos",  "demais", "aplicativo", "nenhum",
-      "nem",   "erro",    "que",     "se",       "os",    "dos",     "das",     "ao",     "sistema", "limite"};
+      "nem",   "erro",    "que",     "se",       "os",    "dos",     "das",     "ao",     "sistema", "limite",
+      "desconhecido"};
   std::vector<std::string> achadas;
   std::string palavra;
   auto fechar = [&] {

@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -21,3 +22,12 @@ class Trocador {
  private:
   std::jthread t_;
 };
+
+// A race is only worth something run many times over, however slow the
+// machine (the sanitizers make each call several times dearer): at least two
+// seconds and 150 calls, up to a minute.
+inline bool seguir_correndo(std::chrono::steady_clock::time_point inicio, long feitas) {
+  const auto passou = std::chrono::steady_clock::now() - inicio;
+  if (passou > std::chrono::seconds(60)) return false;
+  return passou < std::chrono::seconds(2) || feitas < 150;
+}

@@ -400,3 +400,50 @@ test('the context menus: the tree offers the file at line 1, the document the li
     [['/p/a.py', 17], ['/p/outro.md', 1]],
   );
 });
+
+test('every editor label follows the choice and whether the editor opens at a line', async () => {
+  // A program picked by hand that no family knows is started with the file
+  // alone: nothing may promise it a line.
+  const SEM_LINHA = { id: 'custom:0a1b2c3d', nome: 'Mousepad', familia: 'sem_linha', caminho: '/usr/bin/mousepad', abre_na_linha: false, url_scheme: null };
+  const marcas = await import(urlDoModulo('marcas.js'));
+  await reiniciar({ editores: [VSCODE, KATE, SEM_LINHA], prefs: { editor: SEM_LINHA } });
+  for (const t of [...estado.tabs]) await abas.closeTab(t.id);
+  const meta = (path) => ({ path, lastModified: 1, size: 10, hash: 'h', encoding: 'UTF-8', bom: false, eol: 'lf' });
+  await abas.showFile('a.py', numeradas(10), meta('/p/a.py'));
+  await assentar();
+  const primeira = estado.activeTab;
+  await abas.showFile('b.py', numeradas(10), meta('/p/b.py'));
+  await assentar();
+  assert.ok(primeira.domCache && primeira.domCache.querySelector('#openInEditorBtn'), 'the first tab is kept rendered');
+  marcas.renderizarPainel(estado.activeTab);
+  const doPainel = () => document.querySelector('#marksPanel .marks-actions button[data-acao="editor"]').textContent;
+  const doDocumento = () => menuCtx.itensDoDocumento({ target: linhaEl(3), clientY: 0 }).map((i) => i.rotulo);
+  const doBotao = () => {
+    const b = document.getElementById('openInEditorBtn');
+    return [b.querySelector('.oie-rot').textContent, b.getAttribute('aria-label')];
+  };
+
+  assert.equal(doPainel(), 'Abrir no Mousepad');
+  assert.ok(doDocumento().includes('Abrir no Mousepad'));
+  assert.ok(!doDocumento().some((r) => String(r).includes('nesta linha')));
+
+  // Another choice, from this window or another one: every label follows,
+  // the tab kept off screen included, without a new render.
+  const casos = [
+    ['this window', KATE.nome, () => ext.setEditorPrefs(KATE, false, false)],
+    ['another window', VSCODE.nome, async () => {
+      ext.espelharEditorPrefs({ editor: VSCODE });
+      await ext.atualizarEditores(false);
+    }],
+  ];
+  for (const [onde, nome, trocar] of casos) {
+    await trocar();
+    await assentar();
+    assert.equal(doPainel(), `Abrir no ${nome} nesta linha`, onde);
+    assert.ok(doDocumento().includes(`Abrir no ${nome} nesta linha`), onde);
+    assert.deepEqual(doBotao(), [`Abrir no ${nome}`, `Abrir no ${nome}`], onde);
+  }
+  await abas.activateTab(primeira);
+  await assentar();
+  assert.deepEqual(doBotao(), ['Abrir no Code', 'Abrir no Code'], 'the tab that came back from its kept render');
+});
