@@ -11,8 +11,10 @@ inline constexpr Frase JANELA_JA_EXISTE{"já existe uma janela {}", "a window {}
 inline constexpr Frase EVENTO_INVALIDO{"nome de evento inválido: {}", "invalid event name: {}"};
 inline constexpr Frase JANELA_NAO_ENCONTRADA{"janela não encontrada: {}", "window not found: {}"};
 inline constexpr Frase SEM_RESPOSTA{"sem resposta", "no answer"};
+inline constexpr Frase SELETOR_JA_ABERTO{"Esta janela já mostra uma caixa de diálogo de arquivos: feche-a primeiro.",
+                                         "This window already shows a file dialog: close it first."};
 
 inline constexpr const Frase* FRASES[] = {&SAINDO, &JANELA_JA_EXISTE, &EVENTO_INVALIDO, &JANELA_NAO_ENCONTRADA,
-                                          &SEM_RESPOSTA};
+                                          &SEM_RESPOSTA, &SELETOR_JA_ABERTO};
 
 }  // namespace framework

@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 
+#include "framework/seletores_abertos.hpp"
 #include "framework/tarefas.hpp"
 
 namespace framework::gtk {
@@ -103,8 +104,9 @@ void seletor_fechado() {
 }
 
 // Builds a chooser on the main thread with `criar`, shows it and waits for
-// the user: the chosen paths, or nothing when cancelled or once the loop ended.
-Caminhos mostrar_seletor(std::function<GtkFileChooserNative*()> criar) {
+// the user: the chosen paths, or nothing when cancelled or once the loop
+// ended. `vaga` keeps the window's place until the answer is known.
+Caminhos mostrar_seletor(SeletoresAbertos::Vaga vaga, std::function<GtkFileChooserNative*()> criar) {
   if (tarefas::na_thread_principal() || tarefas::loop_terminou()) return std::nullopt;
   auto resposta = std::make_shared<std::promise<Caminhos>>();
   auto futuro = resposta->get_future();
@@ -141,8 +143,11 @@ Caminhos mostrar_seletor(std::function<GtkFileChooserNative*()> criar) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e) {
-  return mostrar_seletor([this, e] {
+Escolhidos AplicacaoGtk::escolher(const Escolha& e) {
+  // Taken here, on the caller's thread: a refusal costs the main thread nothing.
+  auto vaga = seletores_.reservar(e.janela);
+  if (!vaga) return SeletorJaAberto{};
+  return mostrar_seletor(std::move(vaga), [this, e] {
     GtkFileChooserNative* d = gtk_file_chooser_native_new(
         e.titulo.c_str(), janela_para_dialogo(e.janela),
         e.pasta ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
@@ -152,8 +157,10 @@ std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e)
   });
 }
 
-std::optional<std::string> AplicacaoGtk::escolher_destino(const Destino& d) {
-  auto r = mostrar_seletor([this, d] {
+DestinoEscolhido AplicacaoGtk::escolher_destino(const Destino& d) {
+  auto vaga = seletores_.reservar(d.janela);
+  if (!vaga) return SeletorJaAberto{};
+  auto r = mostrar_seletor(std::move(vaga), [this, d] {
     GtkFileChooserNative* c =
         gtk_file_chooser_native_new(d.titulo.c_str(), janela_para_dialogo(d.janela), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     // GTK replaces a chosen file silently unless told to ask first.
@@ -169,8 +176,8 @@ std::optional<std::string> AplicacaoGtk::escolher_destino(const Destino& d) {
     }
     return c;
   });
-  if (!r || r->empty()) return std::nullopt;
-  return r->front();
+  if (!r || r->empty()) return std::optional<std::string>{};
+  return std::optional<std::string>(r->front());
 }
 
 void AplicacaoGtk::informar(const std::string& titulo, const std::string& texto) {
