@@ -26,9 +26,13 @@ std::variant<std::optional<std::string>, framework::SeletorJaAberto> escolher_pa
   e.pasta = true;
   e.janela = janela;
   RaizesPermitidas& raizes = raizes_de(app);
-  // The folder the fence judged, not the text that was sent.
-  if (inicial && rede_permitida(*inicial, raizes) && !dentro_das_raizes(*inicial, raizes))
-    e.pasta_inicial = normalizar(*inicial, raizes);
+  // The folder the fence judged, not the text that was sent; and a folder
+  // that is there, since the dialog cannot start anywhere else.
+  if (inicial && rede_permitida(*inicial, raizes)) {
+    const NaCerca aberto = abrir_na_cerca(*inicial, raizes);
+    if (const auto* achado = std::get_if<Aberto>(&aberto); achado && achado->arquivo.pasta())
+      e.pasta_inicial = achado->canonico;
+  }
   auto r = app.escolher(e);
   if (std::holds_alternative<framework::SeletorJaAberto>(r)) return framework::SeletorJaAberto{};
   const auto& escolha = std::get<0>(r);

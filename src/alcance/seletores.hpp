@@ -18,10 +18,10 @@ namespace alcance {
 std::variant<std::vector<std::string>, framework::SeletorJaAberto> escolher_arquivos(framework::App& app,
                                                                                     const std::string& janela);
 
-// One folder, starting at `inicial` only when that passes the network rule
-// and the fence (a page must not learn through the dialog what lies
-// elsewhere). The chosen folder as text, nothing when cancelled, or the
-// refusal as above.
+// One folder, starting at `inicial` only when that is a folder that passes
+// the network rule and the fence (a page must not steer the dialog
+// elsewhere); else the framework's own start. The chosen folder as text,
+// nothing when cancelled, or the refusal as above.
 std::variant<std::optional<std::string>, framework::SeletorJaAberto> escolher_pasta(
     framework::App& app, const std::string& janela, const std::optional<std::string>& inicial);
 

@@ -1,7 +1,7 @@
 """The file dialogs of the real program (Open file, Open folder, Save to…):
 cancelled or answered from the keyboard, they give the page its answer and
 leave no GTK complaint on the program's standard error; a window shows one at
-a time."""
+a time, and the folder dialog opens in a real folder."""
 import json
 import os
 import shutil
@@ -175,6 +175,43 @@ class FileDialogsTest(Dialogos, unittest.TestCase):
         for nome, comando, args, teclas, fim, esperado in casos:
             with self.subTest(nome):
                 self.assertEqual(self.usar(comando, args, teclas, fim), esperado)
+        queixas = [linha for linha in self.k.log().splitlines() if "CRITICAL" in linha]
+        self.assertEqual(queixas, [])
+
+
+class FolderDialogStartTest(Dialogos, unittest.TestCase):
+    """The folder dialog opens in a real folder: the one asked for when the
+    program may read it, else the home folder; never on GTK's recent places,
+    where a typed path does nothing."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="kl-pasta-inicial-")
+        self.raiz = os.path.join(self.work, "raiz")
+        self.casa = os.path.join(self.work, "casa")
+        self.fora = os.path.join(self.work, "fora")
+        # Empty folders: Return in the dialog then chooses the folder shown.
+        for p in (os.path.join(self.raiz, "vazia"), self.casa, self.fora, os.path.join(self.work, "alvo")):
+            os.makedirs(p)
+
+        def em_casa(k):
+            k.env["HOME"] = self.casa
+
+        self.k = Kelvaro(args=[self.raiz], before_start=em_casa)
+        self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
+        self.addCleanup(self.k.close)
+
+    def test_the_folder_dialog_starts_in_a_real_folder_and_takes_a_typed_path(self):
+        vazia, alvo = os.path.join(self.raiz, "vazia"), os.path.join(self.work, "alvo")
+        casos = [
+            ("no starting folder: the home folder", None, [], self.casa),
+            ("a folder the program reads", vazia, [], vazia),
+            ("a folder outside the fence: the home folder", self.fora, [], self.casa),
+            ("a missing folder: the home folder", os.path.join(self.raiz, "falta"), [], self.casa),
+            ("a typed path", None, ["slash", alvo[1:]], alvo),
+        ]
+        for nome, inicial, teclas, esperado in casos:
+            with self.subTest(nome):
+                self.assertEqual(self.usar("kl_pick_folder", {"inicial": inicial}, teclas, "Return"), ["ok", esperado])
         queixas = [linha for linha in self.k.log().splitlines() if "CRITICAL" in linha]
         self.assertEqual(queixas, [])
 

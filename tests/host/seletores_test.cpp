@@ -63,12 +63,16 @@ TEST_F(Seletores, StartingFolderOnlyInsideTheFenceAndOffShares) {
   fs::create_directories(aberta + "/sub");
   fs::create_directories(fora);
   fs::create_directory_symlink(aberta + "/sub", aberta + "/via");
+  temporario::escrever(aberta + "/nota.txt", "");
   permitir({aberta});
   app.resposta_da_escolha = std::nullopt;
   const std::pair<Json, std::optional<std::string>> casos[] = {
       {aberta + "/sub", aberta + "/sub"},
       {aberta + "/via", aberta + "/sub"},  // the folder the fence judged
       {aberta + "/../fora", std::nullopt},
+      // Inside the fence but no folder to start in.
+      {aberta + "/falta", std::nullopt},
+      {aberta + "/nota.txt", std::nullopt},
       {fora, std::nullopt},
       {"//servidor/compartilhado", std::nullopt},
       {"\\\\servidor\\compartilhado", std::nullopt},
