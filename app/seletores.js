@@ -1,7 +1,10 @@
 // The file and folder pickers.
 
 import { EXT_MAP, EXT_BINARIAS } from './catalog.js';
+import { pastaDoCaminho } from './caminhos.js';
+import { activeTab } from './estado.js';
 import { showError, abrirPasta, abrirCaminhos, ingestFiles } from './ganchos.js';
+import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 
 export async function openViaNative() {
@@ -34,15 +37,40 @@ export async function openViaPicker() {
   seletorDoNavegador();
 }
 
+// The folder dialog's answer: the chosen folder, or null when cancelled. The
+// host starts it in `inicial` only when that folder is readable here, else
+// in the home folder.
+async function pedirAoHost(inicial) {
+  const pasta = await invokeNative('kl_pick_folder', { inicial: typeof inicial === 'string' && inicial !== '' ? inicial : null });
+  return typeof pasta === 'string' && pasta !== '' ? pasta : null;
+}
+
+// The folder of the document on screen, where Open folder starts.
+function pastaDoDocumentoAtivo() {
+  const path = activeTab?.path;
+  return typeof path === 'string' && path.startsWith('/') ? pastaDoCaminho(path) : null;
+}
+
 export async function openFolderViaNative() {
   let pasta;
   try {
-    pasta = await invokeNative('kl_pick_folder', {});
+    pasta = await pedirAoHost(pastaDoDocumentoAtivo());
   } catch (e) {
     showError(mensagemDeErro(e));
     return;
   }
-  if (typeof pasta === 'string' && pasta !== '') await abrirPasta(pasta);
+  if (pasta !== null) await abrirPasta(pasta);
+}
+
+// A folder asked for from `inicial` (none: the host's own start); null when
+// cancelled or refused, the refusal told in the note.
+export async function pedirPasta(inicial) {
+  try {
+    return await pedirAoHost(inicial);
+  } catch (e) {
+    flashErro(mensagemDeErro(e));
+    return null;
+  }
 }
 
 export function setupBotoesDeAbrir() {

@@ -10,6 +10,7 @@
 #include "alcance/leitura.hpp"
 #include "alcance/listagem.hpp"
 #include "alcance/seletores.hpp"
+#include "framework/textos.hpp"
 #include "platform/arquivo_regular.hpp"
 
 namespace alcance {
@@ -75,20 +76,26 @@ despacho::Resultado kl_search_names(const framework::Chamada& c, const despacho:
   return despacho::sucesso(json(std::get<ResultadoBusca>(r)));
 }
 
+despacho::Resultado seletor_ja_aberto() { return despacho::falha(std::string(framework::SELETOR_JA_ABERTO)); }
+
 despacho::Resultado kl_pick_files(const framework::Chamada& c, const despacho::Argumentos& a) {
   // The page's never-read extensions: every file can be chosen here, and
   // the page refuses those itself when it reads them.
   (void)a.lista_de_textos("blocked");
   framework::Json lista = framework::Json::array();
-  if (c.app)
-    for (std::string& p : escolher_arquivos(*c.app)) lista.push_back(std::move(p));
+  if (!c.app) return despacho::sucesso(std::move(lista));
+  auto r = escolher_arquivos(*c.app, c.rotulo);
+  if (std::holds_alternative<framework::SeletorJaAberto>(r)) return seletor_ja_aberto();
+  for (std::string& p : std::get<std::vector<std::string>>(r)) lista.push_back(std::move(p));
   return despacho::sucesso(std::move(lista));
 }
 
 despacho::Resultado kl_pick_folder(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::optional<std::string> inicial = a.texto_opcional("inicial");
   if (!c.app) return despacho::sucesso();
-  auto escolhida = escolher_pasta(*c.app, inicial);
+  auto r = escolher_pasta(*c.app, c.rotulo, inicial);
+  if (std::holds_alternative<framework::SeletorJaAberto>(r)) return seletor_ja_aberto();
+  auto& escolhida = std::get<std::optional<std::string>>(r);
   if (!escolhida) return despacho::sucesso();
   return despacho::sucesso(framework::Json(std::move(*escolhida)));
 }

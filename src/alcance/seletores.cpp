@@ -6,29 +6,40 @@
 
 namespace alcance {
 
-std::vector<std::string> escolher_arquivos(framework::App& app) {
+std::variant<std::vector<std::string>, framework::SeletorJaAberto> escolher_arquivos(framework::App& app,
+                                                                                    const std::string& janela) {
   framework::Escolha e;
   e.varios = true;
+  e.janela = janela;
+  auto r = app.escolher(e);
+  if (std::holds_alternative<framework::SeletorJaAberto>(r)) return framework::SeletorJaAberto{};
   std::vector<std::string> escolhidos;
-  if (auto r = app.escolher(e)) {
-    for (const std::string& c : *r) escolhidos.push_back(platform::texto_do_caminho(c));
-  }
+  if (const auto& caminhos = std::get<0>(r))
+    for (const std::string& c : *caminhos) escolhidos.push_back(platform::texto_do_caminho(c));
   registrar_aberturas(escolhidos, raizes_de(app));
   return escolhidos;
 }
 
-std::optional<std::string> escolher_pasta(framework::App& app, const std::optional<std::string>& inicial) {
+std::variant<std::optional<std::string>, framework::SeletorJaAberto> escolher_pasta(
+    framework::App& app, const std::string& janela, const std::optional<std::string>& inicial) {
   framework::Escolha e;
   e.pasta = true;
-  // The folder the fence judged, not the text that was sent.
+  e.janela = janela;
   RaizesPermitidas& raizes = raizes_de(app);
-  if (inicial && rede_permitida(*inicial, raizes) && !dentro_das_raizes(*inicial, raizes))
-    e.pasta_inicial = normalizar(*inicial, raizes);
-  const auto r = app.escolher(e);
-  if (!r || r->empty()) return std::nullopt;
-  std::string escolhida = platform::texto_do_caminho(r->front());
+  // The folder the fence judged, not the text that was sent; and a folder
+  // that is there, since the dialog cannot start anywhere else.
+  if (inicial && rede_permitida(*inicial, raizes)) {
+    const NaCerca aberto = abrir_na_cerca(*inicial, raizes);
+    if (const auto* achado = std::get_if<Aberto>(&aberto); achado && achado->arquivo.pasta())
+      e.pasta_inicial = achado->canonico;
+  }
+  auto r = app.escolher(e);
+  if (std::holds_alternative<framework::SeletorJaAberto>(r)) return framework::SeletorJaAberto{};
+  const auto& escolha = std::get<0>(r);
+  if (!escolha || escolha->empty()) return std::optional<std::string>{};
+  std::string escolhida = platform::texto_do_caminho(escolha->front());
   registrar_aberturas({escolhida}, raizes);
-  return escolhida;
+  return std::optional<std::string>(std::move(escolhida));
 }
 
 }  // namespace alcance

@@ -4,19 +4,25 @@
 // hears of it.
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "framework/app.hpp"
 
 namespace alcance {
 
-// Several files, no filter, no starting folder. The chosen paths as text, in
-// the dialog's order; empty when cancelled. Blocks: not on the main thread.
-std::vector<std::string> escolher_arquivos(framework::App& app);
+// Several files, no filter, no starting folder, over the window `janela`.
+// The chosen paths as text, in the dialog's order; empty when cancelled;
+// the refusal while that window shows another chooser. Blocks: not on the
+// main thread.
+std::variant<std::vector<std::string>, framework::SeletorJaAberto> escolher_arquivos(framework::App& app,
+                                                                                    const std::string& janela);
 
-// One folder, starting at `inicial` only when that passes the network rule
-// and the fence (a page must not learn through the dialog what lies
-// elsewhere). The chosen folder as text, or nothing when cancelled.
-std::optional<std::string> escolher_pasta(framework::App& app, const std::optional<std::string>& inicial);
+// One folder, starting at `inicial` only when that is a folder that passes
+// the network rule and the fence (a page must not steer the dialog
+// elsewhere); else the framework's own start. The chosen folder as text,
+// nothing when cancelled, or the refusal as above.
+std::variant<std::optional<std::string>, framework::SeletorJaAberto> escolher_pasta(
+    framework::App& app, const std::string& janela, const std::optional<std::string>& inicial);
 
 }  // namespace alcance

@@ -18,6 +18,7 @@
 #include "escrita/permissao.hpp"
 #include "escrita/substituicao.hpp"
 #include "escrita/trava.hpp"
+#include "framework/textos.hpp"
 #include "platform/abrir_sem_seguir.hpp"
 #include "platform/arquivo_regular.hpp"
 #include "platform/caminhos.hpp"
@@ -107,7 +108,9 @@ std::variant<std::optional<ResultadoSalvarComo>, ErroEscrita> salvar_como(
   dialogo.nome = nome_proposto(nome_sugerido, pt);
   dialogo.janela = rotulo;
   // No lock is held here: the user may take as long as they like.
-  const std::optional<std::string> escolhido = app.escolher_destino(dialogo);
+  const framework::DestinoEscolhido resposta = app.escolher_destino(dialogo);
+  if (std::holds_alternative<framework::SeletorJaAberto>(resposta)) return Io{std::string(framework::SELETOR_JA_ABERTO)};
+  const std::optional<std::string>& escolhido = std::get<0>(resposta);
   if (!escolhido) return std::optional<ResultadoSalvarComo>{};
 
   EstadoEscrita* e = &app.exigir<EstadoEscrita>();

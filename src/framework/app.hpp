@@ -13,6 +13,7 @@
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "framework/json.hpp"
@@ -78,6 +79,16 @@ struct Destino {
   std::optional<std::string> pasta_inicial;
   std::string janela;  // label of the parent window; the focused one when it has none
 };
+
+// A chooser not shown because its window already shows one (each window has
+// one at a time, see seletores_abertos.hpp).
+struct SeletorJaAberto {};
+
+// What an open chooser answers: the chosen paths, nothing when cancelled or
+// once the event loop has ended, or the refusal.
+using Escolhidos = std::variant<std::optional<std::vector<std::string>>, SeletorJaAberto>;
+// What a save chooser answers, likewise with one path.
+using DestinoEscolhido = std::variant<std::optional<std::string>, SeletorJaAberto>;
 
 // How a window's page goes to paper.
 struct Impressao {
@@ -252,16 +263,17 @@ class App {
   // once the event loop has ended.
   virtual bool perguntar(const Pergunta& p) = 0;
 
-  // The native chooser, parented to the focused window. Called from any
-  // thread but the main one; blocks until the user decides. The chosen paths
-  // (as the file system names them), or nothing when cancelled or once the
-  // event loop has ended.
-  virtual std::optional<std::vector<std::string>> escolher(const Escolha& e) = 0;
+  // The native chooser, parented to its window. Called from any thread but
+  // the main one; blocks until the user decides. The chosen paths (as the
+  // file system names them), or nothing when cancelled or once the event
+  // loop has ended; refused at once while the window shows another chooser.
+  // A folder chooser without a starting folder starts in the home folder.
+  virtual Escolhidos escolher(const Escolha& e) = 0;
 
   // The save chooser, from any thread but the main one; blocks until the
   // user decides. The chosen path, or nothing when cancelled or once the
-  // event loop has ended.
-  virtual std::optional<std::string> escolher_destino(const Destino& d) = 0;
+  // event loop has ended; refused as above.
+  virtual DestinoEscolhido escolher_destino(const Destino& d) = 0;
 
   // A one-button information box (the About box), parented to the focused
   // window; does not wait. Main thread.

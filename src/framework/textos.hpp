@@ -16,8 +16,11 @@ inline constexpr Frase IMPRESSAO_EM_ANDAMENTO{
     "this window is still printing; try again once the previous print has finished"};
 inline constexpr Frase PASTA_TEMPORARIA{"não foi possível criar uma pasta temporária: {}",
                                         "could not create a temporary folder: {}"};
+inline constexpr Frase SELETOR_JA_ABERTO{"Esta janela já mostra uma caixa de diálogo de arquivos: feche-a primeiro.",
+                                         "This window already shows a file dialog: close it first."};
 
-inline constexpr const Frase* FRASES[] = {&SAINDO, &JANELA_JA_EXISTE, &EVENTO_INVALIDO, &JANELA_NAO_ENCONTRADA,
-                                          &SEM_RESPOSTA, &IMPRESSAO_EM_ANDAMENTO, &PASTA_TEMPORARIA};
+inline constexpr const Frase* FRASES[] = {&SAINDO,       &JANELA_JA_EXISTE,       &EVENTO_INVALIDO,
+                                          &JANELA_NAO_ENCONTRADA, &SEM_RESPOSTA, &IMPRESSAO_EM_ANDAMENTO,
+                                          &PASTA_TEMPORARIA, &SELETOR_JA_ABERTO};
 
 }  // namespace framework

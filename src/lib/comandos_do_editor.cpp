@@ -11,6 +11,7 @@
 #include "editor/identificar.hpp"
 #include "editor/lancamento.hpp"
 #include "editor/textos.hpp"
+#include "framework/textos.hpp"
 #include "escrita/permissao.hpp"
 #include "links/entrega.hpp"
 #include "menu/menu.hpp"
@@ -114,7 +115,10 @@ Resultado kl_editor_choose(const framework::Chamada& c, const Argumentos&) {
   framework::Escolha e;
   e.titulo = std::string(std::string_view(editor::TITULO_DO_SELETOR));
   e.janela = c.rotulo;
-  const auto escolha = c.app->escolher(e);
+  const auto resposta = c.app->escolher(e);
+  if (std::holds_alternative<framework::SeletorJaAberto>(resposta))
+    return recusar(ErroEditor::outro(std::string(std::string_view(framework::SELETOR_JA_ABERTO))));
+  const auto& escolha = std::get<0>(resposta);
   if (!escolha) return sucesso();
   if (escolha->empty() || escolha->front().empty())
     return recusar(ErroEditor::outro(std::string(std::string_view(editor::ESCOLHA_NAO_E_CAMINHO))));

@@ -2,6 +2,7 @@
 
 #include "alcance/repositorio.hpp"
 #include "alcance/sensivel.hpp"
+#include "framework/textos.hpp"
 #include "marcas/armazenar.hpp"
 #include "marcas/patch.hpp"
 #include "marcas/salvar_patch.hpp"
@@ -86,7 +87,10 @@ despacho::Resultado kl_marks_patch_save(const framework::Chamada& c, const despa
   d.extensoes = {"patch", "diff"};
   d.pasta_inicial = p.relativo_ao_repo ? p.raiz_do_repo : p.pasta;
   d.janela = c.rotulo;
-  const std::optional<std::string> escolhido = c.app->escolher_destino(d);
+  const framework::DestinoEscolhido resposta = c.app->escolher_destino(d);
+  if (std::holds_alternative<framework::SeletorJaAberto>(resposta))
+    return falha(Io{std::string(framework::SELETOR_JA_ABERTO)});
+  const std::optional<std::string>& escolhido = std::get<0>(resposta);
   if (!escolhido) return despacho::sucesso(nullptr);
 
   auto gravado = gravar_patch(*escolhido, p.bytes, p.volume, p.indice, raizes);

@@ -68,6 +68,29 @@ RELOAD_POLL_S = 1.5
 CLOSE_WATCHDOG_S = 3.0
 
 
+# Starts, in the current window, a loop of the cheapest command: each answer
+# comes back through the host's main thread, so the longest wait between two
+# answers is the longest the main thread was held.
+SONDA_LIGAR = """
+window.__sonda = { pior: 0, n: 0, ligada: true };
+const invoke = window.__VITRAL__.core.invoke;
+let ultimo = performance.now();
+function volta() {
+  if (!window.__sonda.ligada) return;
+  invoke("kl_version", {}).then(() => {
+    const agora = performance.now();
+    window.__sonda.pior = Math.max(window.__sonda.pior, agora - ultimo);
+    window.__sonda.n++;
+    ultimo = agora;
+    volta();
+  });
+}
+volta();
+return true;
+"""
+SONDA_LER = "window.__sonda.ligada = false; return window.__sonda;"
+
+
 def isolated_env(home, lang="en"):
     """An environment whose data, config, cache and runtime folders live under
     `home`, with a fixed UI language."""

@@ -6,7 +6,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Kelvaro, wait_for
+from harness import SONDA_LER, SONDA_LIGAR, Kelvaro, wait_for
 
 # Fires `n` calls of one command, `em_voo` at a time, and answers how many
 # resolved and how many failed, with the first failure.
@@ -76,28 +76,6 @@ class RajadaTest(unittest.TestCase):
         finally:
             k.close()
 
-
-# Starts, in the current window, a loop of the cheapest command: each answer
-# comes back through the host's main thread, so the longest wait between two
-# answers is the longest the main thread was held.
-SONDA_LIGAR = """
-window.__sonda = { pior: 0, n: 0, ligada: true };
-const invoke = window.__VITRAL__.core.invoke;
-let ultimo = performance.now();
-function volta() {
-  if (!window.__sonda.ligada) return;
-  invoke("kl_version", {}).then(() => {
-    const agora = performance.now();
-    window.__sonda.pior = Math.max(window.__sonda.pior, agora - ultimo);
-    window.__sonda.n++;
-    ultimo = agora;
-    volta();
-  });
-}
-volta();
-return true;
-"""
-SONDA_LER = "window.__sonda.ligada = false; return window.__sonda;"
 
 # Builds its hostile arguments in the page (a large text never crosses the
 # driver), then calls and answers the outcome; the arguments' expression is

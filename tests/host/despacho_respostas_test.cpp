@@ -362,6 +362,13 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_set_editor_prefs", R"({"editor_id":"x","editor_perguntar":false,"abrir_projeto":false})"},
       {"kl_set_editor_prefs", R"({"editor_id":null,"editor_perguntar":false,"abrir_projeto":false})"},
       {"kl_set_editor_prefs", R"({"editor_id":null,"abrir_projeto":false})"},
+      // The window already shows a chooser: each command that would open one
+      // is refused.
+      {"kl_pick_files", R"({"blocked":[]})", [this] { app.seletor_ja_aberto = true; }},
+      {"kl_pick_folder", R"({"inicial":"{raiz}"})"},
+      {"kl_write_file_as", R"({"texto":"n\n","nome_sugerido":"n.txt","encoding":"UTF-8","bom":false,"eol":"lf"})"},
+      {"kl_marks_patch_save", R"({"path":"{raiz}/a.txt","sugestoes":[[2,2,"x",["dois"]]],"nome_sugerido":"a.txt.patch"})"},
+      {"kl_editor_choose", "{}"},
   };
 
   std::vector<std::string> linhas;
@@ -370,6 +377,7 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
     linhas.push_back(linha(caso));
     cobertos.insert(caso.nome);
   }
+  app.seletor_ja_aberto = false;
   // Every command, whatever its form: arguments that cannot be read, a bytes
   // payload, and the error of a blocking part that died.
   for (const despacho::Comando& c : registrados()) {

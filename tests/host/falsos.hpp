@@ -110,14 +110,16 @@ struct AppFalso : framework::App {
     perguntas.push_back(p);
     return resposta_da_pergunta;
   }
-  std::optional<std::vector<std::string>> escolher(const framework::Escolha& e) override {
+  framework::Escolhidos escolher(const framework::Escolha& e) override {
     std::lock_guard lk(trava);
     escolhas.push_back(e);
+    if (seletor_ja_aberto) return framework::SeletorJaAberto{};
     return resposta_da_escolha;
   }
-  std::optional<std::string> escolher_destino(const framework::Destino& d) override {
+  framework::DestinoEscolhido escolher_destino(const framework::Destino& d) override {
     std::lock_guard lk(trava);
     destinos.push_back(d);
+    if (seletor_ja_aberto) return framework::SeletorJaAberto{};
     return resposta_do_destino;
   }
   void informar(const std::string& t, const std::string& x) override { informacoes.push_back({t, x}); }
@@ -155,6 +157,8 @@ struct AppFalso : framework::App {
   std::optional<std::vector<std::string>> resposta_da_escolha;
   std::vector<framework::Destino> destinos;
   std::optional<std::string> resposta_do_destino;
+  // Every chooser is refused, as while its window shows another one.
+  bool seletor_ja_aberto = false;
   std::vector<std::pair<std::string, std::string>> informacoes;
   std::vector<framework::ItemDeMenu> menu;
   std::function<void(framework::App&, const std::string&)> tratador_de_menu;

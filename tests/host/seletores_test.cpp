@@ -28,6 +28,7 @@ TEST_F(Seletores, ChosenFilesAreAnsweredInOrderAndAllowed) {
   EXPECT_FALSE(app.escolhas[0].pasta);
   EXPECT_EQ(app.escolhas[0].titulo, "");
   EXPECT_EQ(app.escolhas[0].pasta_inicial, std::nullopt);
+  EXPECT_EQ(app.escolhas[0].janela, "main");
   // Readable at once.
   EXPECT_TRUE(chamar("kl_read_file", Json{{"path", z}}).ok);
 }
@@ -48,11 +49,13 @@ TEST_F(Seletores, ChosenFolderAsTheDialogGaveIt) {
   fs::create_directories(pasta / "real");
   fs::create_directory_symlink(pasta / "real", pasta / "atalho");
   app.resposta_da_escolha = V{pasta / "atalho"};
-  auto r = chamar("kl_pick_folder", Json{{"inicial", nullptr}});
+  auto r = chamar("kl_pick_folder", Json{{"inicial", nullptr}}, "w2");
   EXPECT_EQ(r.valor, pasta / "atalho");
   EXPECT_EQ(pastas_permitidas(), (V{pasta / "real"}));
   EXPECT_TRUE(app.escolhas.back().pasta);
   EXPECT_EQ(app.escolhas.back().pasta_inicial, std::nullopt);
+  // Over the window that asked, which may not be the focused one.
+  EXPECT_EQ(app.escolhas.back().janela, "w2");
 }
 
 TEST_F(Seletores, StartingFolderOnlyInsideTheFenceAndOffShares) {
@@ -60,12 +63,16 @@ TEST_F(Seletores, StartingFolderOnlyInsideTheFenceAndOffShares) {
   fs::create_directories(aberta + "/sub");
   fs::create_directories(fora);
   fs::create_directory_symlink(aberta + "/sub", aberta + "/via");
+  temporario::escrever(aberta + "/nota.txt", "");
   permitir({aberta});
   app.resposta_da_escolha = std::nullopt;
   const std::pair<Json, std::optional<std::string>> casos[] = {
       {aberta + "/sub", aberta + "/sub"},
       {aberta + "/via", aberta + "/sub"},  // the folder the fence judged
       {aberta + "/../fora", std::nullopt},
+      // Inside the fence but no folder to start in.
+      {aberta + "/falta", std::nullopt},
+      {aberta + "/nota.txt", std::nullopt},
       {fora, std::nullopt},
       {"//servidor/compartilhado", std::nullopt},
       {"\\\\servidor\\compartilhado", std::nullopt},

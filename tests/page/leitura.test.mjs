@@ -19,7 +19,7 @@ const { looksBinary, FORMATO_CONHECIDO, metaDoPayload, aplicarMetaDoDisco, abrir
 );
 const { EXT_BINARIAS } = await import(urlDoModulo('catalog.js'));
 const { nomeDaPasta, pastaDoCaminho, pastaContem } = caminhos;
-const { openViaNative } = await import(urlDoModulo('seletores.js'));
+const { openViaNative, openFolderViaNative, pedirPasta } = await import(urlDoModulo('seletores.js'));
 
 const nota = () => document.getElementById('klNote');
 const shell = () => document.getElementById('shell');
@@ -248,6 +248,35 @@ test('the open dialog hands its paths to the road; a cancel does nothing', async
   const antes = ponte.chamadas.length;
   await openViaNative();
   assert.deepEqual(ponte.comandos().slice(antes), ['kl_pick_files']);
+});
+
+test('the folder dialog starts in the active document\'s folder, or where it is asked to; a refusal is told', async () => {
+  recomecar();
+  const recusa = 'Esta janela já mostra uma caixa de diálogo de arquivos: feche-a primeiro.';
+  let resposta = () => Promise.resolve(null);
+  const ponte = hostDeArquivos({ '/w/sub/x.md': 'x' }, { kl_pick_folder: () => resposta() });
+  const pedidos = () => ponte.chamadas.filter((c) => c.cmd === 'kl_pick_folder').map((c) => c.args);
+
+  // No document yet: the host picks the start.
+  await openFolderViaNative();
+  await ingestPath('/w/sub/x.md');
+  await openFolderViaNative();
+  resposta = () => Promise.resolve('/w/outra');
+  assert.equal(await pedirPasta('/w/outra'), '/w/outra');
+  resposta = () => Promise.resolve(null);
+  assert.equal(await pedirPasta(), null);
+  assert.equal(await pedirPasta(''), null);
+  assert.deepEqual(pedidos(), [{ inicial: null }, { inicial: '/w/sub' }, { inicial: '/w/outra' }, { inicial: null }, { inicial: null }]);
+
+  // Refused: pedirPasta tells it in the note and keeps the document;
+  // Open folder shows it on the error screen.
+  resposta = () => Promise.reject(recusa);
+  assert.equal(await pedirPasta('/w'), null);
+  assert.equal(nota().textContent, recusa);
+  assert.ok(nota().classList.contains('is-erro'));
+  assert.equal(estado.currentDoc?.path, '/w/sub/x.md');
+  await openFolderViaNative();
+  assert.equal(shell().querySelector('.state p').textContent, recusa);
 });
 
 test('a deleted file is reported once, then left alone until a forced reload; it resumes when back', async () => {

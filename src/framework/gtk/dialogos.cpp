@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 
+#include "framework/seletores_abertos.hpp"
 #include "framework/tarefas.hpp"
 
 namespace framework::gtk {
@@ -103,8 +104,9 @@ void seletor_fechado() {
 }
 
 // Builds a chooser on the main thread with `criar`, shows it and waits for
-// the user: the chosen paths, or nothing when cancelled or once the loop ended.
-Caminhos mostrar_seletor(std::function<GtkFileChooserNative*()> criar) {
+// the user: the chosen paths, or nothing when cancelled or once the loop
+// ended. `vaga` keeps the window's place until the answer is known.
+Caminhos mostrar_seletor(SeletoresAbertos::Vaga vaga, std::function<GtkFileChooserNative*()> criar) {
   if (tarefas::na_thread_principal() || tarefas::loop_terminou()) return std::nullopt;
   auto resposta = std::make_shared<std::promise<Caminhos>>();
   auto futuro = resposta->get_future();
@@ -139,26 +141,43 @@ Caminhos mostrar_seletor(std::function<GtkFileChooserNative*()> criar) {
   return futuro.get();
 }
 
+// Where a chooser opens. A folder chooser given no folder would open on
+// GTK's list of recent places, which holds no folders and ignores a typed
+// path: it opens in the home folder instead. Asks the disk, so not on the
+// main thread.
+std::optional<std::string> pasta_de_partida(const std::optional<std::string>& pedida, bool de_pastas) {
+  if (pedida && g_file_test(pedida->c_str(), G_FILE_TEST_IS_DIR)) return pedida;
+  if (de_pastas) return std::string(g_get_home_dir());
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<std::vector<std::string>> AplicacaoGtk::escolher(const Escolha& e) {
-  return mostrar_seletor([this, e] {
+Escolhidos AplicacaoGtk::escolher(const Escolha& e) {
+  // Taken here, on the caller's thread: a refusal costs the main thread nothing.
+  auto vaga = seletores_.reservar(e.janela);
+  if (!vaga) return SeletorJaAberto{};
+  const auto inicio = pasta_de_partida(e.pasta_inicial, e.pasta);
+  return mostrar_seletor(std::move(vaga), [this, e, inicio] {
     GtkFileChooserNative* d = gtk_file_chooser_native_new(
         e.titulo.c_str(), janela_para_dialogo(e.janela),
         e.pasta ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), e.varios && !e.pasta);
-    if (e.pasta_inicial) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), e.pasta_inicial->c_str());
+    if (inicio) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), inicio->c_str());
     return d;
   });
 }
 
-std::optional<std::string> AplicacaoGtk::escolher_destino(const Destino& d) {
-  auto r = mostrar_seletor([this, d] {
+DestinoEscolhido AplicacaoGtk::escolher_destino(const Destino& d) {
+  auto vaga = seletores_.reservar(d.janela);
+  if (!vaga) return SeletorJaAberto{};
+  const auto inicio = pasta_de_partida(d.pasta_inicial, false);
+  auto r = mostrar_seletor(std::move(vaga), [this, d, inicio] {
     GtkFileChooserNative* c =
         gtk_file_chooser_native_new(d.titulo.c_str(), janela_para_dialogo(d.janela), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     // GTK replaces a chosen file silently unless told to ask first.
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(c), TRUE);
-    if (d.pasta_inicial) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(c), d.pasta_inicial->c_str());
+    if (inicio) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(c), inicio->c_str());
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(c), d.nome.c_str());
     if (!d.extensoes.empty()) {
       // The chooser owns the filter once added.
@@ -169,8 +188,8 @@ std::optional<std::string> AplicacaoGtk::escolher_destino(const Destino& d) {
     }
     return c;
   });
-  if (!r || r->empty()) return std::nullopt;
-  return r->front();
+  if (!r || r->empty()) return std::optional<std::string>{};
+  return std::optional<std::string>(r->front());
 }
 
 void AplicacaoGtk::informar(const std::string& titulo, const std::string& texto) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/fila_de_eventos.hpp"
+#include "framework/seletores_abertos.hpp"
 #include "framework/textos.hpp"
 #include "framework/tarefas.hpp"
 #include "framework/gtk/aplicacao.hpp"
@@ -64,8 +65,8 @@ class AplicacaoGtk final : public App {
   std::vector<std::uint64_t> pilha_do_servidor() const override;
   bool perguntar(const Pergunta& p) override;
   void informar(const std::string& titulo, const std::string& texto) override;
-  std::optional<std::vector<std::string>> escolher(const Escolha& e) override;
-  std::optional<std::string> escolher_destino(const Destino& d) override;
+  Escolhidos escolher(const Escolha& e) override;
+  DestinoEscolhido escolher_destino(const Destino& d) override;
   std::optional<std::string> definir_menu(const std::vector<ItemDeMenu>& menu) override;
   void ao_menu(std::function<void(App&, const std::string& id)> tratador) override { tratador_menu_ = std::move(tratador); }
 
@@ -114,6 +115,7 @@ class AplicacaoGtk final : public App {
   bool por_software_ = false;
   std::vector<ItemDeMenu> menu_;
   std::function<void(App&, const std::string&)> tratador_menu_;
+  SeletoresAbertos seletores_;
   int codigo_ = 0;
   std::atomic<std::uint64_t> ouvintes_{0};
 };
