@@ -1,3 +1,4 @@
+#include "janelas/carga.hpp"
 #include "janelas/preferencias.hpp"
 
 #include <gmock/gmock.h>
@@ -36,6 +37,7 @@ struct JanelaDePreferencias : ::testing::Test {
     app.registrar(std::make_shared<janelas::PendingRefusals>());
     app.registrar(std::make_shared<janelas::PendingAction>());
     app.registrar(std::make_shared<geometria::Rastros>());
+    app.registrar(std::make_shared<janelas::VigiasDeCarga>());
   }
 
   std::tuple<bool, Json> chamar(const std::string& nome, Json args, const std::string& rotulo = "main") {

@@ -1,3 +1,4 @@
+#include "janelas/carga.hpp"
 #include "janelas/janelas.hpp"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ struct Janelas : ::testing::Test {
     app.registrar(acoes);
     app.registrar(raizes);
     app.registrar(lancamento);
+    app.registrar(std::make_shared<janelas::VigiasDeCarga>());
     lancamento->entregue = true;
   }
 

@@ -8,6 +8,7 @@
 
 #include "falsos.hpp"
 #include "framework/tarefas.hpp"
+#include "janelas/carga.hpp"
 #include "janelas/acao_menu.hpp"
 #include "janelas/filas.hpp"
 #include "configuracao/configuracao.hpp"
@@ -311,6 +312,7 @@ struct MenuAcoes : ::testing::Test {
     app.registrar(std::make_shared<janelas::PendingFiles>());
     app.registrar(std::make_shared<janelas::PendingRefusals>());
     app.registrar(std::make_shared<janelas::PendingAction>());
+    app.registrar(std::make_shared<janelas::VigiasDeCarga>());
   }
   void acao(const std::string& id) { janelas::acao_menu(app, id, lancar); }
   void rodar_threads() {
