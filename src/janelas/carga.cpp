@@ -39,10 +39,11 @@ Olhar olhar_carga(framework::App& app, const std::string& rotulo, std::uint64_t 
 }
 
 void vigiar_carga(framework::App& app, const std::string& rotulo) {
-  const std::uint64_t vez = nova_vigia(app.exigir<VigiasDeCarga>(), rotulo);
-  framework::tarefas::depois(PRAZO_DA_CARGA, [&app, rotulo, vez] {
+  auto& vigias = app.exigir<VigiasDeCarga>();
+  const std::uint64_t vez = nova_vigia(vigias, rotulo);
+  vigias.agendar(PRAZO_DA_CARGA, [&app, &vigias, rotulo, vez] {
     if (olhar_carga(app, rotulo, vez, false) != Olhar::Recarregada) return;
-    framework::tarefas::depois(PRAZO_DA_RECARGA, [&app, rotulo, vez] { olhar_carga(app, rotulo, vez, true); });
+    vigias.agendar(PRAZO_DA_RECARGA, [&app, rotulo, vez] { olhar_carga(app, rotulo, vez, true); });
   });
 }
 

@@ -6,11 +6,13 @@
 // so: a window is never left blank without a word.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 
 #include "framework/app.hpp"
+#include "framework/tarefas.hpp"
 
 namespace janelas {
 
@@ -27,6 +29,8 @@ struct VigiasDeCarga {
   std::mutex trava;
   std::map<std::string, std::uint64_t> vez;
   std::uint64_t ultima = 0;
+  // How a look is timed; a test, whose application ends with it, keeps none.
+  std::function<void(std::chrono::milliseconds, std::function<void()>)> agendar = framework::tarefas::depois;
 };
 
 // Watches the page window `rotulo` is loading now. Main thread.

@@ -87,7 +87,12 @@ class Respostas : public chamador::Comandos {
     app.registrar(std::make_shared<janelas::PendingAction>());
     app.registrar(std::make_shared<janelas::FilaDeLancamento>());
     app.registrar(std::make_shared<janelas::ConteudoDasJanelas>());
-    app.registrar(std::make_shared<janelas::VigiasDeCarga>());
+    app.registrar([] {
+      // No look outlives the test's application.
+      auto v = std::make_shared<janelas::VigiasDeCarga>();
+      v->agendar = [](std::chrono::milliseconds, std::function<void()>) {};
+      return v;
+    }());
     app.registrar(std::make_shared<menu::ListasDoMenu>());
     // No editor is installed here, whatever the machine has.
     auto editores = std::make_shared<editor::Estado>();

@@ -312,7 +312,12 @@ struct MenuAcoes : ::testing::Test {
     app.registrar(std::make_shared<janelas::PendingFiles>());
     app.registrar(std::make_shared<janelas::PendingRefusals>());
     app.registrar(std::make_shared<janelas::PendingAction>());
-    app.registrar(std::make_shared<janelas::VigiasDeCarga>());
+    app.registrar([] {
+      // No look outlives the test's application.
+      auto v = std::make_shared<janelas::VigiasDeCarga>();
+      v->agendar = [](std::chrono::milliseconds, std::function<void()>) {};
+      return v;
+    }());
   }
   void acao(const std::string& id) { janelas::acao_menu(app, id, lancar); }
   void rodar_threads() {

@@ -44,6 +44,7 @@ struct PaginaTerminada : ::testing::Test {
     app.registrar(raizes);
     app.registrar(fila);
     app.registrar(conteudo);
+    vigias_de_carga->agendar = [](std::chrono::milliseconds, std::function<void()>) {};
     app.registrar(vigias_de_carga);
     reinicios->agora = [this] { return agora; };
     app.registrar(reinicios);
