@@ -40,6 +40,7 @@ import {
 } from './ganchos.js';
 import { sincronizarLinks } from './render-md.js';
 import { flashErro } from './notas.js';
+import { relatarConteudo } from './conteudo-da-janela.js';
 import {
   CAMPOS_DA_META,
   ORCAMENTO_BYTES,
@@ -465,6 +466,7 @@ export function scrollTabsBy(dir, behavior) {
 }
 
 export function renderTabs() {
+  relatarConteudo();
   avisarArvore();
   if (!tabbar) return;
   if (tabs.length === 0) {

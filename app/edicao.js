@@ -32,7 +32,7 @@ import {
   nomeDoEditor,
   rotuloDoBotao,
 } from './ganchos.js';
-import { hasNativeBridge, invokeNative, ouvirNativo, rotuloDaJanela, mensagemDeErro } from './ponte.js';
+import { hasNativeBridge, invokeNative, logar, ouvirNativo, rotuloDaJanela, mensagemDeErro } from './ponte.js';
 import { pastaContem } from './caminhos.js';
 import { flashNote, flashErro, esconderNota, notaComAcoes } from './notas.js';
 import {
@@ -1071,6 +1071,8 @@ export async function ofertarRascunho(tab) {
       return false;
     }
     const data = dataDoRascunho(r.ts);
+    // The log tells afterwards what a user was offered, after a crash above all.
+    logar('info', 'rascunho oferecido' + (r.descartado === true ? ' (descartado)' : ''));
     const resposta = r.descartado === true
       ? await perguntar(tr('edit.draft.discarded', { data }),
           [botao('apagar', 'edit.draft.delete'), botao('recuperar', 'edit.draft.recover', true)], 'editDraftDialog')

@@ -1,5 +1,6 @@
 // Files the host hands to this window (a launch, a second start, a window
-// made for files) wait in a queue on the host until the page drains them.
+// made for files, a page loaded again after its process died) wait in a
+// queue on the host until the page drains them.
 
 import { tr } from './i18n.js';
 import { shortNameOf } from './estado.js';
@@ -98,6 +99,12 @@ export async function drainPendingFiles({ aoPintar } = {}) {
 export function setupOpenWith(opcoes) {
   ouvirNativo('kl://files-pending', () => {
     drainPendingFiles();
+  }, true);
+  // The host loaded this page again after the one before died, and queued
+  // what that one showed: the drain below opens it.
+  ouvirNativo('kl://page-restarted', () => {
+    flashNote(tr('window.pageRestarted'), 'erro', NOTA_DE_RECUSA_MS);
+    logar('info', 'página carregada de novo: aviso mostrado');
   }, true);
   return drainPendingFiles(opcoes);
 }

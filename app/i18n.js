@@ -601,6 +601,8 @@ function catalogoPt() {
       'A ponte de eventos nativos não está disponível: arrastar e soltar ficará restrito ao botão de abrir.',
     'err.dragSetup': 'Falha ao ligar o arrastar e soltar nativo: {erro}',
     'err.openWith': 'Falha ao abrir o arquivo enviado pelo sistema: {erro}',
+    'window.pageRestarted':
+      'A página desta janela parou e foi carregada de novo. O que não estava salvo volta do último rascunho, se houver um.',
     'err.openMissing': 'Não foi possível abrir “{nome}”: arquivo não encontrado.',
     'err.openBadName': 'O nome “{nome}” não é UTF-8 válido: o Kelvaro não consegue abri-lo.',
     'err.openMissingMany': 'Não foi possível abrir {n} arquivos: não encontrados ({nomes}).',
@@ -1213,6 +1215,8 @@ function catalogoEn() {
       'The native event bridge is unavailable: drag and drop will be limited to the open button.',
     'err.dragSetup': 'Failed to set up native drag and drop: {erro}',
     'err.openWith': 'Failed to open the file sent by the system: {erro}',
+    'window.pageRestarted':
+      'This window’s page stopped and was loaded again. Unsaved changes come back from their last draft, if there is one.',
     'err.openMissing': 'Couldn’t open “{nome}”: file not found.',
     'err.openBadName': 'The name “{nome}” is not valid UTF-8: Kelvaro cannot open it.',
     'err.openMissingMany': 'Couldn’t open {n} files: not found ({nomes}).',

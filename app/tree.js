@@ -15,6 +15,7 @@ import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { nomeDaPasta, pastaContem } from './caminhos.js';
 import { flashErro } from './notas.js';
 import { escalar } from './relogios.js';
+import { relatarRaizes } from './conteudo-da-janela.js';
 
 export const TREE_LOTE = 20;
 export const TREE_ITEM_PX = 26;
@@ -311,6 +312,7 @@ export async function abrirPasta(path) {
     raiz = noVazio(path, nomeDaPasta(path), true);
     raiz.expanded = raizes.length === 0;
     raizes.push(raiz);
+    relatarRaizes(treeRoots());
   }
   anotarRecente(path);
   mostrarTree();
@@ -327,6 +329,7 @@ export function fecharPasta(path) {
   const i = raizes.findIndex((r) => r.path === path);
   if (i === -1) return;
   raizes.splice(i, 1);
+  relatarRaizes(treeRoots());
   if (raizes.length === 0 && !treeFilesOn) esconderTree();
   else renderTree();
   renderTabs();

@@ -159,6 +159,18 @@ class Janela {
   virtual void fechar() = 0;
   // Destroys at once, without a close request.
   virtual void destruir() = 0;
+  // The page now in the window has reached the host: its scripts run and
+  // its bridge works. False from a new document, or its process's end, until
+  // its first call. A page busy laying out a large file may be slow to say it
+  // is ready, but it has called long before.
+  virtual bool pagina_viva() const = 0;
+  // Loads the window's page again in a web process of its own: the one
+  // before may be hung, and is ended first. Events sent meanwhile wait for
+  // the new page.
+  virtual void recarregar() = 0;
+  // Puts a plain message where the page was, for a page that cannot be
+  // shown; the page comes back by itself if it says it is ready after all.
+  virtual void mostrar_falha(const std::string& texto) = 0;
 };
 
 struct ConfigJanela {
@@ -214,13 +226,16 @@ struct Chamada {
   std::uint64_t ordem = 0;
 };
 
-enum class TipoEventoDeJanela { Movida, Redimensionada, PedidoDeFechar, Soltura, Destruida };
+// PaginaTerminada: the process of the window's page ended by itself (a
+// crash, the kernel's memory killer): the window stays, showing nothing.
+enum class TipoEventoDeJanela { Movida, Redimensionada, PedidoDeFechar, Soltura, Destruida, PaginaTerminada };
 
 struct EventoDeJanela {
   TipoEventoDeJanela tipo;
   std::vector<std::string> caminhos;  // Soltura
   // PedidoDeFechar: set to true to keep the window open.
   bool* impedir = nullptr;
+  std::string motivo{};  // PaginaTerminada: why, for the log
 };
 
 enum class TipoEventoDoApp { Pronto, PedidoDeSaida, Saida };

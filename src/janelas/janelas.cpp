@@ -8,6 +8,8 @@
 #include "alcance/raizes.hpp"
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
+#include "janelas/carga.hpp"
+#include "janelas/conteudo.hpp"
 #include "janelas/filas.hpp"
 #include "janelas/janela_no_ponto.hpp"
 #include "configuracao/configuracao.hpp"
@@ -111,6 +113,7 @@ Criada criar_janela(framework::App& app, const std::vector<std::string>& caminho
     }
     framework::Janela* j = app.janela(rotulo);
     if (j) {
+      vigiar_carga(app, rotulo);
       desligar_atalhos_do_webview(*j);
       auto exibicao = geometria::restaurar(app, *j);
       j->mostrar();
@@ -275,6 +278,7 @@ const std::vector<despacho::Comando>& comandos() {
       {"kl_new_window", despacho::Forma::Tarefa, despacho::TipoDeErro::Texto, kl_new_window},
       {"kl_close_window", despacho::Forma::Principal, despacho::TipoDeErro::Texto, kl_close_window},
       comando_janela_no_ponto(),
+      comando_do_conteudo(),
     };
     const auto& prefs = comandos_das_preferencias();
     r.insert(r.end(), prefs.begin(), prefs.end());

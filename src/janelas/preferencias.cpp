@@ -6,6 +6,7 @@
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
 #include "janelas/acao_menu.hpp"
+#include "janelas/carga.hpp"
 #include "janelas/janelas.hpp"
 #include "janelas/rotulos.hpp"
 #include "janelas/textos.hpp"
@@ -47,6 +48,7 @@ void construir(framework::App& app, const std::optional<std::string>& categoria)
   }
   framework::Janela* j = app.janela(rotulos::PREFERENCIAS);
   if (!j) return;
+  vigiar_carga(app, std::string(rotulos::PREFERENCIAS));
   desligar_atalhos_do_webview(*j);
   // Never the saved geometry: its built size, kept on its monitor.
   if (auto atual = geometria::atual(*j)) {

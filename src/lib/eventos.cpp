@@ -13,8 +13,10 @@
 #include "escrita/fechamento.hpp"
 #include "geometria/arquivo.hpp"
 #include "geometria/janela.hpp"
+#include "janelas/conteudo.hpp"
 #include "janelas/janelas.hpp"
 #include "janelas/rotulos.hpp"
+#include "lib/pagina_terminada.hpp"
 #include "login/entrada.hpp"
 #include "platform/log.hpp"
 #include "platform/processos.hpp"
@@ -129,6 +131,7 @@ void ao_destruir(framework::App& app, const std::string rotulo) {
       if (framework::Janela* prefs = app.janela(janelas::rotulos::PREFERENCIAS)) prefs->fechar();
   }
   if (escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>()) escrita::esquecer_janela(*e, rotulo);
+  if (auto* c = app.estado<janelas::ConteudoDasJanelas>()) janelas::tirar_conteudo(*c, rotulo);
 }
 
 }  // namespace
@@ -166,6 +169,9 @@ void ao_evento_de_janela(framework::App& app, framework::Janela& janela, const f
       break;
     case framework::TipoEventoDeJanela::Destruida:
       ao_destruir(app, janela.rotulo());
+      break;
+    case framework::TipoEventoDeJanela::PaginaTerminada:
+      ao_terminar_pagina(app, janela, evento.motivo);
       break;
   }
 }

@@ -20,8 +20,11 @@
 #include "geometria/rastro.hpp"
 #include "lib/comandos_do_editor.hpp"
 #include "lib/eventos.hpp"
+#include "lib/pagina_terminada.hpp"
 #include "menu/menu.hpp"
 #include "janelas/acao_menu.hpp"
+#include "janelas/carga.hpp"
+#include "janelas/conteudo.hpp"
 #include "janelas/filas.hpp"
 #include "janelas/janelas.hpp"
 #include "janelas/lancamento.hpp"
@@ -57,6 +60,9 @@ void registrar_estados(framework::App& app) {
   app.registrar(std::make_shared<janelas::PendingRefusals>());
   app.registrar(std::make_shared<janelas::PendingAction>());
   app.registrar(std::make_shared<janelas::FilaDeLancamento>());
+  app.registrar(std::make_shared<janelas::ConteudoDasJanelas>());
+  app.registrar(std::make_shared<janelas::VigiasDeCarga>());
+  app.registrar(std::make_shared<ReiniciosDePagina>());
   app.registrar(std::make_shared<menu::ListasDoMenu>());
   app.registrar(std::make_shared<prefs::Estado>());
   auto escrita = std::make_shared<escrita::EstadoEscrita>();
@@ -89,7 +95,9 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
   menu::instalar_menu(app);
 
   // 4. The page normally asks to be shown; if it never does, show it anyway.
+  // A page that has not even loaded by then is loaded again.
   framework::tarefas::depois(std::chrono::milliseconds(ESPERA_DO_BOOT_MS), [&app] { vigia_do_boot(app); });
+  if (app.janela(janelas::rotulos::PRINCIPAL)) janelas::vigiar_carga(app, std::string(janelas::rotulos::PRINCIPAL));
 
   // 5. Browser keys of the main window's web view.
   if (framework::Janela* main = app.janela(janelas::rotulos::PRINCIPAL)) janelas::desligar_atalhos_do_webview(*main);

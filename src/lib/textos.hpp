@@ -17,7 +17,14 @@ inline constexpr Frase SO_NO_MACOS{"dicionário só existe no macOS", "the dicti
 inline constexpr Frase ASSOCIACOES_SO_NO_MACOS{"associações de documento só existem no macOS nesta fase",
                                               "document associations exist only on macOS for now"};
 
+// In place of a page that ended twice within a minute.
+inline constexpr Frase PAGINA_PAROU_DE_NOVO{
+    "A página desta janela parou duas vezes em pouco tempo e não foi carregada de novo. Feche a janela; os "
+    "rascunhos das alterações não salvas serão oferecidos quando os arquivos forem abertos outra vez.",
+    "This window's page stopped twice in a short time and was not loaded again. Close the window; drafts of "
+    "unsaved changes will be offered when the files are opened again."};
+
 inline constexpr const Frase* FRASES[] = {&SO_HTTP, &LINK_COMPRIDO, &LINKS_DEMAIS, &SO_NO_MACOS,
-                                          &ASSOCIACOES_SO_NO_MACOS};
+                                          &ASSOCIACOES_SO_NO_MACOS, &PAGINA_PAROU_DE_NOVO};
 
 }  // namespace lib

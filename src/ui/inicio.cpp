@@ -67,6 +67,14 @@ void* construir_contexto(void* p) {
     cfg.automacao = c->automacao;
     cfg.escala_dos_relogios =
         framework::escala_dos_relogios(c->automacao, std::getenv(framework::VARIAVEL_DA_ESCALA.data()));
+    // A test's page that never loads: the first N page loads hang.
+    if (c->automacao) {
+      if (const char* v = std::getenv("KELVARO_HANGING_PAGE_LOADS")) {
+        char* fim = nullptr;
+        const unsigned long n = std::strtoul(v, &fim, 10);
+        if (fim && fim != v && *fim == '\0' && n < 100) cfg.paginas_presas = unsigned(n);
+      }
+    }
     // A save carries the whole text of its tab.
     cfg.maior_texto_de_argumento = escrita::TETO_DO_TEXTO;
     if (!ler_versao(VERSAO)) throw std::runtime_error("versão inválida");

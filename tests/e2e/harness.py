@@ -113,12 +113,15 @@ class Kelvaro:
     Each instance gets fresh data and config folders, so tests never see each
     other's files."""
 
-    def __init__(self, args=(), cwd=None, lang="en", page_load=None, before_start=None, timer_scale=None):
+    def __init__(self, args=(), cwd=None, lang="en", page_load=None, before_start=None, timer_scale=None,
+                 boot=True):
         """`page_load` is WebDriver's page load strategy ("none" lets scripts
         run while a page is still loading); `before_start` is called with the
-        instance before the program starts, to lay out its folders;
-        `timer_scale` (in (0, 1]) shortens the program's watchdogs and polls,
-        for checks that something does not happen within many of them."""
+        instance before the program starts, to lay out its folders or set its
+        environment (`env`); `timer_scale` (in (0, 1]) shortens the program's
+        watchdogs and polls, for checks that something does not happen within
+        many of them; `boot` False does not wait for the page's boot report,
+        for a page that is not meant to boot."""
         self.home = tempfile.mkdtemp(prefix="kl-e2e-")
         self.env = isolated_env(self.home, lang)
         if timer_scale:
@@ -150,7 +153,8 @@ class Kelvaro:
             if tentativa == 1:
                 raise AssertionError(f"the program never started under the driver in {SESSAO_S} s, twice")
         self.driver.set_script_timeout(30)
-        wait_for(lambda: "boot ok" in self.log(), timeout=20, what="boot report")
+        if boot:
+            wait_for(lambda: "boot ok" in self.log(), timeout=20, what="boot report")
 
     def _sessao(self, url, opts):
         """The driver's session, or None (the driver and its program ended)

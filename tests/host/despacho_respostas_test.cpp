@@ -23,6 +23,8 @@
 #include "escrita/estado.hpp"
 #include "escrita/salvar_como.hpp"
 #include "framework/mensagem.hpp"
+#include "janelas/carga.hpp"
+#include "janelas/conteudo.hpp"
 #include "janelas/filas.hpp"
 #include "menu/menu.hpp"
 #include "lib/tabela_de_comandos.hpp"
@@ -84,6 +86,13 @@ class Respostas : public chamador::Comandos {
     app.registrar(std::make_shared<janelas::PendingRefusals>());
     app.registrar(std::make_shared<janelas::PendingAction>());
     app.registrar(std::make_shared<janelas::FilaDeLancamento>());
+    app.registrar(std::make_shared<janelas::ConteudoDasJanelas>());
+    app.registrar([] {
+      // No look outlives the test's application.
+      auto v = std::make_shared<janelas::VigiasDeCarga>();
+      v->agendar = [](std::chrono::milliseconds, std::function<void()>) {};
+      return v;
+    }());
     app.registrar(std::make_shared<menu::ListasDoMenu>());
     // No editor is installed here, whatever the machine has.
     auto editores = std::make_shared<editor::Estado>();
@@ -190,6 +199,9 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_new_window", R"({"paths":[]})", [this] { app.falhar_criacao = true; }},
       {"kl_close_window", "{}", {}, "w2"},
       {"kl_close_window", "{}", {}, "w7"},
+      {"kl_set_window_contents", R"({"roots":["/r"],"files":["/r/a.md","/b.txt"]})"},
+      {"kl_set_window_contents", R"({"roots":[],"files":"/r/a.md"})"},
+      {"kl_set_window_contents", R"({"files":[]})"},
       {"kl_send_to_window", R"({"label":"prefs","paths":["/x"]})", [this] {
          app.abrir("prefs");
          static_cast<falsos::JanelaFalsa*>(app.janela("w2"))->foco = true;

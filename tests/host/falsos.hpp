@@ -41,6 +41,12 @@ struct JanelaFalsa : framework::Janela {
   void executar_edicao(std::string_view c) override { edicoes.emplace_back(c); }
   void fechar() override { ++fechamentos; }
   void destruir() override { destruida = true; }
+  bool pagina_viva() const override { return pronta; }
+  void recarregar() override {
+    ++recargas;
+    pronta = false;
+  }
+  void mostrar_falha(const std::string& texto) override { falhas.push_back(texto); }
   std::optional<std::string> imprimir(const framework::Impressao& i,
                                       std::function<void(std::optional<std::string>)> ao_terminar) override {
     if (recusa_da_impressao) return recusa_da_impressao;
@@ -63,6 +69,9 @@ struct JanelaFalsa : framework::Janela {
   std::optional<std::string> erro_da_impressao;
   std::optional<std::string> recusa_da_impressao;
   int mostrada = 0, fechamentos = 0;
+  bool pronta = false;
+  int recargas = 0;
+  std::vector<std::string> falhas;
   // Atomic: a window made from another thread is focused last, and a test
   // waits on it from its own.
   std::atomic<int> focada_vezes{0};

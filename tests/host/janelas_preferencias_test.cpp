@@ -1,3 +1,4 @@
+#include "janelas/carga.hpp"
 #include "janelas/preferencias.hpp"
 
 #include <gmock/gmock.h>
@@ -36,6 +37,12 @@ struct JanelaDePreferencias : ::testing::Test {
     app.registrar(std::make_shared<janelas::PendingRefusals>());
     app.registrar(std::make_shared<janelas::PendingAction>());
     app.registrar(std::make_shared<geometria::Rastros>());
+    app.registrar([] {
+      // No look outlives the test's application.
+      auto v = std::make_shared<janelas::VigiasDeCarga>();
+      v->agendar = [](std::chrono::milliseconds, std::function<void()>) {};
+      return v;
+    }());
   }
 
   std::tuple<bool, Json> chamar(const std::string& nome, Json args, const std::string& rotulo = "main") {

@@ -1,3 +1,4 @@
+#include "janelas/carga.hpp"
 #include "janelas/janelas.hpp"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,12 @@ struct Janelas : ::testing::Test {
     app.registrar(acoes);
     app.registrar(raizes);
     app.registrar(lancamento);
+    app.registrar([] {
+      // No look outlives the test's application.
+      auto v = std::make_shared<janelas::VigiasDeCarga>();
+      v->agendar = [](std::chrono::milliseconds, std::function<void()>) {};
+      return v;
+    }());
     lancamento->entregue = true;
   }
 

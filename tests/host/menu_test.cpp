@@ -8,6 +8,7 @@
 
 #include "falsos.hpp"
 #include "framework/tarefas.hpp"
+#include "janelas/carga.hpp"
 #include "janelas/acao_menu.hpp"
 #include "janelas/filas.hpp"
 #include "configuracao/configuracao.hpp"
@@ -323,6 +324,12 @@ struct MenuAcoes : ::testing::Test {
     app.registrar(std::make_shared<janelas::PendingFiles>());
     app.registrar(std::make_shared<janelas::PendingRefusals>());
     app.registrar(std::make_shared<janelas::PendingAction>());
+    app.registrar([] {
+      // No look outlives the test's application.
+      auto v = std::make_shared<janelas::VigiasDeCarga>();
+      v->agendar = [](std::chrono::milliseconds, std::function<void()>) {};
+      return v;
+    }());
   }
   void acao(const std::string& id) { janelas::acao_menu(app, id, lancar); }
   void rodar_threads() {

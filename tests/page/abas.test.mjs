@@ -215,8 +215,9 @@ test('clicks: a tab shows it, a reload button re-reads in the background, a clos
   const [a, b] = [await abrir('/cl/a'), await abrir('/cl/b')];
   barra().querySelector(`.tab-reload[data-reload="${a.id}"]`).click();
   await assentar();
-  // Opening the two files also loaded their marks; the reload reads the disk once.
-  const leituras = ponte.chamadas.filter((c) => !c.cmd.startsWith('kl_marks_'));
+  // Opening the two files also loaded their marks and told the host the
+  // window's tabs; the reload reads the disk once.
+  const leituras = ponte.chamadas.filter((c) => !c.cmd.startsWith('kl_marks_') && c.cmd !== 'kl_set_window_contents');
   assert.deepEqual(leituras.map((c) => [c.cmd, c.args?.path]), [['kl_read_file', '/cl/a']]);
   assert.equal(a.text, 'novo\n');
   assert.equal(estado.activeTab, b);

@@ -60,9 +60,10 @@ test('links are routed by kind; refused kinds reach no host command', async () =
     await documentoAberto();
     const ponte = host();
     await rotearLink(alvo);
-    // An opened file also loads its marks; only the routing is compared here.
+    // An opened file also loads its marks and is reported among the window's
+    // tabs; only the routing is compared here.
     const feitas = ponte.chamadas
-      .filter((c) => c.cmd !== 'kl_set_recent_files' && !c.cmd.startsWith('kl_marks_'))
+      .filter((c) => c.cmd !== 'kl_set_recent_files' && c.cmd !== 'kl_set_window_contents' && !c.cmd.startsWith('kl_marks_'))
       .map((c) => [c.cmd, c.args]);
     assert.deepEqual(feitas, chamada ? [chamada] : [], alvo);
     if (texto !== null) assert.equal(nota().textContent, texto, alvo);
@@ -108,7 +109,7 @@ test('switched-off links do nothing and say nothing; anchors are not governed by
   try {
     await rotearLink('notas.md');
     await rotearLink('https://example.com');
-    assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_set_recent_files'), []);
+    assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_set_recent_files' && c !== 'kl_set_window_contents'), []);
     assert.equal(nota().textContent, '');
     await rotearLink('#nao-existe');
     assert.equal(nota().textContent, 'Não há essa âncora neste documento: #nao-existe');
@@ -143,7 +144,7 @@ test('without a document path a neighbouring file cannot open', async () => {
   nota().textContent = '';
   await rotearLink('outro.md');
   assert.equal(nota().textContent, 'Abrir arquivo vizinho só funciona no app de desktop, onde há acesso ao disco.');
-  assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_set_recent_files'), []);
+  assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_set_recent_files' && c !== 'kl_set_window_contents'), []);
 });
 
 test('clicks: a link is cancelled and routed; the hand-off button works only outside a rendered document', async () => {
@@ -169,7 +170,7 @@ test('clicks: a link is cancelled and routed; the hand-off button works only out
   ponte = host();
   render.querySelector('button').click();
   await assentar();
-  assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_set_recent_files'), []);
+  assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_set_recent_files' && c !== 'kl_set_window_contents'), []);
 
   const antes = estado.tentativasSistema;
   shell().querySelector('.state #openSystemBtn').click();

@@ -505,7 +505,9 @@ test('context menus: the tab, tree and document tables', async () => {
   ponte = instalarPonte({ kl_open_external: null });
   itens[0].acao();
   await assentar();
-  assert.deepEqual(ponte.chamadas.at(-1), { cmd: 'kl_open_external', args: { url: menuDeContexto.BUSCA_NA_WEB + 'um' } });
+  // The window's contents, changed just before, reach the host meanwhile.
+  const chamadas = ponte.chamadas.filter((c) => c.cmd !== 'kl_set_window_contents');
+  assert.deepEqual(chamadas.at(-1), { cmd: 'kl_open_external', args: { url: menuDeContexto.BUSCA_NA_WEB + 'um' } });
 });
 
 test('the page menu opens on a right click, inside the window, and closes with Escape', () => {

@@ -43,6 +43,9 @@ struct Configuracao {
   // The longest text a command takes as one argument, in bytes of UTF-8:
   // what one page call may carry is bounded from it (limite_dos_argumentos).
   std::size_t maior_texto_de_argumento = std::size_t{1} << 20;
+  // Tests only: the first this many requests for a page (an HTML file) are
+  // never answered, as a page that never loads.
+  unsigned paginas_presas = 0;
 };
 
 struct Ganchos {

@@ -64,6 +64,11 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
     return;
   }
   const bool html = servido->chave.size() >= 5 && servido->chave.compare(servido->chave.size() - 5, 5, ".html") == 0;
+  if (html && app->presas_ < app->config_.paginas_presas) {
+    ++app->presas_;
+    app->presos_.push_back(Ref<WebKitURISchemeRequest>::compartilhar(req));
+    return;
+  }
   responder(std::move(servido->corpo), servido->tipo, html ? &app->config_.politica : nullptr, true);
 }
 

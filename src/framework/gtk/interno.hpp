@@ -118,6 +118,9 @@ class AplicacaoGtk final : public App {
   SeletoresAbertos seletores_;
   int codigo_ = 0;
   std::atomic<std::uint64_t> ouvintes_{0};
+  // Requests held unanswered (Configuracao::paginas_presas); main thread.
+  std::vector<Ref<WebKitURISchemeRequest>> presos_;
+  unsigned presas_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -179,6 +182,9 @@ class JanelaGtk final : public Janela {
   void destruir() override {
     if (janela_) gtk_widget_destroy(GTK_WIDGET(janela_));
   }
+  bool pagina_viva() const override { return viva_; }
+  void recarregar() override;
+  void mostrar_falha(const std::string& texto) override;
 
   // False from the moment the toolkit window is destroyed, while this object
   // still waits to be freed.
@@ -215,6 +221,13 @@ class JanelaGtk final : public Janela {
   static gboolean ao_menu_de_contexto(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                       gpointer);
   static void ao_carregar(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static gboolean ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+  static void ao_terminar_processo(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+  static void ao_mudar_resposta(GObject*, GParamSpec*, gpointer);
+  // The page of the document now loading or shown is gone: what waited for
+  // it, or was kept for it, is no one's.
+  void esquecer_documento();
+  void tirar_falha();
   static void ao_consultar_guarda(GObject*, GAsyncResult*, gpointer);
   static void ao_mensagem(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
   static void ao_receber_arrasto(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer);
@@ -238,6 +251,11 @@ class JanelaGtk final : public Janela {
 
   AplicacaoGtk& app_;
   std::string rotulo_;
+  std::string endereco_;
+  // The message shown in place of a page that could not be shown, or null.
+  GtkWidget* falha_ = nullptr;
+  // The current document's page has sent a message of ours.
+  bool viva_ = false;
   std::string segredo_;
   GtkWindow* janela_ = nullptr;
   GtkWidget* caixa_ = nullptr;

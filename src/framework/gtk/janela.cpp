@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "framework/tarefas.hpp"
+#include "platform/log.hpp"
 
 namespace framework::gtk {
 
@@ -49,6 +50,9 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* v
   g_signal_connect(view_, "create", G_CALLBACK(ao_criar), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(ao_menu_de_contexto), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(ao_carregar), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(ao_falhar_carga), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(ao_terminar_processo), this);
+  g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(ao_mudar_resposta), this);
 
   janela_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(janela_, cj.titulo.c_str());
@@ -90,8 +94,8 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* v
       gdk_window_set_functions(w, GdkWMFunction(GDK_FUNC_ALL | GDK_FUNC_MINIMIZE));  // all but minimise
   }
 
-  std::string endereco = app.origem() + "/" + cj.endereco;
-  webkit_web_view_load_uri(view_, endereco.c_str());
+  endereco_ = app.origem() + "/" + cj.endereco;
+  webkit_web_view_load_uri(view_, endereco_.c_str());
   if (cj.visivel) gtk_widget_show(GTK_WIDGET(janela_));
 }
 
@@ -195,9 +199,7 @@ void JanelaGtk::ao_carregar(WebKitWebView*, WebKitLoadEvent ev, gpointer dados) 
     case WEBKIT_LOAD_COMMITTED:
       // A new document: its listeners are not there yet, so events wait
       // again, and the old one's uncollected answers are no one's.
-      j->eventos_.carga_confirmada();
-      j->grandes_.clear();
-      j->partes_.clear();
+      j->esquecer_documento();
       break;
     case WEBKIT_LOAD_FINISHED:
       j->entregar_agora(j->eventos_.carga_terminada());
@@ -205,6 +207,95 @@ void JanelaGtk::ao_carregar(WebKitWebView*, WebKitLoadEvent ev, gpointer dados) 
     default:
       break;
   }
+}
+
+namespace {
+
+std::string motivo_do_fim(WebKitWebProcessTerminationReason r) {
+  switch (r) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "o processo da página caiu";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "o processo da página passou do limite de memória";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "encerrado pelo programa";
+  }
+  return "motivo desconhecido (" + std::to_string(int(r)) + ")";
+}
+
+}  // namespace
+
+// Nothing of a failed load reached the log before, so a window left blank
+// told nothing of why.
+gboolean JanelaGtk::ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* erro, gpointer dados) {
+  auto* j = static_cast<JanelaGtk*>(dados);
+  // Our own refusals of a navigation, and a load replaced by another.
+  const bool nosso = erro && ((erro->domain == WEBKIT_NETWORK_ERROR && erro->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                              (erro->domain == WEBKIT_POLICY_ERROR &&
+                               erro->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
+  if (!nosso)
+    platform::log_linha("[janela] a carga da página de " + j->rotulo_ + " falhou: " +
+                        platform::escapar_controles(uri ? uri : "") + ": " +
+                        platform::escapar_controles(erro ? erro->message : "?"));
+  return FALSE;
+}
+
+void JanelaGtk::esquecer_documento() {
+  viva_ = false;
+  eventos_.carga_confirmada();
+  grandes_.clear();
+  partes_.clear();
+}
+
+void JanelaGtk::ao_terminar_processo(WebKitWebView*, WebKitWebProcessTerminationReason r, gpointer dados) {
+  auto* j = static_cast<JanelaGtk*>(dados);
+  // Ended by recarregar(), which loads the next page itself.
+  if (r == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  j->esquecer_documento();
+  std::string motivo = motivo_do_fim(r);
+  if (j->app_.ganchos().evento_de_janela && !j->app_.saindo()) {
+    EventoDeJanela ev{TipoEventoDeJanela::PaginaTerminada, {}, nullptr, motivo};
+    j->app_.ganchos().evento_de_janela(j->app_, *j, ev);
+  } else {
+    platform::log_linha("[janela] a página de " + j->rotulo_ + " terminou: " + motivo);
+  }
+}
+
+void JanelaGtk::ao_mudar_resposta(GObject*, GParamSpec*, gpointer dados) {
+  auto* j = static_cast<JanelaGtk*>(dados);
+  const bool responde = webkit_web_view_get_is_web_process_responsive(j->view_);
+  platform::log_linha("[janela] a página de " + j->rotulo_ + (responde ? " voltou a responder" : " não responde"));
+}
+
+void JanelaGtk::recarregar() {
+  if (!view_) return;
+  webkit_web_view_terminate_web_process(view_);
+  esquecer_documento();
+  tirar_falha();
+  webkit_web_view_load_uri(view_, endereco_.c_str());
+}
+
+void JanelaGtk::mostrar_falha(const std::string& texto) {
+  if (!janela_) return;
+  if (!falha_) {
+    falha_ = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(falha_), TRUE);
+    gtk_label_set_selectable(GTK_LABEL(falha_), TRUE);
+    gtk_label_set_justify(GTK_LABEL(falha_), GTK_JUSTIFY_CENTER);
+    gtk_widget_set_margin_start(falha_, 24);
+    gtk_widget_set_margin_end(falha_, 24);
+    gtk_box_pack_end(GTK_BOX(caixa_), falha_, TRUE, TRUE, 0);
+  }
+  gtk_label_set_text(GTK_LABEL(falha_), texto.c_str());
+  gtk_widget_hide(GTK_WIDGET(view_));
+  gtk_widget_show(falha_);
+}
+
+void JanelaGtk::tirar_falha() {
+  if (!falha_) return;
+  gtk_widget_destroy(falha_);
+  falha_ = nullptr;
+  if (view_) gtk_widget_show(GTK_WIDGET(view_));
 }
 
 // ---------------------------------------------------------------------------

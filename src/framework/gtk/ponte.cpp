@@ -273,6 +273,11 @@ void JanelaGtk::tratar_mensagem(JSCValue* valor, WebKitScriptMessageReply* reply
     webkit_script_message_reply_return_error_message(reply, "origem recusada");
     return;
   }
+  if (!viva_) {
+    viva_ = true;
+    // A page given up on that came after all.
+    tirar_falha();
+  }
   Membro tipo_lido = ler_membro(valor, "k", 16);
   const std::string tipo = tipo_lido.texto ? tipo_lido.texto.get() : "";
   if (tipo == "parte") {

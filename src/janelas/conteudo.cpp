@@ -1,0 +1,43 @@
+#include "janelas/conteudo.hpp"
+
+#include <utility>
+
+namespace janelas {
+
+void guardar_conteudo(ConteudoDasJanelas& c, const std::string& rotulo, Conteudo conteudo) {
+  std::lock_guard lk(c.trava);
+  if (conteudo.raizes.empty() && conteudo.arquivos.empty()) c.por_rotulo.erase(rotulo);
+  else c.por_rotulo[rotulo] = std::move(conteudo);
+}
+
+std::optional<Conteudo> tirar_conteudo(ConteudoDasJanelas& c, const std::string& rotulo) {
+  std::lock_guard lk(c.trava);
+  auto it = c.por_rotulo.find(rotulo);
+  if (it == c.por_rotulo.end()) return std::nullopt;
+  Conteudo r = std::move(it->second);
+  c.por_rotulo.erase(it);
+  return r;
+}
+
+namespace {
+
+std::vector<std::string> lista_limitada(const despacho::Argumentos& a, std::string_view chave) {
+  std::vector<std::string> lista = a.lista_de_textos(chave);
+  if (lista.size() > TETO_DO_CONTEUDO)
+    a.recusar(chave, "more than " + std::to_string(TETO_DO_CONTEUDO) + " entries");
+  return lista;
+}
+
+despacho::Resultado kl_set_window_contents(const framework::Chamada& c, const despacho::Argumentos& a) {
+  Conteudo conteudo{lista_limitada(a, "roots"), lista_limitada(a, "files")};
+  guardar_conteudo(c.app->exigir<ConteudoDasJanelas>(), c.rotulo, std::move(conteudo));
+  return despacho::sucesso();
+}
+
+}  // namespace
+
+despacho::Comando comando_do_conteudo() {
+  return {"kl_set_window_contents", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_set_window_contents};
+}
+
+}  // namespace janelas

@@ -1,0 +1,163 @@
+"""A window's page that dies or never loads, in the real program: its web
+process killed while a tab has an unsaved edit, and a page whose load hangs.
+The window comes back with what it showed and offers the draft; a quit or a
+close does not wait on the dead page; a page that never loads is loaded
+again, then gives way to a message and a log line, never a blank window."""
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import Kelvaro, allow_editing, close_from_the_menu, tab_names, wait_for, write
+
+
+def mod(k, script, *args):
+    """Runs `script` with the page's edit module as `e` and its state as `t`;
+    `done` answers."""
+    return k.driver.execute_async_script(
+        """
+        const done = arguments[arguments.length - 1];
+        const args = arguments;
+        Promise.all([__klModulo('edicao.js'), __klModulo('estado.js')])
+          .then(([e, t]) => { %s })
+          .catch((err) => done({ erro: String(err) }));
+        """ % script, *args)
+
+
+def web_processes(k):
+    return subprocess.run(["pgrep", "-P", str(k.pid()), "-f", "WebKitWebProcess"],
+                          capture_output=True, text=True).stdout.split()
+
+
+def kill_the_page(k):
+    pids = web_processes(k)
+    assert len(pids) == 1, pids
+    os.kill(int(pids[0]), signal.SIGKILL)
+
+
+def drafts(k):
+    pasta = os.path.join(k.data_dir, "rascunhos")
+    return os.listdir(pasta) if os.path.isdir(pasta) else []
+
+
+class DeadPageTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="kl-webproc-")
+        self.pasta = os.path.join(self.work, "projeto")
+        self.notas = os.path.join(self.pasta, "notas.txt")
+        self.leia = os.path.join(self.pasta, "leia.md")
+        write(self.notas, "linha do disco\n")
+        write(self.leia, "# Leia\n")
+        self.k = None
+
+    def tearDown(self):
+        if self.k:
+            # A driver whose session ended with the page leaves the program.
+            pid = self.k.pid()
+            self.k.close()
+            if pid:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def start_editing(self, *args):
+        """The program on `args`, notas.txt in edit mode with a typed line
+        the host knows is unsaved."""
+        self.k = k = Kelvaro(args=list(args), cwd=self.work)
+        wait_for(lambda: "notas.txt" in (tab_names(k) or []), timeout=20, what="the tab")
+        k.js("""const t = [...document.querySelectorAll('#tabbar .tab')]
+                  .find(e => e.querySelector('.tab-name').textContent === 'notas.txt');
+                t.click();""")
+        wait_for(lambda: mod(k, "done(e.edicaoDisponivel())"), what="edit mode available")
+        wait_for(lambda: k.js("const b = document.getElementById('editBtn'); return !!b && !b.hidden"),
+                 what="Edit button")
+        k.js("document.getElementById('editBtn').click()")
+        allow_editing(k)
+        wait_for(lambda: k.js("return !!document.querySelector('#shell .cm-editor .cm-content')"),
+                 timeout=15, what="editor")
+        mod(k, """const v = t.activeTab.editor.view;
+                  v.dispatch({ changes: { from: v.state.doc.length, insert: 'linha nova\\n' },
+                               userEvent: 'input.type' });
+                  done(true);""")
+        wait_for(lambda: k.js("return !!document.querySelector('#tabbar .tab.is-active .tab-dirty')"),
+                 what="dirty marker")
+        return k
+
+    def test_the_window_comes_back_with_its_tabs_and_offers_the_draft(self):
+        k = self.start_editing(self.pasta, self.notas, self.leia)
+        # The draft comes 5 s after the last key.
+        wait_for(lambda: drafts(k), timeout=30, what="the draft written")
+        self.assertEqual(k.log().count("open-with drenado: 3"), 1)
+        kill_the_page(k)
+        # The driver ends its session with the page it drove: from here the
+        # program's log and its windows tell what the new page did.
+        wait_for(lambda: "[janela] a página de main terminou:" in k.log(), timeout=20, what="the end logged")
+        wait_for(lambda: "[janela] página de main carregada de novo; 3 caminho(s) a reabrir" in k.log(),
+                 what="the page loaded again with the folder and the two files")
+        wait_for(lambda: k.log().count("boot ok") >= 2, timeout=30, what="the page booted again")
+        wait_for(lambda: k.log().count("open-with drenado: 3") == 2, timeout=30, what="the folder and tabs reopened")
+        wait_for(lambda: "página carregada de novo: aviso mostrado" in k.log(), timeout=30, what="the note")
+        wait_for(lambda: "rascunho oferecido" in k.log(), timeout=30, what="the draft offered")
+        self.assertNotIn("rascunho oferecido (descartado)", k.log())
+        # The window shows a reopened document again, not a blank page.
+        wait_for(lambda: k.windows("(notas.txt|leia.md).*Kelvaro"), timeout=20, what="a document's title")
+
+    def test_a_quit_or_close_does_not_wait_on_the_dead_page(self):
+        for how in ("quit", "close"):
+            with self.subTest(how=how):
+                k = self.start_editing(self.notas)
+                kill_the_page(k)
+                if how == "quit":
+                    os.kill(k.pid(), signal.SIGTERM)
+                else:
+                    close_from_the_menu(k)
+                # Before, the request went to the dead page and, 3 s later,
+                # the host asked about unsaved changes that were gone.
+                end = time.monotonic() + 30
+                while k.pid() is not None:
+                    self.assertFalse(k.windows("Unsaved changes"), "asked about a dead page's tabs")
+                    self.assertLess(time.monotonic(), end, "the program is still running")
+                    time.sleep(0.05)
+                self.assertIn("[janela] a página de main terminou:", k.log())
+                k.close()
+                self.k = None
+
+
+class PageThatNeverLoadsTest(unittest.TestCase):
+    def start(self, hanging_loads):
+        def hang(k):
+            k.env["KELVARO_HANGING_PAGE_LOADS"] = str(hanging_loads)
+        return Kelvaro(page_load="none", before_start=hang, boot=False)
+
+    def test_a_page_that_never_loads_is_loaded_again(self):
+        k = self.start(1)
+        try:
+            wait_for(lambda: "boot ok" in k.log(), timeout=60, what="the boot report")
+            log = k.log()
+            again = "[boot] a página de main não deu sinal em 10s — carregando de novo"
+            self.assertIn(again, log)
+            self.assertLess(log.index(again), log.index("boot ok"))
+            wait_for(lambda: k.windows("Kelvaro"), what="the window shown")
+        finally:
+            k.close()
+
+    def test_a_page_that_does_not_load_twice_gives_way_to_a_message(self):
+        k = self.start(2)
+        try:
+            wait_for(lambda: "mostrando o erro na janela" in k.log(), timeout=60, what="the error")
+            log = k.log()
+            self.assertIn("[boot] a página de main não deu sinal em 10s — carregando de novo", log)
+            self.assertIn("[boot] a página de main não deu sinal nem carregada de novo (mais 15s)", log)
+            self.assertNotIn("boot ok", log)
+            self.assertTrue(k.windows("Kelvaro"))
+        finally:
+            k.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
