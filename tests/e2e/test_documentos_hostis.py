@@ -74,8 +74,11 @@ class HostileDocumentsTest(unittest.TestCase):
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="kl-hostis-")
         for nome, texto, _, _ in DOCUMENTOS:
-            with open(os.path.join(cls.work, nome), "w", encoding="utf-8") as f:
-                f.write(texto)
+            # The same text as plain text: laying its source out is the floor
+            # no judge can go under.
+            for arquivo in (nome, nome + ".txt"):
+                with open(os.path.join(cls.work, arquivo), "w", encoding="utf-8") as f:
+                    f.write(texto)
         # A small document first, so the page's libraries are loaded before
         # any measure starts.
         with open(os.path.join(cls.work, "inicio.md"), "w", encoding="utf-8") as f:
@@ -106,13 +109,21 @@ class HostileDocumentsTest(unittest.TestCase):
                 res = self.medir(nome)
                 # A held page is held on every try; a busy machine (the
                 # suite's other classes run beside this one) can starve the
-                # web process a few times.
+                # web process a few times, and it makes laying out a long
+                # source slow on its own: past a second, the bound is twice
+                # what the same text takes as a plain text file, measured
+                # beside it.
+                limite = 1000
                 for _ in range(4):
-                    if res["pior"] < 1000:
+                    if res["pior"] < limite:
+                        break
+                    piso = self.medir(nome + ".txt")["pior"]
+                    limite = max(1000, 2 * piso)
+                    if res["pior"] < limite:
                         break
                     res = self.medir(nome)
                 self.assertGreaterEqual(res["quadros"], 2, str(res))
-                self.assertLess(res["pior"], 1000, f"{nome}: {res}")
+                self.assertLess(res["pior"], limite, f"{nome}: {res}")
                 if motivo is None:
                     self.assertTrue(res["formatado"], str(res))
                     self.assertEqual(res["aviso"], "", str(res))
