@@ -16,6 +16,8 @@ import {
   perdaDeDecode,
   shortNameOf,
   setPreviewOn,
+  publicar,
+  EVENTOS,
 } from './estado.js';
 import {
   showFile,
@@ -424,6 +426,7 @@ export async function entrarEmEdicao(tab) {
       if (t.kind === 'json') flashNote(tr('edit.jsonSource'));
       else if (t.editor.semRascunho) flashNote(tr('edit.draft.sensitive'));
     }
+    publicar(EVENTOS.edicaoIniciada, { aba: t });
     return true;
   } finally {
     t.entrandoEmEdicao = false;
@@ -476,6 +479,7 @@ function encerrar(tab) {
     : { state: ed.view.state, texto: tab.text, c: ed.c, facets: ed.facets, langPronta: ed.langPronta };
   ed.view.destroy();
   if (tab.path) chamar('kl_edit_end', { path: tab.path }).catch(() => {});
+  publicar(EVENTOS.edicaoEncerrada, { aba: tab });
 }
 
 export async function sairDaEdicao(tab, forcar) {

@@ -11,7 +11,7 @@
 import { concluirFatias, revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller } from './dom.js';
-import { tabs, activeTab, shortNameOf } from './estado.js';
+import { tabs, activeTab, shortNameOf, ouvir, EVENTOS } from './estado.js';
 import {
   activateTab,
   renderTabs,
@@ -789,6 +789,11 @@ function aoTeclarNoCampo(e) {
 }
 
 export function setupBusca() {
+  // Another document on screen: the bar and its index were of the last one.
+  ouvir(EVENTOS.documentoNaTela, () => {
+    closeFind();
+    setSearchIndex(null);
+  });
   if (!findbar || !campo) return;
   campo.addEventListener('input', aoDigitar);
   campo.addEventListener('keydown', aoTeclarNoCampo);

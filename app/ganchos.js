@@ -64,7 +64,6 @@ export const passoDeZoom = gancho('passoDeZoom', 'chrome');
 export const renderRecentes = gancho('renderRecentes', 'chrome');
 
 // copiar
-export const addCopyButtons = gancho('addCopyButtons', 'copiar');
 export const copyText = gancho('copyText', 'copiar');
 export const elementoDe = gancho('elementoDe', 'copiar');
 export const expandirLinhaCortada = gancho('expandirLinhaCortada', 'copiar');
@@ -116,7 +115,6 @@ export const irParaLinha = gancho('irParaLinha', 'find');
 export const ocorrenciaAtual = gancho('ocorrenciaAtual', 'find');
 export const openFind = gancho('openFind', 'find');
 export const proximaOcorrencia = gancho('proximaOcorrencia', 'find');
-export const setSearchIndex = gancho('setSearchIndex', 'find');
 
 // folding
 export const isOnGutter = gancho('isOnGutter', 'folding');
@@ -124,7 +122,6 @@ export const lineAtY = gancho('lineAtY', 'folding');
 export const linhaVisivel = gancho('linhaVisivel', 'folding');
 export const linhasSelecionadas = gancho('linhasSelecionadas', 'folding');
 export const setAoAplicarDobras = gancho('setAoAplicarDobras', 'folding');
-export const setupFolding = gancho('setupFolding', 'folding');
 export const unfoldToReveal = gancho('unfoldToReveal', 'folding');
 
 // imprimir
@@ -143,7 +140,6 @@ export const payloadDeArquivo = gancho('payloadDeArquivo', 'leitura');
 export const posicaoDeLeitura = gancho('posicaoDeLeitura', 'leitura');
 export const reloadTab = gancho('reloadTab', 'leitura');
 export const rolarParaLinhaDeLeitura = gancho('rolarParaLinhaDeLeitura', 'leitura');
-export const sincronizarFaixaPasta = gancho('sincronizarFaixaPasta', 'leitura');
 
 // links
 export const rotearLink = gancho('rotearLink', 'links');
@@ -152,15 +148,12 @@ export const rotearLink = gancho('rotearLink', 'links');
 export const abrirEdicaoDaMarca = gancho('abrirEdicaoDaMarca', 'marcas');
 export const abrirMarcacao = gancho('abrirMarcacao', 'marcas');
 export const botaoMarcar = gancho('botaoMarcar', 'marcas');
-export const carregarMarcas = gancho('carregarMarcas', 'marcas');
 export const marcaNoPonto = gancho('marcaNoPonto', 'marcas');
 export const motivoSemMarcar = gancho('motivoSemMarcar', 'marcas');
-export const pintarMarcas = gancho('pintarMarcas', 'marcas');
 export const reancorarNivel1 = gancho('reancorarNivel1', 'marcas');
 export const setAoPintarMarcas = gancho('setAoPintarMarcas', 'marcas');
 export const setMarcasDoEditor = gancho('setMarcasDoEditor', 'marcas');
 export const sincronizarRotuloDoEditor = gancho('sincronizarRotuloDoEditor', 'marcas');
-export const sincronizarPopoverMarca = gancho('sincronizarPopoverMarca', 'marcas');
 
 // menu-de-contexto
 export const fecharCtxMenu = gancho('fecharCtxMenu', 'menu-de-contexto');
@@ -188,7 +181,6 @@ export const setOutlinePref = gancho('setOutlinePref', 'outline-theme');
 export const setTheme = gancho('setTheme', 'outline-theme');
 export const setThemePref = gancho('setThemePref', 'outline-theme');
 export const sumarioAberto = gancho('sumarioAberto', 'outline-theme');
-export const sumarioAposJuntar = gancho('sumarioAposJuntar', 'outline-theme');
 export const sumarioDisponivel = gancho('sumarioDisponivel', 'outline-theme');
 export const themeEfetivo = gancho('themeEfetivo', 'outline-theme');
 export const toggleTheme = gancho('toggleTheme', 'outline-theme');
@@ -219,9 +211,7 @@ export const abrirPasta = gancho('abrirPasta', 'tree');
 export const acharNo = gancho('acharNo', 'tree');
 export const alternarNo = gancho('alternarNo', 'tree');
 export const buscarArquivos = gancho('buscarArquivos', 'tree');
-export const dentroDeAlgumaRaiz = gancho('dentroDeAlgumaRaiz', 'tree');
 export const fecharPasta = gancho('fecharPasta', 'tree');
-export const mostrarTree = gancho('mostrarTree', 'tree');
 export const noVazio = gancho('noVazio', 'tree');
 export const renderTree = gancho('renderTree', 'tree');
 export const setTreeBusca = gancho('setTreeBusca', 'tree');
@@ -231,8 +221,6 @@ export const treeAbertaPorPreferencia = gancho('treeAbertaPorPreferencia', 'tree
 export const treeAceita = gancho('treeAceita', 'tree');
 export const treeArquivosFechados = gancho('treeArquivosFechados', 'tree');
 export const treeBuscarDisco = gancho('treeBuscarDisco', 'tree');
-export const treeCaminhoAtual = gancho('treeCaminhoAtual', 'tree');
 export const treeFilesLigado = gancho('treeFilesLigado', 'tree');
 export const treeIconeDe = gancho('treeIconeDe', 'tree');
-export const treeMandaNaExibicao = gancho('treeMandaNaExibicao', 'tree');
 export const treeRoots = gancho('treeRoots', 'tree');

@@ -642,10 +642,6 @@ export function setupLinhaDoLeitor() {
   }).observe(shell, { box: 'border-box' });
 }
 
-// The folder-access strip exists for platforms whose sandbox can withhold a
-// file's folder; nothing is withheld here.
-export function sincronizarFaixaPasta() {}
-
 function sondar() {
   if (typeof document !== 'undefined' && document.hidden) return;
   if (activeTab) reloadTab(activeTab, false);

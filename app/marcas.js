@@ -11,7 +11,8 @@ import { tr, teclasDaPlataforma } from './i18n.js';
 import { escapeHtml } from './catalog.js';
 import { shell, scroller, alturaDaJanela, perguntarNoApp, prenderTab, ehTeclaDeIme, porId } from './dom.js';
 import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
-import { tabs, activeTab, currentDoc, previewOn } from './estado.js';
+import { tabs, activeTab, currentDoc, previewOn, ouvir, EVENTOS } from './estado.js';
+import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { hasNativeBridge, invokeNative, ouvirNativo } from './ponte.js';
 import {
   applyReloadedText,
@@ -1819,6 +1820,22 @@ export async function exportarPatch(tab = currentDoc) {
 // be asked.
 export function setupPainelDeMarcas() {
   setAoAplicarDobras(pintarDobras);
+  registrarPasso({
+    nome: 'marcas',
+    ordem: ORDEM_DOS_PASSOS.marcas,
+    rodar({ momento, doc }) {
+      if (momento !== 'edicao') pintarMarcas(doc);
+    },
+  });
+  ouvir(EVENTOS.abaAberta, ({ aba, doDisco }) => {
+    if (doDisco) aba.marcasCarregadas = carregarMarcas(aba);
+  });
+  ouvir(EVENTOS.abaAtivada, () => sincronizarPopoverMarca());
+  // With tabs left, the activation that followed the close already placed
+  // the popover; with none, it must go.
+  ouvir(EVENTOS.abaFechada, () => {
+    if (!activeTab) sincronizarPopoverMarca();
+  });
   setFonteDoPainelDeMarcas(() => {
     const tab = currentDoc;
     const ok = disponivel(tab);

@@ -6,7 +6,8 @@ import { tr } from './i18n.js';
 import { KL_KEYS } from './keys.js';
 import { shell, ligarAlcaDeLargura, ehTeclaDeIme, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId } from './dom.js';
 import { storageGet, savePref } from './preferencias.js';
-import { currentDoc, tabs } from './estado.js';
+import { currentDoc, tabs, ouvir, EVENTOS } from './estado.js';
+import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { flashErro } from './notas.js';
 import { irParaLinha } from './ganchos.js';
@@ -469,6 +470,15 @@ export function despachouParaJanelaNova(paths) {
 // --------------------------------------------------------------- wiring
 
 export function setupSumario() {
+  ouvir(EVENTOS.documentoNaTela, () => buildOutline());
+  registrarPasso({
+    nome: 'sumario',
+    ordem: ORDEM_DOS_PASSOS.sumario,
+    rodar({ momento }) {
+      if (momento === 'juntar') sumarioAposJuntar();
+      else if (momento !== 'cache') buildOutline();
+    },
+  });
   if (orelha) orelha.addEventListener('click', () => setOutlineOpen(true));
   if (fechar) fechar.addEventListener('click', () => setOutlineOpen(false));
   if (veu) veu.addEventListener('click', () => setOutlineOpen(false));

@@ -8,7 +8,7 @@ import { tr, nf } from './i18n.js';
 import { KL_KEYS } from './keys.js';
 import { ligarAlcaDeLargura, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId } from './dom.js';
 import { extOf, classify, EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
-import { tabs, activeTab, shortNameOf } from './estado.js';
+import { tabs, activeTab, shortNameOf, ouvir, EVENTOS } from './estado.js';
 import { renderTabs, ingestPath, anotarRecente, syncSettings } from './ganchos.js';
 import { savePref, storageGet } from './preferencias.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
@@ -282,6 +282,29 @@ export function treeCaminhoAtual() {
 
 export function dentroDeAlgumaRaiz(path) {
   return raizes.some((r) => r.path !== path && pastaContem(r.path, path));
+}
+
+// The tree shows again only when what it lists of the tabs changed: its
+// roots, the file it marks as current, the open files and those outside
+// every root.
+let memoDasAbas = null;
+
+function aoMudarAbas() {
+  if (treeMandaNaExibicao() && tabs.length > 0) {
+    const caminhos = tabs.map((t) => t.path).filter((p) => typeof p === 'string');
+    const assinatura = [
+      treeRoots().join('|'),
+      treeCaminhoAtual() || '',
+      [...caminhos].sort().join('|'),
+      caminhos.filter((p) => !dentroDeAlgumaRaiz(p)).join('|'),
+    ].join('\u0000');
+    if (assinatura !== memoDasAbas) {
+      memoDasAbas = assinatura;
+      mostrarTree();
+    }
+  } else {
+    memoDasAbas = null;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -614,6 +637,7 @@ function aoClicar(e) {
 }
 
 export function setupArvore() {
+  ouvir(EVENTOS.barraDeAbas, aoMudarAbas);
   document.addEventListener('click', aoClicar);
   ligarDialogo();
   const fechar = porId('treeClose');
