@@ -54,8 +54,9 @@ import {
   mostrarNaTela,
   stateHtml,
   INITIAL_SHELL,
+  invalidarRenderCache,
 } from './estado.js';
-import { imagesOn } from './preferencias.js';
+import { imagesOn, IMAGES_KEY, URL_LINKS_KEY, FILE_LINKS_KEY, aoMudarPref } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
 
 export { fmtBytes };
@@ -276,4 +277,10 @@ export function showError(msg) {
 
 export function setupDocView() {
   window.addEventListener('resize', fitPreviewFrame);
+  // Turning images back on must bring them back in background tabs too.
+  aoMudarPref(IMAGES_KEY, () => {
+    invalidarRenderCache();
+    renderDoc();
+  });
+  for (const chave of [URL_LINKS_KEY, FILE_LINKS_KEY]) aoMudarPref(chave, () => sincronizarLinks());
 }
