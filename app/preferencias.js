@@ -5,7 +5,8 @@
 // that apply a preference subscribe in their set-up.
 
 import { KL_KEYS } from './keys.js';
-import { emit } from './ponte.js';
+import { emit, hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { flashErro } from './notas.js';
 
 export const WRAP_KEY = KL_KEYS.WRAP;
 export const IMAGES_KEY = KL_KEYS.IMAGES;
@@ -14,6 +15,9 @@ export const FILE_LINKS_KEY = KL_KEYS.FILE_LINKS;
 export const CLOSE_ON_LAST_TAB_KEY = KL_KEYS.CLOSE_ON_LAST_TAB;
 // The zoom has no control in the panel, hence no shared key.
 export const ZOOM_KEY = 'kl-zoom';
+// The code editor chosen and its two switches, one value since the host
+// stores the three together; never in the page's storage.
+export const EDITOR_KEY = 'kl-editor';
 
 // Blocked or unavailable storage throws; unguarded, that would stop the
 // whole page script while the modules load.
@@ -73,6 +77,37 @@ const textoGuardado = Object.freeze({
   emTexto: String,
 });
 
+// The host's prefs.json is the truth of these: the store mirrors what the
+// host last said, and a write goes to the host, applied at once so the
+// controls follow the click; a refusal puts back what was there.
+function registroDoEditor(e) {
+  if (e === null || typeof e !== 'object') return null;
+  return {
+    id: String(e.id ?? ''),
+    nome: String(e.nome ?? ''),
+    familia: e.familia ?? null,
+    caminho: e.caminho ?? null,
+    abre_na_linha: !!e.abre_na_linha,
+    url_scheme: e.url_scheme ?? null,
+  };
+}
+
+const doEditor = Object.freeze({
+  doHost: true,
+  padrao: Object.freeze({ editor: null, perguntar: false, projeto: false }),
+  valido: (v) => {
+    const p = v !== null && typeof v === 'object' ? v : {};
+    return Object.freeze({ editor: registroDoEditor(p.editor), perguntar: !!p.perguntar, projeto: !!p.projeto });
+  },
+  // Only the id goes: the host resolves it among the editors it knows.
+  gravarNoHost: (v) =>
+    invokeNative('kl_set_editor_prefs', {
+      editor_id: v.editor ? v.editor.id : null,
+      editor_perguntar: v.perguntar,
+      abrir_projeto: v.projeto,
+    }),
+});
+
 export const PREFERENCIAS_DA_PAGINA = Object.freeze({
   [KL_KEYS.THEME]: umDe('sistema', 'light', 'dark'),
   [KL_KEYS.CODE_THEME]: umDe('auto', 'light', 'dark'),
@@ -93,6 +128,7 @@ export const PREFERENCIAS_DA_PAGINA = Object.freeze({
   [KL_KEYS.PRINT_PATH]: textoGuardado,
   [KL_KEYS.PRINT_STAMP]: textoGuardado,
   [KL_KEYS.PRINT_PAGE]: textoGuardado,
+  [EDITOR_KEY]: doEditor,
 });
 
 function declaracao(chave) {
@@ -111,7 +147,9 @@ const ouvintes = new Map();
 function carregados() {
   if (valores) return valores;
   valores = new Map();
-  for (const [chave, d] of Object.entries(PREFERENCIAS_DA_PAGINA)) valores.set(chave, d.deTexto(storageGet(chave)) ?? d.padrao);
+  for (const [chave, d] of Object.entries(PREFERENCIAS_DA_PAGINA)) {
+    valores.set(chave, d.doHost ? d.padrao : (d.deTexto(storageGet(chave)) ?? d.padrao));
+  }
   return valores;
 }
 
@@ -207,20 +245,46 @@ function guardarEEnviar(chave, texto) {
 
 // A value that came from another window is neither stored nor sent again,
 // even when a listener writes it back: two windows would otherwise echo one
-// change to each other for ever.
+// change to each other for ever. A host preference answers a promise,
+// rejected (after the note) when the host refuses.
 export function gravarPref(chave, valor) {
   const d = declaracao(chave);
+  if (d.doHost) return gravarNoHost(chave, d, d.valido(valor));
   const v = d.valido(valor);
   guardarValor(chave, v);
   if (!sincronizandoPrefs) guardarEEnviar(chave, d.emTexto(v));
   avisar(chave, v);
 }
 
+async function gravarNoHost(chave, d, v) {
+  const antes = lerPref(chave);
+  guardarValor(chave, v);
+  avisar(chave, v);
+  if (!hasNativeBridge()) return;
+  try {
+    await d.gravarNoHost(v);
+  } catch (e) {
+    guardarValor(chave, antes);
+    avisar(chave, antes);
+    flashErro(mensagemDeErro(e));
+    throw e;
+  }
+}
+
+// What the host says it holds: mirrored and heard, never written back. The
+// host's view names the editor's fields its own way.
+export function espelharEditorPrefs(p) {
+  const v = p !== null && typeof p === 'object' ? p : {};
+  const valor = doEditor.valido({ editor: v.editor, perguntar: v.editor_perguntar, projeto: v.abrir_projeto });
+  guardarValor(EDITOR_KEY, valor);
+  avisar(EDITOR_KEY, valor);
+}
+
 // The stored text another window wrote. Only a value this window does not
 // hold yet reaches the listeners; a text that is no value of the key is
 // ignored.
 export function receberPrefDeFora(chave, texto) {
-  if (!Object.hasOwn(PREFERENCIAS_DA_PAGINA, chave)) return false;
+  if (!Object.hasOwn(PREFERENCIAS_DA_PAGINA, chave) || PREFERENCIAS_DA_PAGINA[chave].doHost) return false;
   const v = PREFERENCIAS_DA_PAGINA[chave].deTexto(texto);
   if (v === undefined || Object.is(v, lerPref(chave))) return false;
   guardarValor(chave, v);

@@ -11,7 +11,15 @@ import { EXT_MAP, NOMES_DE_ARQUIVO } from './catalog.js';
 import { modoPrefs, porId } from './dom.js';
 import { previewOn } from './estado.js';
 import { flashNote, flashErro } from './notas.js';
-import { ORIGEM_PREFS, lerPref, gravarPref, aoMudarPref, receberPrefDeFora, PREFERENCIAS_DA_PAGINA } from './preferencias.js';
+import {
+  ORIGEM_PREFS,
+  lerPref,
+  gravarPref,
+  aoMudarPref,
+  receberPrefDeFora,
+  espelharEditorPrefs,
+  PREFERENCIAS_DA_PAGINA,
+} from './preferencias.js';
 import {
   isDrawerMode,
   setOutlineOpen,
@@ -22,13 +30,7 @@ import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './po
 import { CHAVES_DA_IMPRESSAO, lerPreferenciasDeImpressao, lerMargem, lerPapel, lerOrientacao } from './impressao.js';
 import { THUMBS } from './miniaturas.js';
 import { linhasDeAtualizacao, setupSecaoDeAtualizacoes, hidratarAtualizacoes } from './settings-atualizacoes.js';
-import {
-  linhasDoEditor,
-  espelharEditorPrefs,
-  sincronizarEditor,
-  setupSecaoDoEditor,
-  hidratarEditor,
-} from './settings-editor.js';
+import { linhasDoEditor } from './settings-editor.js';
 
 export const MODO_PREFS = modoPrefs();
 
@@ -278,11 +280,6 @@ export function syncSettings() {
   const raiz = painel();
   if (!raiz) return;
   construirMiniaturas(raiz);
-  try {
-    sincronizarEditor();
-  } catch (e) {
-    console.warn('[prefs] editor:', e);
-  }
   for (const el of raiz.querySelectorAll('[data-pref]')) {
     const id = el.dataset.pref;
     if (!Object.hasOwn(PREFS, id)) continue;
@@ -555,7 +552,6 @@ export function setupPainelDePrefs() {
   const nav = raiz.querySelector('.prefs-nav');
   if (nav) nav.addEventListener('keydown', aoTeclarNasCategorias);
   setupSecaoDeAtualizacoes();
-  setupSecaoDoEditor();
   if (!MODO_PREFS) return;
   document.body.classList.add('modo-prefs');
   document.documentElement.classList.remove('prefs-carregando');
@@ -587,7 +583,6 @@ export function hidratarJanelaPrefs() {
     (ev) => irParaCategoria(categoriaPedida(ev ? ev.payload : null)),
     true,
   );
-  hidratarEditor(hidratarSystemPrefs);
   return Promise.all([hidratarSystemPrefs(), hidratarVersao(), hidratarAtualizacoes()]);
 }
 

@@ -16,7 +16,8 @@ const GUARDADOS = {
   'kl-print-margin': '20',
 };
 for (const [chave, texto] of Object.entries(GUARDADOS)) localStorage.setItem(chave, texto);
-instalarPonte({});
+let respostaDoHost = () => Promise.resolve(null);
+const ponte = instalarPonte({ kl_set_editor_prefs: (a) => respostaDoHost(a) });
 const enviados = [];
 window.__VITRAL__.event.emit = (nome, payload) => {
   enviados.push({ nome, payload });
@@ -136,6 +137,43 @@ test('the bus and the storage event of another window reach the store listeners'
     settings.receberPrefDoBarramento({ chave: 'kl-open-target', valor: 'window', origem: 'B', seq: 1 });
     window.dispatchEvent(new window.StorageEvent('storage', { key: 'kl-open-target', newValue: 'tab' }));
     assert.deepEqual(ouvidos, ['window', 'tab']);
+  } finally {
+    fim();
+  }
+});
+
+test('the editor preference is the host\'s: applied at once, sent as an id, put back and noted when refused', async () => {
+  const CODE = { id: 'code', nome: 'Code', familia: 'vscode', caminho: '/usr/bin/code', abre_na_linha: 1, versao: '1.9' };
+  const ouvidos = [];
+  const fim = prefs.aoMudarPref(prefs.EDITOR_KEY, (v) => ouvidos.push(v.editor && v.editor.id));
+  try {
+    assert.deepEqual(prefs.lerPref(prefs.EDITOR_KEY), { editor: null, perguntar: false, projeto: false });
+    prefs.espelharEditorPrefs({ editor: CODE, editor_perguntar: 1, abrir_projeto: false });
+    const lido = prefs.lerPref(prefs.EDITOR_KEY);
+    assert.deepEqual(lido.editor, {
+      id: 'code', nome: 'Code', familia: 'vscode', caminho: '/usr/bin/code', abre_na_linha: true, url_scheme: null,
+    });
+    assert.equal(lido.perguntar, true);
+
+    let recusar;
+    respostaDoHost = () => new Promise((_, rej) => (recusar = rej));
+    ponte.chamadas.length = 0;
+    const escrita = prefs.gravarPref(prefs.EDITOR_KEY, { editor: { id: 'kate', nome: 'Kate' }, perguntar: false, projeto: true });
+    assert.equal(prefs.lerPref(prefs.EDITOR_KEY).editor.id, 'kate', 'before the host answers');
+    assert.deepEqual(ponte.chamadas.map((c) => c.args), [{ editor_id: 'kate', editor_perguntar: false, abrir_projeto: true }]);
+    recusar('Editor desconhecido: kate');
+    await assert.rejects(escrita);
+    assert.deepEqual(prefs.lerPref(prefs.EDITOR_KEY), lido);
+    assert.deepEqual(ouvidos, ['code', 'kate', 'code']);
+    const nota = document.getElementById('klNote');
+    assert.equal(nota.textContent, 'Editor desconhecido: kate');
+    assert.ok(nota.classList.contains('is-erro'));
+
+    respostaDoHost = () => Promise.resolve(null);
+    await prefs.gravarPref(prefs.EDITOR_KEY, { ...lido, editor: null });
+    assert.equal(prefs.lerPref(prefs.EDITOR_KEY).editor, null);
+    assert.equal(localStorage.getItem(prefs.EDITOR_KEY), null, 'never in the page storage');
+    assert.equal(prefs.receberPrefDeFora(prefs.EDITOR_KEY, '{}'), false);
   } finally {
     fim();
   }
