@@ -5,8 +5,9 @@
 // that apply a preference subscribe in their set-up.
 
 import { KL_KEYS } from './keys.js';
+import { tr } from './i18n.js';
 import { emit, hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
-import { flashErro } from './notas.js';
+import { flashErro, flashNote } from './notas.js';
 
 export const WRAP_KEY = KL_KEYS.WRAP;
 export const IMAGES_KEY = KL_KEYS.IMAGES;
@@ -80,6 +81,16 @@ const textoGuardado = Object.freeze({
 // The host's prefs.json is the truth of these: the store mirrors what the
 // host last said, and a write goes to the host, applied at once so the
 // controls follow the click; a refusal puts back what was there.
+function interruptorDoHost(padrao, comando, textoDaRecusa) {
+  return Object.freeze({
+    doHost: true,
+    padrao,
+    valido: (v) => !!v,
+    gravarNoHost: (v) => invokeNative(comando, { valor: v }),
+    ...(textoDaRecusa ? { textoDaRecusa } : {}),
+  });
+}
+
 function registroDoEditor(e) {
   if (e === null || typeof e !== 'object') return null;
   return {
@@ -128,6 +139,13 @@ export const PREFERENCIAS_DA_PAGINA = Object.freeze({
   [KL_KEYS.PRINT_PATH]: textoGuardado,
   [KL_KEYS.PRINT_STAMP]: textoGuardado,
   [KL_KEYS.PRINT_PAGE]: textoGuardado,
+  [KL_KEYS.QUIT]: interruptorDoHost(false, 'kl_set_quit_on_last_close', (erro) =>
+    tr('settings.quitOnLastClose.failed', { erro }),
+  ),
+  [KL_KEYS.DOCK]: interruptorDoHost(true, 'kl_set_dock'),
+  [KL_KEYS.MENUBAR]: interruptorDoHost(true, 'kl_set_menubar'),
+  [KL_KEYS.LOGIN]: interruptorDoHost(false, 'kl_set_login'),
+  [KL_KEYS.LOGIN_MIN]: interruptorDoHost(false, 'kl_set_login_minimizado'),
   [EDITOR_KEY]: doEditor,
 });
 
@@ -246,7 +264,8 @@ function guardarEEnviar(chave, texto) {
 // A value that came from another window is neither stored nor sent again,
 // even when a listener writes it back: two windows would otherwise echo one
 // change to each other for ever. A host preference answers a promise,
-// rejected (after the note) when the host refuses.
+// rejected (after the note) when the host refuses; a text the host answers
+// is shown as a note.
 export function gravarPref(chave, valor) {
   const d = declaracao(chave);
   if (d.doHost) return gravarNoHost(chave, d, d.valido(valor));
@@ -261,23 +280,33 @@ async function gravarNoHost(chave, d, v) {
   guardarValor(chave, v);
   avisar(chave, v);
   if (!hasNativeBridge()) return;
+  let texto;
   try {
-    await d.gravarNoHost(v);
+    texto = await d.gravarNoHost(v);
   } catch (e) {
+    // Only this key goes back: another the host accepted meanwhile stays.
     guardarValor(chave, antes);
     avisar(chave, antes);
-    flashErro(mensagemDeErro(e));
+    const erro = mensagemDeErro(e);
+    flashErro(d.textoDaRecusa ? d.textoDaRecusa(erro) : erro);
     throw e;
   }
+  if (typeof texto === 'string' && texto !== '') flashNote(texto);
 }
 
-// What the host says it holds: mirrored and heard, never written back. The
-// host's view names the editor's fields its own way.
+// What the host says it holds: mirrored and heard, never written back.
+export function espelharPrefDoHost(chave, valor) {
+  const d = declaracao(chave);
+  if (!d.doHost) throw new Error(`preferência da página: ${chave}`);
+  const v = d.valido(valor);
+  guardarValor(chave, v);
+  avisar(chave, v);
+}
+
+// The host's view names the editor's fields its own way.
 export function espelharEditorPrefs(p) {
   const v = p !== null && typeof p === 'object' ? p : {};
-  const valor = doEditor.valido({ editor: v.editor, perguntar: v.editor_perguntar, projeto: v.abrir_projeto });
-  guardarValor(EDITOR_KEY, valor);
-  avisar(EDITOR_KEY, valor);
+  espelharPrefDoHost(EDITOR_KEY, { editor: v.editor, perguntar: v.editor_perguntar, projeto: v.abrir_projeto });
 }
 
 // The stored text another window wrote. Only a value this window does not

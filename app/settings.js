@@ -2,15 +2,15 @@
 // names its preference by data-pref; the table PREFS says how that
 // preference reads, writes and greys out, and syncSettings paints every
 // control from it, so the panel keeps no state of its own. Page preferences
-// arriving from other windows are applied here too, in the order each
-// window wrote them.
+// arriving from other windows pass here on their way to the preferences
+// store, in the order each window wrote them.
 
 import { KL_KEYS } from './keys.js';
 import { tr, nf, PLATAFORMA_MAC, PLATAFORMA_WINDOWS } from './i18n.js';
 import { EXT_MAP, NOMES_DE_ARQUIVO } from './catalog.js';
 import { modoPrefs, porId } from './dom.js';
 import { previewOn } from './estado.js';
-import { flashNote, flashErro } from './notas.js';
+import { flashErro } from './notas.js';
 import {
   ORIGEM_PREFS,
   lerPref,
@@ -18,6 +18,7 @@ import {
   aoMudarPref,
   receberPrefDeFora,
   espelharEditorPrefs,
+  espelharPrefDoHost,
   PREFERENCIAS_DA_PAGINA,
 } from './preferencias.js';
 import {
@@ -37,60 +38,18 @@ export const MODO_PREFS = modoPrefs();
 const emPalavra = (v) => (v ? 'on' : 'off');
 
 // ---------------------------------------------------------------------------
-// Host preferences, mirrored. The host's prefs.json is their truth; these
-// copies only paint the switches between two reads.
-
-const espelhos = {
-  [KL_KEYS.QUIT]: false,
-  [KL_KEYS.DOCK]: true,
-  [KL_KEYS.MENUBAR]: true,
-  [KL_KEYS.LOGIN]: false,
-  [KL_KEYS.LOGIN_MIN]: false,
-};
-
-export function espelhoDoSistema(chave) {
-  return espelhos[chave] === true;
-}
-
-const COMANDOS_DO_SISTEMA = Object.freeze({
-  [KL_KEYS.QUIT]: 'kl_set_quit_on_last_close',
-  [KL_KEYS.DOCK]: 'kl_set_dock',
-  [KL_KEYS.MENUBAR]: 'kl_set_menubar',
-  [KL_KEYS.LOGIN]: 'kl_set_login',
-  [KL_KEYS.LOGIN_MIN]: 'kl_set_login_minimizado',
-});
-
-// Optimistic: the switch moves at once. A refusal puts back only this key,
-// as it was when clicked: another switch the host accepted meanwhile stays.
-export async function setSystemPref(chave, on) {
-  const comando = COMANDOS_DO_SISTEMA[chave];
-  if (!comando) return;
-  const antes = espelhos[chave];
-  espelhos[chave] = !!on;
-  syncSettings();
-  if (!hasNativeBridge()) return;
-  try {
-    const texto = await invokeNative(comando, { valor: !!on });
-    if (typeof texto === 'string' && texto !== '') flashNote(texto);
-  } catch (e) {
-    espelhos[chave] = antes;
-    syncSettings();
-    const erro = mensagemDeErro(e);
-    flashErro(chave === KL_KEYS.QUIT ? tr('settings.quitOnLastClose.failed', { erro }) : erro);
-  }
-}
-
-export function setQuitOnLastClose(on) {
-  return setSystemPref(KL_KEYS.QUIT, on);
-}
+// Host preferences, mirrored by the preferences store. The host's prefs.json
+// is their truth; the copies only paint the switches between two reads.
 
 export async function hidratarQuitOnLastClose() {
   if (!hasNativeBridge()) return;
+  let ligado = false;
   try {
-    espelhos[KL_KEYS.QUIT] = (await invokeNative('kl_get_quit_on_last_close')) === true;
+    ligado = (await invokeNative('kl_get_quit_on_last_close')) === true;
   } catch {
-    espelhos[KL_KEYS.QUIT] = false;
+    ligado = false;
   }
+  espelharPrefDoHost(KL_KEYS.QUIT, ligado);
   syncSettings();
 }
 
@@ -100,10 +59,10 @@ export async function hidratarSystemPrefs() {
     try {
       const p = await invokeNative('kl_get_system_prefs');
       const v = p !== null && typeof p === 'object' ? p : {};
-      espelhos[KL_KEYS.DOCK] = v.dock === true;
-      espelhos[KL_KEYS.MENUBAR] = v.barra === true;
-      espelhos[KL_KEYS.LOGIN] = v.login === true;
-      espelhos[KL_KEYS.LOGIN_MIN] = v.login_minimizado === true;
+      espelharPrefDoHost(KL_KEYS.DOCK, v.dock === true);
+      espelharPrefDoHost(KL_KEYS.MENUBAR, v.barra === true);
+      espelharPrefDoHost(KL_KEYS.LOGIN, v.login === true);
+      espelharPrefDoHost(KL_KEYS.LOGIN_MIN, v.login_minimizado === true);
       espelharEditorPrefs(v);
     } catch {
       // keep the mirrors
@@ -152,9 +111,11 @@ const interruptorDeImpressao = (campo) => ({
   escrever: (v) => gravarImpressao(CHAVES_DA_IMPRESSAO[campo], emPalavra(ligado(v))),
 });
 const comPrevia = () => previewOn;
+// The store has already noted a refusal and put the switch back.
+const ignorar = () => {};
 const doSistema = (chave, inerte) => ({
-  ler: () => emPalavra(espelhos[chave]),
-  escrever: (v) => setSystemPref(chave, ligado(v)),
+  ler: () => emPalavra(lerPref(chave)),
+  escrever: (v) => gravarPref(chave, ligado(v)).catch(ignorar),
   ...(inerte ? { inerte } : {}),
 });
 
@@ -180,7 +141,7 @@ export const PREFS = Object.freeze({
   [KL_KEYS.DOCK]: doSistema(KL_KEYS.DOCK),
   [KL_KEYS.MENUBAR]: doSistema(KL_KEYS.MENUBAR),
   [KL_KEYS.LOGIN]: doSistema(KL_KEYS.LOGIN),
-  [KL_KEYS.LOGIN_MIN]: doSistema(KL_KEYS.LOGIN_MIN, () => !espelhos[KL_KEYS.LOGIN]),
+  [KL_KEYS.LOGIN_MIN]: doSistema(KL_KEYS.LOGIN_MIN, () => !lerPref(KL_KEYS.LOGIN)),
   ...linhasDeAtualizacao(),
   ...linhasDoEditor(),
   [CHAVES_DA_IMPRESSAO.margem]: { ler: () => String(impressao.margem), escrever: (v) => setMargemDeImpressao(v) },

@@ -42,7 +42,8 @@ test('stored texts read by their key: a text that is no value gives the default'
   for (const [chave, esperado] of casos) assert.equal(prefs.lerPref(chave), esperado, chave);
   assert.equal(localStorage.getItem('kl-theme'), 'azul', 'reading stores nothing');
   assert.throws(() => prefs.lerPref('kl-desconhecida'), /kl-desconhecida/);
-  assert.throws(() => prefs.gravarPref('kl-login', true), /kl-login/);
+  assert.throws(() => prefs.gravarPref('kl-nada', true), /kl-nada/);
+  assert.equal(prefs.lerPref('kl-dock'), true, 'a host switch before the host answers');
   assert.throws(() => prefs.aoMudarPref('kl-desconhecida', () => {}), /kl-desconhecida/);
 });
 
@@ -114,7 +115,7 @@ test('a value from another window reaches the listeners once, and is neither sto
     assert.equal(prefs.imagesOn, false);
     assert.equal(prefs.sincronizandoPrefs, false);
     assert.equal(prefs.receberPrefDeFora('kl-theme', 'azul'), false, 'no value of the key');
-    assert.equal(prefs.receberPrefDeFora('kl-login', 'on'), false, 'not a page preference');
+    assert.equal(prefs.receberPrefDeFora('kl-login', 'on'), false, 'the host\'s, not the page storage\'s');
     // A removed key reads as the default.
     assert.equal(prefs.receberPrefDeFora('kl-images', null), true);
     assert.equal(prefs.lerPref('kl-images'), true);
@@ -177,4 +178,17 @@ test('the editor preference is the host\'s: applied at once, sent as an id, put 
   } finally {
     fim();
   }
+});
+
+test('a host switch refused goes back, and the quit switch says what failed', async () => {
+  const escrita = prefs.gravarPref('kl-quit-on-last-close', true);
+  assert.equal(prefs.lerPref('kl-quit-on-last-close'), true, 'at once');
+  await assert.rejects(escrita);
+  assert.equal(prefs.lerPref('kl-quit-on-last-close'), false);
+  const { tr } = await import(urlDoModulo('i18n.js'));
+  assert.equal(
+    document.getElementById('klNote').textContent,
+    tr('settings.quitOnLastClose.failed', { erro: 'Command kl_set_quit_on_last_close not found' }),
+  );
+  assert.throws(() => prefs.espelharPrefDoHost('kl-wrap', true), /kl-wrap/);
 });
