@@ -57,7 +57,7 @@ import {
   stateHtml,
   tabs,
 } from './estado.js';
-import { closeOnLastTab, wrapOn } from './preferencias.js';
+import { closeOnLastTab, wrapOn, WRAP_KEY, aoMudarPref } from './preferencias.js';
 
 // ---------------------------------------------------------------------------
 // Render cache: the live document of a tab that leaves the screen, so that
@@ -567,4 +567,5 @@ export function setupAbas() {
   ouvir(EVENTOS.listaDeAbasMudou, () => renderTabs());
   guardarShellInicial(shell ? shell.innerHTML : '');
   if (document.body) document.body.classList.toggle('wrap', wrapOn);
+  aoMudarPref(WRAP_KEY, (on) => document.body.classList.toggle('wrap', on));
 }

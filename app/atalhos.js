@@ -17,8 +17,6 @@ import {
   rodarAcaoDoMenu,
   togglePreview,
   toggleTheme,
-  preferenciaDoSumario,
-  setOutlinePref,
   sumarioAberto,
   setOutlineOpen,
   isDrawerMode,
@@ -54,6 +52,8 @@ import {
   IMAGES_KEY,
   URL_LINKS_KEY,
   FILE_LINKS_KEY,
+  lerPref,
+  gravarPref,
 } from './preferencias.js';
 import { hasNativeBridge } from './ponte.js';
 import { KL_KEYS } from './keys.js';
@@ -102,7 +102,7 @@ function prefDoTeclado(chave) {
       [URL_LINKS_KEY, { ler: () => urlLinksOn, escrever: setUrlLinks }],
       [FILE_LINKS_KEY, { ler: () => fileLinksOn, escrever: setFileLinks }],
       [WRAP_KEY, { ler: () => wrapOn, escrever: setWrap, inerte: () => previewOn }],
-      [KL_KEYS.OUTLINE, { ler: () => preferenciaDoSumario(), escrever: setOutlinePref }],
+      [KL_KEYS.OUTLINE, { ler: () => lerPref(KL_KEYS.OUTLINE), escrever: (v) => gravarPref(KL_KEYS.OUTLINE, v) }],
     ]);
   }
   return prefsDoTeclado.get(chave);

@@ -14,7 +14,7 @@ import {
   closeFind,
   fecharSettings,
 } from './ganchos.js';
-import { savePref } from './preferencias.js';
+import { gravarPref, aoMudarPref, ZOOM_KEY } from './preferencias.js';
 import { shortNameOf } from './estado.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { pastaDoCaminho } from './caminhos.js';
@@ -28,7 +28,6 @@ import { flashErro } from './notas.js';
 export const ZOOM_MIN = 0.6;
 export const ZOOM_MAX = 2.0;
 const ZOOM_STEP = 0.1;
-export const ZOOM_KEY = 'kl-zoom';
 
 export let zoom = 1;
 
@@ -50,7 +49,7 @@ export function applyZoom(z) {
   }
   const campo = campoDeZoom();
   if (campo) campo.value = zoomLabel(zoom);
-  savePref(ZOOM_KEY, String(zoom));
+  gravarPref(ZOOM_KEY, zoom);
 }
 
 export function commitZoomInput() {
@@ -340,6 +339,10 @@ export async function abrirManual() {
 // Set-up
 
 export function setupChrome() {
+  // Another window's zoom, brought within this window's bounds.
+  aoMudarPref(ZOOM_KEY, (z) => {
+    if (z !== zoom) applyZoom(z);
+  });
   ligarZoom();
   ligarBotoesDoCabecalho();
   if (shell) shell.addEventListener('click', aoClicarNosRecentes, true);

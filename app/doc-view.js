@@ -53,8 +53,9 @@ import {
   INITIAL_SHELL,
   publicar,
   EVENTOS,
+  invalidarRenderCache,
 } from './estado.js';
-import { imagesOn } from './preferencias.js';
+import { imagesOn, IMAGES_KEY, URL_LINKS_KEY, FILE_LINKS_KEY, aoMudarPref } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
 
 export { fmtBytes };
@@ -292,4 +293,10 @@ export function setupDocView() {
       if (botao) botao.addEventListener('click', togglePreview);
     },
   });
+  // Turning images back on must bring them back in background tabs too.
+  aoMudarPref(IMAGES_KEY, () => {
+    invalidarRenderCache();
+    renderDoc();
+  });
+  for (const chave of [URL_LINKS_KEY, FILE_LINKS_KEY]) aoMudarPref(chave, () => sincronizarLinks());
 }

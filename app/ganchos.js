@@ -99,14 +99,10 @@ export const textoDoEditor = gancho('textoDoEditor', 'edicao');
 // editor-externo
 export const abrirComSlot = gancho('abrirComSlot', 'editor-externo');
 export const abrirNoEditor = gancho('abrirNoEditor', 'editor-externo');
-export const atualizarEditores = gancho('atualizarEditores', 'editor-externo');
 export const botaoAbrirNoEditor = gancho('botaoAbrirNoEditor', 'editor-externo');
-export const editoresConhecidos = gancho('editoresConhecidos', 'editor-externo');
 export const nomeDoEditor = gancho('nomeDoEditor', 'editor-externo');
-export const preferenciasDoEditor = gancho('preferenciasDoEditor', 'editor-externo');
 export const rotuloAbrirNaLinha = gancho('rotuloAbrirNaLinha', 'editor-externo');
 export const rotuloDoBotao = gancho('rotuloDoBotao', 'editor-externo');
-export const setEditorPrefs = gancho('setEditorPrefs', 'editor-externo');
 
 // find
 export const closeFind = gancho('closeFind', 'find');
@@ -164,29 +160,15 @@ export const setEdicaoNoMenu = gancho('setEdicaoNoMenu', 'menu-de-contexto');
 export const rodarAcaoDoMenu = gancho('rodarAcaoDoMenu', 'menu-nativo');
 
 // outline-theme
-export const alvoDeAbertura = gancho('alvoDeAbertura', 'outline-theme');
-export const applyTheme = gancho('applyTheme', 'outline-theme');
 export const atualizarPainelDeMarcas = gancho('atualizarPainelDeMarcas', 'outline-theme');
 export const buildOutline = gancho('buildOutline', 'outline-theme');
 export const despachouParaJanelaNova = gancho('despachouParaJanelaNova', 'outline-theme');
 export const isDrawerMode = gancho('isDrawerMode', 'outline-theme');
-export const preferenciaDoSumario = gancho('preferenciaDoSumario', 'outline-theme');
-export const preferenciaDoTema = gancho('preferenciaDoTema', 'outline-theme');
-export const preferenciaDoTemaDeCodigo = gancho('preferenciaDoTemaDeCodigo', 'outline-theme');
-export const setCodeTheme = gancho('setCodeTheme', 'outline-theme');
 export const setFonteDoPainelDeMarcas = gancho('setFonteDoPainelDeMarcas', 'outline-theme');
-export const setOpenTarget = gancho('setOpenTarget', 'outline-theme');
 export const setOutlineOpen = gancho('setOutlineOpen', 'outline-theme');
-export const setOutlinePref = gancho('setOutlinePref', 'outline-theme');
-export const setTheme = gancho('setTheme', 'outline-theme');
-export const setThemePref = gancho('setThemePref', 'outline-theme');
 export const sumarioAberto = gancho('sumarioAberto', 'outline-theme');
 export const sumarioDisponivel = gancho('sumarioDisponivel', 'outline-theme');
-export const themeEfetivo = gancho('themeEfetivo', 'outline-theme');
 export const toggleTheme = gancho('toggleTheme', 'outline-theme');
-
-// render-md
-export const sincronizarLinks = gancho('sincronizarLinks', 'render-md');
 
 // seletores
 export const openViaNative = gancho('openViaNative', 'seletores');
@@ -215,12 +197,8 @@ export const fecharPasta = gancho('fecharPasta', 'tree');
 export const noVazio = gancho('noVazio', 'tree');
 export const renderTree = gancho('renderTree', 'tree');
 export const setTreeBusca = gancho('setTreeBusca', 'tree');
-export const setTreeFiles = gancho('setTreeFiles', 'tree');
-export const setTreeOpen = gancho('setTreeOpen', 'tree');
-export const treeAbertaPorPreferencia = gancho('treeAbertaPorPreferencia', 'tree');
 export const treeAceita = gancho('treeAceita', 'tree');
 export const treeArquivosFechados = gancho('treeArquivosFechados', 'tree');
 export const treeBuscarDisco = gancho('treeBuscarDisco', 'tree');
-export const treeFilesLigado = gancho('treeFilesLigado', 'tree');
 export const treeIconeDe = gancho('treeIconeDe', 'tree');
 export const treeRoots = gancho('treeRoots', 'tree');

@@ -7,7 +7,7 @@
 import { tr } from './i18n.js';
 import { porId, shell } from './dom.js';
 import { currentDoc } from './estado.js';
-import { storageGet } from './preferencias.js';
+import { lerPref } from './preferencias.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { argumentosDeImprimir, dadosDaImpressao, lerPreferenciasDeImpressao, linhasDoPapel } from './impressao.js';
@@ -56,7 +56,7 @@ function textoDaEdicaoNoPapel(texto) {
 export async function imprimirDocumento() {
   const doc = currentDoc;
   if (!doc) return false;
-  const prefs = lerPreferenciasDeImpressao(storageGet);
+  const prefs = lerPreferenciasDeImpressao(lerPref);
   const aba = { nome: doc.name, caminho: doc.path };
   const naoSalvo = edicaoSuja(doc) === true;
   const texto = textoDoEditor(doc);

@@ -24,16 +24,13 @@ import * as marcas from './marcas.js';
 import * as menuDeContexto from './menu-de-contexto.js';
 import * as menuNativo from './menu-nativo.js';
 import * as outlineTheme from './outline-theme.js';
-import * as renderMd from './render-md.js';
 import * as seletores from './seletores.js';
 import * as settings from './settings.js';
 import * as soltar from './soltar.js';
 import * as tabsDrag from './tabs-drag.js';
 import * as tree from './tree.js';
 
-// Every module that owns hooks, by the name its hooks give as their owner:
-// the features, and the Markdown renderer, whose links follow two page
-// preferences.
+// Every module that owns hooks, by the name its hooks give as their owner.
 const DONOS = {
   abas: abas,
   'area-do-documento': areaDoDocumento,
@@ -55,7 +52,6 @@ const DONOS = {
   'menu-de-contexto': menuDeContexto,
   'menu-nativo': menuNativo,
   'outline-theme': outlineTheme,
-  'render-md': renderMd,
   seletores: seletores,
   settings: settings,
   soltar: soltar,
