@@ -64,6 +64,7 @@ import {
   tabs,
 } from './estado.js';
 import { closeOnLastTab, wrapOn } from './preferencias.js';
+import { registrarAcao } from './acoes.js';
 
 // ---------------------------------------------------------------------------
 // Render cache: the live document of a tab that leaves the screen, so that
@@ -583,6 +584,9 @@ function aoTeclarNaBarra(e) {
 // Set-up
 
 export function setupAbas() {
+  registrarAcao('close-tab', (tab = activeTab) => {
+    if (tab) return closeTab(tab.id);
+  });
   if (tabbar) {
     tabbar.addEventListener('click', aoClicarNaBarra);
     tabbar.addEventListener('keydown', aoTeclarNaBarra);

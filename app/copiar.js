@@ -4,6 +4,7 @@
 import { tr } from './i18n.js';
 import { shell } from './dom.js';
 import { currentDoc, activeTab } from './estado.js';
+import { registrarAcao } from './acoes.js';
 
 export const RESTO_ADIADO = 64 * 1024;
 
@@ -340,6 +341,8 @@ function aoIniciarSelecao(e) {
 }
 
 export function setupCopia() {
+  registrarAcao('copy-text', (texto) => copyText(texto));
+  registrarAcao('select-all', () => selecionarDocumento());
   document.addEventListener('copy', aoCopiar);
   document.addEventListener('selectionchange', aoMudarSelecao);
   document.addEventListener('selectstart', aoIniciarSelecao);

@@ -57,6 +57,7 @@ import {
 } from './estado.js';
 import { imagesOn } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
+import { registrarAcao } from './acoes.js';
 
 export { fmtBytes };
 
@@ -275,5 +276,6 @@ export function showError(msg) {
 }
 
 export function setupDocView() {
+  registrarAcao('preview', () => togglePreview());
   window.addEventListener('resize', fitPreviewFrame);
 }

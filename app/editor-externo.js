@@ -11,6 +11,7 @@ import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './po
 import { escapeHtml } from './catalog.js';
 import { linhaParaOEditor, raizDoProjetoCom } from './abrir-editor.js';
 import { antesDeAbrirNoEditor, comboDoAtalho, sincronizarRotuloDoEditor, syncSettings, treeRoots } from './ganchos.js';
+import { registrarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
 
 // Two requests of one gesture closer than this are one: the menu item and its
 // key arrive together, and a double press must not open two editors.
@@ -483,6 +484,9 @@ function teclaNoPopover(e) {
 // The document bar is rebuilt on every render: its button is reached through
 // the document area.
 export function setupBotaoDoEditor() {
+  registrarAcao('open-in-editor', (origem = 'menu', opts) => abrirNoEditor(origem, opts));
+  registrarAcao('open-with-other', () => abrirNoEditor('abrir-com', { outro: true }));
+  for (let i = 0; i < ENTRADAS_NUMERADAS; i++) registrarAcao('open-with-' + i, () => abrirComSlot(i));
   if (shell) {
     shell.addEventListener('click', (e) => {
       const alvo = e.target instanceof Element ? e.target.closest('#openInEditorBtn') : null;

@@ -30,6 +30,7 @@ import { imagesOn, setImages } from './preferencias.js';
 import { hasNativeBridge } from './ponte.js';
 import { EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
 import { flashErro } from './notas.js';
+import { registrarAcao } from './acoes.js';
 
 export const LISTA_CAP = 50;
 export const HIT_CAP = 1000;
@@ -789,6 +790,8 @@ function aoTeclarNoCampo(e) {
 }
 
 export function setupBusca() {
+  registrarAcao('find', () => openFind());
+  registrarAcao('findNext', (sentido) => proximaOcorrencia(sentido));
   if (!findbar || !campo) return;
   campo.addEventListener('input', aoDigitar);
   campo.addEventListener('keydown', aoTeclarNoCampo);

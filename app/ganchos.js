@@ -55,12 +55,8 @@ export const comboDoAtalho = gancho('comboDoAtalho', 'atalhos');
 export const montarAtalhos = gancho('montarAtalhos', 'atalhos');
 
 // chrome
-export const abrirManual = gancho('abrirManual', 'chrome');
-export const abrirRecenteDoMenu = gancho('abrirRecenteDoMenu', 'chrome');
 export const anotarRecente = gancho('anotarRecente', 'chrome');
 export const applyZoom = gancho('applyZoom', 'chrome');
-export const limparRecentes = gancho('limparRecentes', 'chrome');
-export const passoDeZoom = gancho('passoDeZoom', 'chrome');
 export const renderRecentes = gancho('renderRecentes', 'chrome');
 
 // copiar
@@ -68,7 +64,6 @@ export const addCopyButtons = gancho('addCopyButtons', 'copiar');
 export const copyText = gancho('copyText', 'copiar');
 export const elementoDe = gancho('elementoDe', 'copiar');
 export const expandirLinhaCortada = gancho('expandirLinhaCortada', 'copiar');
-export const selecionarDocumento = gancho('selecionarDocumento', 'copiar');
 export const selectionText = gancho('selectionText', 'copiar');
 
 // doc-view
@@ -76,10 +71,8 @@ export const closeFile = gancho('closeFile', 'doc-view');
 export const fitPreviewFrame = gancho('fitPreviewFrame', 'doc-view');
 export const renderDoc = gancho('renderDoc', 'doc-view');
 export const showError = gancho('showError', 'doc-view');
-export const togglePreview = gancho('togglePreview', 'doc-view');
 
 // edicao
-export const alternarEdicao = gancho('alternarEdicao', 'edicao');
 export const antesDeAbrirNoEditor = gancho('antesDeAbrirNoEditor', 'edicao');
 export const avisarMovido = gancho('avisarMovido', 'edicao');
 export const botaoEditar = gancho('botaoEditar', 'edicao');
@@ -94,11 +87,9 @@ export const recargaComEditor = gancho('recargaComEditor', 'edicao');
 export const rodapeDoDiff = gancho('rodapeDoDiff', 'edicao');
 export const sairDaEdicao = gancho('sairDaEdicao', 'edicao');
 export const salvar = gancho('salvar', 'edicao');
-export const salvarAbaAtiva = gancho('salvarAbaAtiva', 'edicao');
 export const textoDoEditor = gancho('textoDoEditor', 'edicao');
 
 // editor-externo
-export const abrirComSlot = gancho('abrirComSlot', 'editor-externo');
 export const abrirNoEditor = gancho('abrirNoEditor', 'editor-externo');
 export const atualizarEditores = gancho('atualizarEditores', 'editor-externo');
 export const botaoAbrirNoEditor = gancho('botaoAbrirNoEditor', 'editor-externo');
@@ -115,7 +106,6 @@ export const haOcorrencias = gancho('haOcorrencias', 'find');
 export const irParaLinha = gancho('irParaLinha', 'find');
 export const ocorrenciaAtual = gancho('ocorrenciaAtual', 'find');
 export const openFind = gancho('openFind', 'find');
-export const proximaOcorrencia = gancho('proximaOcorrencia', 'find');
 export const setSearchIndex = gancho('setSearchIndex', 'find');
 
 // folding
@@ -149,8 +139,6 @@ export const sincronizarFaixaPasta = gancho('sincronizarFaixaPasta', 'leitura');
 export const rotearLink = gancho('rotearLink', 'links');
 
 // marcas
-export const abrirEdicaoDaMarca = gancho('abrirEdicaoDaMarca', 'marcas');
-export const abrirMarcacao = gancho('abrirMarcacao', 'marcas');
 export const botaoMarcar = gancho('botaoMarcar', 'marcas');
 export const carregarMarcas = gancho('carregarMarcas', 'marcas');
 export const marcaNoPonto = gancho('marcaNoPonto', 'marcas');
@@ -166,9 +154,6 @@ export const sincronizarPopoverMarca = gancho('sincronizarPopoverMarca', 'marcas
 export const fecharCtxMenu = gancho('fecharCtxMenu', 'menu-de-contexto');
 export const menuDeContextoAberto = gancho('menuDeContextoAberto', 'menu-de-contexto');
 export const setEdicaoNoMenu = gancho('setEdicaoNoMenu', 'menu-de-contexto');
-
-// menu-nativo
-export const rodarAcaoDoMenu = gancho('rodarAcaoDoMenu', 'menu-nativo');
 
 // outline-theme
 export const alvoDeAbertura = gancho('alvoDeAbertura', 'outline-theme');
@@ -191,13 +176,11 @@ export const sumarioAberto = gancho('sumarioAberto', 'outline-theme');
 export const sumarioAposJuntar = gancho('sumarioAposJuntar', 'outline-theme');
 export const sumarioDisponivel = gancho('sumarioDisponivel', 'outline-theme');
 export const themeEfetivo = gancho('themeEfetivo', 'outline-theme');
-export const toggleTheme = gancho('toggleTheme', 'outline-theme');
 
 // render-md
 export const sincronizarLinks = gancho('sincronizarLinks', 'render-md');
 
 // seletores
-export const openViaNative = gancho('openViaNative', 'seletores');
 export const openViaPicker = gancho('openViaPicker', 'seletores');
 
 // settings
@@ -207,20 +190,16 @@ export const fecharFormatos = gancho('fecharFormatos', 'settings');
 export const settingsOpen = gancho('settingsOpen', 'settings');
 export const sincronizarCategorias = gancho('sincronizarCategorias', 'settings');
 export const syncSettings = gancho('syncSettings', 'settings');
-export const toggleSettings = gancho('toggleSettings', 'settings');
 
 // tabs-drag
 export const fecharJanelaAtual = gancho('fecharJanelaAtual', 'tabs-drag');
 export const fmtBytes = gancho('fmtBytes', 'tabs-drag');
-export const moveTabToNewWindow = gancho('moveTabToNewWindow', 'tabs-drag');
 
 // tree
 export const abrirPasta = gancho('abrirPasta', 'tree');
 export const acharNo = gancho('acharNo', 'tree');
-export const alternarNo = gancho('alternarNo', 'tree');
 export const buscarArquivos = gancho('buscarArquivos', 'tree');
 export const dentroDeAlgumaRaiz = gancho('dentroDeAlgumaRaiz', 'tree');
-export const fecharPasta = gancho('fecharPasta', 'tree');
 export const mostrarTree = gancho('mostrarTree', 'tree');
 export const noVazio = gancho('noVazio', 'tree');
 export const renderTree = gancho('renderTree', 'tree');

@@ -11,6 +11,7 @@ import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { flashErro } from './notas.js';
 import { irParaLinha } from './ganchos.js';
 import { revelarTudo, titulosAdiados } from './primeira-tela.js';
+import { registrarAcao } from './acoes.js';
 
 const OUTLINE_KEY = KL_KEYS.OUTLINE;
 export const THEME_KEY = KL_KEYS.THEME;
@@ -469,6 +470,9 @@ export function despachouParaJanelaNova(paths) {
 // --------------------------------------------------------------- wiring
 
 export function setupSumario() {
+  registrarAcao('toggle-outline', () => setOutlineOpen(!sumarioAberto()));
+  registrarAcao('outline', () => setOutlinePref(!preferenciaDoSumario()));
+  registrarAcao('toggle-theme', () => toggleTheme());
   if (orelha) orelha.addEventListener('click', () => setOutlineOpen(true));
   if (fechar) fechar.addEventListener('click', () => setOutlineOpen(false));
   if (veu) veu.addEventListener('click', () => setOutlineOpen(false));

@@ -60,6 +60,7 @@ import {
   setupSecaoDoEditor,
   hidratarEditor,
 } from './settings-editor.js';
+import { registrarAcao } from './acoes.js';
 
 export const MODO_PREFS = modoPrefs();
 
@@ -565,6 +566,7 @@ function setupDialogoDeFormatos() {
 // Page wiring of the panel, in every window: the listeners, and in the
 // preferences window the panel taking over the page.
 export function setupPainelDePrefs() {
+  registrarAcao('settings', () => toggleSettings());
   const raiz = painel();
   const engrenagem = document.getElementById('settingsBtn');
   if (engrenagem) engrenagem.addEventListener('click', () => toggleSettings());

@@ -16,6 +16,7 @@ import { nomeDaPasta, pastaContem } from './caminhos.js';
 import { flashErro } from './notas.js';
 import { escalar } from './relogios.js';
 import { relatarRaizes } from './conteudo-da-janela.js';
+import { registrarAcao } from './acoes.js';
 
 export const TREE_LOTE = 20;
 export const TREE_ITEM_PX = 26;
@@ -614,6 +615,8 @@ function aoClicar(e) {
 }
 
 export function setupArvore() {
+  registrarAcao('toggle-folder', (no) => alternarNo(no));
+  registrarAcao('close-folder', (path) => fecharPasta(path));
   document.addEventListener('click', aoClicar);
   ligarDialogo();
   const fechar = porId('treeClose');
