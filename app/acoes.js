@@ -7,6 +7,10 @@
 // src/menu sends them), the keyboard catalogue's action names, and the
 // context menus' entries. One id is one action wherever it is asked from.
 //
+// An action may carry `disponivel`, the question a control asks before it
+// takes its gesture (the keyboard leaves a key to the page when the answer is
+// no). Running an action never asks it: the action keeps its own guards.
+//
 // Importing this module registers nothing.
 
 // The host's numbered submenus (Open Recent, Open With) hold this many
@@ -14,22 +18,32 @@
 export const ENTRADAS_NUMERADAS = 8;
 
 const acoes = new Map();
+const sempre = () => true;
 
 // A second owner for one id is a wiring fault: whichever registered last
 // would silently win.
-export function registrarAcao(id, fn) {
+export function registrarAcao(id, fn, { disponivel = sempre } = {}) {
   if (typeof id !== 'string' || id === '') throw new Error(`ação sem id: ${String(id)}`);
   if (typeof fn !== 'function') throw new Error(`ação sem função: ${id}`);
+  if (typeof disponivel !== 'function') throw new Error(`ação com disponibilidade que não é função: ${id}`);
   if (acoes.has(id)) throw new Error(`ação registrada duas vezes: ${id}`);
-  acoes.set(id, fn);
+  acoes.set(id, { fn, disponivel });
 }
 
-// Returns what the action returns (a promise, for the asynchronous ones). An
-// id nobody registered throws, so a control wired to nothing is heard of.
+// An id nobody registered throws, so a control wired to nothing is heard of.
+function registrada(id) {
+  const acao = acoes.get(id);
+  if (acao === undefined) throw new Error(`ação desconhecida: ${String(id)}`);
+  return acao;
+}
+
+// Returns what the action returns (a promise, for the asynchronous ones).
 export function rodarAcao(id, ...args) {
-  const fn = acoes.get(id);
-  if (fn === undefined) throw new Error(`ação desconhecida: ${String(id)}`);
-  return fn(...args);
+  return registrada(id).fn(...args);
+}
+
+export function acaoDisponivel(id) {
+  return !!registrada(id).disponivel();
 }
 
 export function acaoRegistrada(id) {

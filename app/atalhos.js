@@ -11,17 +11,6 @@ import { tabs, activeTab, previewOn } from './estado.js';
 import {
   activateTab,
   renderTabs,
-  sumarioAberto,
-  setOutlineOpen,
-  isDrawerMode,
-  fecharCtxMenu,
-  menuDeContextoAberto,
-  closeFind,
-  haOcorrencias,
-  settingsOpen,
-  fecharSettings,
-  formatosAbertos,
-  fecharFormatos,
   edicaoDisponivel as edicaoLigada,
   estaEmEdicao,
   sairDaEdicao,
@@ -41,7 +30,7 @@ import {
   FILE_LINKS_KEY,
 } from './preferencias.js';
 import { hasNativeBridge } from './ponte.js';
-import { registrarAcao, rodarAcao } from './acoes.js';
+import { registrarAcao, rodarAcao, acaoDisponivel } from './acoes.js';
 import { flashNote, flashErro } from './notas.js';
 
 export const SHORTCUTS_KEY = 'kl:shortcuts';
@@ -258,33 +247,20 @@ export function restaurarAtalhos() {
 // ---------------------------------------------------------------------------
 // The handler
 
+// What Escape closes, topmost first: the first one open is the only one.
+export const FECHADOS_POR_ESC = Object.freeze([
+  'close-formats',
+  'close-context-menu',
+  'close-settings',
+  'close-outline',
+  'close-find',
+]);
+
 function fecharUmaCoisa(e) {
-  if (formatosAbertos()) {
+  const aberto = FECHADOS_POR_ESC.find((id) => acaoDisponivel(id));
+  if (aberto) {
     e.preventDefault();
-    fecharFormatos();
-    return;
-  }
-  if (menuDeContextoAberto()) {
-    e.preventDefault();
-    fecharCtxMenu();
-    return;
-  }
-  if (settingsOpen()) {
-    e.preventDefault();
-    fecharSettings();
-    const engrenagem = document.getElementById('settingsBtn');
-    if (engrenagem) engrenagem.focus();
-    return;
-  }
-  if (isDrawerMode() && sumarioAberto()) {
-    e.preventDefault();
-    setOutlineOpen(false);
-    return;
-  }
-  const barra = document.getElementById('findbar');
-  if (barra && !barra.hidden) {
-    e.preventDefault();
-    closeFind();
+    rodarAcao(aberto);
     return;
   }
   if (emEdicao() && !e.defaultPrevented) {
@@ -348,7 +324,7 @@ export function aoTeclar(e) {
   else if (tecla === '0') atalho = 'zoomReset';
   else if (tecla === 'o') atalho = 'open';
   else if (tecla === 'f') atalho = 'find';
-  else if (tecla === 'g' && haOcorrencias()) {
+  else if (tecla === 'g' && acaoDisponivel('findNext')) {
     atalho = 'findNext';
     args = [e.shiftKey ? -1 : 1];
   } else if (tecla === 'w' && activeTab) atalho = 'closeTab';

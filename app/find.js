@@ -791,7 +791,13 @@ function aoTeclarNoCampo(e) {
 
 export function setupBusca() {
   registrarAcao('find', () => openFind());
-  registrarAcao('findNext', (sentido) => proximaOcorrencia(sentido));
+  registrarAcao('findNext', (sentido) => proximaOcorrencia(sentido), { disponivel: () => haOcorrencias() });
+  registrarAcao('close-find', () => closeFind(), {
+    disponivel: () => {
+      const barra = document.getElementById('findbar');
+      return !!barra && !barra.hidden;
+    },
+  });
   if (!findbar || !campo) return;
   campo.addEventListener('input', aoDigitar);
   campo.addEventListener('keydown', aoTeclarNoCampo);

@@ -102,7 +102,6 @@ export const setEditorPrefs = gancho('setEditorPrefs', 'editor-externo');
 
 // find
 export const closeFind = gancho('closeFind', 'find');
-export const haOcorrencias = gancho('haOcorrencias', 'find');
 export const irParaLinha = gancho('irParaLinha', 'find');
 export const ocorrenciaAtual = gancho('ocorrenciaAtual', 'find');
 export const openFind = gancho('openFind', 'find');
@@ -151,8 +150,6 @@ export const sincronizarRotuloDoEditor = gancho('sincronizarRotuloDoEditor', 'ma
 export const sincronizarPopoverMarca = gancho('sincronizarPopoverMarca', 'marcas');
 
 // menu-de-contexto
-export const fecharCtxMenu = gancho('fecharCtxMenu', 'menu-de-contexto');
-export const menuDeContextoAberto = gancho('menuDeContextoAberto', 'menu-de-contexto');
 export const setEdicaoNoMenu = gancho('setEdicaoNoMenu', 'menu-de-contexto');
 
 // outline-theme
@@ -172,7 +169,6 @@ export const setOutlineOpen = gancho('setOutlineOpen', 'outline-theme');
 export const setOutlinePref = gancho('setOutlinePref', 'outline-theme');
 export const setTheme = gancho('setTheme', 'outline-theme');
 export const setThemePref = gancho('setThemePref', 'outline-theme');
-export const sumarioAberto = gancho('sumarioAberto', 'outline-theme');
 export const sumarioAposJuntar = gancho('sumarioAposJuntar', 'outline-theme');
 export const sumarioDisponivel = gancho('sumarioDisponivel', 'outline-theme');
 export const themeEfetivo = gancho('themeEfetivo', 'outline-theme');
@@ -185,8 +181,6 @@ export const openViaPicker = gancho('openViaPicker', 'seletores');
 
 // settings
 export const fecharSettings = gancho('fecharSettings', 'settings');
-export const formatosAbertos = gancho('formatosAbertos', 'settings');
-export const fecharFormatos = gancho('fecharFormatos', 'settings');
 export const settingsOpen = gancho('settingsOpen', 'settings');
 export const sincronizarCategorias = gancho('sincronizarCategorias', 'settings');
 export const syncSettings = gancho('syncSettings', 'settings');

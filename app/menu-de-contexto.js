@@ -350,6 +350,7 @@ function abrirPastaEmJanela(path) {
 }
 
 export function setupMenuDeContexto() {
+  registrarAcao('close-context-menu', () => fecharCtxMenu(), { disponivel: () => menuDeContextoAberto() });
   registrarAcao('reveal-path', (path) => revelar(path));
   registrarAcao('close-other-tabs', (tab) => tab && fecharOutras(tab));
   registrarAcao('move-tab-to-window', (tab) => tab && moverParaJanela(tab));

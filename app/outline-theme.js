@@ -473,6 +473,7 @@ export function setupSumario() {
   registrarAcao('toggle-outline', () => setOutlineOpen(!sumarioAberto()));
   registrarAcao('outline', () => setOutlinePref(!preferenciaDoSumario()));
   registrarAcao('toggle-theme', () => toggleTheme());
+  registrarAcao('close-outline', () => setOutlineOpen(false), { disponivel: () => isDrawerMode() && sumarioAberto() });
   if (orelha) orelha.addEventListener('click', () => setOutlineOpen(true));
   if (fechar) fechar.addEventListener('click', () => setOutlineOpen(false));
   if (veu) veu.addEventListener('click', () => setOutlineOpen(false));

@@ -567,6 +567,17 @@ function setupDialogoDeFormatos() {
 // preferences window the panel taking over the page.
 export function setupPainelDePrefs() {
   registrarAcao('settings', () => toggleSettings());
+  registrarAcao('close-formats', () => fecharFormatos(), { disponivel: () => formatosAbertos() });
+  // Escape's way out of the panel gives the focus back to the gear.
+  registrarAcao(
+    'close-settings',
+    () => {
+      fecharSettings();
+      const engrenagem = document.getElementById('settingsBtn');
+      if (engrenagem) engrenagem.focus();
+    },
+    { disponivel: () => settingsOpen() },
+  );
   const raiz = painel();
   const engrenagem = document.getElementById('settingsBtn');
   if (engrenagem) engrenagem.addEventListener('click', () => toggleSettings());

@@ -43,6 +43,7 @@ test('wiring faults throw at once: unknown ids, a second owner, a missing functi
   assert.throws(() => acoes.registrarAcao('teste-dono', () => 'outra'), /duas vezes: teste-dono/);
   assert.equal(acoes.rodarAcao('teste-dono'), 1, 'the first owner stays');
   assert.throws(() => acoes.registrarAcao('find', () => {}), /duas vezes: find/, 'a feature id too');
+  assert.throws(() => acoes.acaoDisponivel('nada'), /ação desconhecida/);
 
   for (const [id, fn] of [
     ['', () => {}],
@@ -53,7 +54,28 @@ test('wiring faults throw at once: unknown ids, a second owner, a missing functi
   ]) {
     assert.throws(() => acoes.registrarAcao(id, fn), String(id));
   }
+  assert.throws(() => acoes.registrarAcao('teste-sem-funcao', () => {}, { disponivel: true }));
   assert.equal(acoes.acaoRegistrada('teste-sem-funcao'), false);
+});
+
+test('availability is a question the caller asks; running an action never asks it', () => {
+  let aberto = false;
+  let rodou = 0;
+  acoes.registrarAcao('teste-fechar', () => ++rodou, { disponivel: () => aberto });
+  acoes.registrarAcao('teste-livre', () => 'ok');
+  assert.equal(acoes.acaoDisponivel('teste-fechar'), false);
+  assert.equal(acoes.rodarAcao('teste-fechar'), 1);
+  aberto = true;
+  assert.equal(acoes.acaoDisponivel('teste-fechar'), true);
+  assert.equal(acoes.acaoDisponivel('teste-livre'), true, 'no question: always available');
+});
+
+test('Escape: each thing it closes is a registered action, and with none open the key is left alone', () => {
+  assert.deepEqual(atalhos.FECHADOS_POR_ESC.filter((id) => !acoes.acaoRegistrada(id)), []);
+  assert.deepEqual(atalhos.FECHADOS_POR_ESC.filter((id) => acoes.acaoDisponivel(id)), []);
+  const ev = new window.KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+  document.body.dispatchEvent(ev);
+  assert.equal(ev.defaultPrevented, false);
 });
 
 test('every shortcut names a registered action; only the number keys and Escape are the handler\'s own', () => {
