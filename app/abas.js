@@ -58,6 +58,7 @@ import {
   tabs,
 } from './estado.js';
 import { closeOnLastTab, wrapOn, WRAP_KEY, aoMudarPref } from './preferencias.js';
+import { registrarAcao } from './acoes.js';
 
 // ---------------------------------------------------------------------------
 // Render cache: the live document of a tab that leaves the screen, so that
@@ -557,6 +558,9 @@ function aoTeclarNaBarra(e) {
 // Set-up
 
 export function setupAbas() {
+  registrarAcao('close-tab', (tab = activeTab) => {
+    if (tab) return closeTab(tab.id);
+  });
   if (tabbar) {
     tabbar.addEventListener('click', aoClicarNaBarra);
     tabbar.addEventListener('keydown', aoTeclarNaBarra);

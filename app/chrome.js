@@ -19,6 +19,7 @@ import { shortNameOf } from './estado.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { pastaDoCaminho } from './caminhos.js';
 import { flashErro } from './notas.js';
+import { registrarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
 
 // The keyboard shortcuts live in a module of their own.
 
@@ -343,6 +344,12 @@ export function setupChrome() {
   aoMudarPref(ZOOM_KEY, (z) => {
     if (z !== zoom) applyZoom(z);
   });
+  registrarAcao('zoom-in', () => passoDeZoom(1));
+  registrarAcao('zoom-out', () => passoDeZoom(-1));
+  registrarAcao('zoom-reset', () => applyZoom(1));
+  registrarAcao('manual', () => abrirManual());
+  registrarAcao('recent-clear', () => limparRecentes());
+  for (let i = 0; i < ENTRADAS_NUMERADAS; i++) registrarAcao('recent-' + i, () => abrirRecenteDoMenu(i));
   ligarZoom();
   ligarBotoesDoCabecalho();
   if (shell) shell.addEventListener('click', aoClicarNosRecentes, true);

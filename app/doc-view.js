@@ -57,6 +57,7 @@ import {
 } from './estado.js';
 import { imagesOn, IMAGES_KEY, URL_LINKS_KEY, FILE_LINKS_KEY, aoMudarPref } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
+import { registrarAcao } from './acoes.js';
 
 export { fmtBytes };
 
@@ -267,6 +268,7 @@ export function showError(msg) {
 }
 
 export function setupDocView() {
+  registrarAcao('preview', () => togglePreview());
   window.addEventListener('resize', fitPreviewFrame);
   registrarPasso({
     nome: 'rodapeDoDiff',

@@ -64,6 +64,7 @@ import {
   entradasDeSaida,
   formaDoEditor,
 } from './edicao-regras.js';
+import { registrarAcao } from './acoes.js';
 
 export { formatoDaAba } from './edicao-regras.js';
 export { trocaDoMiolo } from './edicao-editor.js';
@@ -1289,4 +1290,13 @@ export function setupEdicao() {
     hidratarEdicao();
     escutarFechamento();
   }
+}
+
+// Apart from setupEdicao, which the boot runs once the host can answer: the
+// keys and the menu reach these from the first frame.
+export function setupAcoesDeEdicao() {
+  registrarAcao('save', () => salvarAbaAtiva());
+  registrarAcao('editHere', () => {
+    if (edicaoDisponivel() === true) alternarEdicao();
+  });
 }

@@ -14,6 +14,7 @@ import { escapeHtml } from './catalog.js';
 import { linhaParaOEditor, raizDoProjetoCom } from './abrir-editor.js';
 import { antesDeAbrirNoEditor, comboDoAtalho, sincronizarRotuloDoEditor, syncSettings, treeRoots } from './ganchos.js';
 import { EDITOR_KEY, lerPref, gravarPref, aoMudarPref, espelharEditorPrefs } from './preferencias.js';
+import { registrarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
 
 // Two requests of one gesture closer than this are one: the menu item and its
 // key arrive together, and a double press must not open two editors.
@@ -530,6 +531,9 @@ function setupSecaoDoEditor() {
 export function setupBotaoDoEditor() {
   aoMudarPref(EDITOR_KEY, reetiquetar);
   setupSecaoDoEditor();
+  registrarAcao('open-in-editor', (origem = 'menu', opts) => abrirNoEditor(origem, opts));
+  registrarAcao('open-with-other', () => abrirNoEditor('abrir-com', { outro: true }));
+  for (let i = 0; i < ENTRADAS_NUMERADAS; i++) registrarAcao('open-with-' + i, () => abrirComSlot(i));
   if (shell) {
     shell.addEventListener('click', (e) => {
       const alvo = e.target instanceof Element ? e.target.closest('#openInEditorBtn') : null;

@@ -30,6 +30,7 @@ import { imagesOn, setImages } from './preferencias.js';
 import { hasNativeBridge } from './ponte.js';
 import { EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
 import { flashErro } from './notas.js';
+import { registrarAcao } from './acoes.js';
 
 export const LISTA_CAP = 50;
 export const HIT_CAP = 1000;
@@ -793,6 +794,14 @@ export function setupBusca() {
   ouvir(EVENTOS.documentoNaTela, () => {
     closeFind();
     setSearchIndex(null);
+  });
+  registrarAcao('find', () => openFind());
+  registrarAcao('findNext', (sentido) => proximaOcorrencia(sentido), { disponivel: () => haOcorrencias() });
+  registrarAcao('close-find', () => closeFind(), {
+    disponivel: () => {
+      const barra = document.getElementById('findbar');
+      return !!barra && !barra.hidden;
+    },
   });
   if (!findbar || !campo) return;
   campo.addEventListener('input', aoDigitar);

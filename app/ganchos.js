@@ -55,19 +55,14 @@ export const comboDoAtalho = gancho('comboDoAtalho', 'atalhos');
 export const montarAtalhos = gancho('montarAtalhos', 'atalhos');
 
 // chrome
-export const abrirManual = gancho('abrirManual', 'chrome');
-export const abrirRecenteDoMenu = gancho('abrirRecenteDoMenu', 'chrome');
 export const anotarRecente = gancho('anotarRecente', 'chrome');
 export const applyZoom = gancho('applyZoom', 'chrome');
-export const limparRecentes = gancho('limparRecentes', 'chrome');
-export const passoDeZoom = gancho('passoDeZoom', 'chrome');
 export const renderRecentes = gancho('renderRecentes', 'chrome');
 
 // copiar
 export const copyText = gancho('copyText', 'copiar');
 export const elementoDe = gancho('elementoDe', 'copiar');
 export const expandirLinhaCortada = gancho('expandirLinhaCortada', 'copiar');
-export const selecionarDocumento = gancho('selecionarDocumento', 'copiar');
 export const selectionText = gancho('selectionText', 'copiar');
 
 // doc-view
@@ -75,10 +70,8 @@ export const closeFile = gancho('closeFile', 'doc-view');
 export const fitPreviewFrame = gancho('fitPreviewFrame', 'doc-view');
 export const renderDoc = gancho('renderDoc', 'doc-view');
 export const showError = gancho('showError', 'doc-view');
-export const togglePreview = gancho('togglePreview', 'doc-view');
 
 // edicao
-export const alternarEdicao = gancho('alternarEdicao', 'edicao');
 export const antesDeAbrirNoEditor = gancho('antesDeAbrirNoEditor', 'edicao');
 export const avisarMovido = gancho('avisarMovido', 'edicao');
 export const botaoEditar = gancho('botaoEditar', 'edicao');
@@ -93,11 +86,9 @@ export const recargaComEditor = gancho('recargaComEditor', 'edicao');
 export const rodapeDoDiff = gancho('rodapeDoDiff', 'edicao');
 export const sairDaEdicao = gancho('sairDaEdicao', 'edicao');
 export const salvar = gancho('salvar', 'edicao');
-export const salvarAbaAtiva = gancho('salvarAbaAtiva', 'edicao');
 export const textoDoEditor = gancho('textoDoEditor', 'edicao');
 
 // editor-externo
-export const abrirComSlot = gancho('abrirComSlot', 'editor-externo');
 export const abrirNoEditor = gancho('abrirNoEditor', 'editor-externo');
 export const botaoAbrirNoEditor = gancho('botaoAbrirNoEditor', 'editor-externo');
 export const nomeDoEditor = gancho('nomeDoEditor', 'editor-externo');
@@ -106,11 +97,9 @@ export const rotuloDoBotao = gancho('rotuloDoBotao', 'editor-externo');
 
 // find
 export const closeFind = gancho('closeFind', 'find');
-export const haOcorrencias = gancho('haOcorrencias', 'find');
 export const irParaLinha = gancho('irParaLinha', 'find');
 export const ocorrenciaAtual = gancho('ocorrenciaAtual', 'find');
 export const openFind = gancho('openFind', 'find');
-export const proximaOcorrencia = gancho('proximaOcorrencia', 'find');
 
 // folding
 export const isOnGutter = gancho('isOnGutter', 'folding');
@@ -141,8 +130,6 @@ export const rolarParaLinhaDeLeitura = gancho('rolarParaLinhaDeLeitura', 'leitur
 export const rotearLink = gancho('rotearLink', 'links');
 
 // marcas
-export const abrirEdicaoDaMarca = gancho('abrirEdicaoDaMarca', 'marcas');
-export const abrirMarcacao = gancho('abrirMarcacao', 'marcas');
 export const botaoMarcar = gancho('botaoMarcar', 'marcas');
 export const marcaNoPonto = gancho('marcaNoPonto', 'marcas');
 export const motivoSemMarcar = gancho('motivoSemMarcar', 'marcas');
@@ -152,12 +139,7 @@ export const setMarcasDoEditor = gancho('setMarcasDoEditor', 'marcas');
 export const sincronizarRotuloDoEditor = gancho('sincronizarRotuloDoEditor', 'marcas');
 
 // menu-de-contexto
-export const fecharCtxMenu = gancho('fecharCtxMenu', 'menu-de-contexto');
-export const menuDeContextoAberto = gancho('menuDeContextoAberto', 'menu-de-contexto');
 export const setEdicaoNoMenu = gancho('setEdicaoNoMenu', 'menu-de-contexto');
-
-// menu-nativo
-export const rodarAcaoDoMenu = gancho('rodarAcaoDoMenu', 'menu-nativo');
 
 // outline-theme
 export const atualizarPainelDeMarcas = gancho('atualizarPainelDeMarcas', 'outline-theme');
@@ -166,34 +148,25 @@ export const despachouParaJanelaNova = gancho('despachouParaJanelaNova', 'outlin
 export const isDrawerMode = gancho('isDrawerMode', 'outline-theme');
 export const setFonteDoPainelDeMarcas = gancho('setFonteDoPainelDeMarcas', 'outline-theme');
 export const setOutlineOpen = gancho('setOutlineOpen', 'outline-theme');
-export const sumarioAberto = gancho('sumarioAberto', 'outline-theme');
 export const sumarioDisponivel = gancho('sumarioDisponivel', 'outline-theme');
-export const toggleTheme = gancho('toggleTheme', 'outline-theme');
 
 // seletores
-export const openViaNative = gancho('openViaNative', 'seletores');
 export const openViaPicker = gancho('openViaPicker', 'seletores');
 
 // settings
 export const fecharSettings = gancho('fecharSettings', 'settings');
-export const formatosAbertos = gancho('formatosAbertos', 'settings');
-export const fecharFormatos = gancho('fecharFormatos', 'settings');
 export const settingsOpen = gancho('settingsOpen', 'settings');
 export const sincronizarCategorias = gancho('sincronizarCategorias', 'settings');
 export const syncSettings = gancho('syncSettings', 'settings');
-export const toggleSettings = gancho('toggleSettings', 'settings');
 
 // tabs-drag
 export const fecharJanelaAtual = gancho('fecharJanelaAtual', 'tabs-drag');
 export const fmtBytes = gancho('fmtBytes', 'tabs-drag');
-export const moveTabToNewWindow = gancho('moveTabToNewWindow', 'tabs-drag');
 
 // tree
 export const abrirPasta = gancho('abrirPasta', 'tree');
 export const acharNo = gancho('acharNo', 'tree');
-export const alternarNo = gancho('alternarNo', 'tree');
 export const buscarArquivos = gancho('buscarArquivos', 'tree');
-export const fecharPasta = gancho('fecharPasta', 'tree');
 export const noVazio = gancho('noVazio', 'tree');
 export const renderTree = gancho('renderTree', 'tree');
 export const setTreeBusca = gancho('setTreeBusca', 'tree');

@@ -12,6 +12,7 @@ import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { argumentosDeImprimir, dadosDaImpressao, lerPreferenciasDeImpressao, linhasDoPapel } from './impressao.js';
 import { edicaoSuja, textoDoEditor } from './ganchos.js';
+import { registrarAcao } from './acoes.js';
 
 function linhaDoPapel(classe, texto) {
   const div = document.createElement('div');
@@ -75,4 +76,8 @@ export async function imprimirDocumento() {
     flashErro(tr('print.failed', { erro: mensagemDeErro(e) }));
     return false;
   }
+}
+
+export function setupImprimir() {
+  registrarAcao('print', () => imprimirDocumento());
 }

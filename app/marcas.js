@@ -41,6 +41,7 @@ import {
   ordenarPorLinha,
 } from './marcas-exportar.js';
 import { manterLinhasNaTela } from './ganchos.js';
+import { registrarAcao } from './acoes.js';
 
 export { copiarComoLista, copiarParaIA, sugestoesDoPatch, relDe, cerca, erroDoPatch } from './marcas-exportar.js';
 export { criarAncora, hashLinha, sha256Hex, localizada } from './ancoras.js';
@@ -1819,6 +1820,8 @@ export async function exportarPatch(tab = currentDoc) {
 // The part that needs no host; setupMarcas does the rest once the host may
 // be asked.
 export function setupPainelDeMarcas() {
+  registrarAcao('markLines', (linhas) => abrirMarcacao(linhas));
+  registrarAcao('edit-mark', (tab, id) => abrirEdicaoDaMarca(tab, id));
   setAoAplicarDobras(pintarDobras);
   registrarPasso({
     nome: 'marcas',

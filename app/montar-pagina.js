@@ -4,6 +4,7 @@
 
 import { applyI18n } from './i18n.js';
 import { oferecer } from './ganchos.js';
+import { esquecerAcoes } from './acoes.js';
 import * as abas from './abas.js';
 import * as areaDoDocumento from './area-do-documento.js';
 import * as arrastoDaPagina from './arrasto-da-pagina.js';
@@ -67,6 +68,7 @@ export function ligarGanchos() {
 
 export function setupPagina() {
   ligarGanchos();
+  esquecerAcoes();
   // The static shell carries Portuguese; an English page must not show it
   // for even one frame, and the start screen is copied translated
   // (setupAbas).
@@ -92,4 +94,9 @@ export function setupPagina() {
   abas.setupAbas();
   seletores.setupBotoesDeAbrir();
   editorExterno.setupBotaoDoEditor();
+  // Actions only: registering adds no listener, so their place in the order
+  // changes nothing.
+  imprimir.setupImprimir();
+  edicao.setupAcoesDeEdicao();
+  menuNativo.setupAcoesDoMenu();
 }

@@ -12,6 +12,7 @@ import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { flashErro } from './notas.js';
 import { irParaLinha } from './ganchos.js';
 import { revelarTudo, titulosAdiados } from './primeira-tela.js';
+import { registrarAcao } from './acoes.js';
 
 const OUTLINE_KEY = KL_KEYS.OUTLINE;
 export const THEME_KEY = KL_KEYS.THEME;
@@ -440,6 +441,10 @@ export function setupSumario() {
       else if (momento !== 'cache') buildOutline();
     },
   });
+  registrarAcao('toggle-outline', () => setOutlineOpen(!sumarioAberto()));
+  registrarAcao('outline', () => gravarPref(OUTLINE_KEY, !preferenciaDoSumario()));
+  registrarAcao('toggle-theme', () => toggleTheme());
+  registrarAcao('close-outline', () => setOutlineOpen(false), { disponivel: () => isDrawerMode() && sumarioAberto() });
   if (orelha) orelha.addEventListener('click', () => setOutlineOpen(true));
   if (fechar) fechar.addEventListener('click', () => setOutlineOpen(false));
   if (veu) veu.addEventListener('click', () => setOutlineOpen(false));

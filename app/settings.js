@@ -32,6 +32,7 @@ import { CHAVES_DA_IMPRESSAO, lerPreferenciasDeImpressao, lerMargem, lerPapel, l
 import { THUMBS } from './miniaturas.js';
 import { linhasDeAtualizacao, setupSecaoDeAtualizacoes, hidratarAtualizacoes } from './settings-atualizacoes.js';
 import { linhasDoEditor } from './settings-editor.js';
+import { registrarAcao } from './acoes.js';
 
 export const MODO_PREFS = modoPrefs();
 
@@ -502,6 +503,18 @@ export function setupPainelDePrefs() {
   for (const chave of Object.keys(PREFERENCIAS_DA_PAGINA)) {
     aoMudarPref(chave, chavesDaImpressao.has(chave) ? releImpressao : syncSettings);
   }
+  registrarAcao('settings', () => toggleSettings());
+  registrarAcao('close-formats', () => fecharFormatos(), { disponivel: () => formatosAbertos() });
+  // Escape's way out of the panel gives the focus back to the gear.
+  registrarAcao(
+    'close-settings',
+    () => {
+      fecharSettings();
+      const engrenagem = document.getElementById('settingsBtn');
+      if (engrenagem) engrenagem.focus();
+    },
+    { disponivel: () => settingsOpen() },
+  );
   const raiz = painel();
   const engrenagem = document.getElementById('settingsBtn');
   if (engrenagem) engrenagem.addEventListener('click', () => toggleSettings());

@@ -16,6 +16,7 @@ import { nomeDaPasta, pastaContem } from './caminhos.js';
 import { flashErro } from './notas.js';
 import { escalar } from './relogios.js';
 import { relatarRaizes } from './conteudo-da-janela.js';
+import { registrarAcao } from './acoes.js';
 
 export const TREE_LOTE = 20;
 export const TREE_ITEM_PX = 26;
@@ -624,6 +625,8 @@ export function setupArvore() {
   aoMudarPref(TREE_OPEN_KEY, () => aplicarTreeVisibilidade());
   aoMudarPref(TREE_FILES_KEY, () => aplicarTreeFiles());
   ouvir(EVENTOS.barraDeAbas, aoMudarAbas);
+  registrarAcao('toggle-folder', (no) => alternarNo(no));
+  registrarAcao('close-folder', (path) => fecharPasta(path));
   document.addEventListener('click', aoClicar);
   ligarDialogo();
   const fechar = porId('treeClose');
