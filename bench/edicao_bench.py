@@ -110,9 +110,11 @@ class Danos:
                 return vistos
             select.select([fd], [], [], resta)
 
-    def digitar(self, tecla, n, intervalo):
+    def digitar(self, tecla, n, intervalo, pintou):
         """Presses `tecla` `n` times, `intervalo` seconds apart, each released
-        half-way; answers the presses' times and the damage reports'."""
+        half-way, and listens on until `pintou()` says the page painted them
+        all (a minute at most); answers the presses' times and the damage
+        reports'."""
         codigo = _x11.XKeysymToKeycode(self.d, _x11.XStringToKeysym(tecla.encode()))
         _xdamage.XDamageSubtract(self.d, self.dano, 0, 0)
         self._danos(time.monotonic() + 0.05)
@@ -128,7 +130,11 @@ class Danos:
             _xtst.XTestFakeKeyEvent(self.d, codigo, 0, 0)
             _x11.XFlush(self.d)
             proxima = t + intervalo
-        danos += self._danos(time.monotonic() + 2.0)
+        prazo = time.monotonic() + PRAZO_TECLAS_MS / 1000
+        while not pintou() and time.monotonic() < prazo:
+            danos += self._danos(time.monotonic() + 0.25)
+        # The frame painted last reaches the screen after the page's frame.
+        danos += self._danos(time.monotonic() + 1.0)
         return prensas, danos
 
     def fechar(self):
@@ -316,6 +322,10 @@ class Pagina:
         subprocess.run(["xdotool", *argv], check=True)
         self.enviadas += teclas
 
+    def pintou(self):
+        return self.k.js("const b = window.__klBench; return b.vistas >= arguments[0] && b.pendentes === 0",
+                         self.enviadas)
+
     def esperar(self):
         """Waits until the page has seen and painted every key typed so far;
         answers None, or why it did not."""
@@ -340,8 +350,8 @@ def medir(k, pagina, danos, raiz, tecla):
                 "sossego": True}
     k.js("const b = window.__klBench; b.latencias = []; b.quadros = []; b.comLista = 0; b.medindo = true")
     antes = cpu_por_processo(raiz)
-    prensas, tempos_de_dano = danos.digitar(tecla, TECLAS, INTERVALO_MS / 1000)
     pagina.enviadas += TECLAS
+    prensas, tempos_de_dano = danos.digitar(tecla, TECLAS, INTERVALO_MS / 1000, pagina.pintou)
     falha = pagina.esperar()
     depois = cpu_por_processo(raiz)
     k.js("window.__klBench.medindo = false")
@@ -353,7 +363,9 @@ def medir(k, pagina, danos, raiz, tecla):
     # A key's change is on screen with the first damage after the page's
     # frame that painted it: an earlier one may be the previous key's, late
     # under load.
-    quadros = [q / 1000 for q in k.js("return window.__klBench.quadros")]
+    # The page's clock and this one are read from the same wall clock, each
+    # rounded to the millisecond.
+    quadros = [q / 1000 - 0.002 for q in k.js("return window.__klBench.quadros")]
     tela = [next((d - p for d in tempos_de_dano if d >= q), None) for p, q in zip(prensas, quadros)]
     if None in tela:
         return {"falha": "%d of %d keys changed no pixel" % (tela.count(None), TECLAS)}
@@ -390,7 +402,15 @@ def rodada(nome, binario, pasta):
     """One program's round: the entry into edit mode, then the two measures."""
     harness.BINARY = binario
     r = {}
-    k = Kelvaro(args=[pasta, "frio.py", "morno.py"], cwd=pasta, lang="en")
+    try:
+        k = Kelvaro(args=[pasta, "frio.py", "morno.py"], cwd=pasta, lang="en")
+    except AssertionError as e:
+        # A machine loaded enough to hold the start past the harness's
+        # deadline costs this program its round, not the others theirs.
+        for fase in FASES:
+            r[fase] = {"falha": "the program did not start: %s" % e}
+            escrever(nome, fase, r[fase])
+        return r
     try:
         wait_for(lambda: k.js("return document.querySelectorAll('#tabbar .tab').length") == 2, timeout=20,
                  what="tabs")
@@ -411,6 +431,8 @@ def rodada(nome, binario, pasta):
         print(f"{nome}: Edit to focused editor, {LINHAS:,} lines: cold {frio:.1f} ms, warm {morno:.1f} ms",
               flush=True)
 
+        # The waits for keys run in the page, up to their own deadline.
+        k.driver.set_script_timeout(PRAZO_TECLAS_MS / 1000 + 30)
         pagina = Pagina(k)
         janela = focar_janela(k)
         danos = Danos(janela)
@@ -442,7 +464,8 @@ def resumo(programas, rodadas):
             continue
         med = lambda xs: statistics.median(xs) if xs else None
         f = lambda v: "-" if v is None else f"{v:.1f}"
-        print(f"  {nome}: edit cold {f(med([x['frio'] for x in rs]))}, warm {f(med([x['morno'] for x in rs]))}")
+        print(f"  {nome}: edit cold {f(med([x['frio'] for x in rs if 'frio' in x]))},"
+              f" warm {f(med([x['morno'] for x in rs if 'morno' in x]))}")
         for fase in FASES:
             boas = [x[fase] for x in rs if fase in x and "falha" not in x[fase]]
             faltas = sum(1 for x in rs if fase in x and "falha" in x[fase])
