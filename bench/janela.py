@@ -367,36 +367,61 @@ def uma_vez(tela, display, argv, env, menu, quieto, intervalo, limite, log, foto
     return r
 
 
+class Sessao:
+    """One program's Xvfb and fresh HOME, kept over several runs so that runs
+    of two programs can alternate: `uma()` is one run."""
+
+    def __init__(self, argv, arquivo=None, menu=0, quieto=2.0, intervalo=0.025, limite=60.0,
+                 tela="1600x900x24", fotos=None, rotulo=""):
+        self.menu, self.quieto, self.intervalo, self.limite = menu, quieto, intervalo, limite
+        self.fotos, self.rotulo, self.feitas = fotos, rotulo, 0
+        self.xvfb, self.display = _xvfb(tela)
+        self.home = tempfile.mkdtemp(prefix="kl-bench-home.")
+        self.x = None
+        self.log = None
+        try:
+            for _ in range(200):
+                try:
+                    self.x = Tela(self.display)
+                    break
+                except RuntimeError:
+                    time.sleep(0.05)
+            if self.x is None:
+                raise RuntimeError("cannot open display " + self.display)
+            self.env = ambiente(self.home, self.display)
+            self.argv = list(argv) + ([os.path.abspath(arquivo)] if arquivo else [])
+            self.log = open(os.path.join(self.home, "saida.log"), "ab")
+        except BaseException:
+            self.fechar()
+            raise
+
+    def uma(self, foto=True):
+        """One run; `foto` False keeps no picture (a warm-up)."""
+        caminho = None
+        if self.fotos and foto:
+            os.makedirs(self.fotos, exist_ok=True)
+            caminho = os.path.join(self.fotos, "%s-%d.png" % (self.rotulo.replace(" ", "_") or "run", self.feitas))
+            self.feitas += 1
+        return uma_vez(self.x, self.display, self.argv, self.env, self.menu, self.quieto, self.intervalo,
+                       self.limite, self.log, caminho)
+
+    def fechar(self):
+        if self.log:
+            self.log.close()
+        if self.x:
+            self.x.fechar()
+        _fim(self.xvfb, grupo=False)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
 def medir(argv, arquivo=None, rodadas=5, aquecimento=1, menu=0, quieto=2.0, intervalo=0.025, limite=60.0,
           tela="1600x900x24", fotos=None, rotulo=""):
     """Warm-up runs, then `rodadas` timed runs of `argv` (with `arquivo`
     appended); answers the timed runs' figures."""
-    xvfb, display = _xvfb(tela)
-    home = tempfile.mkdtemp(prefix="kl-bench-home.")
+    s = Sessao(argv, arquivo, menu, quieto, intervalo, limite, tela, fotos, rotulo)
     try:
-        x = None
-        for _ in range(200):
-            try:
-                x = Tela(display)
-                break
-            except RuntimeError:
-                time.sleep(0.05)
-        if x is None:
-            raise RuntimeError("cannot open display " + display)
-        env = ambiente(home, display)
-        argv = list(argv) + ([os.path.abspath(arquivo)] if arquivo else [])
-        corridas = []
-        with open(os.path.join(home, "saida.log"), "ab") as log:
-            for i in range(aquecimento + rodadas):
-                foto = None
-                if fotos and i >= aquecimento:
-                    os.makedirs(fotos, exist_ok=True)
-                    foto = os.path.join(fotos, "%s-%d.png" % (rotulo.replace(" ", "_") or "run", i - aquecimento))
-                r = uma_vez(x, display, argv, env, menu, quieto, intervalo, limite, log, foto)
-                if i >= aquecimento:
-                    corridas.append(r)
-        x.fechar()
-        return corridas
+        for _ in range(aquecimento):
+            s.uma(foto=False)
+        return [s.uma() for _ in range(rodadas)]
     finally:
-        _fim(xvfb, grupo=False)
-        shutil.rmtree(home, ignore_errors=True)
+        s.fechar()
