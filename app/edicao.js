@@ -37,6 +37,7 @@ import { pastaContem } from './caminhos.js';
 import { flashNote, flashErro, esconderNota, notaComAcoes } from './notas.js';
 import {
   carregarCm,
+  prepararCmNoOcio,
   criarEditor,
   carregarLinguagem,
   atualizarFacets,
@@ -320,6 +321,7 @@ export function botaoEditar(d) {
       e(tr('edit.done.title')) + '">' + e(tr('edit.done')) + '</button>'
     );
   }
+  prepararCmNoOcio();
   return '<button type="button" id="editBtn" class="btn">' + e(tr('edit.button')) + '</button>';
 }
 
