@@ -3,9 +3,11 @@
 
     NO_AT_BRIDGE=1 xvfb-run -a python3 bench/edicao_bench.py build/kelvaro
 
-From the click on Edit to a focused editor on a 10,000-line Python file, with
-the editor component not yet loaded (cold) and already loaded (warm, another
-file of the same size), the permission already given for the folder; and the
+From the click on Edit to a focused editor on a 10,000-line Python file, on
+the first entry of the window (cold: no editor made in it yet, its
+component loaded by the page while idle, or not yet, which the line says) and
+on the next (warm, another file of the same size), the permission already
+given for the folder; and the
 latency of a keystroke (real key events from xdotool, from the key-down to
 the frame after the buffer changed) on that file, keys 60 ms apart as a
 typist's, with the CPU each key costs across the program's processes (the
@@ -40,6 +42,11 @@ AQUECIMENTO = ["the quick brown fox jumps over the lazy dog", "while the typist 
 DISPONIVEL = """
 const done = arguments[arguments.length - 1];
 __klModulo('edicao.js').then((e) => done(e.edicaoDisponivel()), () => done(false));
+"""
+
+CARREGADO = """
+const done = arguments[arguments.length - 1];
+__klModulo('edicao-editor.js').then((e) => done(e.cmPronto()), () => done(false));
 """
 
 
@@ -217,12 +224,14 @@ def main():
             allow_editing(k)
             wait_for(lambda: "desbloqueado" in k.log(), what="unlock")
             k.invoke("kl_edit_end", {"path": os.path.join(pasta, "frio.py")})
+            carregado = k.driver.execute_async_script(CARREGADO)
             frio = k.driver.execute_async_script(ENTRAR, "frio.py")
             morno = k.driver.execute_async_script(ENTRAR, "morno.py")
             for r in (frio, morno):
                 if isinstance(r, dict):
                     raise SystemExit("no editor: %r" % r)
-            print(f"Edit to focused editor, {LINHAS:,} lines: cold {frio:.1f} ms, warm {morno:.1f} ms")
+            print(f"Edit to focused editor, {LINHAS:,} lines: cold {frio:.1f} ms "
+                  f"(component {'loaded' if carregado else 'not loaded'} before), warm {morno:.1f} ms; load {carga()}")
 
             k.js(OUVIR)
             focar_janela(k)
