@@ -9,6 +9,7 @@ import { wrapOn } from './preferencias.js';
 import { shortNameOf } from './estado.js';
 import { setAoPintarMarcas, setMarcasDoEditor } from './ganchos.js';
 import { linguagemDe, novoRasc, miolo, formaDoEditor } from './edicao-regras.js';
+import { haAdiados, haFatias } from './primeira-tela.js';
 
 export const PRAZO_ENTER_VAZADO_MS = 500;
 
@@ -34,6 +35,40 @@ export function carregarCm() {
     );
   }
   return promessaDoCm;
+}
+
+// Half a megabyte of script, fetched, parsed and run on the first entry, made
+// that entry seconds slower than the next ones, and a long document's work
+// waiting for after its first screen ran in the middle of it, only to be
+// replaced by the editor. A window that offers the Edit button loads the
+// component once its document has settled and the page is idle.
+let preparo = false;
+const PRAZO_DO_OCIO_MS = 5000;
+
+function quandoOcioso(fn) {
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(fn, { timeout: PRAZO_DO_OCIO_MS });
+  else setTimeout(fn, PRAZO_DO_OCIO_MS / 10);
+}
+
+export function cmPronto() {
+  return cm !== null;
+}
+
+export function prepararCmNoOcio() {
+  if (preparo || promessaDoCm || typeof requestAnimationFrame !== 'function') return;
+  preparo = true;
+  const tentar = () => {
+    if (promessaDoCm) return;
+    // The document's own deferred layout and colouring come first.
+    if (haAdiados() || haFatias()) {
+      quandoOcioso(tentar);
+      return;
+    }
+    // A failure is not the reader's concern here: the entry loads it again
+    // and says so.
+    carregarCm().catch(() => {});
+  };
+  requestAnimationFrame(() => requestAnimationFrame(() => quandoOcioso(tentar)));
 }
 
 // ---------------------------------------------------------------------------

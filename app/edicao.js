@@ -39,6 +39,7 @@ import { pastaContem } from './caminhos.js';
 import { flashNote, flashErro, esconderNota, notaComAcoes } from './notas.js';
 import {
   carregarCm,
+  prepararCmNoOcio,
   criarEditor,
   carregarLinguagem,
   atualizarFacets,
@@ -323,6 +324,7 @@ export function botaoEditar(d) {
       e(tr('edit.done.title')) + '">' + e(tr('edit.done')) + '</button>'
     );
   }
+  prepararCmNoOcio();
   return '<button type="button" id="editBtn" class="btn">' + e(tr('edit.button')) + '</button>';
 }
 

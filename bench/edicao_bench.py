@@ -3,9 +3,10 @@
 
     NO_AT_BRIDGE=1 xvfb-run -a python3 bench/edicao_bench.py [--rounds N] [NAME=]BINARY...
 
-From the click on Edit to a focused editor on a 10,000-line Python file, with
-the editor component not yet loaded (cold) and already loaded (warm, another
-file of the same size), the permission already given for the folder; and the
+From the click on Edit to a focused editor on a 10,000-line Python file, on
+the first entry of the window (cold: no editor made in it yet; the page may
+have loaded its component while idle) and on the next (warm, another file of
+the same size), the permission already given for the folder; and the
 latency of a keystroke on that file, keys 60 ms apart as a typist's: from the
 key's press (a real key event, through XTest) to the first change of the
 window's pixels after it (the X server's damage report), and, from inside the

@@ -269,6 +269,46 @@ test('entering: the host is asked with the project folder, the editor mounts, ty
   await fecharTudo();
 });
 
+test('the editor component loads once the page is idle and the document\'s own deferred work is done, once', async (t) => {
+  // A module of its own, with nothing loaded yet; the page's frames, idle
+  // periods and timers are driven by hand.
+  const editor = await import(urlDoModulo('edicao-editor.js', 'ocio'));
+  const primeira = await import(urlDoModulo('primeira-tela.js'));
+  const quadros = [];
+  const ociosos = [];
+  const antes = { quadro: globalThis.requestAnimationFrame, ocio: globalThis.requestIdleCallback };
+  globalThis.requestAnimationFrame = (fn) => quadros.push(fn);
+  globalThis.requestIdleCallback = (fn) => ociosos.push(fn);
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  t.after(() => {
+    globalThis.requestAnimationFrame = antes.quadro;
+    globalThis.requestIdleCallback = antes.ocio;
+  });
+  const raiz = document.createElement('div');
+  document.body.append(raiz);
+  let colorido = false;
+  primeira.emFatias(raiz, [() => { colorido = true; }]);
+
+  editor.prepararCmNoOcio();
+  editor.prepararCmNoOcio();
+  assert.equal(quadros.length, 1, 'asked once');
+  quadros.shift()();
+  assert.equal(ociosos.length, 0, 'not before the first screen is painted');
+  quadros.shift()();
+  assert.equal(ociosos.length, 1);
+  ociosos.shift()();
+  assert.equal(editor.cmPronto(), false, 'the document\'s slices first');
+  assert.equal(ociosos.length, 1, 'asked again at the next idle period');
+  t.mock.timers.tick(0);
+  assert.ok(colorido);
+  ociosos.shift()();
+  t.mock.timers.reset();
+  for (let i = 0; i < 200 && !editor.cmPronto(); i++) await new Promise((r) => setTimeout(r, 10));
+  assert.equal(editor.cmPronto(), true);
+  assert.equal(quadros.length + ociosos.length, 0, 'nothing more scheduled');
+  raiz.remove();
+});
+
 test('refused entries: a denied file never reaches the host; a declined permission shows nothing', async () => {
   const negado = await abrirArquivo('/home/u/.bashrc', 'x', { escritaNegada: true });
   negado.escritaNegada = true;
