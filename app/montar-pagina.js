@@ -31,72 +31,61 @@ import * as soltar from './soltar.js';
 import * as tabsDrag from './tabs-drag.js';
 import * as tree from './tree.js';
 
-// Every module that owns hooks, by the name its hooks give as their owner.
-const DONOS = {
-  abas: abas,
-  'area-do-documento': areaDoDocumento,
-  'arrasto-da-pagina': arrastoDaPagina,
-  atalhos: atalhos,
-  chrome: chrome,
-  copiar: copiar,
-  'doc-view': docView,
-  'edicao-editor': edicaoEditor,
-  edicao: edicao,
-  'editor-externo': editorExterno,
-  'fila-de-abertura': filaDeAbertura,
-  find: find,
-  folding: folding,
-  imprimir: imprimir,
-  leitura: leitura,
-  links: links,
-  marcas: marcas,
-  'menu-de-contexto': menuDeContexto,
-  'menu-nativo': menuNativo,
-  'outline-theme': outlineTheme,
-  seletores: seletores,
-  settings: settings,
-  soltar: soltar,
-  'tabs-drag': tabsDrag,
-  tree: tree,
-};
+// Every feature, by the name its hooks give as their owner, with its set-ups
+// in the page's order. Listeners of one event on one element run in the
+// order they were added: this is the order the features were written
+// against. A feature with no set-up only owns hooks.
+const FUNCIONALIDADES = [
+  ['folding', folding, [folding.setupDobras]],
+  ['find', find, [find.setupBusca]],
+  ['outline-theme', outlineTheme, [outlineTheme.setupSumario]],
+  ['settings', settings, [settings.setupPrefsDoArmazenamento, settings.setupPainelDePrefs]],
+  ['marcas', marcas, [marcas.setupPainelDeMarcas]],
+  ['atalhos', atalhos, [atalhos.setupAtalhos]],
+  ['chrome', chrome, [chrome.setupChrome]],
+  ['tree', tree, [tree.setupArvore]],
+  ['tabs-drag', tabsDrag, [tabsDrag.setupArrastoDeAbas]],
+  ['copiar', copiar, [copiar.setupCopia]],
+  ['area-do-documento', areaDoDocumento, [areaDoDocumento.setupAreaDoDocumento]],
+  ['arrasto-da-pagina', arrastoDaPagina, [arrastoDaPagina.setupArrastoDaPagina]],
+  ['menu-de-contexto', menuDeContexto, [menuDeContexto.setupMenuDeContexto]],
+  ['doc-view', docView, [docView.setupDocView]],
+  ['leitura', leitura, [leitura.setupLinhaDoLeitor]],
+  ['abas', abas, [abas.setupAbas]],
+  ['seletores', seletores, [seletores.setupBotoesDeAbrir]],
+  ['editor-externo', editorExterno, [editorExterno.setupBotaoDoEditor]],
+  // Actions only: registering adds no listener, so their place in the order
+  // changes nothing.
+  ['imprimir', imprimir, [imprimir.setupImprimir]],
+  ['edicao', edicao, [edicao.setupAcoesDeEdicao]],
+  ['menu-nativo', menuNativo, [menuNativo.setupAcoesDoMenu]],
+  ['edicao-editor', edicaoEditor, []],
+  ['fila-de-abertura', filaDeAbertura, []],
+  ['links', links, []],
+  ['soltar', soltar, []],
+];
 
-// Fills every hook with its owner's function; before this, calling one is a
-// wiring fault.
-export function ligarGanchos() {
-  for (const [dono, modulo] of Object.entries(DONOS)) oferecer(dono, modulo);
-}
+export const NOMES_DAS_FUNCIONALIDADES = Object.freeze(FUNCIONALIDADES.map(([nome]) => nome));
 
-export function setupPagina() {
-  ligarGanchos();
+// Wires the core and the named features only: their hooks filled, their
+// set-ups run in the page's order. A hook of a feature left out stays
+// unfilled, so whatever reaches it fails at once ("gancho sem dono") instead
+// of quietly running a feature nobody asked for.
+export function ligarFuncionalidades(nomes) {
+  const pedidas = new Set(nomes);
+  for (const nome of pedidas) {
+    if (!NOMES_DAS_FUNCIONALIDADES.includes(nome)) throw new Error(`funcionalidade desconhecida: ${nome}`);
+  }
+  const escolhidas = FUNCIONALIDADES.filter(([nome]) => pedidas.has(nome));
+  for (const [nome, modulo] of escolhidas) oferecer(nome, modulo);
   esquecerAcoes();
   // The static shell carries Portuguese; an English page must not show it
   // for even one frame, and the start screen is copied translated
   // (setupAbas).
   applyI18n();
-  // Listeners of one event on one element run in the order they were added:
-  // this is the order the features were written against.
-  folding.setupDobras();
-  find.setupBusca();
-  outlineTheme.setupSumario();
-  settings.setupPrefsDoArmazenamento();
-  settings.setupPainelDePrefs();
-  marcas.setupPainelDeMarcas();
-  atalhos.setupAtalhos();
-  chrome.setupChrome();
-  tree.setupArvore();
-  tabsDrag.setupArrastoDeAbas();
-  copiar.setupCopia();
-  areaDoDocumento.setupAreaDoDocumento();
-  arrastoDaPagina.setupArrastoDaPagina();
-  menuDeContexto.setupMenuDeContexto();
-  docView.setupDocView();
-  leitura.setupLinhaDoLeitor();
-  abas.setupAbas();
-  seletores.setupBotoesDeAbrir();
-  editorExterno.setupBotaoDoEditor();
-  // Actions only: registering adds no listener, so their place in the order
-  // changes nothing.
-  imprimir.setupImprimir();
-  edicao.setupAcoesDeEdicao();
-  menuNativo.setupAcoesDoMenu();
+  for (const [, , setups] of escolhidas) for (const setup of setups) setup();
+}
+
+export function setupPagina() {
+  ligarFuncionalidades(NOMES_DAS_FUNCIONALIDADES);
 }

@@ -1,7 +1,7 @@
 // The tab model and the tab bar.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
@@ -11,7 +11,10 @@ instalarPonte({ kl_set_recent_files: null, kl_close_window: null });
 const estado = await import(urlDoModulo('estado.js'));
 const preferencias = await import(urlDoModulo('preferencias.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
+  'editor-externo', 'edicao',
+]);
 const { showFile, closeTab, activateTabById, rotulosDasAbas, corteDoRotulo, renderTabs } = await import(urlDoModulo('abas.js'));
 const { TETO_ABAS } = estado;
 

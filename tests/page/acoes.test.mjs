@@ -12,6 +12,8 @@ const acoes = await import(urlDoModulo('acoes.js'));
 const atalhos = await import(urlDoModulo('atalhos.js'));
 const menuNativo = await import(urlDoModulo('menu-nativo.js'));
 const registradasAoImportar = ['find', 'open', 'close-tab', 'toggle-theme'].filter((id) => acoes.acaoRegistrada(id));
+// The whole page: these tests hold every feature's actions against the ids
+// the menu, the shortcuts and the context menus name.
 await ligarPagina();
 
 test('importing the page registers no action; wiring it does', () => {

@@ -103,6 +103,14 @@ export async function ligarPagina() {
   setupPagina();
 }
 
+// The core and the named features only, wired in the page's order. A test
+// that reaches a feature it did not name fails on "gancho sem dono": the
+// list is the test's real dependencies.
+export async function ligarFuncionalidades(nomes) {
+  const m = await import(urlDoModulo('montar-pagina.js'));
+  m.ligarFuncionalidades(nomes);
+}
+
 // Lets every pending promise continuation run, however deep the chain;
 // nothing here depends on the clock.
 export async function assentar(voltas = 20) {

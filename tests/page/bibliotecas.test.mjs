@@ -3,7 +3,7 @@
 // waits for them instead of failing.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
 
 const TEXTOS = {
   '/w/a.cpp': 'int main() { return 0; }\n',
@@ -33,7 +33,10 @@ const abas = await import(urlDoModulo('abas.js'));
 const filaDeAbertura = await import(urlDoModulo('fila-de-abertura.js'));
 const leitura = await import(urlDoModulo('leitura.js'));
 const estado = await import(urlDoModulo('estado.js'));
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'copiar', 'doc-view', 'leitura',
+  'abas', 'editor-externo', 'edicao', 'fila-de-abertura',
+]);
 
 test('a start with a code file reads it first, loads the highlighter meanwhile and shows it highlighted', async () => {
   assert.equal(globalThis.hljs, undefined);

@@ -124,6 +124,8 @@ test('boot with the bridge: recent menu, pending action, window shown, mark set 
     if (cmd === 'kl_show_window') scriptsAoMostrar = scripts();
     return invoke(cmd, args);
   };
+  // The boot wires the whole page, as it does for a reader: what it does
+  // before and after is the subject here.
   const boot = await import(urlDoModulo('boot.js'));
   t.after(boot.pararSondagens);
   await assentar();

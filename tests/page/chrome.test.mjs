@@ -1,13 +1,16 @@
 // Zoom, the recent list and the manual tab.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 let ponte = instalarPonte({ kl_set_recent_files: null });
 const chrome = await import(urlDoModulo('chrome.js'));
 const estado = await import(urlDoModulo('estado.js'));
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'outline-theme', 'settings', 'marcas', 'atalhos', 'chrome', 'tree', 'doc-view', 'leitura',
+  'abas', 'editor-externo', 'edicao',
+]);
 const { applyZoom, lerRecentes, anotarRecente, esquecerRecente, renderRecentes, abrirRecenteDoMenu, sincronizarMenuRecentes, aplicarVersaoNoManual, prepararManual } = chrome;
 
 const campo = () => document.getElementById('zoomValue');

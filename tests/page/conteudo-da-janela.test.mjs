@@ -3,11 +3,14 @@
 // again after its process died.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
 
 montarPagina({ idioma: 'en-US' });
 let ponte = instalarPonte({});
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'abas', 'editor-externo',
+  'edicao', 'fila-de-abertura',
+]);
 const estado = await import(urlDoModulo('estado.js'));
 const { showFile, closeTab } = await import(urlDoModulo('abas.js'));
 const arvore = await import(urlDoModulo('tree.js'));

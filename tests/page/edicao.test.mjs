@@ -5,7 +5,7 @@ import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, APP, ligarPagina } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, APP, ligarFuncionalidades } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 // What the editor component needs of a browser that jsdom does not give the
@@ -207,7 +207,10 @@ const respostas = {
 const ponte = instalarPonte(respostas);
 const edicao = await import(urlDoModulo('edicao.js'));
 const estado = await import(urlDoModulo('estado.js'));
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'menu-de-contexto', 'doc-view',
+  'leitura', 'abas', 'editor-externo', 'edicao', 'menu-nativo',
+]);
 edicao.setupEdicao();
 await edicao.edicaoPronta();
 

@@ -3,7 +3,7 @@
 // launcher against a fake host (first use, the popover, Open With, refusals).
 import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 for (const nome of ['MutationObserver', 'requestAnimationFrame', 'cancelAnimationFrame', 'getComputedStyle', 'Node']) {
@@ -46,7 +46,10 @@ const menu = await import(urlDoModulo('menu-nativo.js'));
 const menuCtx = await import(urlDoModulo('menu-de-contexto.js'));
 const notas = await import(urlDoModulo('notas.js'));
 const loja = await import(urlDoModulo('preferencias.js'));
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'find', 'outline-theme', 'settings', 'marcas', 'chrome', 'tree', 'tabs-drag',
+  'menu-de-contexto', 'doc-view', 'abas', 'editor-externo', 'edicao', 'menu-nativo',
+]);
 
 const chamadas = (cmd) => ponte.chamadas.filter((c) => c.cmd === cmd).map((c) => c.args);
 const limpar = () => {

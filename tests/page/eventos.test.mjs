@@ -102,6 +102,7 @@ test('a real render runs every feature pass in the declared order, and a kept do
   const abas = await import(urlDoModulo('abas.js'));
   const estado = await import(urlDoModulo('estado.js'));
   const passos = await import(urlDoModulo('passos-de-render.js'));
+  // The whole page: every feature's pass must be there to be in order.
   await ligarPagina();
   const { ORDEM_DOS_PASSOS, registrarPasso, passosRegistrados } = passos;
 

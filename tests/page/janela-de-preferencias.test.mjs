@@ -3,7 +3,7 @@
 // values arriving from other windows.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR', url: 'http://localhost/index.html?prefs=1&cat=sistema' });
 Object.defineProperty(document, 'hidden', { value: true, configurable: true });
@@ -53,7 +53,9 @@ window.__VITRAL__.event.emit = (nome, payload) => {
 const settings = await import(urlDoModulo('settings.js'));
 const atualizacoes = await import(urlDoModulo('settings-atualizacoes.js'));
 const preferencias = await import(urlDoModulo('preferencias.js'));
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'outline-theme', 'settings', 'marcas', 'doc-view', 'abas', 'editor-externo', 'edicao',
+]);
 // As the boot does in every window with the host: the editor launcher
 // fills the editor section.
 settings.setupPrefsDoHost();

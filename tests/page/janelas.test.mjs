@@ -24,6 +24,8 @@ const estado = await import(urlDoModulo('estado.js'));
 const preferencias = await import(urlDoModulo('preferencias.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
 const chrome = await import(urlDoModulo('chrome.js'));
+// The whole page: the menu's tests want an action for every id of the menu
+// bar, whichever feature owns it.
 await ligarPagina();
 
 const nota = () => document.getElementById('klNote');

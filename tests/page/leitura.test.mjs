@@ -2,7 +2,7 @@
 // tab, and how an open tab follows its file on disk.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
@@ -13,7 +13,10 @@ const notas = await import(urlDoModulo('notas.js'));
 const abas = await import(urlDoModulo('abas.js'));
 const estado = await import(urlDoModulo('estado.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
+  'seletores', 'editor-externo', 'edicao',
+]);
 const { looksBinary, FORMATO_CONHECIDO, metaDoPayload, aplicarMetaDoDisco, abrirCaminhos, ingestPath, reloadTab } = await import(
   urlDoModulo('leitura.js')
 );

@@ -1,7 +1,7 @@
 // Where an activated link goes, and the clicks of the document area.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
@@ -16,7 +16,10 @@ const preferencias = await import(urlDoModulo('preferencias.js'));
 const { rotearLink } = await import(urlDoModulo('links.js'));
 const { setupAvisosDeRevelar } = await import(urlDoModulo('menu-de-contexto.js'));
 const { showNotViewable } = await import(urlDoModulo('leitura.js'));
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'outline-theme', 'marcas', 'copiar', 'area-do-documento', 'menu-de-contexto', 'doc-view',
+  'leitura', 'abas', 'editor-externo', 'edicao', 'links',
+]);
 
 const nota = () => document.getElementById('klNote');
 const shell = () => document.getElementById('shell');

@@ -4,7 +4,7 @@
 // exports.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
@@ -17,7 +17,10 @@ const estadoM = await import(urlDoModulo('estado.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
 const M = await import(urlDoModulo('marcas.js'));
 const { criarAncora } = await import(urlDoModulo('ancoras.js'));
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
+  'editor-externo', 'edicao',
+]);
 
 const LINHAS = Array.from({ length: 40 }, (_, i) => `linha ${i + 1}: ${['alfa', 'beta', 'gama', 'delta'][i % 4]} ${i * 7}`);
 const TEXTO = LINHAS.join('\n');

@@ -1,12 +1,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
+  'editor-externo', 'edicao', 'menu-nativo', 'fila-de-abertura',
+]);
 const { textoDasRecusas, drainPendingFiles, setupOpenWith, NOMES_NA_NOTA } = await import(urlDoModulo('fila-de-abertura.js'));
 const { drainPendingAction } = await import(urlDoModulo('menu-nativo.js'));
 const { mensagemDeErro, codigoDeErro, ouvirNativo, rotuloDaJanela, invokeNative, hasNativeBridge, buildInfo, canalDaBuild } =

@@ -2,7 +2,7 @@
 // shortcut catalogue with custom combinations, and the context-menu tables.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 Object.defineProperty(document, 'hidden', { value: true, configurable: true });
@@ -21,7 +21,10 @@ const busca = await import(urlDoModulo('find.js'));
 const atalhos = await import(urlDoModulo('atalhos.js'));
 const menuDeContexto = await import(urlDoModulo('menu-de-contexto.js'));
 const estado = await import(urlDoModulo('estado.js'));
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'find', 'outline-theme', 'settings', 'marcas', 'atalhos', 'chrome', 'tree', 'copiar',
+  'menu-de-contexto', 'doc-view', 'abas', 'editor-externo', 'edicao',
+]);
 
 const entrada = (path, isDir = false) => ({ name: path.split('/').pop(), path, is_dir: isDir });
 const limparArvore = () => arvore.treeRoots().forEach((r) => arvore.fecharPasta(r));

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, urlDoModulo, ligarPagina } from './ambiente.mjs';
+import { montarPagina, urlDoModulo, ligarFuncionalidades } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'en-US' });
@@ -17,7 +17,9 @@ const abas = await import(urlDoModulo('abas.js'));
 const ot = await import(urlDoModulo('outline-theme.js'));
 const pv = await import(urlDoModulo('preview.js'));
 const { lerPref } = await import(urlDoModulo('preferencias.js'));
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'outline-theme', 'marcas', 'doc-view', 'abas', 'editor-externo', 'edicao',
+]);
 
 const itens = () => Array.from(document.querySelectorAll('#outlineList > li'), (li) => [li.dataset.level, li.textContent]);
 

@@ -2,7 +2,7 @@
 // receiving window's rule.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarPagina } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 Object.defineProperty(document, 'hidden', { value: true, configurable: true });
@@ -17,7 +17,9 @@ window.__VITRAL__.event.emit = (nome, payload) => {
 const preferencias = await import(urlDoModulo('preferencias.js'));
 const { receberPrefDoBarramento, setupPrefsDoBarramento } = await import(urlDoModulo('settings.js'));
 const chrome = await import(urlDoModulo('chrome.js'));
-await ligarPagina();
+await ligarFuncionalidades([
+  'folding', 'outline-theme', 'settings', 'marcas', 'chrome', 'doc-view', 'abas', 'edicao',
+]);
 
 test('a value other than on and off leaves on-by-default switches on and the off-by-default one off', () => {
   assert.equal(preferencias.wrapOn, true);

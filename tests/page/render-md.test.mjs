@@ -1,13 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, urlDoModulo, instalarPonte, assentar, ligarPagina } from './ambiente.mjs';
+import { montarPagina, urlDoModulo, instalarPonte, assentar, ligarFuncionalidades } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 carregarBibliotecas();
 const md = await import(urlDoModulo('render-md.js'));
 const preferencias = await import(urlDoModulo('preferencias.js'));
-await ligarPagina();
+await ligarFuncionalidades(['folding', 'outline-theme', 'marcas', 'doc-view', 'abas', 'edicao']);
 const {
   renderMarkdown, destinoDoLink, ehRemoto, isViewableRef, refPathOf, sincronizarLinks, markRefs, markUrlsInCode,
   trimUrl, resolveLocalImages, limparImgCache, IMG_CACHE, totalDoImgCache, mapaDeLinhasMd, IMG_CACHE_ORCAMENTO,

@@ -1,12 +1,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { montarPagina, urlDoModulo, ligarPagina } from './ambiente.mjs';
+import { montarPagina, urlDoModulo, ligarFuncionalidades } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'en-US' });
 carregarBibliotecas();
 const fonte = await import(urlDoModulo('render-source.js'));
-await ligarPagina();
+await ligarFuncionalidades(['folding', 'outline-theme', 'marcas', 'doc-view', 'abas', 'edicao']);
 const {
   renderCode, renderJson, renderText, countLines, passaDoTetoDeLinhas, highlightBlock, reindentarJson, realceLentoDemais,
   detectarLinguagem, custoDoRealceMd, ORCAMENTO_DO_REALCE_MD,

@@ -1,0 +1,31 @@
+// Printing from the page when no host answers.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { urlDoModulo } from './ambiente.mjs';
+import { montarVista, abrir, fecharAbas } from './documento.mjs';
+
+await montarVista([
+  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'doc-view', 'abas', 'editor-externo', 'imprimir',
+  'edicao',
+]);
+
+test('without the host, the browser prints the paper header and footer once, from the print preferences', async () => {
+  const imprimir = await import(urlDoModulo('imprimir.js'));
+  await abrir('relatorio.md', '# a\n');
+  let impressoes = 0;
+  const original = window.print;
+  window.print = () => {
+    impressoes += 1;
+  };
+  try {
+    assert.equal(await imprimir.imprimirDocumento(), true);
+  } finally {
+    window.print = original;
+  }
+  assert.equal(impressoes, 1);
+  assert.equal(document.querySelector('#printHead .print-name').textContent, 'relatorio.md');
+  assert.equal(document.querySelector('#printHead .print-path').textContent, '/tmp/relatorio.md');
+  assert.equal(document.getElementById('printHead').hidden, false);
+  assert.match(document.getElementById('printFoot').textContent, /^Impresso com Kelvaro em \d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/);
+  await fecharAbas();
+});

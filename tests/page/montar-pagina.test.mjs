@@ -1,0 +1,34 @@
+// The page's wiring: a chosen set of features gets its hooks and set-ups and
+// nothing else; the whole page is that set with every feature.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { montarPagina, urlDoModulo } from './ambiente.mjs';
+
+montarPagina({ idioma: 'en-US' });
+const montar = await import(urlDoModulo('montar-pagina.js'));
+const ganchos = await import(urlDoModulo('ganchos.js'));
+const acoes = await import(urlDoModulo('acoes.js'));
+
+// One process, one set of hooks: the partial wiring is checked before the
+// whole page fills the rest.
+test('wiring some features fills their hooks and runs their set-ups only; a hook of another fails loudly', () => {
+  assert.throws(() => montar.ligarFuncionalidades(['find', 'nada']), /funcionalidade desconhecida: nada/);
+  assert.ok(!acoes.acaoRegistrada('find'), 'nothing wired before the names are checked');
+
+  montar.ligarFuncionalidades(['find', 'imprimir']);
+  const semDono = new Set(ganchos.ganchosSemDono());
+  assert.ok(!semDono.has('openFind'));
+  assert.ok(semDono.has('isOnGutter') && semDono.has('renderTabs'));
+  assert.ok(acoes.acaoRegistrada('find') && acoes.acaoRegistrada('print'));
+  assert.ok(!acoes.acaoRegistrada('new-window'), 'the native menu was not set up');
+  assert.throws(() => ganchos.linhaVisivel(1), /gancho sem dono: linhaVisivel \(de folding\)/);
+  // The translation pass is the core's and runs whatever the set.
+  assert.equal(document.documentElement.lang, 'en');
+});
+
+test('the whole page is every feature: no hook left unfilled, and the wiring may run again', () => {
+  for (const dono of ganchos.donosDosGanchos()) assert.ok(montar.NOMES_DAS_FUNCIONALIDADES.includes(dono), dono);
+  montar.setupPagina();
+  assert.deepEqual(ganchos.ganchosSemDono(), []);
+  assert.ok(acoes.acaoRegistrada('new-window'));
+});
