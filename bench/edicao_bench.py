@@ -109,11 +109,12 @@ def percentil(ordenados, q):
     return ordenados[int(i)]
 
 
-def focar_janela(k):
+def focar_janela(k, titulo="Kelvaro$"):
     """Key events from xdotool go to the focused window; nothing focuses one
-    under Xvfb."""
-    janelas = k.windows("Kelvaro$")
+    under Xvfb. Raised too, for another program's window may lie over it."""
+    janelas = k.windows(titulo)
     if janelas:
+        subprocess.run(["xdotool", "windowraise", janelas[-1]], capture_output=True)
         subprocess.run(["xdotool", "windowfocus", "--sync", janelas[-1]], capture_output=True)
 
 ENTRAR = """
@@ -172,25 +173,38 @@ olhar();
 """
 
 
-def medir(k, raiz, quando):
-    """Types TECLAS keys once the program has settled; prints their
-    key-to-frame latencies and the CPU they cost."""
-    espera = sossegar(raiz, 3 if FUMACA else 30)
+def teclar(k, raiz, teclas=TECLAS, teto=3 if FUMACA else 30, teclado=None):
+    """Types `teclas` keys once the program has settled; answers their sorted
+    key-to-frame latencies, the CPU they cost by process name (seconds), the
+    seconds waited for the program to settle, and with a `teclado`
+    (janela.Teclado), which then types the keys, each key's time to the
+    first drawing the X server received in the window."""
+    espera = sossegar(raiz, teto)
     k.js("window.__latencias = []")
     antes = cpu_por_processo(raiz)
-    subprocess.run(["xdotool", "type", "--delay", str(INTERVALO_MS), "x" * TECLAS], check=True)
+    na_tela = None
+    if teclado:
+        na_tela = teclado.teclar({raiz}, "x", teclas, INTERVALO_MS / 1000)
+    else:
+        subprocess.run(["xdotool", "type", "--delay", str(INTERVALO_MS), "x" * teclas], check=True)
     # One wait on the page rather than polls, which would cost the
     # processes under measure their own CPU.
-    lat = k.driver.execute_async_script(ESPERAR, TECLAS)
+    lat = k.driver.execute_async_script(ESPERAR, teclas)
     if lat is None:
-        raise SystemExit("keystrokes: %d of %d frames seen" % (len(k.js("return window.__latencias")), TECLAS))
+        raise SystemExit("keystrokes: %d of %d frames seen" % (len(k.js("return window.__latencias")), teclas))
     depois = cpu_por_processo(raiz)
-    lat = sorted(lat)
-    print(f"{quando}: keystroke to painted frame, {len(lat)} keys {INTERVALO_MS} ms apart: "
-          f"median {percentil(lat, 50):.1f} ms, p95 {percentil(lat, 95):.1f} ms, worst {lat[-1]:.1f} ms")
     por_nome = {}
     for p, (nome, t) in depois.items():
         por_nome[nome] = por_nome.get(nome, 0.0) + t - (antes[p][1] if p in antes else 0.0)
+    return sorted(lat), por_nome, espera, na_tela
+
+
+def medir(k, raiz, quando):
+    """Types TECLAS keys once the program has settled; prints their
+    key-to-frame latencies and the CPU they cost."""
+    lat, por_nome, espera, _ = teclar(k, raiz)
+    print(f"{quando}: keystroke to painted frame, {len(lat)} keys {INTERVALO_MS} ms apart: "
+          f"median {percentil(lat, 50):.1f} ms, p95 {percentil(lat, 95):.1f} ms, worst {lat[-1]:.1f} ms")
     total = sum(por_nome.values())
     partes = ", ".join(f"{n} {t * 1000 / TECLAS:.1f}" for n, t in sorted(por_nome.items(), key=lambda x: -x[1])
                        if t > 0)
@@ -198,25 +212,49 @@ def medir(k, raiz, quando):
           f"the program settled {espera:.0f} s before the typing; load {carga()}")
 
 
+def escrever_python(caminho):
+    with open(caminho, "w") as f:
+        for i in range(1, LINHAS + 1):
+            f.write(f"def funcao_{i}(a, b):  # linha {i}\n" if i % 2 else f"    return a * {i} + b\n")
+
+
+def abrir(pasta, nomes, **opcoes):
+    """The program on `nomes`, Python files of LINHAS lines written in
+    `pasta`, with edit mode available and the folder unlocked once, outside
+    any measure; the editor component stays unloaded."""
+    for nome in nomes:
+        escrever_python(os.path.join(pasta, nome))
+    k = Kelvaro(args=[pasta, *nomes], cwd=pasta, lang="en", **opcoes)
+    try:
+        wait_for(lambda: k.js("return document.querySelectorAll('#tabbar .tab').length") == len(nomes), timeout=20,
+                 what="tabs")
+        wait_for(lambda: k.driver.execute_async_script(DISPONIVEL), what="edit mode available")
+        k.driver.execute_script("window.__VITRAL__.core.invoke('kl_edit_begin', arguments[0])",
+                                {"path": os.path.join(pasta, nomes[0]), "raiz": pasta})
+        allow_editing(k)
+        wait_for(lambda: "desbloqueado" in k.log(), what="unlock")
+        k.invoke("kl_edit_end", {"path": os.path.join(pasta, nomes[0])})
+    except BaseException:
+        k.close()
+        raise
+    return k
+
+
+def ouvir_teclas(k, titulo="Kelvaro$"):
+    """Key-to-frame listening on, the window focused and the caret at the end
+    of the text, its jump settled."""
+    k.js(OUVIR)
+    focar_janela(k, titulo)
+    subprocess.run(["xdotool", "key", "ctrl+End"], check=True)
+    wait_for(lambda: len(k.js("return window.__latencias")) >= 2, what="ctrl+End")
+    time.sleep(0.5)
+
+
 def main():
     pasta = tempfile.mkdtemp(prefix="kl-bench-edit-")
     try:
-        for nome in ("frio.py", "morno.py"):
-            with open(os.path.join(pasta, nome), "w") as f:
-                for i in range(1, LINHAS + 1):
-                    f.write(f"def funcao_{i}(a, b):  # linha {i}\n" if i % 2 else f"    return a * {i} + b\n")
-        k = Kelvaro(args=[pasta, "frio.py", "morno.py"], cwd=pasta, lang="en")
+        k = abrir(pasta, ["frio.py", "morno.py"])
         try:
-            wait_for(lambda: k.js("return document.querySelectorAll('#tabbar .tab').length") == 2, timeout=20,
-                     what="tabs")
-            wait_for(lambda: k.driver.execute_async_script(DISPONIVEL), what="edit mode available")
-            # The folder is unlocked once, outside the measure; the editor
-            # component stays unloaded.
-            k.driver.execute_script("window.__VITRAL__.core.invoke('kl_edit_begin', arguments[0])",
-                                    {"path": os.path.join(pasta, "frio.py"), "raiz": pasta})
-            allow_editing(k)
-            wait_for(lambda: "desbloqueado" in k.log(), what="unlock")
-            k.invoke("kl_edit_end", {"path": os.path.join(pasta, "frio.py")})
             frio = k.driver.execute_async_script(ENTRAR, "frio.py")
             morno = k.driver.execute_async_script(ENTRAR, "morno.py")
             for r in (frio, morno):
@@ -224,12 +262,7 @@ def main():
                     raise SystemExit("no editor: %r" % r)
             print(f"Edit to focused editor, {LINHAS:,} lines: cold {frio:.1f} ms, warm {morno:.1f} ms")
 
-            k.js(OUVIR)
-            focar_janela(k)
-            subprocess.run(["xdotool", "key", "ctrl+End"], check=True)
-            # The caret's jump settles before the count starts.
-            wait_for(lambda: len(k.js("return window.__latencias")) >= 2, what="ctrl+End")
-            time.sleep(0.5)
+            ouvir_teclas(k)
             raiz = k.pid()
             medir(k, raiz, "first keys after the editor opened")
             for linha in AQUECIMENTO:

@@ -21,6 +21,7 @@ settled      the last grab that differed from the one before it, once the
 import ctypes
 import ctypes.util
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -371,8 +372,18 @@ def medir(argv, arquivo=None, rodadas=5, aquecimento=1, menu=0, quieto=2.0, inte
           tela="1600x900x24", fotos=None, rotulo=""):
     """Warm-up runs, then `rodadas` timed runs of `argv` (with `arquivo`
     appended); answers the timed runs' figures."""
+    return medir_alternados([(rotulo, argv, arquivo, None)], rodadas, aquecimento, menu, quieto, intervalo, limite,
+                            tela, fotos)[rotulo]
+
+
+def medir_alternados(programas, rodadas=5, aquecimento=1, menu=0, quieto=2.0, intervalo=0.025, limite=60.0,
+                     tela="1600x900x24", fotos=None):
+    """Several programs on one X server, one run of each in turn, so that the
+    machine's load falls on all of them alike. `programas` holds (label, argv,
+    file or None, extra environment or None); each has its own HOME, shared
+    by its warm-up and timed runs. Answers the timed runs by label."""
     xvfb, display = _xvfb(tela)
-    home = tempfile.mkdtemp(prefix="kl-bench-home.")
+    homes = {}
     try:
         x = None
         for _ in range(200):
@@ -383,20 +394,131 @@ def medir(argv, arquivo=None, rodadas=5, aquecimento=1, menu=0, quieto=2.0, inte
                 time.sleep(0.05)
         if x is None:
             raise RuntimeError("cannot open display " + display)
-        env = ambiente(home, display)
-        argv = list(argv) + ([os.path.abspath(arquivo)] if arquivo else [])
-        corridas = []
-        with open(os.path.join(home, "saida.log"), "ab") as log:
-            for i in range(aquecimento + rodadas):
+        preparados = []
+        for rotulo, argv, arquivo, extra in programas:
+            home = homes[rotulo] = tempfile.mkdtemp(prefix="kl-bench-home.")
+            env = dict(ambiente(home, display), **(extra or {}))
+            preparados.append((rotulo, list(argv) + ([os.path.abspath(arquivo)] if arquivo else []), env, home))
+        corridas = {rotulo: [] for rotulo, *_ in programas}
+        for i in range(aquecimento + rodadas):
+            for rotulo, argv, env, home in preparados:
                 foto = None
                 if fotos and i >= aquecimento:
                     os.makedirs(fotos, exist_ok=True)
                     foto = os.path.join(fotos, "%s-%d.png" % (rotulo.replace(" ", "_") or "run", i - aquecimento))
-                r = uma_vez(x, display, argv, env, menu, quieto, intervalo, limite, log, foto)
+                with open(os.path.join(home, "saida.log"), "ab") as log:
+                    r = uma_vez(x, display, argv, env, menu, quieto, intervalo, limite, log, foto)
                 if i >= aquecimento:
-                    corridas.append(r)
+                    corridas[rotulo].append(r)
         x.fechar()
         return corridas
     finally:
         _fim(xvfb, grupo=False)
-        shutil.rmtree(home, ignore_errors=True)
+        for home in homes.values():
+            shutil.rmtree(home, ignore_errors=True)
+
+
+# ---------------------------------------------------------------------------
+# Key to painted screen, seen by the X server
+
+_xdano = ctypes.CDLL(ctypes.util.find_library("Xdamage") or "libXdamage.so.1")
+_xteste = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+
+
+class _Retangulo(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort)]
+
+
+class _EventoDeDano(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("drawable", ctypes.c_ulong), ("damage", ctypes.c_ulong),
+                ("level", ctypes.c_int), ("more", ctypes.c_int), ("timestamp", ctypes.c_ulong),
+                ("area", _Retangulo), ("geometry", _Retangulo)]
+
+
+class _Evento(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("dano", _EventoDeDano), ("bytes", ctypes.c_long * 24)]
+
+
+_xdano.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+_xdano.XDamageCreate.restype = ctypes.c_ulong
+_xdano.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+_xdano.XDamageDestroy.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_xteste.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+_x11.XStringToKeysym.restype = ctypes.c_ulong
+_x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+_x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XPending.argtypes = [ctypes.c_void_p]
+_x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Evento)]
+_x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+_x11.XFlush.argtypes = [ctypes.c_void_p]
+DANO_RETANGULOS = 0
+
+
+class Teclado(Tela):
+    """Keys pressed through the X server's test extension, each timed to the
+    first drawing the server then receives inside the window of `pids`: the
+    frame reaching the screen, however the program composes it. A change that
+    fits in a caret (4 px wide) is not a frame of the key."""
+
+    def __init__(self, display):
+        super().__init__(display)
+        base, erro = ctypes.c_int(), ctypes.c_int()
+        if not _xdano.XDamageQueryExtension(self.d, ctypes.byref(base), ctypes.byref(erro)):
+            raise RuntimeError("the X server has no DAMAGE extension")
+        self.evento_de_dano = base.value
+        self.dano = _xdano.XDamageCreate(self.d, self.raiz, DANO_RETANGULOS)
+        _x11.XFlush(self.d)
+
+    def fechar(self):
+        _xdano.XDamageDestroy(self.d, self.dano)
+        super().fechar()
+
+    def _danos(self, prazo):
+        """Rectangles of drawing (root coordinates) reported until `prazo`
+        (monotonic seconds), or as soon as some are there; with the time they
+        were read."""
+        fd = _x11.XConnectionNumber(self.d)
+        ev = _Evento()
+        while True:
+            achados = []
+            while _x11.XPending(self.d):
+                _x11.XNextEvent(self.d, ctypes.byref(ev))
+                if ev.type == self.evento_de_dano:
+                    a = ev.dano.area
+                    achados.append((a.x, a.y, a.width, a.height))
+            if achados:
+                return time.monotonic(), achados
+            resta = prazo - time.monotonic()
+            if resta <= 0:
+                return None, []
+            select.select([fd], [], [], resta)
+
+    def teclar(self, pids, tecla="x", n=1, intervalo=0.06, prazo=2.0):
+        """Presses `tecla` `n` times `intervalo` seconds apart into the focused
+        window; answers the milliseconds from each press to the first drawing
+        inside the program's windows (None for a key that drew nothing within
+        `prazo` seconds)."""
+        codigo = _x11.XKeysymToKeycode(self.d, _x11.XStringToKeysym(tecla.encode()))
+        janelas = self.janelas(pids)
+        dentro = lambda r: any(r[0] < x + w and x < r[0] + r[2] and r[1] < y + h and y < r[1] + r[3]
+                               for x, y, w, h in janelas)
+        tempos = []
+        for _ in range(n):
+            self._danos(time.monotonic())  # what came before the key
+            t0 = time.monotonic()
+            _xteste.XTestFakeKeyEvent(self.d, codigo, 1, 0)
+            _xteste.XTestFakeKeyEvent(self.d, codigo, 0, 0)
+            _x11.XFlush(self.d)
+            visto = None
+            while visto is None:
+                quando, rets = self._danos(t0 + prazo)
+                if quando is None:
+                    break
+                if any(dentro(r) and r[2] > 4 for r in rets):
+                    visto = (quando - t0) * 1000
+            tempos.append(visto)
+            time.sleep(max(0.0, t0 + intervalo - time.monotonic()))
+        return tempos
