@@ -40,6 +40,7 @@ import argparse
 import os
 import random
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -83,6 +84,26 @@ class Piso(Kelvaro):
         pids = subprocess.run(["pgrep", "-P", str(self.driver_proc.pid), "-x", os.path.basename(self.binario)[:15]],
                               capture_output=True, text=True).stdout.split()
         return int(pids[0]) if len(pids) == 1 else None
+
+
+def fechar(k):
+    """Closes a driven program; one left running after its driver (seen with
+    the acceleration on) is ended, so it does not load the next measures."""
+    pid = k.pid()
+    k.close()
+    if pid is None:
+        return
+    for _ in range(50):
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return
+        time.sleep(0.1)
+    print(f"a program (pid {pid}) outlived its driver; ended")
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
 
 
 def com_ambiente(extra):
@@ -198,7 +219,7 @@ def digitacao(a, modos, tabela):
         if teclado:
             teclado.fechar()
         for _, _, k, _ in lados:
-            k.close()
+            fechar(k)
         shutil.rmtree(pasta, ignore_errors=True)
     n = rodadas * teclas
     print(f"typing: {edicao_bench.LINHAS:,} lines, {rodadas} turn(s) of {teclas} keys each side, "
@@ -289,7 +310,7 @@ def troca(a, modos, tabela):
         c = carga()
     finally:
         for _, _, k, _ in lados:
-            k.close()
+            fechar(k)
         shutil.rmtree(pasta, ignore_errors=True)
     print(f"switch: small text to small text, {rodadas} turn(s) each side; load average {c}")
     for modo, _ in modos:
@@ -339,7 +360,7 @@ def capturar(pasta, nomes):
             r[nome] = c
         return r
     finally:
-        k.close()
+        fechar(k)
 
 
 def pasta_do_documento(destino, html):
