@@ -22,27 +22,19 @@ import {
   renderDoc,
   closeFile,
   fitPreviewFrame,
-  sincronizarFaixaPasta,
   reloadTab,
-  carregarMarcas,
-  pintarMarcas,
-  sincronizarPopoverMarca,
   edicaoSuja,
   confirmarDescarte,
   encerrarEdicaoDaAba,
   ofertarRascunho,
   fecharJanelaAtual,
-  treeMandaNaExibicao,
-  treeRoots,
-  treeCaminhoAtual,
-  dentroDeAlgumaRaiz,
-  mostrarTree,
 } from './ganchos.js';
-import { sincronizarLinks } from './render-md.js';
+import { rodarPassos } from './passos-de-render.js';
 import { flashErro } from './notas.js';
 import { relatarConteudo } from './conteudo-da-janela.js';
 import {
   CAMPOS_DA_META,
+  EVENTOS,
   ORCAMENTO_BYTES,
   PREVIEW_KIND,
   RENDER_CACHE_MAX,
@@ -59,11 +51,14 @@ import {
   novaAba,
   perdaDeDecode,
   previewOn,
+  publicar,
+  ouvir,
   shortNameOf,
   stateHtml,
   tabs,
 } from './estado.js';
-import { closeOnLastTab, wrapOn } from './preferencias.js';
+import { closeOnLastTab, wrapOn, WRAP_KEY, aoMudarPref } from './preferencias.js';
+import { registrarAcao } from './acoes.js';
 
 // ---------------------------------------------------------------------------
 // Render cache: the live document of a tab that leaves the screen, so that
@@ -136,9 +131,7 @@ export function activateTab(tab, zerarRolagem) {
           if (retorno.adiamento) posicaoNaParte = retomarAdiamento(retorno.adiamento);
           else if (retorno.janela) posicaoNaParte = adiarForaDaJanela(shell, retorno.janela, scroller);
         }
-        sincronizarLinks();
-        sincronizarFaixaPasta(tab);
-        pintarMarcas(tab);
+        rodarPassos({ momento: 'cache', doc: tab, raiz: shell });
       } else {
         renderDoc();
         // Its kept copy was dropped: rendered afresh, it still shows the
@@ -162,7 +155,7 @@ export function activateTab(tab, zerarRolagem) {
   }
   focoNoLeitor();
   if (previewOn) fitPreviewFrame();
-  sincronizarPopoverMarca();
+  publicar(EVENTOS.abaAtivada, { aba: tab });
 }
 
 export function activateTabById(id) {
@@ -245,6 +238,7 @@ export async function showFile(name, text, meta) {
   };
 
   let tab = abaDoArquivo(name, meta);
+  const nova = !tab;
   if (tab && tab.editor) {
     activateTabById(tab.id);
     return;
@@ -266,12 +260,11 @@ export async function showFile(name, text, meta) {
   if (meta) {
     for (const campo of CAMPOS_DA_META) if (Object.hasOwn(meta, campo)) tab[campo] = meta[campo];
     tab.sensivel = meta.sensivel === true;
-    if (typeof meta.path === 'string' && meta.path !== '') {
-      tab.marcasCarregadas = carregarMarcas(tab);
-      tab.ofertaRascunho = ofertarRascunho(tab);
-    }
-    tab.escritaNegada = meta.escritaNegada === true;
   }
+  const doDisco = !!meta && typeof meta.path === 'string' && meta.path !== '';
+  publicar(EVENTOS.abaAberta, { aba: tab, nova, doDisco });
+  if (doDisco) tab.ofertaRascunho = ofertarRascunho(tab);
+  if (meta) tab.escritaNegada = meta.escritaNegada === true;
 
   if (grande) {
     if (activeTab && activeTab !== tab) {
@@ -328,11 +321,14 @@ export async function closeTab(id) {
     // The start screen first, so a refused or failed window close leaves a
     // usable window behind.
     closeFile();
-    sincronizarPopoverMarca();
+    publicar(EVENTOS.abaFechada, { aba: tab, restantes: 0 });
     if (closeOnLastTab) fecharJanelaAtual();
-  } else if (eraAtiva) {
-    esquecerAbaAtiva();
-    activateTab(tabs[Math.min(indice, tabs.length - 1)], false);
+  } else {
+    if (eraAtiva) {
+      esquecerAbaAtiva();
+      activateTab(tabs[Math.min(indice, tabs.length - 1)], false);
+    }
+    publicar(EVENTOS.abaFechada, { aba: tab, restantes: tabs.length });
   }
   renderTabs();
 }
@@ -373,27 +369,6 @@ export function rotulosDasAbas(lista) {
 
 export function corteDoRotulo(rotulo) {
   return String(rotulo).lastIndexOf('/');
-}
-
-let memoDaArvore = null;
-
-function avisarArvore() {
-  if (treeMandaNaExibicao() && tabs.length > 0) {
-    const raizes = treeRoots();
-    const caminhos = tabs.map((t) => t.path).filter((p) => typeof p === 'string');
-    const assinatura = [
-      raizes.join('|'),
-      treeCaminhoAtual() || '',
-      [...caminhos].sort().join('|'),
-      caminhos.filter((p) => !dentroDeAlgumaRaiz(p)).join('|'),
-    ].join('\u0000');
-    if (assinatura !== memoDaArvore) {
-      memoDaArvore = assinatura;
-      mostrarTree();
-    }
-  } else {
-    memoDaArvore = null;
-  }
 }
 
 function htmlDaAba(tab, rotulo, focavel) {
@@ -467,7 +442,7 @@ export function scrollTabsBy(dir, behavior) {
 
 export function renderTabs() {
   relatarConteudo();
-  avisarArvore();
+  publicar(EVENTOS.barraDeAbas, { abas: tabs });
   if (!tabbar) return;
   if (tabs.length === 0) {
     tabbar.hidden = true;
@@ -583,11 +558,18 @@ function aoTeclarNaBarra(e) {
 // Set-up
 
 export function setupAbas() {
+  registrarAcao('close-tab', (tab = activeTab) => {
+    if (tab) return closeTab(tab.id);
+  });
   if (tabbar) {
     tabbar.addEventListener('click', aoClicarNaBarra);
     tabbar.addEventListener('keydown', aoTeclarNaBarra);
   }
   window.addEventListener('resize', atualizarSetas);
+  // A screen change that comes with a changed tab list draws the bar before
+  // the new screen is painted.
+  ouvir(EVENTOS.listaDeAbasMudou, () => renderTabs());
   guardarShellInicial(shell ? shell.innerHTML : '');
   if (document.body) document.body.classList.toggle('wrap', wrapOn);
+  aoMudarPref(WRAP_KEY, (on) => document.body.classList.toggle('wrap', on));
 }

@@ -11,35 +11,9 @@ import { tabs, activeTab, previewOn } from './estado.js';
 import {
   activateTab,
   renderTabs,
-  closeTab,
-  openViaPicker,
-  reloadTab,
-  rodarAcaoDoMenu,
-  togglePreview,
-  toggleTheme,
-  preferenciaDoSumario,
-  setOutlinePref,
-  sumarioAberto,
-  setOutlineOpen,
-  isDrawerMode,
-  fecharCtxMenu,
-  menuDeContextoAberto,
-  openFind,
-  closeFind,
-  haOcorrencias,
-  proximaOcorrencia,
-  settingsOpen,
-  fecharSettings,
-  formatosAbertos,
-  fecharFormatos,
-  applyZoom,
-  passoDeZoom,
-  abrirMarcacao,
-  alternarEdicao,
   edicaoDisponivel as edicaoLigada,
   estaEmEdicao,
   sairDaEdicao,
-  salvarAbaAtiva,
 } from './ganchos.js';
 import {
   wrapOn,
@@ -56,7 +30,7 @@ import {
   FILE_LINKS_KEY,
 } from './preferencias.js';
 import { hasNativeBridge } from './ponte.js';
-import { KL_KEYS } from './keys.js';
+import { registrarAcao, rodarAcao, acaoDisponivel } from './acoes.js';
 import { flashNote, flashErro } from './notas.js';
 
 export const SHORTCUTS_KEY = 'kl:shortcuts';
@@ -102,7 +76,6 @@ function prefDoTeclado(chave) {
       [URL_LINKS_KEY, { ler: () => urlLinksOn, escrever: setUrlLinks }],
       [FILE_LINKS_KEY, { ler: () => fileLinksOn, escrever: setFileLinks }],
       [WRAP_KEY, { ler: () => wrapOn, escrever: setWrap, inerte: () => previewOn }],
-      [KL_KEYS.OUTLINE, { ler: () => preferenciaDoSumario(), escrever: setOutlinePref }],
     ]);
   }
   return prefsDoTeclado.get(chave);
@@ -127,47 +100,45 @@ export function stepTab(passo) {
 // ---------------------------------------------------------------------------
 // The catalogue
 
-const nativo = (id, combo, chave, extra = {}) => ({ id, combo, chave, nativo: true, ...extra });
-const fixo = (id, combo, chave) => ({ id, combo, chave, fixo: true });
-const editavel = (id, combo, chave, acao, extra = {}) => ({ id, combo, chave, acao, ...extra });
+// `acao` is the id of the registered action the entry runs: the native
+// menu's own id where the menu has the same command, else the entry's id.
+const nativo = (id, combo, chave, acao, extra = {}) => ({ id, combo, chave, acao, nativo: true, ...extra });
+const fixo = (id, combo, chave, acao = null) => ({ id, combo, chave, acao, fixo: true });
+const editavel = (id, combo, chave, acao = id, extra = {}) => ({ id, combo, chave, acao, editavel: true, ...extra });
 
 export const ATALHOS = Object.freeze([
-  nativo('open', '⌘O', 'shortcuts.open'),
-  nativo('find', '⌘F', 'shortcuts.find'),
-  fixo('findNext', '⌘G', 'shortcuts.findNext'),
-  nativo('closeTab', '⌘W', 'shortcuts.closeTab'),
-  nativo('reload', '⌘R', 'shortcuts.reload'),
-  nativo('print', '⌘P', 'shortcuts.print'),
-  nativo('openInEditor', '⌘E', 'shortcuts.openInEditor'),
-  nativo('save', '⌘S', 'shortcuts.save', { soComEdicao: true }),
-  nativo('zoomIn', '⌘+', 'shortcuts.zoomIn'),
-  nativo('zoomOut', '⌘−', 'shortcuts.zoomOut'),
-  nativo('zoomReset', '⌘0', 'shortcuts.zoomReset'),
+  nativo('open', '⌘O', 'shortcuts.open', 'open'),
+  nativo('find', '⌘F', 'shortcuts.find', 'find'),
+  fixo('findNext', '⌘G', 'shortcuts.findNext', 'findNext'),
+  nativo('closeTab', '⌘W', 'shortcuts.closeTab', 'close-tab'),
+  nativo('reload', '⌘R', 'shortcuts.reload', 'reload'),
+  nativo('print', '⌘P', 'shortcuts.print', 'print'),
+  nativo('openInEditor', '⌘E', 'shortcuts.openInEditor', 'open-in-editor'),
+  nativo('save', '⌘S', 'shortcuts.save', 'save', { soComEdicao: true }),
+  nativo('zoomIn', '⌘+', 'shortcuts.zoomIn', 'zoom-in'),
+  nativo('zoomOut', '⌘−', 'shortcuts.zoomOut', 'zoom-out'),
+  nativo('zoomReset', '⌘0', 'shortcuts.zoomReset', 'zoom-reset'),
+  // These two are the handler's own: the tab by number, and Escape closing
+  // the topmost thing open.
   fixo('tabN', '⌘1…9', 'shortcuts.tabN'),
   fixo('esc', 'Esc', 'shortcuts.esc'),
-  editavel('theme', '⌘⇧L', 'shortcuts.theme', () => toggleTheme()),
-  editavel('nextTab', '⌥→', 'shortcuts.nextTab', () => tabs.length > 1 && stepTab(1)),
-  editavel('prevTab', '⌥←', 'shortcuts.prevTab', () => tabs.length > 1 && stepTab(-1)),
-  editavel('images', '⌘⇧I', 'shortcuts.images', () => alternarPref(IMAGES_KEY)),
-  editavel('urls', '⌘⇧U', 'shortcuts.urls', () => alternarPref(URL_LINKS_KEY)),
-  editavel('fileLinks', '⌘⇧K', 'shortcuts.fileLinks', () => alternarPref(FILE_LINKS_KEY)),
-  editavel('wrap', '⌘⇧B', 'shortcuts.wrap', () => alternarPref(WRAP_KEY)),
-  editavel('outline', '⌘⇧S', 'shortcuts.outline', () => alternarPref(KL_KEYS.OUTLINE)),
-  editavel('preview', '⌘⇧V', 'shortcuts.preview', () => togglePreview()),
-  editavel('foldAll', '⌘⇧E', 'shortcuts.foldAll', () => dobrarTudoPeloAtalho()),
-  editavel('markLines', '⌘⇧M', 'shortcuts.markLines', () => {
-    abrirMarcacao();
-  }),
-  editavel(
-    'editHere',
-    '⌘⇧D',
-    'shortcuts.editHere',
-    () => {
-      if (edicaoDisponivel()) alternarEdicao();
-    },
-    { soComEdicao: true },
-  ),
+  editavel('theme', '⌘⇧L', 'shortcuts.theme', 'toggle-theme'),
+  editavel('nextTab', '⌥→', 'shortcuts.nextTab'),
+  editavel('prevTab', '⌥←', 'shortcuts.prevTab'),
+  editavel('images', '⌘⇧I', 'shortcuts.images'),
+  editavel('urls', '⌘⇧U', 'shortcuts.urls'),
+  editavel('fileLinks', '⌘⇧K', 'shortcuts.fileLinks'),
+  editavel('wrap', '⌘⇧B', 'shortcuts.wrap'),
+  editavel('outline', '⌘⇧S', 'shortcuts.outline'),
+  editavel('preview', '⌘⇧V', 'shortcuts.preview'),
+  editavel('foldAll', '⌘⇧E', 'shortcuts.foldAll'),
+  editavel('markLines', '⌘⇧M', 'shortcuts.markLines'),
+  editavel('editHere', '⌘⇧D', 'shortcuts.editHere', 'editHere', { soComEdicao: true }),
 ]);
+
+function acaoDoAtalho(id) {
+  return ATALHOS.find((a) => a.id === id).acao;
+}
 
 function lerCustom() {
   try {
@@ -276,33 +247,20 @@ export function restaurarAtalhos() {
 // ---------------------------------------------------------------------------
 // The handler
 
+// What Escape closes, topmost first: the first one open is the only one.
+export const FECHADOS_POR_ESC = Object.freeze([
+  'close-formats',
+  'close-context-menu',
+  'close-settings',
+  'close-outline',
+  'close-find',
+]);
+
 function fecharUmaCoisa(e) {
-  if (formatosAbertos()) {
+  const aberto = FECHADOS_POR_ESC.find((id) => acaoDisponivel(id));
+  if (aberto) {
     e.preventDefault();
-    fecharFormatos();
-    return;
-  }
-  if (menuDeContextoAberto()) {
-    e.preventDefault();
-    fecharCtxMenu();
-    return;
-  }
-  if (settingsOpen()) {
-    e.preventDefault();
-    fecharSettings();
-    const engrenagem = document.getElementById('settingsBtn');
-    if (engrenagem) engrenagem.focus();
-    return;
-  }
-  if (isDrawerMode() && sumarioAberto()) {
-    e.preventDefault();
-    setOutlineOpen(false);
-    return;
-  }
-  const barra = document.getElementById('findbar');
-  if (barra && !barra.hidden) {
-    e.preventDefault();
-    closeFind();
+    rodarAcao(aberto);
     return;
   }
   if (emEdicao() && !e.defaultPrevented) {
@@ -319,11 +277,11 @@ export function aoTeclar(e) {
   const comando = e.ctrlKey || e.metaKey;
   if (comando || (e.altKey && !ehCampoDeTexto(e.target))) {
     const assinatura = assinaturaDoEvento(e);
-    const entrada = ATALHOS.find((a) => a.acao && comboDe(a) === assinatura);
+    const entrada = ATALHOS.find((a) => a.editavel && comboDe(a) === assinatura);
     if (entrada) {
       if (BLOQUEADOS_EM_EDICAO.has(entrada.id) && emEdicao()) return;
       e.preventDefault();
-      entrada.acao();
+      rodarAcao(entrada.acao);
       return;
     }
   }
@@ -354,28 +312,28 @@ export function aoTeclar(e) {
     const id = { n: 'new-window', p: 'print', ',': 'settings' }[tecla];
     if (id) {
       e.preventDefault();
-      rodarAcaoDoMenu(id);
+      rodarAcao(id);
       return;
     }
   }
   const comCtrl = e.ctrlKey;
-  let acao = null;
-  if (tecla === '=' || tecla === '+') acao = () => passoDeZoom(1);
-  else if (tecla === '-') acao = () => passoDeZoom(-1);
-  else if (tecla === '0') acao = () => applyZoom(1);
-  else if (tecla === 'o') acao = () => openViaPicker();
-  else if (tecla === 'f') acao = () => openFind();
-  else if (tecla === 'g' && haOcorrencias()) acao = () => proximaOcorrencia(e.shiftKey ? -1 : 1);
-  else if (tecla === 'w' && activeTab) acao = () => closeTab(activeTab.id);
-  else if (tecla === 'e' && semAltShift && comCtrl) acao = () => rodarAcaoDoMenu('open-in-editor');
-  else if (tecla === 's' && edicaoDisponivel() && semAltShift && comCtrl) {
-    acao = () => {
-      salvarAbaAtiva();
-    };
-  } else if (tecla === 'r' && activeTab) acao = () => reloadTab(activeTab, true);
-  if (!acao) return;
+  let atalho = null;
+  let args = [];
+  if (tecla === '=' || tecla === '+') atalho = 'zoomIn';
+  else if (tecla === '-') atalho = 'zoomOut';
+  else if (tecla === '0') atalho = 'zoomReset';
+  else if (tecla === 'o') atalho = 'open';
+  else if (tecla === 'f') atalho = 'find';
+  else if (tecla === 'g' && acaoDisponivel('findNext')) {
+    atalho = 'findNext';
+    args = [e.shiftKey ? -1 : 1];
+  } else if (tecla === 'w' && activeTab) atalho = 'closeTab';
+  else if (tecla === 'e' && semAltShift && comCtrl) atalho = 'openInEditor';
+  else if (tecla === 's' && edicaoDisponivel() && semAltShift && comCtrl) atalho = 'save';
+  else if (tecla === 'r' && activeTab) atalho = 'reload';
+  if (!atalho) return;
   e.preventDefault();
-  acao();
+  rodarAcao(acaoDoAtalho(atalho), ...args);
 }
 
 // ---------------------------------------------------------------------------
@@ -423,7 +381,7 @@ function linhaDoAtalho(entrada) {
     descricao.append(' ', marca);
   }
   li.append(teclas, descricao);
-  if (entrada.acao) {
+  if (entrada.editavel) {
     const botao = document.createElement('button');
     botao.type = 'button';
     botao.className = 'sc-edit';
@@ -485,6 +443,13 @@ export function aoCapturar(e) {
 }
 
 export function setupAtalhos() {
+  registrarAcao('nextTab', () => tabs.length > 1 && stepTab(1));
+  registrarAcao('prevTab', () => tabs.length > 1 && stepTab(-1));
+  registrarAcao('images', () => alternarPref(IMAGES_KEY));
+  registrarAcao('urls', () => alternarPref(URL_LINKS_KEY));
+  registrarAcao('fileLinks', () => alternarPref(FILE_LINKS_KEY));
+  registrarAcao('wrap', () => alternarPref(WRAP_KEY));
+  registrarAcao('foldAll', () => dobrarTudoPeloAtalho());
   window.addEventListener('keydown', aoTeclar);
   window.addEventListener('keydown', aoCapturar, true);
   const restaurar = document.getElementById('shortcutsReset');

@@ -10,7 +10,7 @@ import { drainPendingAction, setupNativeMenu } from './menu-nativo.js';
 import { setupOpenWith } from './fila-de-abertura.js';
 import { setupNativeDragDrop } from './soltar.js';
 import { iniciarSondagem } from './leitura.js';
-import { storageGet } from './preferencias.js';
+import { lerPref, ZOOM_KEY } from './preferencias.js';
 import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js';
 import { initTheme } from './outline-theme.js';
 import { setupEdicao } from './edicao.js';
@@ -77,8 +77,7 @@ aoPrimeiroGesto(() => document.documentElement.classList.add('interagiu'));
 
 initTheme();
 {
-  const guardado = Number.parseFloat(storageGet('kl-zoom') ?? '');
-  applyZoom(Number.isFinite(guardado) ? guardado : 1);
+  applyZoom(lerPref(ZOOM_KEY));
 }
 renderRecentes();
 setupEdicao();

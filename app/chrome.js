@@ -14,11 +14,12 @@ import {
   closeFind,
   fecharSettings,
 } from './ganchos.js';
-import { savePref } from './preferencias.js';
+import { gravarPref, aoMudarPref, ZOOM_KEY } from './preferencias.js';
 import { shortNameOf } from './estado.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { pastaDoCaminho } from './caminhos.js';
 import { flashErro } from './notas.js';
+import { registrarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
 
 // The keyboard shortcuts live in a module of their own.
 
@@ -28,7 +29,6 @@ import { flashErro } from './notas.js';
 export const ZOOM_MIN = 0.6;
 export const ZOOM_MAX = 2.0;
 const ZOOM_STEP = 0.1;
-export const ZOOM_KEY = 'kl-zoom';
 
 export let zoom = 1;
 
@@ -50,7 +50,7 @@ export function applyZoom(z) {
   }
   const campo = campoDeZoom();
   if (campo) campo.value = zoomLabel(zoom);
-  savePref(ZOOM_KEY, String(zoom));
+  gravarPref(ZOOM_KEY, zoom);
 }
 
 export function commitZoomInput() {
@@ -340,6 +340,16 @@ export async function abrirManual() {
 // Set-up
 
 export function setupChrome() {
+  // Another window's zoom, brought within this window's bounds.
+  aoMudarPref(ZOOM_KEY, (z) => {
+    if (z !== zoom) applyZoom(z);
+  });
+  registrarAcao('zoom-in', () => passoDeZoom(1));
+  registrarAcao('zoom-out', () => passoDeZoom(-1));
+  registrarAcao('zoom-reset', () => applyZoom(1));
+  registrarAcao('manual', () => abrirManual());
+  registrarAcao('recent-clear', () => limparRecentes());
+  for (let i = 0; i < ENTRADAS_NUMERADAS; i++) registrarAcao('recent-' + i, () => abrirRecenteDoMenu(i));
   ligarZoom();
   ligarBotoesDoCabecalho();
   if (shell) shell.addEventListener('click', aoClicarNosRecentes, true);

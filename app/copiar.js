@@ -4,6 +4,8 @@
 import { tr } from './i18n.js';
 import { shell } from './dom.js';
 import { currentDoc, activeTab } from './estado.js';
+import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
+import { registrarAcao } from './acoes.js';
 
 export const RESTO_ADIADO = 64 * 1024;
 
@@ -340,6 +342,15 @@ function aoIniciarSelecao(e) {
 }
 
 export function setupCopia() {
+  registrarPasso({
+    nome: 'botoesDeCopiar',
+    ordem: ORDEM_DOS_PASSOS.botoesDeCopiar,
+    rodar({ momento, raiz }) {
+      if (momento === 'novo' || momento === 'juntar') addCopyButtons(raiz);
+    },
+  });
+  registrarAcao('copy-text', (texto) => copyText(texto));
+  registrarAcao('select-all', () => selecionarDocumento());
   document.addEventListener('copy', aoCopiar);
   document.addEventListener('selectionchange', aoMudarSelecao);
   document.addEventListener('selectstart', aoIniciarSelecao);

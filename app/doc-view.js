@@ -1,6 +1,6 @@
 // The document area of a window: the active tab's document under its bar,
-// then, in a fixed order, every pass that other modules hang on a fresh
-// document. Every re-render of the active document comes through renderDoc.
+// then the render passes (passos-de-render.js) that other modules hang on it.
+// Every re-render of the active document comes through renderDoc.
 
 import { tr, nf } from './i18n.js';
 import { escapeHtml } from './catalog.js';
@@ -23,10 +23,7 @@ import {
 } from './render-md.js';
 import { buildPreview } from './preview.js';
 import {
-  setupFolding,
-  addCopyButtons,
   buildOutline,
-  sumarioAposJuntar,
   posicaoDeLeitura,
   rolarParaLinhaDeLeitura,
   guardarRenderCache,
@@ -39,9 +36,9 @@ import {
   treeArquivosFechados,
   fmtBytes,
   botaoMarcar,
-  pintarMarcas,
   botaoAbrirNoEditor,
 } from './ganchos.js';
+import { registrarPasso, rodarPassos, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { adiarForaDaPrimeiraTela, largarAdiamento, aoRevelar, haAdiados } from './primeira-tela.js';
 import { hasNativeBridge } from './ponte.js';
 import {
@@ -54,9 +51,13 @@ import {
   mostrarNaTela,
   stateHtml,
   INITIAL_SHELL,
+  publicar,
+  EVENTOS,
+  invalidarRenderCache,
 } from './estado.js';
-import { imagesOn } from './preferencias.js';
+import { imagesOn, IMAGES_KEY, URL_LINKS_KEY, FILE_LINKS_KEY, aoMudarPref } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
+import { registrarAcao } from './acoes.js';
 
 export { fmtBytes };
 
@@ -123,7 +124,7 @@ function renderizar(d) {
 }
 
 // The lower part of a long Markdown document, when it joins the page, gets
-// what the passes below gave the first part; the reveal highlights it.
+// the render passes the first part had; the reveal highlights it.
 function restoDoDocumento(d, cauda, artigo) {
   return {
     linhas: cauda.linhas,
@@ -141,10 +142,7 @@ function restoDoDocumento(d, cauda, artigo) {
     juntar() {
       if (currentDoc !== d || !artigo || !artigo.isConnected) return;
       cauda.juntar();
-      addCopyButtons(shell);
-      sincronizarLinks();
-      pintarMarcas(d);
-      sumarioAposJuntar();
+      rodarPassos({ momento: 'juntar', doc: d, raiz: shell });
     },
   };
 }
@@ -164,12 +162,14 @@ export function renderDoc() {
     // The editor's header counts the saved text; the view toggle has no
     // meaning for a buffer.
     montarVistaDeEdicao(d, barra(d, [], ''));
-    buildOutline();
+    rodarPassos({ momento: 'edicao', doc: d, raiz: shell });
+    publicar(EVENTOS.documentoRenderizado, { doc: d, momento: 'edicao' });
     return;
   }
   const vista = botaoDeVista(d);
   shell.classList.toggle('is-preview', !!previewOn);
-  if (previewOn && d.preview) {
+  const momento = previewOn && d.preview ? 'previa' : 'novo';
+  if (momento === 'previa') {
     shell.innerHTML = barra(d, [], vista);
     shell.append(buildPreview(d));
     fitPreviewFrame();
@@ -194,16 +194,9 @@ export function renderDoc() {
       // Lines that get their final markup only when they join the layout.
       if (haAdiados()) aoRevelar(() => markUrlsInCode(shell));
     }
-    addCopyButtons(shell);
-    setupFolding(shell);
-    const rodape = rodapeDoDiff(d);
-    if (rodape) shell.insertAdjacentHTML('beforeend', rodape);
   }
-  sincronizarLinks();
-  const botao = document.getElementById('viewToggle');
-  if (botao) botao.addEventListener('click', togglePreview);
-  pintarMarcas(d);
-  buildOutline();
+  rodarPassos({ momento, doc: d, raiz: shell });
+  publicar(EVENTOS.documentoRenderizado, { doc: d, momento });
 }
 
 export function togglePreview() {
@@ -275,5 +268,37 @@ export function showError(msg) {
 }
 
 export function setupDocView() {
+  registrarAcao('preview', () => togglePreview());
   window.addEventListener('resize', fitPreviewFrame);
+  registrarPasso({
+    nome: 'rodapeDoDiff',
+    ordem: ORDEM_DOS_PASSOS.rodapeDoDiff,
+    rodar({ momento, doc, raiz }) {
+      if (momento !== 'novo') return;
+      const rodape = rodapeDoDiff(doc);
+      if (rodape) raiz.insertAdjacentHTML('beforeend', rodape);
+    },
+  });
+  registrarPasso({
+    nome: 'links',
+    ordem: ORDEM_DOS_PASSOS.links,
+    rodar({ momento }) {
+      if (momento !== 'edicao') sincronizarLinks();
+    },
+  });
+  registrarPasso({
+    nome: 'botaoDeVista',
+    ordem: ORDEM_DOS_PASSOS.botaoDeVista,
+    rodar({ momento }) {
+      if (momento !== 'novo' && momento !== 'previa') return;
+      const botao = document.getElementById('viewToggle');
+      if (botao) botao.addEventListener('click', togglePreview);
+    },
+  });
+  // Turning images back on must bring them back in background tabs too.
+  aoMudarPref(IMAGES_KEY, () => {
+    invalidarRenderCache();
+    renderDoc();
+  });
+  for (const chave of [URL_LINKS_KEY, FILE_LINKS_KEY]) aoMudarPref(chave, () => sincronizarLinks());
 }

@@ -16,6 +16,8 @@ import {
   perdaDeDecode,
   shortNameOf,
   setPreviewOn,
+  publicar,
+  EVENTOS,
 } from './estado.js';
 import {
   showFile,
@@ -62,6 +64,7 @@ import {
   entradasDeSaida,
   formaDoEditor,
 } from './edicao-regras.js';
+import { registrarAcao } from './acoes.js';
 
 export { formatoDaAba } from './edicao-regras.js';
 export { trocaDoMiolo } from './edicao-editor.js';
@@ -424,6 +427,7 @@ export async function entrarEmEdicao(tab) {
       if (t.kind === 'json') flashNote(tr('edit.jsonSource'));
       else if (t.editor.semRascunho) flashNote(tr('edit.draft.sensitive'));
     }
+    publicar(EVENTOS.edicaoIniciada, { aba: t });
     return true;
   } finally {
     t.entrandoEmEdicao = false;
@@ -476,6 +480,7 @@ function encerrar(tab) {
     : { state: ed.view.state, texto: tab.text, c: ed.c, facets: ed.facets, langPronta: ed.langPronta };
   ed.view.destroy();
   if (tab.path) chamar('kl_edit_end', { path: tab.path }).catch(() => {});
+  publicar(EVENTOS.edicaoEncerrada, { aba: tab });
 }
 
 export async function sairDaEdicao(tab, forcar) {
@@ -1285,4 +1290,13 @@ export function setupEdicao() {
     hidratarEdicao();
     escutarFechamento();
   }
+}
+
+// Apart from setupEdicao, which the boot runs once the host can answer: the
+// keys and the menu reach these from the first frame.
+export function setupAcoesDeEdicao() {
+  registrarAcao('save', () => salvarAbaAtiva());
+  registrarAcao('editHere', () => {
+    if (edicaoDisponivel() === true) alternarEdicao();
+  });
 }

@@ -1,7 +1,9 @@
 // Opening the file on screen in the user's code editor: every way of asking
 // (the document bar's button, the menu item and its key, Open With, the
 // context menus, the edit mode's way-outs) ends here. The page picks the line
-// and the editor; the host checks everything again and launches.
+// and the editor; the host checks everything again and launches. The editor
+// list and its buttons in the preferences window are drawn here too; the
+// choice itself is the preferences store's.
 
 import { tr, teclasDaPlataforma } from './i18n.js';
 import { ehTeclaDeIme, prenderTab, shell } from './dom.js';
@@ -11,6 +13,8 @@ import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './po
 import { escapeHtml } from './catalog.js';
 import { linhaParaOEditor, raizDoProjetoCom } from './abrir-editor.js';
 import { antesDeAbrirNoEditor, comboDoAtalho, sincronizarRotuloDoEditor, syncSettings, treeRoots } from './ganchos.js';
+import { EDITOR_KEY, lerPref, gravarPref, aoMudarPref, espelharEditorPrefs } from './preferencias.js';
+import { registrarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
 
 // Two requests of one gesture closer than this are one: the menu item and its
 // key arrive together, and a double press must not open two editors.
@@ -22,47 +26,20 @@ const AVISOS = { grande: 'editor.bigFile', json: 'editor.jsonStart' };
 // The detected editors exactly as the host last listed them: the native
 // Open With submenu was built from the same list, and its slot N is entry N.
 let editoresCache = null;
-// The host's editor preferences as this page last heard them.
-let editorPref = null;
-let editorAsk = false;
-let editorProject = false;
 const ultimoGesto = new Map();
 
 function chamar(cmd, args) {
   return Promise.resolve().then(() => invokeNative(cmd, args));
 }
 
-export function editoresConhecidos() {
-  return editoresCache;
-}
-
-export function preferenciasDoEditor() {
-  return { editor: editorPref, perguntar: editorAsk, projeto: editorProject };
-}
-
-export function espelharEditorPrefs(p) {
-  const v = p && typeof p === 'object' ? p : {};
-  editorPref = v.editor && typeof v.editor === 'object' ? registroEscolhido(v.editor) : null;
-  editorAsk = !!v.editor_perguntar;
-  editorProject = !!v.abrir_projeto;
-}
-
-function registroEscolhido(e) {
-  return {
-    id: String(e.id ?? ''),
-    nome: String(e.nome ?? ''),
-    familia: e.familia ?? null,
-    caminho: e.caminho ?? null,
-    abre_na_linha: !!e.abre_na_linha,
-    url_scheme: e.url_scheme ?? null,
-  };
-}
+const escolha = () => lerPref(EDITOR_KEY);
 
 // ---------------------------------------------------------------------------
 // Labels and the document bar's button
 
 export function nomeDoEditor() {
-  return editorPref && editorPref.nome ? editorPref.nome : null;
+  const { editor } = escolha();
+  return editor && editor.nome ? editor.nome : null;
 }
 
 export function rotuloDoBotao() {
@@ -74,7 +51,7 @@ export function rotuloDoBotao() {
 export function rotuloAbrirNaLinha() {
   const nome = nomeDoEditor();
   if (!nome) return tr('editor.openNone');
-  return tr(editorPref.abre_na_linha ? 'editor.openHereLine' : 'editor.open', { nome });
+  return tr(escolha().editor.abre_na_linha ? 'editor.openHereLine' : 'editor.open', { nome });
 }
 
 function dicaDoAtalho() {
@@ -104,7 +81,7 @@ function rotularBotao(botao, rotulo) {
 // A new label never re-renders the document: only the button's texts change,
 // on screen and in the documents kept for the tabs off screen, which come
 // back as they were left.
-function repintar() {
+function reetiquetar() {
   const rotulo = rotuloDoBotao();
   const botao = document.getElementById('openInEditorBtn');
   if (botao) rotularBotao(botao, rotulo);
@@ -112,12 +89,20 @@ function repintar() {
     const guardado = t.domCache && t.domCache.querySelector('#openInEditorBtn');
     if (guardado) rotularBotao(guardado, rotulo);
   }
-  for (const fn of [syncSettings, sincronizarRotuloDoEditor]) {
-    try {
-      fn();
-    } catch (e) {
-      console.warn('[editor]', e);
-    }
+  sincronizarListaDoPainel();
+  try {
+    sincronizarRotuloDoEditor();
+  } catch (e) {
+    console.warn('[editor]', e);
+  }
+}
+
+function repintar() {
+  reetiquetar();
+  try {
+    syncSettings();
+  } catch (e) {
+    console.warn('[editor]', e);
   }
 }
 
@@ -137,28 +122,9 @@ export async function atualizarEditores(forcar) {
   return editoresCache;
 }
 
-// Applied at once so the button follows the click; a refusal puts back what
-// was there. Only the id goes to the host, which resolves it among the
-// editors it knows.
-export async function setEditorPrefs(editor, perguntar, projeto) {
-  const antes = [editorPref, editorAsk, editorProject];
-  editorPref = editor && typeof editor === 'object' ? registroEscolhido(editor) : null;
-  editorAsk = !!perguntar;
-  editorProject = !!projeto;
-  repintar();
-  if (!hasNativeBridge()) return;
-  try {
-    await chamar('kl_set_editor_prefs', {
-      editor_id: editorPref ? editorPref.id : null,
-      editor_perguntar: editorAsk,
-      abrir_projeto: editorProject,
-    });
-  } catch (e) {
-    [editorPref, editorAsk, editorProject] = antes;
-    repintar();
-    flashErro(mensagemDeErro(e));
-    throw e;
-  }
+// The store applies it at once and notes a refusal before rejecting.
+export function setEditorPrefs(editor, perguntar, projeto) {
+  return gravarPref(EDITOR_KEY, { editor, perguntar, projeto });
 }
 
 async function hidratar() {
@@ -215,7 +181,8 @@ export async function abrirNoEditor(origem, opts) {
     return escolhido ? lancar(ctx, escolhido.id) : false;
   }
   if (o.com) return lancar(ctx, o.com);
-  if (editorPref && !editorAsk) return lancar(ctx, null);
+  const { editor, perguntar } = escolha();
+  if (editor && !perguntar) return lancar(ctx, null);
   return escolherELancar(ctx, false);
 }
 
@@ -227,13 +194,8 @@ export async function abrirComSlot(i) {
 }
 
 function raizDoPedido(path) {
-  if (!editorProject) return null;
-  let raizes = [];
-  try {
-    raizes = treeRoots();
-  } catch {
-    raizes = [];
-  }
+  if (!escolha().projeto) return null;
+  const raizes = treeRoots();
   const repo = activeTab && activeTab.path === path ? activeTab.repoRoot : null;
   return raizDoProjetoCom(path, raizes, repo);
 }
@@ -249,7 +211,8 @@ async function lancar(ctx, com) {
   const notas = [];
   if (ctx.nota) notas.push(ctx.nota);
   if (ctx.aviso && AVISOS[ctx.aviso]) notas.push(tr(AVISOS[ctx.aviso]));
-  const usado = com || (editorPref && editorPref.id);
+  const { editor } = escolha();
+  const usado = com || (editor && editor.id);
   if (usado && (editoresCache || []).some((e) => e.id === usado && e.flatpak === true)) notas.push(tr('editor.flatpak'));
   if (notas.length) flashNote(notas.join(' · '));
   return true;
@@ -257,10 +220,11 @@ async function lancar(ctx, com) {
 
 async function escolherELancar(ctx, forcar) {
   const lista = await atualizarEditores(false);
-  if (lista.length === 1 && !editorAsk && !forcar) {
+  const { perguntar, projeto } = escolha();
+  if (lista.length === 1 && !perguntar && !forcar) {
     const unico = lista[0];
     try {
-      await setEditorPrefs(unico, editorAsk, editorProject);
+      await setEditorPrefs(unico, perguntar, projeto);
     } catch {
       return false;
     }
@@ -408,9 +372,10 @@ function abrirPopover(lista, ctx) {
   const nenhum = popover.querySelector('.editor-pop-none');
   nenhum.textContent = listaDoPopover.length ? '' : tr('editor.popover.none');
   nenhum.hidden = listaDoPopover.length > 0;
-  popover.querySelector('.editor-pop-ask-box').checked = editorAsk;
+  const { editor, perguntar } = escolha();
+  popover.querySelector('.editor-pop-ask-box').checked = perguntar;
   const radios = [...grupo.querySelectorAll('input')];
-  const guardado = editorPref ? radios.find((r) => r.value === editorPref.id) : null;
+  const guardado = editor ? radios.find((r) => r.value === editor.id) : null;
   (guardado || radios[0]).checked = true;
   popover.hidden = false;
   posicionar();
@@ -455,7 +420,7 @@ async function confirmarPopover() {
   }
   if (!editor) return false;
   try {
-    await setEditorPrefs(editor, perguntar, editorProject);
+    await setEditorPrefs(editor, perguntar, escolha().projeto);
   } catch {
     return false;
   }
@@ -478,11 +443,97 @@ function teclaNoPopover(e) {
 }
 
 // ---------------------------------------------------------------------------
+// The preferences window's editor section
+
+// The stored editor comes first when detection no longer lists it.
+export function entradasDaLista(cache, escolhido) {
+  const lista = Array.isArray(cache) ? [...cache] : [];
+  if (escolhido && !lista.some((e) => e && e.id === escolhido.id)) lista.unshift({ ...escolhido, versao: null });
+  return lista;
+}
+
+function itemDaLista(ed, escolhido) {
+  const li = document.createElement('li');
+  const botao = document.createElement('button');
+  botao.type = 'button';
+  botao.className = 'editor-item';
+  botao.dataset.id = ed.id;
+  botao.setAttribute('aria-pressed', escolhido && escolhido.id === ed.id ? 'true' : 'false');
+  const nome = document.createElement('span');
+  nome.className = 'editor-item-nome';
+  nome.textContent = ed.nome ?? ed.id;
+  const det = document.createElement('span');
+  det.className = 'editor-item-det';
+  const sim = tr(ed.abre_na_linha ? 'settings.editor.yes' : 'settings.editor.no');
+  det.textContent = `${ed.versao || '—'} · ${tr('settings.editor.opensAtLine', { sim })}`;
+  botao.append(nome, det);
+  li.appendChild(botao);
+  return li;
+}
+
+function sincronizarListaDoPainel() {
+  const lista = document.getElementById('setEditorList');
+  if (!lista) return;
+  const { editor } = escolha();
+  const entradas = entradasDaLista(editoresCache, editor);
+  lista.replaceChildren(...entradas.map((ed) => itemDaLista(ed, editor)));
+  const vazio = document.getElementById('setEditorEmpty');
+  if (vazio) vazio.hidden = entradas.length > 0;
+}
+
+const ignorar = () => {};
+
+function aoEscolherDaLista(e) {
+  const item = e.target && typeof e.target.closest === 'function' ? e.target.closest('.editor-item[data-id]') : null;
+  if (!item) return;
+  const id = item.dataset.id;
+  const { editor, perguntar, projeto } = escolha();
+  const ed = (editoresCache || []).find((x) => x && x.id === id) || (editor && editor.id === id ? editor : null);
+  if (ed) setEditorPrefs(ed, perguntar, projeto).catch(ignorar);
+}
+
+async function escolherOutro() {
+  let escolhido;
+  try {
+    escolhido = await chamar('kl_editor_choose', {});
+  } catch (e) {
+    tratarErro(e);
+    return;
+  }
+  const { perguntar, projeto } = escolha();
+  if (escolhido) await setEditorPrefs(escolhido, perguntar, projeto).catch(ignorar);
+}
+
+async function testarEditor() {
+  try {
+    await chamar('kl_editor_test', {});
+  } catch (e) {
+    tratarErro(e);
+  }
+}
+
+function setupSecaoDoEditor() {
+  const ligar = (id, fn) => {
+    const el = document.getElementById(id);
+    if (el) el.addEventListener('click', fn);
+  };
+  ligar('setEditorList', aoEscolherDaLista);
+  ligar('setEditorOther', () => escolherOutro());
+  ligar('setEditorRefresh', () => atualizarEditores(true));
+  ligar('setEditorTest', () => testarEditor());
+}
+
+// ---------------------------------------------------------------------------
 // Set-up
 
 // The document bar is rebuilt on every render: its button is reached through
 // the document area.
 export function setupBotaoDoEditor() {
+  aoMudarPref(EDITOR_KEY, reetiquetar);
+  setupSecaoDoEditor();
+  registrarAcao('open-in-editor', (origem = 'menu', opts) => abrirNoEditor(origem, opts));
+  registrarAcao('open-with-other', () => abrirNoEditor('abrir-com', { outro: true }));
+  for (let i = 0; i < ENTRADAS_NUMERADAS; i++) registrarAcao('open-with-' + i, () => abrirComSlot(i));
   if (shell) {
     shell.addEventListener('click', (e) => {
       const alvo = e.target instanceof Element ? e.target.closest('#openInEditorBtn') : null;

@@ -6,7 +6,6 @@
 
 import { tr } from './i18n.js';
 import { docFile, printBtn } from './dom.js';
-import { closeFind, setSearchIndex, buildOutline, renderTabs } from './ganchos.js';
 
 // Each tab keeps its whole text in memory and one file may be 25 MiB, so the
 // text budget is reached by a few large files long before the tab ceiling.
@@ -38,6 +37,75 @@ let sequenciaDeAbas = 0;
 // True while the "Abrindo…" placeholder of a large document is on screen:
 // the tab that was shown before has already been put away with its position.
 export let marcadorNaTela = false;
+
+// ---------------------------------------------------------------------------
+// Events: what changes here is published, and the features that follow it
+// subscribe in their set-up; this module calls no feature.
+
+export const EVENTOS = Object.freeze({
+  // The tab list or the active tab changed and the tab bar must be drawn
+  // again before the next screen is painted (mostrarNaTela with `abas`).
+  // dados: { aba, doc } as mostrarNaTela was given them.
+  listaDeAbasMudou: 'listaDeAbasMudou',
+  // The tab bar is being drawn again (fired as renderTabs starts): the open
+  // files, their order or the active one may have changed. dados: { abas }.
+  barraDeAbas: 'barraDeAbas',
+  // mostrarNaTela ran: the screen shows another document, or none, and the
+  // paint of it is done. dados: { aba, doc } (null for none).
+  documentoNaTela: 'documentoNaTela',
+  // A file was put in a tab: a new tab or the one already holding it.
+  // dados: { aba, nova, doDisco } (doDisco: it was read from a path).
+  abaAberta: 'abaAberta',
+  // A tab became the one on screen, at its position, with the focus placed.
+  // dados: { aba }.
+  abaAtivada: 'abaAtivada',
+  // A tab left the list, after the screen moved to another tab or to the
+  // start screen. dados: { aba, restantes } (how many tabs are left).
+  abaFechada: 'abaFechada',
+  // renderDoc laid the active document out again and its render passes ran
+  // (not for a kept document brought back, nor a long one's lower part).
+  // dados: { doc, momento } ('novo', 'previa' or 'edicao', as in
+  // passos-de-render.js).
+  documentoRenderizado: 'documentoRenderizado',
+  // A tab's editor is in place (shown, when the tab is on screen).
+  // dados: { aba }.
+  edicaoIniciada: 'edicaoIniciada',
+  // A tab's editor was taken down, saved or not. dados: { aba }.
+  edicaoEncerrada: 'edicaoEncerrada',
+});
+
+const ouvintes = new Map();
+
+// Returns the function that ends the subscription.
+export function ouvir(nome, fn) {
+  if (!Object.hasOwn(EVENTOS, nome)) throw new Error(`evento desconhecido: ${nome}`);
+  if (typeof fn !== 'function') throw new Error(`ouvinte de ${nome} não é uma função`);
+  // A wrapper per subscription, so the same function subscribed twice is
+  // two subscriptions and ending one leaves the other.
+  const inscricao = (dados) => fn(dados);
+  if (!ouvintes.has(nome)) ouvintes.set(nome, []);
+  ouvintes.get(nome).push(inscricao);
+  return () => {
+    const lista = ouvintes.get(nome);
+    const i = lista ? lista.indexOf(inscricao) : -1;
+    if (i !== -1) lista.splice(i, 1);
+  };
+}
+
+// Synchronous, in subscription order. One listener's fault is reported and
+// does not keep the others from the change.
+export function publicar(nome, dados) {
+  if (!Object.hasOwn(EVENTOS, nome)) throw new Error(`evento desconhecido: ${nome}`);
+  const lista = ouvintes.get(nome);
+  if (!lista) return;
+  for (const fn of [...lista]) {
+    try {
+      fn(dados);
+    } catch (e) {
+      console.error(`Kelvaro: ouvinte de ${nome} falhou:`, e);
+    }
+  }
+}
 
 export function setTabs(lista) {
   tabs = lista;
@@ -115,7 +183,7 @@ export function mostrarNaTela({ aba = null, doc = null, preview = false, naoExib
   previewOn = !!preview;
   notViewablePath = naoExibivel ?? null;
   marcadorNaTela = false;
-  if (abas) renderTabs();
+  if (abas) publicar(EVENTOS.listaDeAbasMudou, { aba: activeTab, doc: currentDoc });
   if (typeof pintar === 'function') pintar();
   if (nome === undefined) {
     if (docFile) docFile.hidden = true;
@@ -132,9 +200,7 @@ export function mostrarNaTela({ aba = null, doc = null, preview = false, naoExib
     }
     document.title = 'Kelvaro';
   }
-  closeFind();
-  setSearchIndex(null);
-  buildOutline();
+  publicar(EVENTOS.documentoNaTela, { aba: activeTab, doc: currentDoc });
 }
 
 // The record every tab is: each field with its default, grouped by the part

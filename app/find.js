@@ -11,7 +11,7 @@
 import { concluirFatias, revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller } from './dom.js';
-import { tabs, activeTab, shortNameOf } from './estado.js';
+import { tabs, activeTab, shortNameOf, ouvir, EVENTOS } from './estado.js';
 import {
   activateTab,
   renderTabs,
@@ -30,6 +30,7 @@ import { imagesOn, setImages } from './preferencias.js';
 import { hasNativeBridge } from './ponte.js';
 import { EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
 import { flashErro } from './notas.js';
+import { registrarAcao } from './acoes.js';
 
 export const LISTA_CAP = 50;
 export const HIT_CAP = 1000;
@@ -789,6 +790,19 @@ function aoTeclarNoCampo(e) {
 }
 
 export function setupBusca() {
+  // Another document on screen: the bar and its index were of the last one.
+  ouvir(EVENTOS.documentoNaTela, () => {
+    closeFind();
+    setSearchIndex(null);
+  });
+  registrarAcao('find', () => openFind());
+  registrarAcao('findNext', (sentido) => proximaOcorrencia(sentido), { disponivel: () => haOcorrencias() });
+  registrarAcao('close-find', () => closeFind(), {
+    disponivel: () => {
+      const barra = document.getElementById('findbar');
+      return !!barra && !barra.hidden;
+    },
+  });
   if (!findbar || !campo) return;
   campo.addEventListener('input', aoDigitar);
   campo.addEventListener('keydown', aoTeclarNoCampo);

@@ -8,6 +8,7 @@ import { revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller, FOLGA_BORDA_PX } from './dom.js';
 import { currentDoc } from './estado.js';
+import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 
 const FAIXA_BARRA = 24;
 
@@ -515,6 +516,13 @@ function aoApontar(e) {
 }
 
 export function setupDobras() {
+  registrarPasso({
+    nome: 'dobras',
+    ordem: ORDEM_DOS_PASSOS.dobras,
+    rodar({ momento, raiz }) {
+      if (momento === 'novo') setupFolding(raiz);
+    },
+  });
   if (!shell) return;
   shell.addEventListener('pointerdown', aoPressionar);
   shell.addEventListener('keydown', aoTeclar);

@@ -55,20 +55,14 @@ export const comboDoAtalho = gancho('comboDoAtalho', 'atalhos');
 export const montarAtalhos = gancho('montarAtalhos', 'atalhos');
 
 // chrome
-export const abrirManual = gancho('abrirManual', 'chrome');
-export const abrirRecenteDoMenu = gancho('abrirRecenteDoMenu', 'chrome');
 export const anotarRecente = gancho('anotarRecente', 'chrome');
 export const applyZoom = gancho('applyZoom', 'chrome');
-export const limparRecentes = gancho('limparRecentes', 'chrome');
-export const passoDeZoom = gancho('passoDeZoom', 'chrome');
 export const renderRecentes = gancho('renderRecentes', 'chrome');
 
 // copiar
-export const addCopyButtons = gancho('addCopyButtons', 'copiar');
 export const copyText = gancho('copyText', 'copiar');
 export const elementoDe = gancho('elementoDe', 'copiar');
 export const expandirLinhaCortada = gancho('expandirLinhaCortada', 'copiar');
-export const selecionarDocumento = gancho('selecionarDocumento', 'copiar');
 export const selectionText = gancho('selectionText', 'copiar');
 
 // doc-view
@@ -76,10 +70,8 @@ export const closeFile = gancho('closeFile', 'doc-view');
 export const fitPreviewFrame = gancho('fitPreviewFrame', 'doc-view');
 export const renderDoc = gancho('renderDoc', 'doc-view');
 export const showError = gancho('showError', 'doc-view');
-export const togglePreview = gancho('togglePreview', 'doc-view');
 
 // edicao
-export const alternarEdicao = gancho('alternarEdicao', 'edicao');
 export const antesDeAbrirNoEditor = gancho('antesDeAbrirNoEditor', 'edicao');
 export const avisarMovido = gancho('avisarMovido', 'edicao');
 export const botaoEditar = gancho('botaoEditar', 'edicao');
@@ -94,29 +86,20 @@ export const recargaComEditor = gancho('recargaComEditor', 'edicao');
 export const rodapeDoDiff = gancho('rodapeDoDiff', 'edicao');
 export const sairDaEdicao = gancho('sairDaEdicao', 'edicao');
 export const salvar = gancho('salvar', 'edicao');
-export const salvarAbaAtiva = gancho('salvarAbaAtiva', 'edicao');
 export const textoDoEditor = gancho('textoDoEditor', 'edicao');
 
 // editor-externo
-export const abrirComSlot = gancho('abrirComSlot', 'editor-externo');
 export const abrirNoEditor = gancho('abrirNoEditor', 'editor-externo');
-export const atualizarEditores = gancho('atualizarEditores', 'editor-externo');
 export const botaoAbrirNoEditor = gancho('botaoAbrirNoEditor', 'editor-externo');
-export const editoresConhecidos = gancho('editoresConhecidos', 'editor-externo');
 export const nomeDoEditor = gancho('nomeDoEditor', 'editor-externo');
-export const preferenciasDoEditor = gancho('preferenciasDoEditor', 'editor-externo');
 export const rotuloAbrirNaLinha = gancho('rotuloAbrirNaLinha', 'editor-externo');
 export const rotuloDoBotao = gancho('rotuloDoBotao', 'editor-externo');
-export const setEditorPrefs = gancho('setEditorPrefs', 'editor-externo');
 
 // find
 export const closeFind = gancho('closeFind', 'find');
-export const haOcorrencias = gancho('haOcorrencias', 'find');
 export const irParaLinha = gancho('irParaLinha', 'find');
 export const ocorrenciaAtual = gancho('ocorrenciaAtual', 'find');
 export const openFind = gancho('openFind', 'find');
-export const proximaOcorrencia = gancho('proximaOcorrencia', 'find');
-export const setSearchIndex = gancho('setSearchIndex', 'find');
 
 // folding
 export const isOnGutter = gancho('isOnGutter', 'folding');
@@ -124,7 +107,6 @@ export const lineAtY = gancho('lineAtY', 'folding');
 export const linhaVisivel = gancho('linhaVisivel', 'folding');
 export const linhasSelecionadas = gancho('linhasSelecionadas', 'folding');
 export const setAoAplicarDobras = gancho('setAoAplicarDobras', 'folding');
-export const setupFolding = gancho('setupFolding', 'folding');
 export const unfoldToReveal = gancho('unfoldToReveal', 'folding');
 
 // imprimir
@@ -143,96 +125,53 @@ export const payloadDeArquivo = gancho('payloadDeArquivo', 'leitura');
 export const posicaoDeLeitura = gancho('posicaoDeLeitura', 'leitura');
 export const reloadTab = gancho('reloadTab', 'leitura');
 export const rolarParaLinhaDeLeitura = gancho('rolarParaLinhaDeLeitura', 'leitura');
-export const sincronizarFaixaPasta = gancho('sincronizarFaixaPasta', 'leitura');
 
 // links
 export const rotearLink = gancho('rotearLink', 'links');
 
 // marcas
-export const abrirEdicaoDaMarca = gancho('abrirEdicaoDaMarca', 'marcas');
-export const abrirMarcacao = gancho('abrirMarcacao', 'marcas');
 export const botaoMarcar = gancho('botaoMarcar', 'marcas');
-export const carregarMarcas = gancho('carregarMarcas', 'marcas');
 export const marcaNoPonto = gancho('marcaNoPonto', 'marcas');
 export const motivoSemMarcar = gancho('motivoSemMarcar', 'marcas');
-export const pintarMarcas = gancho('pintarMarcas', 'marcas');
 export const reancorarNivel1 = gancho('reancorarNivel1', 'marcas');
 export const setAoPintarMarcas = gancho('setAoPintarMarcas', 'marcas');
 export const setMarcasDoEditor = gancho('setMarcasDoEditor', 'marcas');
 export const sincronizarRotuloDoEditor = gancho('sincronizarRotuloDoEditor', 'marcas');
-export const sincronizarPopoverMarca = gancho('sincronizarPopoverMarca', 'marcas');
 
 // menu-de-contexto
-export const fecharCtxMenu = gancho('fecharCtxMenu', 'menu-de-contexto');
-export const menuDeContextoAberto = gancho('menuDeContextoAberto', 'menu-de-contexto');
 export const setEdicaoNoMenu = gancho('setEdicaoNoMenu', 'menu-de-contexto');
 
-// menu-nativo
-export const rodarAcaoDoMenu = gancho('rodarAcaoDoMenu', 'menu-nativo');
-
 // outline-theme
-export const alvoDeAbertura = gancho('alvoDeAbertura', 'outline-theme');
-export const applyTheme = gancho('applyTheme', 'outline-theme');
 export const atualizarPainelDeMarcas = gancho('atualizarPainelDeMarcas', 'outline-theme');
 export const buildOutline = gancho('buildOutline', 'outline-theme');
 export const despachouParaJanelaNova = gancho('despachouParaJanelaNova', 'outline-theme');
 export const isDrawerMode = gancho('isDrawerMode', 'outline-theme');
-export const preferenciaDoSumario = gancho('preferenciaDoSumario', 'outline-theme');
-export const preferenciaDoTema = gancho('preferenciaDoTema', 'outline-theme');
-export const preferenciaDoTemaDeCodigo = gancho('preferenciaDoTemaDeCodigo', 'outline-theme');
-export const setCodeTheme = gancho('setCodeTheme', 'outline-theme');
 export const setFonteDoPainelDeMarcas = gancho('setFonteDoPainelDeMarcas', 'outline-theme');
-export const setOpenTarget = gancho('setOpenTarget', 'outline-theme');
 export const setOutlineOpen = gancho('setOutlineOpen', 'outline-theme');
-export const setOutlinePref = gancho('setOutlinePref', 'outline-theme');
-export const setTheme = gancho('setTheme', 'outline-theme');
-export const setThemePref = gancho('setThemePref', 'outline-theme');
-export const sumarioAberto = gancho('sumarioAberto', 'outline-theme');
-export const sumarioAposJuntar = gancho('sumarioAposJuntar', 'outline-theme');
 export const sumarioDisponivel = gancho('sumarioDisponivel', 'outline-theme');
-export const themeEfetivo = gancho('themeEfetivo', 'outline-theme');
-export const toggleTheme = gancho('toggleTheme', 'outline-theme');
-
-// render-md
-export const sincronizarLinks = gancho('sincronizarLinks', 'render-md');
 
 // seletores
-export const openViaNative = gancho('openViaNative', 'seletores');
 export const openViaPicker = gancho('openViaPicker', 'seletores');
 
 // settings
 export const fecharSettings = gancho('fecharSettings', 'settings');
-export const formatosAbertos = gancho('formatosAbertos', 'settings');
-export const fecharFormatos = gancho('fecharFormatos', 'settings');
 export const settingsOpen = gancho('settingsOpen', 'settings');
 export const sincronizarCategorias = gancho('sincronizarCategorias', 'settings');
 export const syncSettings = gancho('syncSettings', 'settings');
-export const toggleSettings = gancho('toggleSettings', 'settings');
 
 // tabs-drag
 export const fecharJanelaAtual = gancho('fecharJanelaAtual', 'tabs-drag');
 export const fmtBytes = gancho('fmtBytes', 'tabs-drag');
-export const moveTabToNewWindow = gancho('moveTabToNewWindow', 'tabs-drag');
 
 // tree
 export const abrirPasta = gancho('abrirPasta', 'tree');
 export const acharNo = gancho('acharNo', 'tree');
-export const alternarNo = gancho('alternarNo', 'tree');
 export const buscarArquivos = gancho('buscarArquivos', 'tree');
-export const dentroDeAlgumaRaiz = gancho('dentroDeAlgumaRaiz', 'tree');
-export const fecharPasta = gancho('fecharPasta', 'tree');
-export const mostrarTree = gancho('mostrarTree', 'tree');
 export const noVazio = gancho('noVazio', 'tree');
 export const renderTree = gancho('renderTree', 'tree');
 export const setTreeBusca = gancho('setTreeBusca', 'tree');
-export const setTreeFiles = gancho('setTreeFiles', 'tree');
-export const setTreeOpen = gancho('setTreeOpen', 'tree');
-export const treeAbertaPorPreferencia = gancho('treeAbertaPorPreferencia', 'tree');
 export const treeAceita = gancho('treeAceita', 'tree');
 export const treeArquivosFechados = gancho('treeArquivosFechados', 'tree');
 export const treeBuscarDisco = gancho('treeBuscarDisco', 'tree');
-export const treeCaminhoAtual = gancho('treeCaminhoAtual', 'tree');
-export const treeFilesLigado = gancho('treeFilesLigado', 'tree');
 export const treeIconeDe = gancho('treeIconeDe', 'tree');
-export const treeMandaNaExibicao = gancho('treeMandaNaExibicao', 'tree');
 export const treeRoots = gancho('treeRoots', 'tree');

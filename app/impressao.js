@@ -9,14 +9,16 @@
 // every printed page from the call's header texts. A browser without the
 // host gets them once, as the page's own elements in the document's flow.
 
+import { KL_KEYS } from './keys.js';
+
 export const CHAVES_DA_IMPRESSAO = Object.freeze({
-  margem: 'kl-print-margin',
-  papel: 'kl-print-size',
-  orientacao: 'kl-print-orient',
-  nome: 'kl-print-name',
-  caminho: 'kl-print-path',
-  carimbo: 'kl-print-stamp',
-  pagina: 'kl-print-page',
+  margem: KL_KEYS.PRINT_MARGIN,
+  papel: KL_KEYS.PRINT_SIZE,
+  orientacao: KL_KEYS.PRINT_ORIENT,
+  nome: KL_KEYS.PRINT_NAME,
+  caminho: KL_KEYS.PRINT_PATH,
+  carimbo: KL_KEYS.PRINT_STAMP,
+  pagina: KL_KEYS.PRINT_PAGE,
 });
 
 export const MARGEM_PADRAO = 12;

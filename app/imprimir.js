@@ -7,11 +7,12 @@
 import { tr } from './i18n.js';
 import { porId, shell } from './dom.js';
 import { currentDoc } from './estado.js';
-import { storageGet } from './preferencias.js';
+import { lerPref } from './preferencias.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { argumentosDeImprimir, dadosDaImpressao, lerPreferenciasDeImpressao, linhasDoPapel } from './impressao.js';
 import { edicaoSuja, textoDoEditor } from './ganchos.js';
+import { registrarAcao } from './acoes.js';
 
 function linhaDoPapel(classe, texto) {
   const div = document.createElement('div');
@@ -56,7 +57,7 @@ function textoDaEdicaoNoPapel(texto) {
 export async function imprimirDocumento() {
   const doc = currentDoc;
   if (!doc) return false;
-  const prefs = lerPreferenciasDeImpressao(storageGet);
+  const prefs = lerPreferenciasDeImpressao(lerPref);
   const aba = { nome: doc.name, caminho: doc.path };
   const naoSalvo = edicaoSuja(doc) === true;
   const texto = textoDoEditor(doc);
@@ -75,4 +76,8 @@ export async function imprimirDocumento() {
     flashErro(tr('print.failed', { erro: mensagemDeErro(e) }));
     return false;
   }
+}
+
+export function setupImprimir() {
+  registrarAcao('print', () => imprimirDocumento());
 }

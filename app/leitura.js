@@ -44,6 +44,7 @@ import { flashNote } from './notas.js';
 import { textoReformatado, bordaDeLeitura } from './abrir-editor.js';
 import { diffDeLinhas } from './line-diff.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { registrarAcao } from './acoes.js';
 
 // ---------------------------------------------------------------------------
 // The reading road: from a list of paths to tabs, and from a changed file on
@@ -631,6 +632,9 @@ export function manterLinhasNaTela(ini, fim) {
 }
 
 export function setupLinhaDoLeitor() {
+  registrarAcao('reload', (tab = activeTab) => {
+    if (tab) return reloadTab(tab, true);
+  });
   if (!shell || !scroller) return;
   scroller.addEventListener('scroll', aoRolarOLeitor, { passive: true });
   if (typeof ResizeObserver !== 'function') return;
@@ -641,10 +645,6 @@ export function setupLinhaDoLeitor() {
     linhaDoLeitor = medirLinhaDoLeitor();
   }).observe(shell, { box: 'border-box' });
 }
-
-// The folder-access strip exists for platforms whose sandbox can withhold a
-// file's folder; nothing is withheld here.
-export function sincronizarFaixaPasta() {}
 
 function sondar() {
   if (typeof document !== 'undefined' && document.hidden) return;

@@ -11,7 +11,8 @@ import { tr, teclasDaPlataforma } from './i18n.js';
 import { escapeHtml } from './catalog.js';
 import { shell, scroller, alturaDaJanela, perguntarNoApp, prenderTab, ehTeclaDeIme, porId } from './dom.js';
 import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
-import { tabs, activeTab, currentDoc, previewOn } from './estado.js';
+import { tabs, activeTab, currentDoc, previewOn, ouvir, EVENTOS } from './estado.js';
+import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { hasNativeBridge, invokeNative, ouvirNativo } from './ponte.js';
 import {
   applyReloadedText,
@@ -40,6 +41,7 @@ import {
   ordenarPorLinha,
 } from './marcas-exportar.js';
 import { manterLinhasNaTela } from './ganchos.js';
+import { registrarAcao } from './acoes.js';
 
 export { copiarComoLista, copiarParaIA, sugestoesDoPatch, relDe, cerca, erroDoPatch } from './marcas-exportar.js';
 export { criarAncora, hashLinha, sha256Hex, localizada } from './ancoras.js';
@@ -1818,7 +1820,25 @@ export async function exportarPatch(tab = currentDoc) {
 // The part that needs no host; setupMarcas does the rest once the host may
 // be asked.
 export function setupPainelDeMarcas() {
+  registrarAcao('markLines', (linhas) => abrirMarcacao(linhas));
+  registrarAcao('edit-mark', (tab, id) => abrirEdicaoDaMarca(tab, id));
   setAoAplicarDobras(pintarDobras);
+  registrarPasso({
+    nome: 'marcas',
+    ordem: ORDEM_DOS_PASSOS.marcas,
+    rodar({ momento, doc }) {
+      if (momento !== 'edicao') pintarMarcas(doc);
+    },
+  });
+  ouvir(EVENTOS.abaAberta, ({ aba, doDisco }) => {
+    if (doDisco) aba.marcasCarregadas = carregarMarcas(aba);
+  });
+  ouvir(EVENTOS.abaAtivada, () => sincronizarPopoverMarca());
+  // With tabs left, the activation that followed the close already placed
+  // the popover; with none, it must go.
+  ouvir(EVENTOS.abaFechada, () => {
+    if (!activeTab) sincronizarPopoverMarca();
+  });
   setFonteDoPainelDeMarcas(() => {
     const tab = currentDoc;
     const ok = disponivel(tab);

@@ -3,34 +3,24 @@
 import { tr, PLATAFORMA_MAC, PLATAFORMA_WINDOWS } from './i18n.js';
 import { currentDoc, activeTab, tabs } from './estado.js';
 import {
-  closeTab,
   activateTab,
   renderTabs,
-  reloadTab,
   acharNo,
   treeRoots,
-  alternarNo,
-  fecharPasta,
-  openFind,
   linhasSelecionadas,
   settingsOpen,
   fecharSettings,
-  moveTabToNewWindow,
-  abrirEdicaoDaMarca,
-  abrirMarcacao,
   marcaNoPonto,
   motivoSemMarcar,
-  copyText,
   elementoDe,
-  selecionarDocumento,
   selectionText,
-  abrirNoEditor,
   rotuloAbrirNaLinha,
   rotuloDoBotao,
 } from './ganchos.js';
 import { linhaNoPonto } from './abrir-editor.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { flashErro } from './notas.js';
+import { registrarAcao, rodarAcao } from './acoes.js';
 
 // ---------------------------------------------------------------------------
 // Context menus. The web view's own menu offers "Reload", which here reloads
@@ -83,8 +73,15 @@ function rotuloDeRevelar() {
   return tr('ctx.reveal.linux');
 }
 
+// An entry names the registered action it runs and the arguments it was
+// built with; `acao` runs it.
 const separador = () => ({});
-const item = (rotulo, acao, desativado = false) => ({ rotulo, acao, desativado: !!desativado });
+const item = (rotulo, id, args, desativado = false) => ({
+  rotulo,
+  id,
+  acao: () => rodarAcao(id, ...args),
+  desativado: !!desativado,
+});
 
 function revelar(path) {
   Promise.resolve()
@@ -110,11 +107,11 @@ function moverParaJanela(tab) {
   if (!podeMoverAba() || !tabs.includes(tab)) return;
   activateTab(tab, false);
   renderTabs();
-  moveTabToNewWindow(tab);
+  rodarAcao('tab-to-window');
 }
 
 async function fecharOutras(tab) {
-  for (const outra of [...tabs]) if (outra !== tab) await closeTab(outra.id);
+  for (const outra of [...tabs]) if (outra !== tab) await rodarAcao('close-tab', outra);
   if (tabs.includes(tab)) {
     activateTab(tab, false);
     renderTabs();
@@ -124,14 +121,14 @@ async function fecharOutras(tab) {
 export function itensDaAba(tab) {
   const ponte = hasNativeBridge();
   return [
-    item(tr('ctx.reloadDisk'), () => reloadTab(tab, true), !tab.path),
-    item(tr('ctx.copyPath'), () => copyText(tab.path), !tab.path),
-    item(rotuloDeRevelar(), () => revelar(tab.path), !ponte || !tab.path),
+    item(tr('ctx.reloadDisk'), 'reload', [tab], !tab.path),
+    item(tr('ctx.copyPath'), 'copy-text', [tab.path], !tab.path),
+    item(rotuloDeRevelar(), 'reveal-path', [tab.path], !ponte || !tab.path),
     separador(),
-    item(tr('ctx.closeTab'), () => closeTab(tab.id)),
-    item(tr('ctx.closeOthers'), () => fecharOutras(tab), tabs.length <= 1),
+    item(tr('ctx.closeTab'), 'close-tab', [tab]),
+    item(tr('ctx.closeOthers'), 'close-other-tabs', [tab], tabs.length <= 1),
     separador(),
-    item(tr('ctx.tabToWindow'), () => moverParaJanela(tab), !ponte || !tab.path || !podeMoverAba()),
+    item(tr('ctx.tabToWindow'), 'move-tab-to-window', [tab], !ponte || !tab.path || !podeMoverAba()),
   ];
 }
 
@@ -142,36 +139,25 @@ export function itensDaArvore(path) {
   const tab = pasta ? null : tabs.find((t) => t.path === path) || null;
   const ponte = hasNativeBridge();
   const itens = [];
-  if (!pasta) itens.push(item(tr('ctx.reloadDisk'), () => tab && reloadTab(tab, true), !tab));
-  itens.push(item(tr('ctx.copyPath'), () => copyText(path)));
-  itens.push(item(rotuloDeRevelar(), () => revelar(path), !ponte));
+  if (!pasta) itens.push(item(tr('ctx.reloadDisk'), 'reload', [tab], !tab));
+  itens.push(item(tr('ctx.copyPath'), 'copy-text', [path]));
+  itens.push(item(rotuloDeRevelar(), 'reveal-path', [path], !ponte));
   if (pasta) {
     itens.push(separador());
-    itens.push(item(tr(no.expanded ? 'ctx.collapse' : 'ctx.expand'), () => alternarNo(no)));
+    itens.push(item(tr(no.expanded ? 'ctx.collapse' : 'ctx.expand'), 'toggle-folder', [no]));
   } else {
     itens.push(separador());
-    itens.push(item(tr('ctx.closeTab'), () => tab && closeTab(tab.id), !tab));
-    itens.push(item(tr('ctx.closeOthers'), () => tab && fecharOutras(tab), !tab || tabs.length <= 1));
+    itens.push(item(tr('ctx.closeTab'), 'close-tab', [tab], !tab));
+    itens.push(item(tr('ctx.closeOthers'), 'close-other-tabs', [tab], !tab || tabs.length <= 1));
     itens.push(separador());
-    itens.push(
-      item(tr('ctx.tabToWindow'), () => tab && moverParaJanela(tab), !ponte || !tab || !tab.path || !podeMoverAba()),
-    );
+    itens.push(item(tr('ctx.tabToWindow'), 'move-tab-to-window', [tab], !ponte || !tab || !tab.path || !podeMoverAba()));
     // The file need not be open in a tab.
-    itens.push(item(rotuloDoBotao(), () => abrirNoEditor('ctx-arvore', { path, linha: 1 }), !ponte));
+    itens.push(item(rotuloDoBotao(), 'open-in-editor', ['ctx-arvore', { path, linha: 1 }], !ponte));
   }
   if (raiz) {
     itens.push(separador());
-    itens.push(item(tr('ctx.closeFolder'), () => fecharPasta(path)));
-    itens.push(
-      item(
-        tr('ctx.folderToWindow'),
-        () =>
-          Promise.resolve()
-            .then(() => invokeNative('kl_new_window', { paths: [path] }))
-            .catch((e) => flashErro(mensagemDeErro(e))),
-        !ponte,
-      ),
-    );
+    itens.push(item(tr('ctx.closeFolder'), 'close-folder', [path]));
+    itens.push(item(tr('ctx.folderToWindow'), 'folder-to-window', [path], !ponte));
   }
   return itens;
 }
@@ -219,40 +205,35 @@ export function itensDoDocumento(ev) {
   const itens = [
     item(
       temSelecao ? tr('ctx.searchWeb', { trecho: resumoDaSelecao(bruto) }) : tr('ctx.searchWebOff'),
-      () => buscarNaWeb(termo),
+      'search-web',
+      [termo],
       !temSelecao,
     ),
     separador(),
-    item(tr('ctx.copy'), () => copyText(paraCopiar), !temSelecao),
-    item(tr('ctx.selectAll'), () => selecionarDocumento(), !comDoc),
+    item(tr('ctx.copy'), 'copy-text', [paraCopiar], !temSelecao),
+    item(tr('ctx.selectAll'), 'select-all', [], !comDoc),
     separador(),
   ];
-  if (naMarca) itens.push(item(tr('marks.ctxEdit'), () => abrirEdicaoDaMarca(naMarca.tab, naMarca.id)));
+  if (naMarca) itens.push(item(tr('marks.ctxEdit'), 'edit-mark', [naMarca.tab, naMarca.id]));
   if (temSelecao && aba && !motivoSemMarcar(aba)) {
-    itens.push(item(tr('marks.button'), () => abrirMarcacao(linhas || undefined)));
+    itens.push(item(tr('marks.button'), 'markLines', [linhas || undefined]));
   }
   if (temSelecao && aba && edicao && edicao.pode(aba)) {
-    itens.push(item(tr('edit.button'), () => edicao.editar(aba, linhas)));
+    itens.push(item(tr('edit.button'), 'edit-lines', [aba, linhas]));
   }
   itens.push(
-    item(tr('ctx.find'), () => openFind(), !comDoc),
-    item(tr('ctx.reloadDisk'), () => aba && reloadTab(aba, true), !aba || !aba.path),
-    item(tr('ctx.copyPath'), () => aba && copyText(aba.path), !aba || !aba.path),
-    item(rotuloDeRevelar(), () => aba && revelar(aba.path), !ponte || !aba || !aba.path),
+    item(tr('ctx.find'), 'find', [], !comDoc),
+    item(tr('ctx.reloadDisk'), 'reload', [aba], !aba || !aba.path),
+    item(tr('ctx.copyPath'), 'copy-text', [aba && aba.path], !aba || !aba.path),
+    item(rotuloDeRevelar(), 'reveal-path', [aba && aba.path], !ponte || !aba || !aba.path),
     item(
       rotuloAbrirNaLinha(),
-      () => abrirNoEditor('ctx-doc', linhaDoPonteiro ? { linha: linhaDoPonteiro } : undefined),
+      'open-in-editor',
+      ['ctx-doc', linhaDoPonteiro ? { linha: linhaDoPonteiro } : undefined],
       !ponte || !aba || !aba.path,
     ),
     separador(),
-    item(
-      tr('ctx.newWindow'),
-      () =>
-        Promise.resolve()
-          .then(() => invokeNative('kl_new_window', { paths: [] }))
-          .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) }))),
-      !ponte,
-    ),
+    item(tr('ctx.newWindow'), 'new-window', [], !ponte),
   );
   return itens;
 }
@@ -362,7 +343,20 @@ function aoTeclarNoMenu(e) {
   restaurarSelecao(selecaoDoMenu);
 }
 
+function abrirPastaEmJanela(path) {
+  return Promise.resolve()
+    .then(() => invokeNative('kl_new_window', { paths: [path] }))
+    .catch((e) => flashErro(mensagemDeErro(e)));
+}
+
 export function setupMenuDeContexto() {
+  registrarAcao('close-context-menu', () => fecharCtxMenu(), { disponivel: () => menuDeContextoAberto() });
+  registrarAcao('reveal-path', (path) => revelar(path));
+  registrarAcao('close-other-tabs', (tab) => tab && fecharOutras(tab));
+  registrarAcao('move-tab-to-window', (tab) => tab && moverParaJanela(tab));
+  registrarAcao('folder-to-window', (path) => abrirPastaEmJanela(path));
+  registrarAcao('search-web', (termo) => buscarNaWeb(termo));
+  registrarAcao('edit-lines', (aba, linhas) => edicaoNoMenu && edicaoNoMenu.editar(aba, linhas));
   ctxMenu = document.createElement('div');
   ctxMenu.id = 'ctxMenu';
   ctxMenu.className = 'ctx-menu';

@@ -4,6 +4,7 @@
 
 import { applyI18n } from './i18n.js';
 import { oferecer } from './ganchos.js';
+import { esquecerAcoes } from './acoes.js';
 import * as abas from './abas.js';
 import * as areaDoDocumento from './area-do-documento.js';
 import * as arrastoDaPagina from './arrasto-da-pagina.js';
@@ -24,16 +25,13 @@ import * as marcas from './marcas.js';
 import * as menuDeContexto from './menu-de-contexto.js';
 import * as menuNativo from './menu-nativo.js';
 import * as outlineTheme from './outline-theme.js';
-import * as renderMd from './render-md.js';
 import * as seletores from './seletores.js';
 import * as settings from './settings.js';
 import * as soltar from './soltar.js';
 import * as tabsDrag from './tabs-drag.js';
 import * as tree from './tree.js';
 
-// Every module that owns hooks, by the name its hooks give as their owner:
-// the features, and the Markdown renderer, whose links follow two page
-// preferences.
+// Every module that owns hooks, by the name its hooks give as their owner.
 const DONOS = {
   abas: abas,
   'area-do-documento': areaDoDocumento,
@@ -55,7 +53,6 @@ const DONOS = {
   'menu-de-contexto': menuDeContexto,
   'menu-nativo': menuNativo,
   'outline-theme': outlineTheme,
-  'render-md': renderMd,
   seletores: seletores,
   settings: settings,
   soltar: soltar,
@@ -71,6 +68,7 @@ export function ligarGanchos() {
 
 export function setupPagina() {
   ligarGanchos();
+  esquecerAcoes();
   // The static shell carries Portuguese; an English page must not show it
   // for even one frame, and the start screen is copied translated
   // (setupAbas).
@@ -96,4 +94,9 @@ export function setupPagina() {
   abas.setupAbas();
   seletores.setupBotoesDeAbrir();
   editorExterno.setupBotaoDoEditor();
+  // Actions only: registering adds no listener, so their place in the order
+  // changes nothing.
+  imprimir.setupImprimir();
+  edicao.setupAcoesDeEdicao();
+  menuNativo.setupAcoesDoMenu();
 }

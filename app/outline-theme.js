@@ -5,12 +5,14 @@
 import { tr } from './i18n.js';
 import { KL_KEYS } from './keys.js';
 import { shell, ligarAlcaDeLargura, ehTeclaDeIme, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId } from './dom.js';
-import { storageGet, savePref } from './preferencias.js';
-import { currentDoc, tabs } from './estado.js';
+import { lerPref, gravarPref, aoMudarPref } from './preferencias.js';
+import { currentDoc, tabs, ouvir, EVENTOS } from './estado.js';
+import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { flashErro } from './notas.js';
 import { irParaLinha } from './ganchos.js';
 import { revelarTudo, titulosAdiados } from './primeira-tela.js';
+import { registrarAcao } from './acoes.js';
 
 const OUTLINE_KEY = KL_KEYS.OUTLINE;
 export const THEME_KEY = KL_KEYS.THEME;
@@ -44,12 +46,9 @@ function consulta(media) {
 
 // -------------------------------------------------------------- outline
 
-let outlinePref = storageGet(OUTLINE_KEY) !== 'off';
 let outlineOpen = false;
 
-export function preferenciaDoSumario() {
-  return outlinePref;
-}
+const preferenciaDoSumario = () => lerPref(OUTLINE_KEY);
 
 export function sumarioAberto() {
   return outlineOpen;
@@ -292,7 +291,7 @@ export function sumarioAposJuntar() {
 function fecharMontagem() {
   temSumario = outlineList.children.length > 0;
   outlineAvailable = temSumario || temAbaDeMarcas();
-  outlineOpen = outlineAvailable && !isDrawerMode() && outlinePref;
+  outlineOpen = outlineAvailable && !isDrawerMode() && preferenciaDoSumario();
   aplicarAbas();
   applyOutlineState();
 }
@@ -307,14 +306,9 @@ export function setOutlineOpen(v) {
   if (outlineAvailable) {
     outlineOpen = !!v;
     // Opening and closing the drawer never changes the preference.
-    if (!isDrawerMode()) setOutlinePref(outlineOpen);
+    if (!isDrawerMode()) gravarPref(OUTLINE_KEY, outlineOpen);
   }
   applyOutlineState();
-}
-
-export function setOutlinePref(v) {
-  outlinePref = !!v;
-  savePref(OUTLINE_KEY, outlinePref ? 'on' : 'off');
 }
 
 function abaAtiva() {
@@ -354,7 +348,7 @@ export function atualizarPainelDeMarcas() {
   const agora = temAbaDeMarcas();
   if (antes && !agora && currentDoc && currentDoc.abaDoPainel === 'marks') currentDoc.abaDoPainel = 'toc';
   if (!temSumario && !agora) outlineOpen = false;
-  else if (!disponivelAntes) outlineOpen = !isDrawerMode() && outlinePref;
+  else if (!disponivelAntes) outlineOpen = !isDrawerMode() && preferenciaDoSumario();
   outlineAvailable = temSumario || agora;
   aplicarAbas();
   applyOutlineState();
@@ -362,31 +356,14 @@ export function atualizarPainelDeMarcas() {
 
 // ---------------------------------------------------------------- themes
 
-const TEMAS = ['sistema', 'light', 'dark'];
-const TEMAS_DE_CODIGO = ['auto', 'light', 'dark'];
-
-function valido(valor, conjunto, padrao) {
-  return conjunto.includes(valor) ? valor : padrao;
-}
-
-export let themePref = valido(storageGet(THEME_KEY), TEMAS, 'sistema');
-export let codeThemePref = valido(storageGet(CODE_THEME_KEY), TEMAS_DE_CODIGO, 'auto');
-
 function temaDoSistema() {
   const m = consulta('(prefers-color-scheme: light)');
   return m && m.matches ? 'light' : 'dark';
 }
 
-export function preferenciaDoTema() {
-  return themePref;
-}
-
-export function preferenciaDoTemaDeCodigo() {
-  return codeThemePref;
-}
-
 export function themeEfetivo() {
-  return themePref === 'sistema' ? temaDoSistema() : themePref;
+  const pref = lerPref(THEME_KEY);
+  return pref === 'sistema' ? temaDoSistema() : pref;
 }
 
 function temaEmVigor() {
@@ -394,7 +371,8 @@ function temaEmVigor() {
 }
 
 function aplicarTemaDoCodigo() {
-  const efetivo = codeThemePref === 'auto' ? temaEmVigor() : codeThemePref;
+  const pref = lerPref(CODE_THEME_KEY);
+  const efetivo = pref === 'auto' ? temaEmVigor() : pref;
   const folha = CODE_THEME_CSS[efetivo];
   // Setting the same address again repaints the whole document for nothing.
   if (hljsThemeLink && !(hljsThemeLink.getAttribute('href') || '').endsWith(folha)) {
@@ -408,14 +386,10 @@ export function applyTheme(theme) {
   aplicarTemaDoCodigo();
 }
 
-export function setThemePref(pref) {
-  themePref = valido(pref, TEMAS, 'sistema');
-}
-
+// Applied by the store's listener (setupSumario), as a choice made in
+// another window is.
 export function setTheme(pref) {
-  setThemePref(pref);
-  applyTheme(themeEfetivo());
-  savePref(THEME_KEY, themePref);
+  gravarPref(THEME_KEY, pref);
 }
 
 export function toggleTheme() {
@@ -423,9 +397,7 @@ export function toggleTheme() {
 }
 
 export function setCodeTheme(v) {
-  codeThemePref = valido(v, TEMAS_DE_CODIGO, 'auto');
-  savePref(CODE_THEME_KEY, codeThemePref);
-  aplicarTemaDoCodigo();
+  gravarPref(CODE_THEME_KEY, v);
 }
 
 export function initTheme() {
@@ -433,28 +405,17 @@ export function initTheme() {
   const m = consulta('(prefers-color-scheme: light)');
   if (m && typeof m.addEventListener === 'function') {
     m.addEventListener('change', () => {
-      if (themePref === 'sistema') applyTheme(themeEfetivo());
+      if (lerPref(THEME_KEY) === 'sistema') applyTheme(themeEfetivo());
     });
   }
 }
 
 // ----------------------------------------------------------- open target
 
-export let openTarget = storageGet(OPEN_TARGET_KEY) === 'window' ? 'window' : 'tab';
-
-export function setOpenTarget(v) {
-  openTarget = v === 'window' ? 'window' : 'tab';
-  savePref(OPEN_TARGET_KEY, openTarget);
-}
-
 // An empty window opens the file itself: opening in a fresh window never
 // leaves an empty one behind, nor chains a third after the second.
-export function alvoDeAbertura() {
-  return openTarget;
-}
-
 export function deveAbrirEmJanelaNova() {
-  return openTarget === 'window' && hasNativeBridge() && tabs.length > 0;
+  return lerPref(OPEN_TARGET_KEY) === 'window' && hasNativeBridge() && tabs.length > 0;
 }
 
 export function despachouParaJanelaNova(paths) {
@@ -469,6 +430,21 @@ export function despachouParaJanelaNova(paths) {
 // --------------------------------------------------------------- wiring
 
 export function setupSumario() {
+  aoMudarPref(THEME_KEY, () => applyTheme(themeEfetivo()));
+  aoMudarPref(CODE_THEME_KEY, () => aplicarTemaDoCodigo());
+  ouvir(EVENTOS.documentoNaTela, () => buildOutline());
+  registrarPasso({
+    nome: 'sumario',
+    ordem: ORDEM_DOS_PASSOS.sumario,
+    rodar({ momento }) {
+      if (momento === 'juntar') sumarioAposJuntar();
+      else if (momento !== 'cache') buildOutline();
+    },
+  });
+  registrarAcao('toggle-outline', () => setOutlineOpen(!sumarioAberto()));
+  registrarAcao('outline', () => gravarPref(OUTLINE_KEY, !preferenciaDoSumario()));
+  registrarAcao('toggle-theme', () => toggleTheme());
+  registrarAcao('close-outline', () => setOutlineOpen(false), { disponivel: () => isDrawerMode() && sumarioAberto() });
   if (orelha) orelha.addEventListener('click', () => setOutlineOpen(true));
   if (fechar) fechar.addEventListener('click', () => setOutlineOpen(false));
   if (veu) veu.addEventListener('click', () => setOutlineOpen(false));
@@ -494,7 +470,7 @@ export function setupSumario() {
   const m = consulta(LARGURA_DE_GAVETA);
   if (m && typeof m.addEventListener === 'function') {
     m.addEventListener('change', () => {
-      outlineOpen = outlineAvailable && !isDrawerMode() && outlinePref;
+      outlineOpen = outlineAvailable && !isDrawerMode() && preferenciaDoSumario();
       applyOutlineState();
     });
   }

@@ -6,6 +6,7 @@ import { activeTab } from './estado.js';
 import { showError, abrirPasta, abrirCaminhos, ingestFiles } from './ganchos.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { registrarAcao } from './acoes.js';
 
 export async function openViaNative() {
   let escolhidos;
@@ -74,6 +75,7 @@ export async function pedirPasta(inicial) {
 }
 
 export function setupBotoesDeAbrir() {
+  registrarAcao('open', () => openViaPicker());
   const abrir = document.getElementById('btnOpen');
   if (abrir) abrir.addEventListener('click', () => openViaPicker());
   const abrirPastaBtn = document.getElementById('btnOpenFolder');

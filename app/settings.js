@@ -2,124 +2,55 @@
 // names its preference by data-pref; the table PREFS says how that
 // preference reads, writes and greys out, and syncSettings paints every
 // control from it, so the panel keeps no state of its own. Page preferences
-// arriving from other windows are applied here too, in the order each
-// window wrote them.
+// arriving from other windows pass here on their way to the preferences
+// store, in the order each window wrote them.
 
 import { KL_KEYS } from './keys.js';
 import { tr, nf, PLATAFORMA_MAC, PLATAFORMA_WINDOWS } from './i18n.js';
 import { EXT_MAP, NOMES_DE_ARQUIVO } from './catalog.js';
 import { modoPrefs, porId } from './dom.js';
 import { previewOn } from './estado.js';
-import { flashNote, flashErro } from './notas.js';
+import { flashErro } from './notas.js';
 import {
   ORIGEM_PREFS,
-  setSincronizandoPrefs,
-  savePref,
-  storageGet,
-  wrapOn,
-  imagesOn,
-  urlLinksOn,
-  fileLinksOn,
-  closeOnLastTab,
-  setWrap,
-  setImages,
-  setUrlLinks,
-  setFileLinks,
-  setCloseOnLastTab,
+  lerPref,
+  gravarPref,
+  aoMudarPref,
+  receberPrefDeFora,
+  espelharEditorPrefs,
+  espelharPrefDoHost,
+  PREFERENCIAS_DA_PAGINA,
 } from './preferencias.js';
 import {
-  applyZoom,
-  setThemePref,
-  applyTheme,
-  themeEfetivo,
-  setTheme,
-  setCodeTheme,
-  preferenciaDoTema,
-  preferenciaDoTemaDeCodigo,
-  preferenciaDoSumario,
-  sumarioDisponivel,
   isDrawerMode,
   setOutlineOpen,
-  setOutlinePref,
-  setOpenTarget,
-  alvoDeAbertura,
-  treeFilesLigado,
-  treeAbertaPorPreferencia,
-  setTreeFiles,
-  setTreeOpen,
+  sumarioDisponivel,
   montarAtalhos,
 } from './ganchos.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { CHAVES_DA_IMPRESSAO, lerPreferenciasDeImpressao, lerMargem, lerPapel, lerOrientacao } from './impressao.js';
 import { THUMBS } from './miniaturas.js';
 import { linhasDeAtualizacao, setupSecaoDeAtualizacoes, hidratarAtualizacoes } from './settings-atualizacoes.js';
-import {
-  linhasDoEditor,
-  espelharEditorPrefs,
-  sincronizarEditor,
-  setupSecaoDoEditor,
-  hidratarEditor,
-} from './settings-editor.js';
+import { linhasDoEditor } from './settings-editor.js';
+import { registrarAcao } from './acoes.js';
 
 export const MODO_PREFS = modoPrefs();
 
 const emPalavra = (v) => (v ? 'on' : 'off');
 
 // ---------------------------------------------------------------------------
-// Host preferences, mirrored. The host's prefs.json is their truth; these
-// copies only paint the switches between two reads.
-
-const espelhos = {
-  [KL_KEYS.QUIT]: false,
-  [KL_KEYS.DOCK]: true,
-  [KL_KEYS.MENUBAR]: true,
-  [KL_KEYS.LOGIN]: false,
-  [KL_KEYS.LOGIN_MIN]: false,
-};
-
-export function espelhoDoSistema(chave) {
-  return espelhos[chave] === true;
-}
-
-const COMANDOS_DO_SISTEMA = Object.freeze({
-  [KL_KEYS.QUIT]: 'kl_set_quit_on_last_close',
-  [KL_KEYS.DOCK]: 'kl_set_dock',
-  [KL_KEYS.MENUBAR]: 'kl_set_menubar',
-  [KL_KEYS.LOGIN]: 'kl_set_login',
-  [KL_KEYS.LOGIN_MIN]: 'kl_set_login_minimizado',
-});
-
-// Optimistic: the switch moves at once. A refusal puts back only this key,
-// as it was when clicked: another switch the host accepted meanwhile stays.
-export async function setSystemPref(chave, on) {
-  const comando = COMANDOS_DO_SISTEMA[chave];
-  if (!comando) return;
-  const antes = espelhos[chave];
-  espelhos[chave] = !!on;
-  syncSettings();
-  if (!hasNativeBridge()) return;
-  try {
-    const texto = await invokeNative(comando, { valor: !!on });
-    if (typeof texto === 'string' && texto !== '') flashNote(texto);
-  } catch (e) {
-    espelhos[chave] = antes;
-    syncSettings();
-    const erro = mensagemDeErro(e);
-    flashErro(chave === KL_KEYS.QUIT ? tr('settings.quitOnLastClose.failed', { erro }) : erro);
-  }
-}
-
-export function setQuitOnLastClose(on) {
-  return setSystemPref(KL_KEYS.QUIT, on);
-}
+// Host preferences, mirrored by the preferences store. The host's prefs.json
+// is their truth; the copies only paint the switches between two reads.
 
 export async function hidratarQuitOnLastClose() {
   if (!hasNativeBridge()) return;
+  let ligado = false;
   try {
-    espelhos[KL_KEYS.QUIT] = (await invokeNative('kl_get_quit_on_last_close')) === true;
+    ligado = (await invokeNative('kl_get_quit_on_last_close')) === true;
   } catch {
-    espelhos[KL_KEYS.QUIT] = false;
+    ligado = false;
   }
+  espelharPrefDoHost(KL_KEYS.QUIT, ligado);
   syncSettings();
 }
 
@@ -129,10 +60,10 @@ export async function hidratarSystemPrefs() {
     try {
       const p = await invokeNative('kl_get_system_prefs');
       const v = p !== null && typeof p === 'object' ? p : {};
-      espelhos[KL_KEYS.DOCK] = v.dock === true;
-      espelhos[KL_KEYS.MENUBAR] = v.barra === true;
-      espelhos[KL_KEYS.LOGIN] = v.login === true;
-      espelhos[KL_KEYS.LOGIN_MIN] = v.login_minimizado === true;
+      espelharPrefDoHost(KL_KEYS.DOCK, v.dock === true);
+      espelharPrefDoHost(KL_KEYS.MENUBAR, v.barra === true);
+      espelharPrefDoHost(KL_KEYS.LOGIN, v.login === true);
+      espelharPrefDoHost(KL_KEYS.LOGIN_MIN, v.login_minimizado === true);
       espelharEditorPrefs(v);
     } catch {
       // keep the mirrors
@@ -144,22 +75,21 @@ export async function hidratarSystemPrefs() {
 // ---------------------------------------------------------------------------
 // Print preferences: stored texts, read by the printing rules.
 
-let impressao = lerPreferenciasDeImpressao(storageGet);
+let impressao = lerPreferenciasDeImpressao(lerPref);
 
 export function preferenciasDeImpressao() {
   return impressao;
 }
 
 function gravarImpressao(chave, texto) {
-  savePref(chave, texto);
-  impressao = lerPreferenciasDeImpressao(storageGet);
-  syncSettings();
+  gravarPref(chave, texto);
 }
 
-// Another window changed one: all seven are read again, since the stored
-// texts are the truth and the reader applies the same rules everywhere.
+// One changed, here or in another window: all seven are read again, since
+// the stored texts are the truth and the reader applies the same rules
+// everywhere.
 export function releImpressao() {
-  impressao = lerPreferenciasDeImpressao(storageGet);
+  impressao = lerPreferenciasDeImpressao(lerPref);
   syncSettings();
 }
 
@@ -171,39 +101,48 @@ export function setMargemDeImpressao(texto) {
 // The table
 
 const ligado = (v) => v === 'on';
+const escolha = (chave) => ({ ler: () => lerPref(chave), escrever: (v) => gravarPref(chave, v) });
+const interruptor = (chave, inerte) => ({
+  ler: () => emPalavra(lerPref(chave)),
+  escrever: (v) => gravarPref(chave, ligado(v)),
+  ...(inerte ? { inerte } : {}),
+});
 const interruptorDeImpressao = (campo) => ({
   ler: () => emPalavra(impressao[campo]),
   escrever: (v) => gravarImpressao(CHAVES_DA_IMPRESSAO[campo], emPalavra(ligado(v))),
 });
 const comPrevia = () => previewOn;
+// The store has already noted a refusal and put the switch back.
+const ignorar = () => {};
 const doSistema = (chave, inerte) => ({
-  ler: () => emPalavra(espelhos[chave]),
-  escrever: (v) => setSystemPref(chave, ligado(v)),
+  ler: () => emPalavra(lerPref(chave)),
+  escrever: (v) => gravarPref(chave, ligado(v)).catch(ignorar),
   ...(inerte ? { inerte } : {}),
 });
 
 export const PREFS = Object.freeze({
-  [KL_KEYS.THEME]: { ler: () => preferenciaDoTema(), escrever: (v) => setTheme(v) },
-  [KL_KEYS.CODE_THEME]: { ler: () => preferenciaDoTemaDeCodigo(), escrever: (v) => setCodeTheme(v) },
-  [KL_KEYS.WRAP]: { ler: () => emPalavra(wrapOn), escrever: (v) => setWrap(ligado(v)), inerte: comPrevia },
-  [KL_KEYS.IMAGES]: { ler: () => emPalavra(imagesOn), escrever: (v) => setImages(ligado(v)), inerte: comPrevia },
+  [KL_KEYS.THEME]: escolha(KL_KEYS.THEME),
+  [KL_KEYS.CODE_THEME]: escolha(KL_KEYS.CODE_THEME),
+  [KL_KEYS.WRAP]: interruptor(KL_KEYS.WRAP, comPrevia),
+  [KL_KEYS.IMAGES]: interruptor(KL_KEYS.IMAGES, comPrevia),
   [KL_KEYS.OUTLINE]: {
-    ler: () => emPalavra(preferenciaDoSumario()),
+    ler: () => emPalavra(lerPref(KL_KEYS.OUTLINE)),
     // With an outline on screen the switch opens or closes it now, as the
     // reader expects; otherwise it only changes what new documents do.
-    escrever: (v) => (sumarioDisponivel() && !isDrawerMode() ? setOutlineOpen(ligado(v)) : setOutlinePref(ligado(v))),
+    escrever: (v) =>
+      sumarioDisponivel() && !isDrawerMode() ? setOutlineOpen(ligado(v)) : gravarPref(KL_KEYS.OUTLINE, ligado(v)),
   },
-  [KL_KEYS.URL_LINKS]: { ler: () => emPalavra(urlLinksOn), escrever: (v) => setUrlLinks(ligado(v)), inerte: comPrevia },
-  [KL_KEYS.FILE_LINKS]: { ler: () => emPalavra(fileLinksOn), escrever: (v) => setFileLinks(ligado(v)), inerte: comPrevia },
-  [KL_KEYS.OPEN_TARGET]: { ler: () => alvoDeAbertura(), escrever: (v) => setOpenTarget(v) },
-  [KL_KEYS.TREE_FILES]: { ler: () => emPalavra(treeFilesLigado()), escrever: (v) => setTreeFiles(ligado(v)) },
-  [KL_KEYS.TREE_OPEN]: { ler: () => emPalavra(treeAbertaPorPreferencia()), escrever: (v) => setTreeOpen(ligado(v)) },
-  [KL_KEYS.CLOSE_ON_LAST_TAB]: { ler: () => emPalavra(closeOnLastTab), escrever: (v) => setCloseOnLastTab(ligado(v)) },
+  [KL_KEYS.URL_LINKS]: interruptor(KL_KEYS.URL_LINKS, comPrevia),
+  [KL_KEYS.FILE_LINKS]: interruptor(KL_KEYS.FILE_LINKS, comPrevia),
+  [KL_KEYS.OPEN_TARGET]: escolha(KL_KEYS.OPEN_TARGET),
+  [KL_KEYS.TREE_FILES]: interruptor(KL_KEYS.TREE_FILES),
+  [KL_KEYS.TREE_OPEN]: interruptor(KL_KEYS.TREE_OPEN),
+  [KL_KEYS.CLOSE_ON_LAST_TAB]: interruptor(KL_KEYS.CLOSE_ON_LAST_TAB),
   [KL_KEYS.QUIT]: doSistema(KL_KEYS.QUIT),
   [KL_KEYS.DOCK]: doSistema(KL_KEYS.DOCK),
   [KL_KEYS.MENUBAR]: doSistema(KL_KEYS.MENUBAR),
   [KL_KEYS.LOGIN]: doSistema(KL_KEYS.LOGIN),
-  [KL_KEYS.LOGIN_MIN]: doSistema(KL_KEYS.LOGIN_MIN, () => !espelhos[KL_KEYS.LOGIN]),
+  [KL_KEYS.LOGIN_MIN]: doSistema(KL_KEYS.LOGIN_MIN, () => !lerPref(KL_KEYS.LOGIN)),
   ...linhasDeAtualizacao(),
   ...linhasDoEditor(),
   [CHAVES_DA_IMPRESSAO.margem]: { ler: () => String(impressao.margem), escrever: (v) => setMargemDeImpressao(v) },
@@ -303,11 +242,6 @@ export function syncSettings() {
   const raiz = painel();
   if (!raiz) return;
   construirMiniaturas(raiz);
-  try {
-    sincronizarEditor();
-  } catch (e) {
-    console.warn('[prefs] editor:', e);
-  }
   for (const el of raiz.querySelectorAll('[data-pref]')) {
     const id = el.dataset.pref;
     if (!Object.hasOwn(PREFS, id)) continue;
@@ -565,6 +499,22 @@ function setupDialogoDeFormatos() {
 // Page wiring of the panel, in every window: the listeners, and in the
 // preferences window the panel taking over the page.
 export function setupPainelDePrefs() {
+  const chavesDaImpressao = new Set(Object.values(CHAVES_DA_IMPRESSAO));
+  for (const chave of Object.keys(PREFERENCIAS_DA_PAGINA)) {
+    aoMudarPref(chave, chavesDaImpressao.has(chave) ? releImpressao : syncSettings);
+  }
+  registrarAcao('settings', () => toggleSettings());
+  registrarAcao('close-formats', () => fecharFormatos(), { disponivel: () => formatosAbertos() });
+  // Escape's way out of the panel gives the focus back to the gear.
+  registrarAcao(
+    'close-settings',
+    () => {
+      fecharSettings();
+      const engrenagem = document.getElementById('settingsBtn');
+      if (engrenagem) engrenagem.focus();
+    },
+    { disponivel: () => settingsOpen() },
+  );
   const raiz = painel();
   const engrenagem = document.getElementById('settingsBtn');
   if (engrenagem) engrenagem.addEventListener('click', () => toggleSettings());
@@ -576,7 +526,6 @@ export function setupPainelDePrefs() {
   const nav = raiz.querySelector('.prefs-nav');
   if (nav) nav.addEventListener('keydown', aoTeclarNasCategorias);
   setupSecaoDeAtualizacoes();
-  setupSecaoDoEditor();
   if (!MODO_PREFS) return;
   document.body.classList.add('modo-prefs');
   document.documentElement.classList.remove('prefs-carregando');
@@ -608,7 +557,6 @@ export function hidratarJanelaPrefs() {
     (ev) => irParaCategoria(categoriaPedida(ev ? ev.payload : null)),
     true,
   );
-  hidratarEditor(hidratarSystemPrefs);
   return Promise.all([hidratarSystemPrefs(), hidratarVersao(), hidratarAtualizacoes()]);
 }
 
@@ -626,68 +574,6 @@ export function setupPrefsDoHost() {
 // ---------------------------------------------------------------------------
 // Receiving
 
-// A switch that is on by default reads a value as on unless it is "off"; one
-// that is off by default reads it as on only when it is "on".
-const ligadoPorPadrao = (valor) => valor !== 'off';
-const desligadoPorPadrao = (valor) => valor === 'on';
-
-let aplicadores = null;
-
-// Built on first use: the setters belong to modules that may still be
-// loading when this one is evaluated.
-function tabelaDeAplicadores() {
-  if (aplicadores) return aplicadores;
-  const chave = (valor, aceitos) => aceitos.includes(valor);
-  aplicadores = new Map([
-    [
-      KL_KEYS.THEME,
-      (v) => {
-        if (!chave(v, ['sistema', 'light', 'dark'])) return;
-        setThemePref(v);
-        applyTheme(themeEfetivo());
-      },
-    ],
-    [
-      'kl-zoom',
-      (v) => {
-        const z = Number.parseFloat(v);
-        if (Number.isFinite(z) && z > 0) applyZoom(z);
-      },
-    ],
-    [KL_KEYS.WRAP, (v) => ligadoPorPadrao(v) !== wrapOn && setWrap(ligadoPorPadrao(v))],
-    [KL_KEYS.IMAGES, (v) => ligadoPorPadrao(v) !== imagesOn && setImages(ligadoPorPadrao(v))],
-    [KL_KEYS.CODE_THEME, (v) => chave(v, ['auto', 'light', 'dark']) && setCodeTheme(v)],
-    [KL_KEYS.OUTLINE, (v) => ligadoPorPadrao(v) !== preferenciaDoSumario() && setOutlinePref(ligadoPorPadrao(v))],
-    [KL_KEYS.OPEN_TARGET, (v) => chave(v, ['tab', 'window']) && setOpenTarget(v)],
-    [KL_KEYS.URL_LINKS, (v) => ligadoPorPadrao(v) !== urlLinksOn && setUrlLinks(ligadoPorPadrao(v))],
-    [KL_KEYS.FILE_LINKS, (v) => ligadoPorPadrao(v) !== fileLinksOn && setFileLinks(ligadoPorPadrao(v))],
-    [KL_KEYS.TREE_FILES, (v) => desligadoPorPadrao(v) !== treeFilesLigado() && setTreeFiles(desligadoPorPadrao(v))],
-    [KL_KEYS.TREE_OPEN, (v) => ligadoPorPadrao(v) !== treeAbertaPorPreferencia() && setTreeOpen(ligadoPorPadrao(v))],
-    [
-      KL_KEYS.CLOSE_ON_LAST_TAB,
-      (v) => desligadoPorPadrao(v) !== closeOnLastTab && setCloseOnLastTab(desligadoPorPadrao(v)),
-    ],
-    ...Object.values(CHAVES_DA_IMPRESSAO).map((chaveDeImpressao) => [chaveDeImpressao, () => releImpressao()]),
-  ]);
-  return aplicadores;
-}
-
-// Under the fence the setters neither store the value again nor send it:
-// two windows would otherwise echo one change to each other for ever.
-export function aplicarPrefDeFora(chave, valor) {
-  const aplicar = tabelaDeAplicadores().get(chave);
-  if (!aplicar) return;
-  setSincronizandoPrefs(true);
-  try {
-    aplicar(valor);
-  } finally {
-    setSincronizandoPrefs(false);
-  }
-  // Theme, code theme, outline and open target have setters that do not
-  // repaint the panel themselves.
-  syncSettings();
-}
-
 // Per sender and key, the highest sequence number applied: broadcasts are
 // not delivered in order, and a late one must not undo a newer change.
 const ultimaSequencia = new Map();
@@ -702,7 +588,7 @@ export function receberPrefDoBarramento(payload) {
     if (payload.seq <= (ultimaSequencia.get(par) ?? 0)) return false;
     ultimaSequencia.set(par, payload.seq);
   }
-  aplicarPrefDeFora(payload.chave, payload.valor);
+  receberPrefDeFora(payload.chave, payload.valor);
   return true;
 }
 
@@ -710,7 +596,7 @@ export function receberPrefDoBarramento(payload) {
 // sequence test.
 export function setupPrefsDoArmazenamento() {
   window.addEventListener('storage', (e) => {
-    if (e.key) aplicarPrefDeFora(e.key, e.newValue);
+    if (e.key) receberPrefDeFora(e.key, e.newValue);
   });
 }
 

@@ -12,6 +12,7 @@ import { invokeNative, hasNativeBridge, mensagemDeErro } from './ponte.js';
 import { tabs, activeTab } from './estado.js';
 import { activateTab, closeTab, renderTabs, edicaoSuja } from './ganchos.js';
 import { flashNote, flashErro } from './notas.js';
+import { registrarAcao } from './acoes.js';
 
 export const DRAG_LIMIAR = 6;
 export const DRAG_SAIDA = 48;
@@ -274,5 +275,6 @@ function aoPressionar(e) {
 }
 
 export function setupArrastoDeAbas() {
+  registrarAcao('tab-to-window', () => moveTabToNewWindow());
   if (tabbar) tabbar.addEventListener('mousedown', aoPressionar);
 }

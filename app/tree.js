@@ -8,14 +8,15 @@ import { tr, nf } from './i18n.js';
 import { KL_KEYS } from './keys.js';
 import { ligarAlcaDeLargura, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId } from './dom.js';
 import { extOf, classify, EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
-import { tabs, activeTab, shortNameOf } from './estado.js';
-import { renderTabs, ingestPath, anotarRecente, syncSettings } from './ganchos.js';
-import { savePref, storageGet } from './preferencias.js';
+import { tabs, activeTab, shortNameOf, ouvir, EVENTOS } from './estado.js';
+import { renderTabs, ingestPath, anotarRecente } from './ganchos.js';
+import { lerPref, gravarPref, aoMudarPref } from './preferencias.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { nomeDaPasta, pastaContem } from './caminhos.js';
 import { flashErro } from './notas.js';
 import { escalar } from './relogios.js';
 import { relatarRaizes } from './conteudo-da-janela.js';
+import { registrarAcao } from './acoes.js';
 
 export const TREE_LOTE = 20;
 export const TREE_ITEM_PX = 26;
@@ -59,8 +60,6 @@ let soPastas = false;
 let sondando = false;
 let sequenciaDeRender = 0;
 
-let treeFilesOn = storageGet(TREE_FILES_KEY) === 'on';
-let treeOpenPref = storageGet(TREE_OPEN_KEY) !== 'off';
 
 
 // The root paths in opening order: the tab bar, the find panel, the context
@@ -218,18 +217,18 @@ export function setTreeBusca(termo) {
 // Visibility
 
 export function treeMandaNaExibicao() {
-  return raizes.length > 0 || treeFilesOn;
+  return raizes.length > 0 || lerPref(TREE_FILES_KEY);
 }
 
 export function aplicarTreeVisibilidade() {
   const deve = treeMandaNaExibicao();
-  const aberta = deve && treeOpenPref;
+  const aberta = deve && lerPref(TREE_OPEN_KEY);
   if (typeof document === 'undefined' || !document.body) return;
   document.body.classList.toggle('tree-on', aberta);
   const arvore = porId('tree');
   if (arvore) arvore.hidden = !aberta;
   const alca = porId('treeHandle');
-  if (alca) alca.hidden = !(deve && !treeOpenPref);
+  if (alca) alca.hidden = !(deve && !lerPref(TREE_OPEN_KEY));
   if (aberta) renderTree();
 }
 
@@ -246,28 +245,14 @@ export function esconderTree() {
   if (alca) alca.hidden = true;
 }
 
-export function treeFilesLigado() {
-  return treeFilesOn;
+function setTreeOpen(on) {
+  gravarPref(TREE_OPEN_KEY, on);
 }
 
-export function treeAbertaPorPreferencia() {
-  return treeOpenPref;
-}
-
-export function setTreeOpen(on) {
-  treeOpenPref = !!on;
-  savePref(TREE_OPEN_KEY, treeOpenPref ? 'on' : 'off');
-  aplicarTreeVisibilidade();
-  syncSettings();
-}
-
-export function setTreeFiles(on) {
-  treeFilesOn = !!on;
-  savePref(TREE_FILES_KEY, treeFilesOn ? 'on' : 'off');
+function aplicarTreeFiles() {
   if (treeMandaNaExibicao()) aplicarTreeVisibilidade();
   else esconderTree();
   renderTabs();
-  syncSettings();
 }
 
 export function treeArquivosFechados() {
@@ -282,6 +267,29 @@ export function treeCaminhoAtual() {
 
 export function dentroDeAlgumaRaiz(path) {
   return raizes.some((r) => r.path !== path && pastaContem(r.path, path));
+}
+
+// The tree shows again only when what it lists of the tabs changed: its
+// roots, the file it marks as current, the open files and those outside
+// every root.
+let memoDasAbas = null;
+
+function aoMudarAbas() {
+  if (treeMandaNaExibicao() && tabs.length > 0) {
+    const caminhos = tabs.map((t) => t.path).filter((p) => typeof p === 'string');
+    const assinatura = [
+      treeRoots().join('|'),
+      treeCaminhoAtual() || '',
+      [...caminhos].sort().join('|'),
+      caminhos.filter((p) => !dentroDeAlgumaRaiz(p)).join('|'),
+    ].join('\u0000');
+    if (assinatura !== memoDasAbas) {
+      memoDasAbas = assinatura;
+      mostrarTree();
+    }
+  } else {
+    memoDasAbas = null;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -330,7 +338,7 @@ export function fecharPasta(path) {
   if (i === -1) return;
   raizes.splice(i, 1);
   relatarRaizes(treeRoots());
-  if (raizes.length === 0 && !treeFilesOn) esconderTree();
+  if (raizes.length === 0 && !lerPref(TREE_FILES_KEY)) esconderTree();
   else renderTree();
   renderTabs();
 }
@@ -614,6 +622,11 @@ function aoClicar(e) {
 }
 
 export function setupArvore() {
+  aoMudarPref(TREE_OPEN_KEY, () => aplicarTreeVisibilidade());
+  aoMudarPref(TREE_FILES_KEY, () => aplicarTreeFiles());
+  ouvir(EVENTOS.barraDeAbas, aoMudarAbas);
+  registrarAcao('toggle-folder', (no) => alternarNo(no));
+  registrarAcao('close-folder', (path) => fecharPasta(path));
   document.addEventListener('click', aoClicar);
   ligarDialogo();
   const fechar = porId('treeClose');

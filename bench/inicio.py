@@ -6,13 +6,14 @@ and a 25 MiB log, beside mousepad opening the same files in the same run.
 
     bench/inicio.py [--runs N] [--files none,small,md,cpp,log] [NAME=BINARY ...]
 
-Several builds can be given (e.g. antes=/tmp/old-kelvaro depois=build/kelvaro)
-and are measured one after the other for each file, with mousepad last, so
-that a before/after comparison shares the machine's load. Every file and
-program gets a fresh temporary HOME and its own Xvfb (bench/janela.py); the
-large inputs come from bench/entradas.py. The machine may be shared: the load
-average is printed with the figures, and the ratios to mousepad are the
-numbers to compare between runs.
+Several builds can be given (e.g. antes=/tmp/old-kelvaro depois=build/kelvaro);
+for each file their runs and mousepad's alternate (one run of each program in
+turn, the warm-ups too), so that a load that comes and goes during the
+measure falls on every side alike. Every file and program gets a fresh
+temporary HOME and its own Xvfb (bench/janela.py); the large inputs come from
+bench/entradas.py. The machine may be shared: the load average is printed
+with the figures, and the ratios to mousepad are the numbers to compare
+between runs.
 
 With KELVARO_BENCH_SMOKE=1: one run, no warm-up, the small file only, no
 mousepad; it shows that the measure still works, not how fast.
@@ -54,13 +55,17 @@ def carga():
         return " ".join(f.read().split()[:3])
 
 
-def medir(rotulo, argv, arquivo, a, resultados):
+def medir(chave, programas, arquivo, a, resultados):
+    """The runs of every program on one file, alternating: ours, the peer,
+    ours, the peer..."""
     # The strip under the menu bar is left out of the first paint: a window
     # showing only its menu is not painted yet.
-    corridas = janela.medir(argv, arquivo, rodadas=a.runs, aquecimento=a.warmup, menu=a.menu,
-                            limite=a.timeout, fotos=a.shots, rotulo=rotulo)
+    corridas = janela.medir_alternados([("%s %s" % (nome, chave), argv, arquivo, None) for nome, argv in programas],
+                                       rodadas=a.runs, aquecimento=a.warmup, menu=a.menu, limite=a.timeout,
+                                       fotos=a.shots)
     with open(resultados, "a") as f:
-        f.write(json.dumps({"label": rotulo, "runs": corridas}) + "\n")
+        for rotulo, c in corridas.items():
+            f.write(json.dumps({"label": rotulo, "runs": c}) + "\n")
 
 
 def mediana(linha, chave):
@@ -104,8 +109,7 @@ def main():
     for chave in chaves:
         nome_arq = ARQUIVOS[chave]
         arquivo = os.path.join(pasta, nome_arq) if nome_arq else None
-        for nome, argv in programas:
-            medir("%s %s" % (nome, chave), argv, arquivo, a, resultados)
+        medir(chave, programas, arquivo, a, resultados)
         cargas.append(carga())
 
     linhas = {}

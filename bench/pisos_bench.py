@@ -11,12 +11,13 @@ and window size, its files served from memory.
 
 typing    the program's own editor module (the CodeMirror bundle with the same
           extensions) in a bare page holding the same 10,000-line Python file,
-          typed into as bench/edicao_bench.py types, keys 60 ms apart: from
-          each key pressed through the X server to the first drawing the
-          server receives in the window (X damage), and from the page's
-          key-down to the frame after the change (two animation frames), with
-          the CPU per key of the process tree. The program and the floor stay
-          open side by side, warmed up by the same prose, and type in turns.
+          typed into and measured as bench/edicao_bench.py types, keys 60 ms
+          apart: from each key pressed through the X server to the first
+          change of the window's pixels after the page painted it (X damage),
+          and from the page's key-down to the frame after the change (two
+          animation frames), with the CPU per key of the process tree. The
+          program and the floor stay open side by side, warmed up by the same
+          prose, and type in turns, each once it has settled.
 switch    two small pre-built documents swapped in a bare page, timed as
           bench/abas_bench.py times the switch between two small tabs: to the
           first screen (two animation frames), in turns with the program.
@@ -173,7 +174,6 @@ def digitacao(a, modos, tabela):
     rodadas = 1 if FUMACA else a.runs
     pasta = tempfile.mkdtemp(prefix="kl-bench-pisos-")
     lados = []
-    teclado = None
     try:
         arquivos_do_piso = pasta_do_piso(os.path.join(pasta, "piso"),
                                          {"pagina.html": "pagina.html", "piso-editor.js": "piso-editor.js",
@@ -181,8 +181,10 @@ def digitacao(a, modos, tabela):
         for modo, extra in modos:
             sub = os.path.join(pasta, modo)
             os.makedirs(sub)
-            k = edicao_bench.abrir(sub, ["frio.py"], before_start=com_ambiente(extra))
-            lados.append(("ours", modo, k, "Kelvaro$"))
+            edicao_bench.escrever_python(os.path.join(sub, "frio.py"))
+            k = Kelvaro(args=[sub, "frio.py"], cwd=sub, lang="en", before_start=com_ambiente(extra))
+            lados.append(["ours", modo, k, "Kelvaro$", None, None])
+            edicao_bench.preparar(k, sub, ["frio.py"])
             r = k.driver.execute_async_script(edicao_bench.ENTRAR, "frio.py")
             if isinstance(r, dict):
                 raise SystemExit("no editor in the program (%s): %r" % (modo, r))
@@ -190,35 +192,41 @@ def digitacao(a, modos, tabela):
             with open(os.path.join(sub, "frio.py")) as f:
                 texto = f.read()
             p = Piso(a.piso, arquivos_do_piso, "pagina.html", before_start=com_ambiente(extra))
-            lados.append(("floor", modo, p, TITULO_DO_PISO))
+            lados.append(["floor", modo, p, TITULO_DO_PISO, None, None])
             linhas = p.driver.execute_async_script(CRIAR_EDITOR, "frio.py", lang, texto)
             if not isinstance(linhas, int):
                 raise SystemExit("no editor in the floor (%s): %r" % (modo, linhas))
-        for _, _, k, titulo in lados:
-            edicao_bench.ouvir_teclas(k, titulo)
+        for lado in lados:
+            _, _, k, titulo, _, _ = lado
+            # The waits for keys run in the page, up to their own deadline.
+            k.driver.set_script_timeout(edicao_bench.PRAZO_TECLAS_MS / 1000 + 30)
+            pagina = lado[4] = edicao_bench.Pagina(k)
+            lado[5] = janela.Teclado(edicao_bench.focar_janela(k, titulo))
+            pagina.teclar(["key", "ctrl+End"], 2)
             # The same prose in each, so the engine's compilers have warmed
             # the typing path alike.
             for linha in edicao_bench.AQUECIMENTO:
-                subprocess.run(["xdotool", "type", "--delay", str(edicao_bench.INTERVALO_MS), linha],
-                                            check=True)
-                subprocess.run(["xdotool", "key", "Return"], check=True)
-        medidas = {(lado, modo): {"lat": [], "tela": [], "cpu": [], "web": []} for lado, modo, _, _ in lados}
-        teclado = janela.Teclado(os.environ["DISPLAY"])
+                pagina.teclar(["type", "--delay", str(edicao_bench.INTERVALO_MS), linha], len(linha))
+                pagina.teclar(["key", "Return"], 1)
+        medidas = {(lado, modo): {"lat": [], "tela": [], "cpu": [], "web": [], "falhas": []}
+                   for lado, modo, *_ in lados}
         for _ in range(rodadas):
-            for lado, modo, k, titulo in lados:
+            for lado, modo, k, titulo, pagina, teclado in lados:
                 edicao_bench.focar_janela(k, titulo)
-                lat, por_nome, _, na_tela = edicao_bench.teclar(k, k.pid(), teclas, teclado=teclado)
+                r = edicao_bench.medir(k, pagina, teclado, k.pid(), "x", teclas)
                 m = medidas[(lado, modo)]
-                m["lat"].extend(lat)
-                m["tela"].extend(t for t in na_tela if t is not None)
-                m["perdidas"] = m.get("perdidas", 0) + na_tela.count(None)
-                m["cpu"].append(sum(por_nome.values()) * 1000 / teclas)
-                m["web"].append(sum(t for n, t in por_nome.items() if eh_web(n)) * 1000 / teclas)
+                if "falha" in r:
+                    m["falhas"].append(r)
+                    continue
+                m["lat"].extend(r["latencias"])
+                m["tela"].extend(r["tela"])
+                m["cpu"].append(r["cpu"])
+                m["web"].append(sum(t for n, t in r["partes"].items() if eh_web(n)))
         c = carga()
     finally:
-        if teclado:
-            teclado.fechar()
-        for _, _, k, _ in lados:
+        for _, _, k, _, _, teclado in lados:
+            if teclado:
+                teclado.fechar()
             fechar(k)
         shutil.rmtree(pasta, ignore_errors=True)
     n = rodadas * teclas
@@ -234,8 +242,11 @@ def digitacao(a, modos, tabela):
         tabela.add("CPU per key, all processes", modo, mediana(nosso["cpu"]), mediana(piso["cpu"]), "ms", c)
         tabela.add("CPU per key, web process", modo, mediana(nosso["web"]), mediana(piso["web"]), "ms", c)
         for lado, m in (("ours", nosso), ("floor", piso)):
-            if m.get("perdidas"):
-                print(f"typing, {lado}, accel {modo}: {m['perdidas']} key(s) drew nothing in the window within 2 s")
+            for r in m["falhas"]:
+                print(f"typing, {lado}, accel {modo}: a turn gave no figure: {r['falha']}")
+    # Keys lost or never painted are a fault of the measure; a machine too
+    # busy to settle is not.
+    return any(not r.get("sossego") for m in medidas.values() for r in m["falhas"])
 
 
 # ---------------------------------------------------------------------------
@@ -404,7 +415,7 @@ def desde_o_exec(a, modos, modos_do_inicio, partes, tabela):
     finally:
         shutil.rmtree(pasta, ignore_errors=True)
     c = " -> ".join(cargas)
-    print(f"from exec: {rodadas} run(s) of each, one after another on one X server; load average {c}")
+    print(f"from exec: {rodadas} run(s) of each, one after another, each on its own X server; load average {c}")
     notas = []
 
     def m(chave, campo):
@@ -457,8 +468,9 @@ def main():
     tabela = Tabela()
     comeco = time.monotonic()
     notas = []
+    teclas_perdidas = False
     if "typing" in partes:
-        digitacao(a, modos, tabela)
+        teclas_perdidas = digitacao(a, modos, tabela)
     if "switch" in partes:
         troca(a, modos, tabela)
     if "document" in partes or "start" in partes:
@@ -469,6 +481,8 @@ def main():
         print("notes: " + "; ".join(notas))
         if FUMACA:
             sys.exit("floors: a run did not come to a settled screen")
+    if FUMACA and teclas_perdidas:
+        sys.exit("floors: a typing turn gave no figure")
 
 
 if __name__ == "__main__":

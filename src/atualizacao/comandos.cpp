@@ -5,6 +5,7 @@
 #include "atualizacao/textos.hpp"
 #include "escrita/estado.hpp"
 #include "framework/tarefas.hpp"
+#include "janelas/rotulos.hpp"
 
 namespace atualizacao {
 namespace {
@@ -17,7 +18,11 @@ using despacho::Resultado;
 using despacho::sucesso;
 using despacho::TipoDeErro;
 
-Resultado kl_update_state(const framework::Chamada& c, const Argumentos&) { return sucesso(montar_estado(*c.app)); }
+// Of the windows, only the preferences show whether this copy can install
+// without an offer on screen.
+Resultado kl_update_state(const framework::Chamada& c, const Argumentos&) {
+  return sucesso(montar_estado(*c.app, c.rotulo == janelas::rotulos::PREFERENCIAS));
+}
 
 Resultado kl_update_check(const framework::Chamada& c, const Argumentos&) {
   framework::App* app = c.app;
@@ -33,7 +38,7 @@ Resultado kl_update_install(const framework::Chamada& c, const Argumentos&) {
     std::lock_guard lk(e.trava);
     ajustes = e.ajustes;
   }
-  if (!e.ambiente.pode_instalar(ajustes)) return falha(PELO_SITE.com({SITE}));
+  if (!perguntar_se_pode_instalar(e, ajustes)) return falha(PELO_SITE.com({SITE}));
   Lancamento lancamento;
   {
     std::lock_guard lk(e.trava);
@@ -83,10 +88,10 @@ Resultado kl_update_dismiss(const framework::Chamada& c, const Argumentos&) {
 
 const std::vector<Comando>& comandos() {
   static const std::vector<Comando> v = {
-      // The first state asks the package database whether this binary is the
+      // A state may ask the package database whether this binary is the
       // installed one (a process of its own, up to a second on a busy
-      // machine): off the window's queue, where the start's file read and
-      // the window's showing wait behind it. The page orders states by seq.
+      // machine): off the window's queue, where a file read and the
+      // window's showing may wait behind it. The page orders states by seq.
       {"kl_update_state", Forma::Bloqueante, TipoDeErro::Texto, kl_update_state},
       {"kl_update_check", Forma::Imediato, TipoDeErro::Texto, kl_update_check},
       {"kl_update_install", Forma::Imediato, TipoDeErro::Texto, kl_update_install},

@@ -135,24 +135,43 @@ Registro& registro_carregado(Estado& e) {
   return *e.registro;
 }
 
-framework::Json montar_estado(framework::App& app) {
+bool perguntar_se_pode_instalar(Estado& e, const Ajustes& a) {
+  const bool pode = e.ambiente.pode_instalar(a);
+  std::lock_guard lk(e.trava);
+  e.pode_instalar = pode;
+  return pode;
+}
+
+framework::Json montar_estado(framework::App& app, bool para_as_preferencias) {
   const prefs::Prefs p = prefs::ler(app.exigir<prefs::Estado>());
   Estado& e = app.exigir<Estado>();
+  bool perguntar;
+  Ajustes ajustes;
+  {
+    std::lock_guard lk(e.trava);
+    registro_carregado(e);
+    const bool oferta = e.status.tipo == Status::Tipo::Disponivel ||
+                        (e.aviso && e.aviso->tipo == Aviso::Tipo::Disponivel);
+    perguntar = para_as_preferencias || oferta || e.pode_instalar.has_value();
+    ajustes = e.ajustes;
+  }
+  if (perguntar) perguntar_se_pode_instalar(e, ajustes);
   Status status;
   std::optional<Aviso> aviso;
   std::optional<std::uint64_t> ultima;
   std::uint64_t seq;
-  Ajustes ajustes;
+  bool pode;
   {
+    // The number is taken after the answer was kept: a snapshot that went
+    // out without it carries a lower one, and the page keeps the higher.
     std::lock_guard lk(e.trava);
     const Registro& r = registro_carregado(e);
     status = e.status;
     aviso = e.aviso;
     ultima = r.ultima_verificacao;
     seq = ++e.sequencia;
-    ajustes = e.ajustes;
+    pode = e.pode_instalar.value_or(false);
   }
-  const bool pode = e.ambiente.pode_instalar(ajustes);
   Json o = Json::object();
   o["versao_atual"] = std::string(configuracao::VERSAO);
   o["status"] = json_do_status(status);

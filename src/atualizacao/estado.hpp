@@ -87,6 +87,11 @@ struct Estado {
   // Counts snapshots: a window keeps the one with the highest number,
   // whichever order two publications arrive in.
   std::uint64_t sequencia = 0;
+  // The last answer of ambiente.pode_instalar. Nothing asks it at start-up:
+  // the real one asks the package database, a process of tens of megabytes,
+  // and only the preferences window, an offer to install and the install
+  // itself read it.
+  std::optional<bool> pode_instalar;
 
   Ajustes ajustes;
   Ambiente ambiente = ambiente_real();
@@ -97,12 +102,20 @@ inline constexpr std::string_view SITE = "https://kelvaro.app";
 
 // The snapshot: {versao_atual, status, ultima_verificacao_ms, verificar,
 // automatico, avisar, pode_instalar, instala_ao_encerrar, aviso, site, seq}.
-framework::Json montar_estado(framework::App& app);
+// `pode_instalar` is asked again for a snapshot read by the preferences
+// window, one that offers the found release, or once it was ever asked;
+// a document window without such an offer never reads it, and gets the last
+// answer, false before the first.
+framework::Json montar_estado(framework::App& app, bool para_as_preferencias = false);
 void publicar_estado(framework::App& app);
 void definir_status(framework::App& app, Status s);
 
 // "[updater] " and the text, on the standard error stream.
 void log(const Estado& e, const std::string& texto);
+
+// Asks ambiente.pode_instalar with the lock released and keeps the answer
+// for the snapshots.
+bool perguntar_se_pode_instalar(Estado& e, const Ajustes& a);
 
 // The record under the lock, loaded on first use. Call with `trava` held.
 Registro& registro_carregado(Estado& e);

@@ -128,7 +128,7 @@ void verificar(framework::App& app, bool manual) {
     anunciada = registro_carregado(e).ultima_anunciada;
   }
   const Preferencias agora_p = ler_preferencias(app);
-  const bool pode = e.ambiente.pode_instalar(ajustes);
+  const bool pode = perguntar_se_pode_instalar(e, ajustes);
   const Novidade n =
       decidir_novidade(manual, agora_p.verificar, agora_p.instalar, agora_p.avisar, pode, anunciada, v);
   if (n.anunciar) {

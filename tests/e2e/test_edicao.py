@@ -224,5 +224,24 @@ class EditTest(unittest.TestCase):
         allow_editing(k, enabled=True)
         wait_for(lambda: buffer(k) == "def soma(a, b):\n    return a + b\n# rascunho\n", what="draft recovered")
 
+    def test_ctrl_end_in_a_long_file_shows_the_caret_on_the_last_line(self):
+        longo = os.path.join(self.work, "longo.py")
+        with open(longo, "w") as f:
+            for i in range(1, 10001):
+                f.write(f"def funcao_{i}(a, b):  # linha {i}\n")
+        k = self.start("longo.py")
+        self.enter(k)
+        focus_main(k)
+        key("ctrl+End")
+        wait_for(lambda: mod(k, "const v = t.activeTab.editor.view; "
+                                "done(v.state.selection.main.head === v.state.doc.length)"), what="the caret at the end")
+        # The caret's line is drawn and inside the document area's view.
+        visivel = """
+            const v = t.activeTab.editor.view;
+            const c = v.coordsAtPos(v.state.doc.length);
+            const s = document.getElementById('scroller').getBoundingClientRect();
+            done(!!c && c.top >= s.top && c.bottom <= s.bottom);"""
+        wait_for(lambda: mod(k, visivel), timeout=15, what="the caret in view")
+
 if __name__ == "__main__":
     unittest.main()

@@ -217,15 +217,21 @@ class ImpressaoTest(unittest.TestCase):
             for desligada in caixas:
                 with self.subTest(desligada=desligada):
                     for chave in caixas:
-                        self.k.js("localStorage.setItem(arguments[0], arguments[1]);", chave,
-                                  "off" if chave == desligada else "on")
+                        self.definir(chave, "on" if chave != desligada else "off")
                     textos = paginas(self.imprimir_pelo_botao())
                     for n in (1, len(textos)):
                         for chave, presente in caixas.items():
                             self.assertEqual(bool(presente(textos[n - 1])), chave != desligada, (n, chave))
         finally:
             for chave in caixas:
-                self.k.js("localStorage.removeItem(arguments[0]);", chave)
+                self.definir(chave, "on")
+
+    def definir(self, chave, valor):
+        """Sets a print preference as the panel does, through the page's store."""
+        self.k.driver.execute_async_script(
+            """const done = arguments[arguments.length - 1];
+            __klModulo('preferencias.js').then((p) => { p.gravarPref(arguments[0], arguments[1]); done(true); });""",
+            chave, valor)
 
     def test_a_name_with_quotes_backslashes_and_control_characters_prints_as_text(self):
         show_tab(self.k, "relatorio.md")

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -709,7 +710,8 @@ TEST(AtualizacaoFluxo, PassadaDeInicioAvisaQuandoOUpdaterInstalouEstaVersao) {
 // The page asks for the state while it boots, on the window's queue that also
 // carries its first file's read and the call that shows the window. Whether
 // this binary is the installed package is asked of the package database the
-// first time, a process of its own: that wait must not hold the queue.
+// first time the preferences window reads it, a process of its own: that
+// wait must not hold the queue.
 TEST(AtualizacaoComandos, EstadoNaoSeguraAFilaDaJanela) {
   Mundo m;
   std::promise<void> liberar;
@@ -719,7 +721,7 @@ TEST(AtualizacaoComandos, EstadoNaoSeguraAFilaDaJanela) {
     return true;
   };
   auto resposta = std::make_shared<falsos::RespostaFalsa>();
-  framework::Chamada c{"kl_update_state", framework::Json::object(), "main", &m.app, resposta};
+  framework::Chamada c{"kl_update_state", framework::Json::object(), "prefs", &m.app, resposta};
   auto entregue = std::async(std::launch::async, [&c] { return lib::despachar_comando(c); });
   const bool livre = entregue.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   liberar.set_value();
@@ -729,6 +731,63 @@ TEST(AtualizacaoComandos, EstadoNaoSeguraAFilaDaJanela) {
   ASSERT_TRUE(r.has_value());
   EXPECT_TRUE(r->first);
   EXPECT_EQ(r->second["pode_instalar"], true);
+}
+
+// Whether this copy can install is asked of the package database, a process
+// of tens of megabytes: not while the program starts, when every document
+// window reads the state without showing that answer, but when the
+// preferences window reads it, a found release is offered or installed.
+TEST(AtualizacaoComandos, PodeInstalarSoEPerguntadoQuandoAlguemPrecisa) {
+  struct Caso {
+    const char* nome;
+    std::function<void(Mundo&)> antes;
+    const char* janela;  // the window whose kl_update_state is read last
+    int perguntas;
+    bool pode;
+  };
+  auto estado_de = [](Mundo& m, const char* janela) {
+    auto resposta = std::make_shared<falsos::RespostaFalsa>();
+    framework::Chamada c{"kl_update_state", framework::Json::object(), janela, &m.app, resposta};
+    EXPECT_TRUE(lib::despachar_comando(c));
+    const auto r = resposta->esperar();
+    return r && r->first ? r->second : framework::Json();
+  };
+  const auto nada = [](Mundo&) {};
+  const auto anunciar = [](Mundo& m) {
+    m.lancar("1.69.0", "version:1.69.0");
+    verificar(m.app, false);
+  };
+  const std::vector<Caso> casos = {
+      {"a document window at start", nada, "main", 0, false},
+      {"another document window", nada, "w2", 0, false},
+      {"a broadcast, then a document window", [](Mundo& m) { publicar_estado(m.app); }, "main", 0, false},
+      {"a check with nothing new", [](Mundo& m) { verificar(m.app, true); }, "main", 0, false},
+      {"the preferences window", nada, "prefs", 1, true},
+      {"once asked, asked for every snapshot",
+       [&estado_de](Mundo& m) { estado_de(m, "prefs"); }, "main", 2, true},
+      {"a release announced to a document window", anunciar, "main", 3, true},
+      {"the install command",
+       [](Mundo& m) {
+         framework::Chamada c{"kl_update_install", framework::Json::object(), "main", &m.app,
+                              std::make_shared<falsos::RespostaFalsa>()};
+         EXPECT_TRUE(lib::despachar_comando(c));
+       },
+       "main", 2, true},
+  };
+  for (const Caso& c : casos) {
+    prefs::Prefs p;
+    p.instalar_atualizacoes = false;  // an announced release stays announced
+    Mundo m(p);
+    int perguntas = 0;
+    m.estado->ambiente.pode_instalar = [&perguntas](const Ajustes&) {
+      ++perguntas;
+      return true;
+    };
+    c.antes(m);
+    const framework::Json e = estado_de(m, c.janela);
+    EXPECT_EQ(perguntas, c.perguntas) << c.nome;
+    EXPECT_EQ(e["pode_instalar"], c.pode) << c.nome;
+  }
 }
 
 // ----- the package on disk ---------------------------------------------------

@@ -15,7 +15,7 @@ const PASTA = fileURLToPath(APP);
 
 const CAMADAS = {
   ponte: ['ponte.js'],
-  nucleo: ['i18n.js', 'dom.js', 'keys.js', 'ganchos.js', 'notas.js', 'estado.js', 'preferencias.js', 'conteudo-da-janela.js'],
+  nucleo: ['i18n.js', 'dom.js', 'keys.js', 'ganchos.js', 'notas.js', 'estado.js', 'preferencias.js', 'conteudo-da-janela.js', 'passos-de-render.js', 'acoes.js'],
   bibliotecas: [
     'catalog.js', 'caminhos.js', 'relogios.js', 'primeira-tela.js', 'bibliotecas.js', 'render-source.js',
     'render-md.js', 'md-lexico.js', 'preview.js', 'abrir-editor.js', 'ancoras.js', 'reancorar.js',

@@ -321,7 +321,8 @@ test('KL_KEYS is the frozen table of shared storage keys', () => {
   assert.equal(KL_KEYS.WRAP, 'kl-wrap');
   assert.deepEqual(Object.keys(KL_KEYS), [
     'WRAP', 'IMAGES', 'URL_LINKS', 'FILE_LINKS', 'CLOSE_ON_LAST_TAB', 'THEME', 'CODE_THEME', 'OUTLINE',
-    'OPEN_TARGET', 'TREE_FILES', 'TREE_OPEN', 'QUIT', 'DOCK', 'MENUBAR', 'LOGIN', 'LOGIN_MIN',
+    'OPEN_TARGET', 'TREE_FILES', 'TREE_OPEN', 'PRINT_MARGIN', 'PRINT_SIZE', 'PRINT_ORIENT', 'PRINT_NAME',
+    'PRINT_PATH', 'PRINT_STAMP', 'PRINT_PAGE', 'QUIT', 'DOCK', 'MENUBAR', 'LOGIN', 'LOGIN_MIN',
     'UPDATE_CHECK', 'UPDATE_AUTO', 'UPDATE_NOTIFY', 'EDITOR_ASK', 'EDITOR_PROJECT',
   ]);
   const valores = Object.values(KL_KEYS);

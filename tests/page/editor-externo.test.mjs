@@ -45,6 +45,7 @@ const estado = await import(urlDoModulo('estado.js'));
 const menu = await import(urlDoModulo('menu-nativo.js'));
 const menuCtx = await import(urlDoModulo('menu-de-contexto.js'));
 const notas = await import(urlDoModulo('notas.js'));
+const loja = await import(urlDoModulo('preferencias.js'));
 await ligarPagina();
 
 const chamadas = (cmd) => ponte.chamadas.filter((c) => c.cmd === cmd).map((c) => c.args);
@@ -68,7 +69,7 @@ async function reiniciar({ editores = [VSCODE], prefs = {} } = {}) {
     return null;
   };
   host.escolher = () => null;
-  ext.espelharEditorPrefs(host.prefs);
+  loja.espelharEditorPrefs(host.prefs);
   await ext.atualizarEditores(false);
   if (popover()) popover().hidden = true;
   window.getSelection().removeAllRanges();
@@ -351,7 +352,7 @@ test('Open With: a slot launches once without storing; an empty slot and the oth
   await assentar();
   assert.deepEqual(chamadas('kl_open_in_editor').map((a) => a.com), ['kate']);
   assert.equal(chamadas('kl_set_editor_prefs').length, 0);
-  assert.equal(ext.preferenciasDoEditor().editor.id, 'vscode');
+  assert.equal(loja.lerPref(loja.EDITOR_KEY).editor.id, 'vscode');
   assert.equal(document.querySelector('#openInEditorBtn .oie-rot').textContent, 'Abrir no Code');
 
   depois();
@@ -374,9 +375,9 @@ test('a refused store puts the previous editor back and says why; the project fo
 
   depois();
   limpar();
-  ext.espelharEditorPrefs({ editor: VSCODE, abrir_projeto: true });
+  loja.espelharEditorPrefs({ editor: VSCODE, abrir_projeto: true });
   await ext.abrirNoEditor('botao');
-  ext.espelharEditorPrefs({ editor: VSCODE, abrir_projeto: false });
+  loja.espelharEditorPrefs({ editor: VSCODE, abrir_projeto: false });
   depois();
   await ext.abrirNoEditor('botao');
   await assentar();
@@ -432,7 +433,7 @@ test('every editor label follows the choice and whether the editor opens at a li
   const casos = [
     ['this window', KATE.nome, () => ext.setEditorPrefs(KATE, false, false)],
     ['another window', VSCODE.nome, async () => {
-      ext.espelharEditorPrefs({ editor: VSCODE });
+      loja.espelharEditorPrefs({ editor: VSCODE });
       await ext.atualizarEditores(false);
     }],
   ];

@@ -54,7 +54,10 @@ const settings = await import(urlDoModulo('settings.js'));
 const atualizacoes = await import(urlDoModulo('settings-atualizacoes.js'));
 const preferencias = await import(urlDoModulo('preferencias.js'));
 await ligarPagina();
+// As the boot does in every window with the host: the editor launcher
+// fills the editor section.
 settings.setupPrefsDoHost();
+(await import(urlDoModulo('editor-externo.js'))).setupAbrirNoEditor();
 await assentar();
 
 const $ = (id) => document.getElementById(id);

@@ -17,6 +17,8 @@ const ponte = instalarPonte({
 });
 const abas = await import(urlDoModulo('abas.js'));
 const menuNativo = await import(urlDoModulo('menu-nativo.js'));
+const acoes = await import(urlDoModulo('acoes.js'));
+const atalhos = await import(urlDoModulo('atalhos.js'));
 const arrasto = await import(urlDoModulo('tabs-drag.js'));
 const estado = await import(urlDoModulo('estado.js'));
 const preferencias = await import(urlDoModulo('preferencias.js'));
@@ -32,13 +34,19 @@ async function abrir(path, text = 'x\n') {
 }
 
 // Every id the host's menu bar can send, read from the menu's own source.
+// The numbered submenus hold as many entries as the menu's header says.
+function entradasNumeradasDoMenu() {
+  const cabecalho = readFileSync(new URL('../../src/menu/menu.hpp', import.meta.url), 'utf8');
+  return Number(/MAXIMO_DE_ENTRADAS\s*=\s*(\d+)/.exec(cabecalho)[1]);
+}
+
 function idsDoMenu() {
   const fonte = readFileSync(new URL('../../src/menu/menu.cpp', import.meta.url), 'utf8');
   const ids = new Set();
   for (const [, id] of fonte.matchAll(/acao\(\s*"([^"]+)"/g)) ids.add(id);
   for (const [, prefixo] of fonte.matchAll(/"((?:recent|open-with)-)"\s*\+/g)) {
     ids.delete(prefixo);
-    for (let i = 0; i < 8; i++) ids.add(prefixo + i);
+    for (let i = 0; i < entradasNumeradasDoMenu(); i++) ids.add(prefixo + i);
   }
   return ids;
 }
@@ -123,12 +131,20 @@ test('moving the active tab to a new window: by its path, closed here only when 
   assert.ok(!ponte.comandos().includes('kl_new_window'));
 });
 
-test('the menu table: every id of the menu bar has an action, and none that the bar lacks', () => {
+test('the menu: every id of the menu bar has a registered action once the page is wired', () => {
   const ids = idsDoMenu();
   assert.ok(ids.size > 20 && ids.has('recent-7') && ids.has('open-with-0'), 'the menu source was read');
-  assert.deepEqual([...ids].filter((id) => !Object.hasOwn(menuNativo.MENU_ACOES, id)), []);
-  assert.deepEqual(Object.keys(menuNativo.MENU_ACOES).filter((id) => !ids.has(id)), []);
-  for (const id of ids) assert.equal(typeof menuNativo.MENU_ACOES[id], 'function', id);
+  assert.equal(acoes.ENTRADAS_NUMERADAS, entradasNumeradasDoMenu());
+  assert.deepEqual([...ids].filter((id) => !acoes.acaoRegistrada(id)), []);
+  // And the other way: what the menu module registers for itself, and what a
+  // shortcut says the native menu also has, is an item of the bar.
+  const fonte = readFileSync(new URL('../../app/menu-nativo.js', import.meta.url), 'utf8');
+  const proprias = [...fonte.matchAll(/registrarAcao\(\s*'([^']+)'/g)].map((m) => m[1]);
+  assert.ok(proprias.length > 3, 'the menu module was read');
+  assert.deepEqual(proprias.filter((id) => !ids.has(id)), []);
+  const nativos = atalhos.ATALHOS.filter((a) => a.nativo).map((a) => a.acao);
+  assert.ok(nativos.length > 5);
+  assert.deepEqual(nativos.filter((id) => !ids.has(id)), []);
 });
 
 test('menu events: only this window listens, and each id runs its action', async () => {

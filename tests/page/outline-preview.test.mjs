@@ -16,6 +16,7 @@ window.matchMedia = (q) => ({
 const abas = await import(urlDoModulo('abas.js'));
 const ot = await import(urlDoModulo('outline-theme.js'));
 const pv = await import(urlDoModulo('preview.js'));
+const { lerPref } = await import(urlDoModulo('preferencias.js'));
 await ligarPagina();
 
 const itens = () => Array.from(document.querySelectorAll('#outlineList > li'), (li) => [li.dataset.level, li.textContent]);
@@ -101,7 +102,7 @@ test('themes: the system theme is followed until a theme is chosen; the code she
   ot.setCodeTheme('light');
   assert.equal(link.getAttribute('href'), 'vendor/highlight-github.min.css');
   ot.setTheme('nada');
-  assert.equal(ot.themePref, 'sistema');
+  assert.equal(lerPref('kl-theme'), 'sistema');
 });
 
 test('CSS tokens: first value wins, swatches only for colours the engine accepts', () => {
