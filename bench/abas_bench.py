@@ -160,6 +160,14 @@ TROCAS = [
 ]
 
 
+def esperar_abertos(k, n, prazo=120):
+    """Until the program has `n` tabs and shows one."""
+    wait_for(lambda: k.driver.execute_async_script(
+        "const d = arguments[arguments.length - 1];"
+        "__klModulo('estado.js').then(m => d(m.tabs.length === arguments[0] && !!m.currentDoc))",
+        n), timeout=prazo, what="every file open")
+
+
 def mediana(xs):
     return statistics.median(xs) if xs else float("nan")
 
@@ -172,10 +180,7 @@ def main():
         k = Kelvaro(args=nomes, cwd=pasta)
         try:
             k.driver.set_script_timeout(120)
-            wait_for(lambda: k.driver.execute_async_script(
-                "const d = arguments[arguments.length - 1];"
-                "__klModulo('estado.js').then(m => d(m.tabs.length === arguments[0] && !!m.currentDoc))",
-                len(nomes)), timeout=120, what="every file open")
+            esperar_abertos(k, len(nomes))
             # The cached variant needs its tab shown before: the first run of
             # each switch warms the page and is not counted.
             medidas = {rotulo: [] for rotulo, *_ in TROCAS}

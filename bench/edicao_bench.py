@@ -36,10 +36,7 @@ gives no figure for that measure. With KELVARO_BENCH_SMOKE=1: one round,
 files of 1,000 lines and 5 keys.
 """
 import argparse
-import ctypes
-import ctypes.util
 import os
-import select
 import shutil
 import statistics
 import subprocess
@@ -51,96 +48,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import harness  # noqa: E402
 from harness import Kelvaro, allow_editing, wait_for  # noqa: E402
-
-_x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-_xdamage = ctypes.CDLL(ctypes.util.find_library("Xdamage") or "libXdamage.so.1")
-_xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-_x11.XOpenDisplay.restype = ctypes.c_void_p
-_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-_x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-_x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
-_x11.XPending.argtypes = [ctypes.c_void_p]
-_x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-_x11.XFlush.argtypes = [ctypes.c_void_p]
-_x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-_x11.XStringToKeysym.restype = ctypes.c_ulong
-_x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-_x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-_x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-_xdamage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
-                                           ctypes.POINTER(ctypes.c_int)]
-_xdamage.XDamageCreate.restype = ctypes.c_ulong
-_xdamage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
-_xdamage.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
-_xdamage.XDamageDestroy.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-_xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-DANO_NAO_VAZIO = 3  # XDamageReportNonEmpty
-
-
-class Danos:
-    """The measured keys, pressed through XTest, and the X server's damage
-    reports on the program's window. Times are the wall clock's, the one
-    the page's clock is read against."""
-
-    def __init__(self, janela):
-        self.d = _x11.XOpenDisplay(None)
-        if not self.d:
-            raise RuntimeError("cannot open the display")
-        base, erro = ctypes.c_int(), ctypes.c_int()
-        if not _xdamage.XDamageQueryExtension(self.d, ctypes.byref(base), ctypes.byref(erro)):
-            raise RuntimeError("the X server has no DAMAGE extension")
-        self.tipo = base.value  # XDamageNotify is the extension's first event
-        self.dano = _xdamage.XDamageCreate(self.d, int(janela), DANO_NAO_VAZIO)
-        self.ev = (ctypes.c_long * 24)()  # an XEvent
-        _x11.XSync(self.d, 0)
-
-    def _danos(self, ate):
-        """The times of the damage reports until `ate` (monotonic)."""
-        vistos = []
-        fd = _x11.XConnectionNumber(self.d)
-        while True:
-            while _x11.XPending(self.d):
-                _x11.XNextEvent(self.d, ctypes.byref(self.ev))
-                if ctypes.cast(self.ev, ctypes.POINTER(ctypes.c_int))[0] == self.tipo:
-                    vistos.append(time.time())
-                    # Emptied, so that the next change reports again.
-                    _xdamage.XDamageSubtract(self.d, self.dano, 0, 0)
-                    _x11.XFlush(self.d)
-            resta = ate - time.monotonic()
-            if resta <= 0:
-                return vistos
-            select.select([fd], [], [], resta)
-
-    def digitar(self, tecla, n, intervalo, pintou):
-        """Presses `tecla` `n` times, `intervalo` seconds apart, each released
-        half-way, and listens on until `pintou()` says the page painted them
-        all (a minute at most); answers the presses' times and the damage
-        reports'."""
-        codigo = _x11.XKeysymToKeycode(self.d, _x11.XStringToKeysym(tecla.encode()))
-        _xdamage.XDamageSubtract(self.d, self.dano, 0, 0)
-        self._danos(time.monotonic() + 0.05)
-        prensas, danos = [], []
-        proxima = time.monotonic()
-        for _ in range(n):
-            danos += self._danos(proxima)
-            t = time.monotonic()
-            prensas.append(time.time())
-            _xtst.XTestFakeKeyEvent(self.d, codigo, 1, 0)
-            _x11.XFlush(self.d)
-            danos += self._danos(t + intervalo / 2)
-            _xtst.XTestFakeKeyEvent(self.d, codigo, 0, 0)
-            _x11.XFlush(self.d)
-            proxima = t + intervalo
-        prazo = time.monotonic() + PRAZO_TECLAS_MS / 1000
-        while not pintou() and time.monotonic() < prazo:
-            danos += self._danos(time.monotonic() + 0.25)
-        # The frame painted last reaches the screen after the page's frame.
-        danos += self._danos(time.monotonic() + 1.0)
-        return prensas, danos
-
-    def fechar(self):
-        _xdamage.XDamageDestroy(self.d, self.dano)
-        _x11.XCloseDisplay(self.d)
+import janela  # noqa: E402
 
 
 FUMACA = os.environ.get("KELVARO_BENCH_SMOKE") == "1"
@@ -226,10 +134,11 @@ def percentil(ordenados, q):
     return ordenados[int(i)]
 
 
-def focar_janela(k):
+def focar_janela(k, titulo="Kelvaro$"):
     """Key events from xdotool go to the focused window; nothing focuses one
-    under Xvfb."""
-    janelas = wait_for(lambda: k.windows("Kelvaro$"), what="the window")
+    under Xvfb. Raised too, for another program's window may lie over it."""
+    janelas = wait_for(lambda: k.windows(titulo), what="the window")
+    subprocess.run(["xdotool", "windowraise", janelas[-1]], capture_output=True)
     subprocess.run(["xdotool", "windowfocus", "--sync", janelas[-1]], capture_output=True)
     return janelas[-1]
 
@@ -339,9 +248,10 @@ class Pagina:
         return None
 
 
-def medir(k, pagina, danos, raiz, tecla):
-    """Types TECLAS keys once the program has settled and every earlier key
-    was painted; answers the figures, or {"falha": why}."""
+def medir(k, pagina, danos, raiz, tecla, teclas=TECLAS):
+    """Types `teclas` keys through `danos` (janela.Teclado) once the program
+    has settled and every earlier key was painted; answers the figures, or
+    {"falha": why}."""
     falha = pagina.esperar()
     if falha:
         return {"falha": "earlier keys: " + falha}
@@ -351,16 +261,16 @@ def medir(k, pagina, danos, raiz, tecla):
                 "sossego": True}
     k.js("const b = window.__klBench; b.latencias = []; b.quadros = []; b.comLista = 0; b.medindo = true")
     antes = cpu_por_processo(raiz)
-    pagina.enviadas += TECLAS
-    prensas, tempos_de_dano = danos.digitar(tecla, TECLAS, INTERVALO_MS / 1000, pagina.pintou)
+    pagina.enviadas += teclas
+    prensas, tempos_de_dano = danos.digitar(tecla, teclas, INTERVALO_MS / 1000, pagina.pintou, PRAZO_TECLAS_MS / 1000)
     falha = pagina.esperar()
     depois = cpu_por_processo(raiz)
     k.js("window.__klBench.medindo = false")
     if falha:
         return {"falha": falha}
     lat = sorted(k.js("return window.__klBench.latencias"))
-    if len(lat) != TECLAS:
-        return {"falha": "%d page frames for %d keys" % (len(lat), TECLAS)}
+    if len(lat) != teclas:
+        return {"falha": "%d page frames for %d keys" % (len(lat), teclas)}
     # A key's change is on screen with the first damage after the page's
     # frame that painted it: an earlier one may be the previous key's, late
     # under load.
@@ -369,7 +279,7 @@ def medir(k, pagina, danos, raiz, tecla):
     quadros = [q / 1000 - 0.002 for q in k.js("return window.__klBench.quadros")]
     tela = [next((d - p for d in tempos_de_dano if d >= q), None) for p, q in zip(prensas, quadros)]
     if None in tela:
-        return {"falha": "%d of %d keys changed no pixel" % (tela.count(None), TECLAS)}
+        return {"falha": "%d of %d keys changed no pixel" % (tela.count(None), teclas)}
     tela = sorted(x * 1000 for x in tela)
     por_nome = {}
     for p, (nome, t) in depois.items():
@@ -378,8 +288,9 @@ def medir(k, pagina, danos, raiz, tecla):
     return {"mediana": percentil(tela, 50), "p95": percentil(tela, 95), "pior": tela[-1],
             "pagina_mediana": percentil(lat, 50), "pagina_p95": percentil(lat, 95),
             "com_lista": k.js("return window.__klBench.comLista"),
-            "cpu": total * 1000 / TECLAS,
-            "partes": {n: t * 1000 / TECLAS for n, t in por_nome.items() if t > 0},
+            "cpu": total * 1000 / teclas,
+            "partes": {n: t * 1000 / teclas for n, t in por_nome.items() if t > 0},
+            "tela": tela, "latencias": lat,
             "espera": espera, "carga": carga()}
 
 
@@ -399,6 +310,27 @@ def escrever(nome, quando, r):
 FASES = ("first keys", "after prose")
 
 
+def escrever_python(caminho):
+    """A Python file of LINHAS lines."""
+    with open(caminho, "w") as f:
+        for i in range(1, LINHAS + 1):
+            f.write(f"def funcao_{i}(a, b):  # linha {i}\n" if i % 2 else f"    return a * {i} + b\n")
+
+
+def preparar(k, pasta, nomes):
+    """Waits until the program shows `nomes` (in `pasta`) with edit mode
+    available, and unlocks the folder once, outside any measure; the editor
+    component stays unloaded."""
+    wait_for(lambda: k.js("return document.querySelectorAll('#tabbar .tab').length") == len(nomes), timeout=20,
+             what="tabs")
+    wait_for(lambda: k.driver.execute_async_script(DISPONIVEL), what="edit mode available")
+    k.driver.execute_script("window.__VITRAL__.core.invoke('kl_edit_begin', arguments[0])",
+                            {"path": os.path.join(pasta, nomes[0]), "raiz": pasta})
+    allow_editing(k)
+    wait_for(lambda: "desbloqueado" in k.log(), what="unlock")
+    k.invoke("kl_edit_end", {"path": os.path.join(pasta, nomes[0])})
+
+
 def rodada(nome, binario, pasta):
     """One program's round: the entry into edit mode, then the two measures."""
     harness.BINARY = binario
@@ -413,16 +345,7 @@ def rodada(nome, binario, pasta):
             escrever(nome, fase, r[fase])
         return r
     try:
-        wait_for(lambda: k.js("return document.querySelectorAll('#tabbar .tab').length") == 2, timeout=20,
-                 what="tabs")
-        wait_for(lambda: k.driver.execute_async_script(DISPONIVEL), what="edit mode available")
-        # The folder is unlocked once, outside the measure; the editor
-        # component stays unloaded.
-        k.driver.execute_script("window.__VITRAL__.core.invoke('kl_edit_begin', arguments[0])",
-                                {"path": os.path.join(pasta, "frio.py"), "raiz": pasta})
-        allow_editing(k)
-        wait_for(lambda: "desbloqueado" in k.log(), what="unlock")
-        k.invoke("kl_edit_end", {"path": os.path.join(pasta, "frio.py")})
+        preparar(k, pasta, ["frio.py", "morno.py"])
         frio = k.driver.execute_async_script(ENTRAR, "frio.py")
         morno = k.driver.execute_async_script(ENTRAR, "morno.py")
         for x in (frio, morno):
@@ -435,8 +358,7 @@ def rodada(nome, binario, pasta):
         # The waits for keys run in the page, up to their own deadline.
         k.driver.set_script_timeout(PRAZO_TECLAS_MS / 1000 + 30)
         pagina = Pagina(k)
-        janela = focar_janela(k)
-        danos = Danos(janela)
+        danos = janela.Teclado(focar_janela(k))
         try:
             # The caret's jump: the Control key and End.
             pagina.teclar(["key", "ctrl+End"], 2)
@@ -494,9 +416,7 @@ def main():
     falhou = False
     try:
         for nome_arq in ("frio.py", "morno.py"):
-            with open(os.path.join(pasta, nome_arq), "w") as f:
-                for i in range(1, LINHAS + 1):
-                    f.write(f"def funcao_{i}(a, b):  # linha {i}\\n" if i % 2 else f"    return a * {i} + b\\n")
+            escrever_python(os.path.join(pasta, nome_arq))
         original = {n: open(os.path.join(pasta, n)).read() for n in ("frio.py", "morno.py")}
         for _ in range(a.rounds):
             rd = {}

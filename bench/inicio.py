@@ -58,26 +58,14 @@ def carga():
 def medir(chave, programas, arquivo, a, resultados):
     """The runs of every program on one file, alternating: ours, the peer,
     ours, the peer..."""
-    sessoes = []
-    try:
-        for nome, argv in programas:
-            # The strip under the menu bar is left out of the first paint: a
-            # window showing only its menu is not painted yet.
-            sessoes.append(janela.Sessao(argv, arquivo, menu=a.menu, limite=a.timeout, fotos=a.shots,
-                                         rotulo="%s %s" % (nome, chave)))
-        for _ in range(a.warmup):
-            for s in sessoes:
-                s.uma(foto=False)
-        corridas = [[] for _ in sessoes]
-        for _ in range(a.runs):
-            for s, c in zip(sessoes, corridas):
-                c.append(s.uma())
-    finally:
-        for s in sessoes:
-            s.fechar()
+    # The strip under the menu bar is left out of the first paint: a window
+    # showing only its menu is not painted yet.
+    corridas = janela.medir_alternados([("%s %s" % (nome, chave), argv, arquivo, None) for nome, argv in programas],
+                                       rodadas=a.runs, aquecimento=a.warmup, menu=a.menu, limite=a.timeout,
+                                       fotos=a.shots)
     with open(resultados, "a") as f:
-        for s, c in zip(sessoes, corridas):
-            f.write(json.dumps({"label": s.rotulo, "runs": c}) + "\n")
+        for rotulo, c in corridas.items():
+            f.write(json.dumps({"label": rotulo, "runs": c}) + "\n")
 
 
 def mediana(linha, chave):

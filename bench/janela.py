@@ -2,7 +2,8 @@
 viewable window, to the first screen on which that window shows content, to a
 settled screen, with the peak PSS and the CPU of its process tree.
 
-Used by bench/inicio.py. Every measure starts its own Xvfb (no TCP listener,
+Used by bench/inicio.py and bench/pisos_bench.py; its Teclado, a key's time
+to the screen as the X server sees it, by bench/edicao_bench.py. Every measure starts its own Xvfb (no TCP listener,
 black root, no window manager), gives the program fresh HOME and XDG folders
 (one set per measure, shared by the warm-up and the timed runs so first-run
 work lands in the warm-up) and a private session bus per run. X is read
@@ -21,6 +22,7 @@ settled      the last grab that differed from the one before it, once the
 import ctypes
 import ctypes.util
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -369,10 +371,11 @@ def uma_vez(tela, display, argv, env, menu, quieto, intervalo, limite, log, foto
 
 class Sessao:
     """One program's Xvfb and fresh HOME, kept over several runs so that runs
-    of two programs can alternate: `uma()` is one run."""
+    of two programs can alternate: `uma()` is one run. `extra` is added to the
+    program's environment."""
 
     def __init__(self, argv, arquivo=None, menu=0, quieto=2.0, intervalo=0.025, limite=60.0,
-                 tela="1600x900x24", fotos=None, rotulo=""):
+                 tela="1600x900x24", fotos=None, rotulo="", extra=None):
         self.menu, self.quieto, self.intervalo, self.limite = menu, quieto, intervalo, limite
         self.fotos, self.rotulo, self.feitas = fotos, rotulo, 0
         self.xvfb, self.display = _xvfb(tela)
@@ -388,7 +391,7 @@ class Sessao:
                     time.sleep(0.05)
             if self.x is None:
                 raise RuntimeError("cannot open display " + self.display)
-            self.env = ambiente(self.home, self.display)
+            self.env = dict(ambiente(self.home, self.display), **(extra or {}))
             self.argv = list(argv) + ([os.path.abspath(arquivo)] if arquivo else [])
             self.log = open(os.path.join(self.home, "saida.log"), "ab")
         except BaseException:
@@ -414,14 +417,123 @@ class Sessao:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+def medir_alternados(programas, rodadas=5, aquecimento=1, menu=0, quieto=2.0, intervalo=0.025, limite=60.0,
+                     tela="1600x900x24", fotos=None):
+    """Several programs, one run of each in turn (the warm-ups too), so that
+    a load that comes and goes falls on all of them alike. `programas` holds
+    (label, argv, file or None, extra environment or None); each has its own
+    Sessao, shared by its warm-up and timed runs. Answers the timed runs by
+    label, in the order given."""
+    sessoes = []
+    try:
+        for rotulo, argv, arquivo, extra in programas:
+            sessoes.append(Sessao(argv, arquivo, menu, quieto, intervalo, limite, tela, fotos, rotulo, extra))
+        for _ in range(aquecimento):
+            for s in sessoes:
+                s.uma(foto=False)
+        corridas = {s.rotulo: [] for s in sessoes}
+        for _ in range(rodadas):
+            for s in sessoes:
+                corridas[s.rotulo].append(s.uma())
+        return corridas
+    finally:
+        for s in sessoes:
+            s.fechar()
+
+
 def medir(argv, arquivo=None, rodadas=5, aquecimento=1, menu=0, quieto=2.0, intervalo=0.025, limite=60.0,
           tela="1600x900x24", fotos=None, rotulo=""):
     """Warm-up runs, then `rodadas` timed runs of `argv` (with `arquivo`
     appended); answers the timed runs' figures."""
-    s = Sessao(argv, arquivo, menu, quieto, intervalo, limite, tela, fotos, rotulo)
-    try:
-        for _ in range(aquecimento):
-            s.uma(foto=False)
-        return [s.uma() for _ in range(rodadas)]
-    finally:
-        s.fechar()
+    return medir_alternados([(rotulo, argv, arquivo, None)], rodadas, aquecimento, menu, quieto, intervalo, limite,
+                            tela, fotos)[rotulo]
+
+
+# ---------------------------------------------------------------------------
+# Key to painted screen, seen by the X server
+
+_xdano = ctypes.CDLL(ctypes.util.find_library("Xdamage") or "libXdamage.so.1")
+_xteste = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+_xdano.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+_xdano.XDamageCreate.restype = ctypes.c_ulong
+_xdano.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+_xdano.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+_xdano.XDamageDestroy.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_xteste.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+_x11.XStringToKeysym.restype = ctypes.c_ulong
+_x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+_x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XPending.argtypes = [ctypes.c_void_p]
+_x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+_x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+_x11.XFlush.argtypes = [ctypes.c_void_p]
+DANO_NAO_VAZIO = 3  # XDamageReportNonEmpty
+
+
+class Teclado(Tela):
+    """Keys pressed through the X server's test extension into the focused
+    window, and the server's damage reports on `janela` (a window id), the
+    frame reaching the screen however the program composes it. Times are the
+    wall clock's, the one a page's clock is read against."""
+
+    def __init__(self, janela, display=None):
+        super().__init__(display or os.environ["DISPLAY"])
+        self.dano = None
+        base, erro = ctypes.c_int(), ctypes.c_int()
+        if not _xdano.XDamageQueryExtension(self.d, ctypes.byref(base), ctypes.byref(erro)):
+            super().fechar()
+            raise RuntimeError("the X server has no DAMAGE extension")
+        self.tipo = base.value  # XDamageNotify is the extension's first event
+        self.dano = _xdano.XDamageCreate(self.d, int(janela), DANO_NAO_VAZIO)
+        self.ev = (ctypes.c_long * 24)()  # an XEvent
+        _x11.XSync(self.d, 0)
+
+    def _danos(self, ate):
+        """The times of the damage reports until `ate` (monotonic)."""
+        vistos = []
+        fd = _x11.XConnectionNumber(self.d)
+        while True:
+            while _x11.XPending(self.d):
+                _x11.XNextEvent(self.d, ctypes.byref(self.ev))
+                if ctypes.cast(self.ev, ctypes.POINTER(ctypes.c_int))[0] == self.tipo:
+                    vistos.append(time.time())
+                    # Emptied, so that the next change reports again.
+                    _xdano.XDamageSubtract(self.d, self.dano, 0, 0)
+                    _x11.XFlush(self.d)
+            resta = ate - time.monotonic()
+            if resta <= 0:
+                return vistos
+            select.select([fd], [], [], resta)
+
+    def digitar(self, tecla, n, intervalo, pintou, prazo=60.0):
+        """Presses `tecla` `n` times, `intervalo` seconds apart, each released
+        half-way, and listens on until `pintou()` says every key was painted
+        (`prazo` seconds at most); answers the presses' times and the damage
+        reports'."""
+        codigo = _x11.XKeysymToKeycode(self.d, _x11.XStringToKeysym(tecla.encode()))
+        _xdano.XDamageSubtract(self.d, self.dano, 0, 0)
+        self._danos(time.monotonic() + 0.05)
+        prensas, danos = [], []
+        proxima = time.monotonic()
+        for _ in range(n):
+            danos += self._danos(proxima)
+            t = time.monotonic()
+            prensas.append(time.time())
+            _xteste.XTestFakeKeyEvent(self.d, codigo, 1, 0)
+            _x11.XFlush(self.d)
+            danos += self._danos(t + intervalo / 2)
+            _xteste.XTestFakeKeyEvent(self.d, codigo, 0, 0)
+            _x11.XFlush(self.d)
+            proxima = t + intervalo
+        fim = time.monotonic() + prazo
+        while not pintou() and time.monotonic() < fim:
+            danos += self._danos(time.monotonic() + 0.25)
+        # The frame painted last reaches the screen after the page's frame.
+        danos += self._danos(time.monotonic() + 1.0)
+        return prensas, danos
+
+    def fechar(self):
+        if self.dano is not None:
+            _xdano.XDamageDestroy(self.d, self.dano)
+        super().fechar()
