@@ -3,7 +3,7 @@
 // Every re-render of the active document comes through renderDoc.
 
 import { tr, nf } from './i18n.js';
-import { escapeHtml } from './catalog.js';
+import { escapeHtml, fmtBytes } from './catalog.js';
 import { shell, scroller } from './dom.js';
 import {
   renderCode,
@@ -34,7 +34,6 @@ import {
   montarVistaDeEdicao,
   rodapeDoDiff,
   treeArquivosFechados,
-  fmtBytes,
   botaoMarcar,
   botaoAbrirNoEditor,
 } from './ganchos.js';
@@ -58,8 +57,6 @@ import {
 import { imagesOn, IMAGES_KEY, URL_LINKS_KEY, FILE_LINKS_KEY, aoMudarPref } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
 import { registrarAcao } from './acoes.js';
-
-export { fmtBytes };
 
 function textoDasContagens(texto) {
   const linhas = countLines(texto);

@@ -161,7 +161,6 @@ export const syncSettings = gancho('syncSettings', 'settings');
 
 // tabs-drag
 export const fecharJanelaAtual = gancho('fecharJanelaAtual', 'tabs-drag');
-export const fmtBytes = gancho('fmtBytes', 'tabs-drag');
 
 // tree
 export const abrirPasta = gancho('abrirPasta', 'tree');

@@ -50,7 +50,7 @@ test('the bar: badge, counts with their singular keys, size, encoding and one wa
   assert.equal(aviso.textContent, '⚠ ' + textos);
   assert.equal(aviso.title, textos);
   assert.equal(shell().querySelectorAll('.doc-warn').length, 1);
-  assert.equal(vista.fmtBytes(1048576), '1 MB');
+  assert.equal((await import(urlDoModulo('catalog.js'))).fmtBytes(1048576), '1 MB');
 });
 
 test('the view switch of Markdown leads to the source and back; a preview kind to its preview', async () => {
