@@ -130,13 +130,13 @@ export const rolarParaLinhaDeLeitura = gancho('rolarParaLinhaDeLeitura', 'leitur
 export const rotearLink = gancho('rotearLink', 'links');
 
 // marcas
-export const botaoMarcar = gancho('botaoMarcar', 'marcas');
-export const marcaNoPonto = gancho('marcaNoPonto', 'marcas');
-export const motivoSemMarcar = gancho('motivoSemMarcar', 'marcas');
-export const reancorarNivel1 = gancho('reancorarNivel1', 'marcas');
+export const botaoMarcar = gancho('botaoMarcar', 'marcas-pintura');
+export const marcaNoPonto = gancho('marcaNoPonto', 'marcas-dica');
+export const motivoSemMarcar = gancho('motivoSemMarcar', 'marcas-pintura');
+export const reancorarNivel1 = gancho('reancorarNivel1', 'marcas-dados');
 export const setAoPintarMarcas = gancho('setAoPintarMarcas', 'marcas');
-export const setMarcasDoEditor = gancho('setMarcasDoEditor', 'marcas');
-export const sincronizarRotuloDoEditor = gancho('sincronizarRotuloDoEditor', 'marcas');
+export const setMarcasDoEditor = gancho('setMarcasDoEditor', 'marcas-dica');
+export const sincronizarRotuloDoEditor = gancho('sincronizarRotuloDoEditor', 'marcas-painel');
 
 // menu-de-contexto
 export const setEdicaoNoMenu = gancho('setEdicaoNoMenu', 'menu-de-contexto');

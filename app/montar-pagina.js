@@ -22,6 +22,10 @@ import * as imprimir from './imprimir.js';
 import * as leitura from './leitura.js';
 import * as links from './links.js';
 import * as marcas from './marcas.js';
+import * as marcasDados from './marcas-dados.js';
+import * as marcasDica from './marcas-dica.js';
+import * as marcasPainel from './marcas-painel.js';
+import * as marcasPintura from './marcas-pintura.js';
 import * as menuDeContexto from './menu-de-contexto.js';
 import * as menuNativo from './menu-nativo.js';
 import * as outlineTheme from './outline-theme.js';
@@ -50,6 +54,10 @@ const DONOS = {
   leitura: leitura,
   links: links,
   marcas: marcas,
+  'marcas-dados': marcasDados,
+  'marcas-dica': marcasDica,
+  'marcas-painel': marcasPainel,
+  'marcas-pintura': marcasPintura,
   'menu-de-contexto': menuDeContexto,
   'menu-nativo': menuNativo,
   'outline-theme': outlineTheme,

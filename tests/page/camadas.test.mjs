@@ -27,7 +27,7 @@ const CAMADAS = {
   funcionalidades: [
     ['abas.js'], ['area-do-documento.js'], ['arrasto-da-pagina.js'], ['atalhos.js'], ['chrome.js'], ['copiar.js'],
     ['doc-view.js'], ['edicao.js', 'edicao-editor.js'], ['fila-de-abertura.js'], ['find.js'], ['folding.js'],
-    ['imprimir.js'], ['leitura.js'], ['links.js'], ['marcas.js'], ['menu-de-contexto.js'], ['menu-nativo.js'],
+    ['imprimir.js'], ['leitura.js'], ['links.js'], ['marcas.js', 'marcas-dados.js', 'marcas-pintura.js', 'marcas-popover.js', 'marcas-dica.js', 'marcas-painel.js'], ['menu-de-contexto.js'], ['menu-nativo.js'],
     ['outline-theme.js'], ['seletores.js'], ['settings.js', 'settings-atualizacoes.js', 'settings-editor.js'],
     ['soltar.js'], ['tabs-drag.js'], ['tree.js'],
     ['editor-externo.js'],

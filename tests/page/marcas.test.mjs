@@ -15,7 +15,11 @@ instalarPonte({ kl_set_recent_files: null });
 const abas = await import(urlDoModulo('abas.js'));
 const estadoM = await import(urlDoModulo('estado.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
-const M = await import(urlDoModulo('marcas.js'));
+// The feature's files seen as one: the tests drive it as a whole.
+const M = {};
+for (const arquivo of ['marcas.js', 'marcas-dados.js', 'marcas-popover.js', 'marcas-painel.js']) {
+  Object.assign(M, await import(urlDoModulo(arquivo)));
+}
 const { criarAncora } = await import(urlDoModulo('ancoras.js'));
 await ligarPagina();
 
