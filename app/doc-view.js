@@ -13,14 +13,9 @@ import {
   preencherTextoSimples,
   blocosSimples,
 } from './render-source.js';
-import {
-  renderMarkdown,
-  TETO_MARKDOWN,
-  markRefs,
-  markUrlsInCode,
-  resolveLocalImages,
-  sincronizarLinks,
-} from './render-md.js';
+import { renderMarkdown, TETO_MARKDOWN, markRefs, markUrlsInCode } from './render-md.js';
+import { resolveLocalImages } from './documento-imagens.js';
+import { sincronizarLinks } from './documento-links.js';
 import { buildPreview } from './preview.js';
 import {
   buildOutline,

@@ -1,11 +1,12 @@
 // Markdown as a sanitised tree whose top-level blocks know their source
-// lines, and, for every kind of document, what a link is, the links and
-// images written inside code, and the loading of the images a document
-// names. The tree from the sanitiser is never turned back into markup: a
-// second parse of the same string may build a different tree.
+// lines, the cost judges that send a document too costly to its source, and
+// the passes over code (highlighting, the links and images written inside
+// it). The tree from the sanitiser is never turned back into markup: a
+// second parse of the same string may build a different tree. What a link
+// is lives in documento-links.js, the images a document names in
+// documento-imagens.js.
 
 import { tr } from './i18n.js';
-import { extOf, EXT_MAP } from './catalog.js';
 import {
   countLines,
   detectarLinguagem,
@@ -14,13 +15,7 @@ import {
   TETO_HIGHLIGHT,
   TETO_HIGHLIGHT_LINHAS,
 } from './render-source.js';
-import {
-  aoRevelar,
-  emFatias,
-  estaAdiado,
-  LINHAS_NA_PRIMEIRA_TELA,
-  MINIMO_PARA_ADIAR,
-} from './primeira-tela.js';
+import { aoRevelar, emFatias, estaAdiado, LINHAS_NA_PRIMEIRA_TELA, MINIMO_PARA_ADIAR } from './primeira-tela.js';
 import {
   cercaQueAbre,
   comecarBlocos,
@@ -36,9 +31,10 @@ import {
   recusaDoTexto,
   tachadoCaroDemais,
 } from './md-lexico.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
-import { imagesOn, urlLinksOn, fileLinksOn } from './preferencias.js';
-import { shell } from './dom.js';
+import { hasNativeBridge } from './ponte.js';
+import { imagesOn } from './preferencias.js';
+import { refPathOf, ehLocal, isViewableRef, annotateLinks, desarmarLinksSoltos } from './documento-links.js';
+import { blockRemoteImages, deferLocalImages, stripImages, resolveLocalImages } from './documento-imagens.js';
 
 export const OPCOES_PURIFY = Object.freeze({
   ALLOW_DATA_ATTR: false,
@@ -47,16 +43,10 @@ export const OPCOES_PURIFY = Object.freeze({
   RETURN_DOM_FRAGMENT: true,
 });
 
-export const REMOTE_SRC = /^(?:https?:)?[/\\]{2}/i;
-export const URL_WEB = /^(?:https?:)?\/\//i;
-const COM_ESQUEMA = /^[a-z][a-z0-9+.-]*:/i;
 export const IMG_EXT_RE = /\.(?:png|jpe?g|gif|webp|avif|bmp|ico|svg)$/i;
 export const IMG_REF_RE = /!\[([^\]\n]*)\]\(\s*([^\s)]+)\s*\)|"([^"\n]+)"|'([^'\n]+)'/g;
 export const URL_EM_TEXTO = /\bhttps?:\/\/[^\s<>"'`]*/g;
 
-export const IMG_CACHE = new Map();
-export const IMG_CACHE_ORCAMENTO = 48 * 1024 * 1024;
-export const EM_VOO = 6;
 export const AMOSTRA_MD = 4096;
 export const ORCAMENTO_AUTO_MD = 65536;
 
@@ -71,286 +61,6 @@ function marked() {
 
 function purificador() {
   return globalThis.DOMPurify;
-}
-
-// ------------------------------------------------------------ destinations
-
-// The text a percent-encoded link stands for; null when it is not valid
-// percent-encoding.
-export function decodificar(valor) {
-  try {
-    return decodeURIComponent(valor);
-  } catch {
-    return null;
-  }
-}
-
-export function ehRemoto(valor) {
-  const t = String(valor ?? '').trim();
-  if (REMOTE_SRC.test(t)) return true;
-  const decodificado = decodificar(t);
-  return decodificado !== null && REMOTE_SRC.test(decodificado);
-}
-
-function temEsquema(valor) {
-  return COM_ESQUEMA.test(valor);
-}
-
-export function destinoDoLink(href) {
-  const t = String(href ?? '').trim();
-  if (t === '') return 'nenhum';
-  if (t.charAt(0) === '#') return 'ancora';
-  const remoto = ehRemoto(t);
-  if (remoto && URL_WEB.test(t)) return 'remoto';
-  if (remoto || temEsquema(t)) return 'esquema';
-  return 'local';
-}
-
-export function linkAtivo(destino) {
-  if (destino === 'remoto') return urlLinksOn;
-  if (destino === 'local') return fileLinksOn;
-  return true;
-}
-
-export function refPathOf(valor) {
-  let t = String(valor ?? '');
-  const cerquilha = t.indexOf('#');
-  if (cerquilha >= 0) t = t.slice(0, cerquilha);
-  const interrogacao = t.indexOf('?');
-  if (interrogacao >= 0) t = t.slice(0, interrogacao);
-  return t;
-}
-
-function ehLocal(valor) {
-  const t = String(valor ?? '').trim();
-  return t !== '' && !ehRemoto(t) && !temEsquema(t);
-}
-
-export function isViewableRef(valor) {
-  if (!ehLocal(valor)) return false;
-  const caminho = refPathOf(String(valor).trim());
-  if (caminho === '' || caminho.endsWith('/')) return false;
-  return Object.hasOwn(EXT_MAP, extOf(caminho));
-}
-
-function tituloDoLink(alvo, destino) {
-  if (destino === 'remoto') return tr('link.openBrowser', { alvo });
-  if (destino === 'local') return tr(isViewableRef(alvo) ? 'link.openTab' : 'link.openSystem', { alvo });
-  return '';
-}
-
-// The title names where a link really goes before the click: its text may
-// say anything.
-export function annotateLinks(root) {
-  for (const a of root.querySelectorAll('a[href]')) {
-    const href = a.getAttribute('href');
-    if (!href || href.charAt(0) === '#' || a.hasAttribute('title')) continue;
-    const titulo = tituloDoLink(href, destinoDoLink(href));
-    if (titulo) a.setAttribute('title', titulo);
-  }
-}
-
-export function sincronizarLinks(root = shell) {
-  if (!root) return;
-  for (const a of root.querySelectorAll('a[data-kl-href], a[href]')) {
-    const alvo = a.hasAttribute('data-kl-href') ? a.getAttribute('data-kl-href') : a.getAttribute('href');
-    const destino = destinoDoLink(alvo);
-    if (!linkAtivo(destino)) {
-      a.classList.add('link-off');
-      a.setAttribute('aria-disabled', 'true');
-      a.removeAttribute('title');
-    } else {
-      a.classList.remove('link-off');
-      a.removeAttribute('aria-disabled');
-      if (!a.hasAttribute('title')) {
-        const titulo = tituloDoLink(alvo, destino);
-        if (titulo) a.setAttribute('title', titulo);
-      }
-    }
-  }
-}
-
-// Links the sanitiser keeps outside HTML anchors (image-map areas, SVG
-// anchors) would be followed by the web view itself. Their target moves to
-// data-kl-href, where the document's click routing finds it.
-function desarmarLinksSoltos(root) {
-  for (const el of root.querySelectorAll('area, a')) {
-    if (el.localName === 'a' && el.namespaceURI === 'http://www.w3.org/1999/xhtml') continue;
-    if (!el.hasAttribute('href') && !el.hasAttributeNS('http://www.w3.org/1999/xlink', 'href')) continue;
-    const alvo = el.getAttribute('href') ?? el.getAttributeNS('http://www.w3.org/1999/xlink', 'href') ?? '';
-    el.removeAttribute('href');
-    el.removeAttributeNS('http://www.w3.org/1999/xlink', 'href');
-    if (alvo.trim() !== '') el.setAttribute('data-kl-href', alvo);
-  }
-}
-
-// ------------------------------------------------------------------ images
-
-function blocoDeTexto(el) {
-  return el.parentElement ? el.parentElement.closest('p, li, td, th, figure, blockquote') || el.parentElement : null;
-}
-
-// `tambemSaem`: images about to become notices too; they do not make this
-// one a block, or a line of remote badges would come out half blocks.
-export function imgAviso(img, texto, motivo, tambemSaem = null) {
-  img.removeAttribute('srcset');
-  img.removeAttribute('src');
-  const aviso = document.createElement('span');
-  aviso.className = 'img-blocked';
-  const bloco = blocoDeTexto(img);
-  const fica = (outra) => outra !== img && !(tambemSaem && tambemSaem.has(outra));
-  if (bloco && Array.from(bloco.querySelectorAll('img')).some(fica)) {
-    aviso.classList.add('is-block');
-  }
-  const alt = (img.getAttribute('alt') || '').trim();
-  aviso.textContent = alt ? texto + ' — ' + alt : texto;
-  aviso.title = motivo;
-  img.replaceWith(aviso);
-  return aviso;
-}
-
-function srcsetRemoto(valor) {
-  return String(valor).split(',').some((pedaco) => ehRemoto(pedaco));
-}
-
-export function blockRemoteImages(root) {
-  for (const el of root.querySelectorAll('img[srcset], source[srcset]')) {
-    if (srcsetRemoto(el.getAttribute('srcset'))) el.removeAttribute('srcset');
-  }
-  for (const fonte of root.querySelectorAll('source[src]')) {
-    if (ehRemoto(fonte.getAttribute('src'))) fonte.removeAttribute('src');
-  }
-  // SVG images load like any other; the sanitiser keeps them.
-  for (const imagem of root.querySelectorAll('image')) {
-    const href = imagem.getAttribute('href') ?? imagem.getAttributeNS('http://www.w3.org/1999/xlink', 'href');
-    if (href !== null && ehRemoto(href)) {
-      imagem.removeAttribute('href');
-      imagem.removeAttributeNS('http://www.w3.org/1999/xlink', 'href');
-    }
-  }
-  const remotas = new Set(Array.from(root.querySelectorAll('img[src]')).filter((img) => ehRemoto(img.getAttribute('src'))));
-  for (const img of remotas) {
-    const src = img.getAttribute('src').trim();
-    imgAviso(img, tr('img.remote'), tr('img.remote.why', { src }), remotas);
-  }
-}
-
-function removerFontesDePicture(root) {
-  for (const fonte of root.querySelectorAll('picture source')) fonte.remove();
-}
-
-export function deferLocalImages(root) {
-  for (const img of root.querySelectorAll('img')) {
-    const srcset = (img.getAttribute('srcset') || '').trim();
-    // A relative candidate would win the density choice over the data URL.
-    img.removeAttribute('srcset');
-    const src = (img.getAttribute('src') || '').trim();
-    if (src === '' || ehRemoto(src) || temEsquema(src)) continue;
-    img.removeAttribute('src');
-    img.setAttribute('data-kl-src', src);
-    if (srcset !== '') img.setAttribute('data-kl-srcset', srcset);
-  }
-  removerFontesDePicture(root);
-}
-
-export function stripImages(root) {
-  removerFontesDePicture(root);
-  for (const img of root.querySelectorAll('img')) {
-    const src = (img.getAttribute('src') || '').trim();
-    img.removeAttribute('src');
-    img.removeAttribute('srcset');
-    const code = document.createElement('code');
-    code.className = 'img-src';
-    code.textContent = '![' + (img.getAttribute('alt') || '').trim() + '](' + src + ')';
-    img.replaceWith(code);
-  }
-}
-
-let totalDoCache = 0;
-
-export function limparImgCache() {
-  IMG_CACHE.clear();
-  totalDoCache = 0;
-}
-
-export function totalDoImgCache() {
-  return totalDoCache;
-}
-
-export async function lerImagemLocal(basePath, referencia) {
-  const bruto = refPathOf(referencia);
-  const caminho = decodificar(bruto) ?? bruto;
-  // A network path never reaches the host.
-  if (REMOTE_SRC.test(caminho)) throw new Error(tr('img.remote'));
-  const chave = basePath + '\u0000' + caminho;
-  if (IMG_CACHE.has(chave)) {
-    const url = IMG_CACHE.get(chave);
-    IMG_CACHE.delete(chave);
-    IMG_CACHE.set(chave, url);
-    return url;
-  }
-  const url = await invokeNative('kl_read_image', { base: basePath, src: caminho });
-  if (typeof url !== 'string') throw new Error(tr('err.readEmpty'));
-  if (IMG_CACHE.has(chave)) {
-    totalDoCache -= IMG_CACHE.get(chave).length;
-    IMG_CACHE.delete(chave);
-  }
-  IMG_CACHE.set(chave, url);
-  totalDoCache += url.length;
-  // The entry just stored is the newest and is never evicted, so an image
-  // larger than the whole budget still serves the render that asked for it.
-  while (totalDoCache > IMG_CACHE_ORCAMENTO && IMG_CACHE.size > 1) {
-    const [maisAntiga, dado] = IMG_CACHE.entries().next().value;
-    IMG_CACHE.delete(maisAntiga);
-    totalDoCache -= dado.length;
-  }
-  return url;
-}
-
-async function resolveSrcset(img, basePath) {
-  const valor = img.getAttribute('data-kl-srcset');
-  img.removeAttribute('data-kl-srcset');
-  if (!valor) return;
-  const resolvidos = [];
-  for (const candidato of valor.split(',')) {
-    const campos = candidato.trim().split(/\s+/);
-    const caminho = campos[0];
-    if (!caminho || ehRemoto(caminho) || temEsquema(caminho)) continue;
-    try {
-      const url = await lerImagemLocal(basePath, caminho);
-      resolvidos.push(campos.length > 1 ? url + ' ' + campos.slice(1).join(' ') : url);
-    } catch {
-      // the resolved src stays as fallback
-    }
-  }
-  if (resolvidos.length > 0) img.setAttribute('srcset', resolvidos.join(', '));
-}
-
-export function resolveLocalImages(root, basePath) {
-  const imagens = Array.from(root.querySelectorAll('img[data-kl-src]'));
-  let proxima = 0;
-  async function trabalhador() {
-    while (proxima < imagens.length) {
-      const img = imagens[proxima++];
-      const referencia = img.getAttribute('data-kl-src');
-      img.removeAttribute('data-kl-src');
-      try {
-        img.setAttribute('src', await lerImagemLocal(basePath, referencia));
-        await resolveSrcset(img, basePath);
-      } catch (e) {
-        img.removeAttribute('data-kl-srcset');
-        if (img.classList.contains('img-ref')) {
-          // In code an unresolved reference is valid code, not a fault.
-          img.replaceWith(document.createTextNode(img.getAttribute('alt') || ''));
-        } else {
-          imgAviso(img, tr('img.local'), referencia + ' — ' + mensagemDeErro(e));
-        }
-      }
-    }
-  }
-  const trabalhadores = [];
-  for (let i = 0; i < Math.min(EM_VOO, imagens.length); i++) trabalhadores.push(trabalhador());
-  return Promise.all(trabalhadores).then(() => undefined);
 }
 
 // ------------------------------------------------------------ code passes

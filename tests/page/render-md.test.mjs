@@ -8,10 +8,13 @@ carregarBibliotecas();
 const md = await import(urlDoModulo('render-md.js'));
 const preferencias = await import(urlDoModulo('preferencias.js'));
 await ligarPagina();
-const {
-  renderMarkdown, destinoDoLink, ehRemoto, isViewableRef, refPathOf, sincronizarLinks, markRefs, markUrlsInCode,
-  trimUrl, resolveLocalImages, limparImgCache, IMG_CACHE, totalDoImgCache, mapaDeLinhasMd, IMG_CACHE_ORCAMENTO,
-} = md;
+const { renderMarkdown, markRefs, markUrlsInCode, trimUrl, mapaDeLinhasMd } = md;
+const { destinoDoLink, ehRemoto, isViewableRef, refPathOf, sincronizarLinks } = await import(
+  urlDoModulo('documento-links.js')
+);
+const { resolveLocalImages, limparImgCache, IMG_CACHE, totalDoImgCache, IMG_CACHE_ORCAMENTO } = await import(
+  urlDoModulo('documento-imagens.js')
+);
 
 function semPonte() {
   delete window.__VITRAL__;
