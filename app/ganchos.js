@@ -141,14 +141,16 @@ export const sincronizarRotuloDoEditor = gancho('sincronizarRotuloDoEditor', 'ma
 // menu-de-contexto
 export const setEdicaoNoMenu = gancho('setEdicaoNoMenu', 'menu-de-contexto');
 
-// outline-theme
-export const atualizarPainelDeMarcas = gancho('atualizarPainelDeMarcas', 'outline-theme');
-export const buildOutline = gancho('buildOutline', 'outline-theme');
-export const despachouParaJanelaNova = gancho('despachouParaJanelaNova', 'outline-theme');
-export const isDrawerMode = gancho('isDrawerMode', 'outline-theme');
-export const setFonteDoPainelDeMarcas = gancho('setFonteDoPainelDeMarcas', 'outline-theme');
-export const setOutlineOpen = gancho('setOutlineOpen', 'outline-theme');
-export const sumarioDisponivel = gancho('sumarioDisponivel', 'outline-theme');
+// sumario
+export const atualizarPainelDeMarcas = gancho('atualizarPainelDeMarcas', 'sumario');
+export const buildOutline = gancho('buildOutline', 'sumario');
+export const isDrawerMode = gancho('isDrawerMode', 'sumario');
+export const setFonteDoPainelDeMarcas = gancho('setFonteDoPainelDeMarcas', 'sumario');
+export const setOutlineOpen = gancho('setOutlineOpen', 'sumario');
+export const sumarioDisponivel = gancho('sumarioDisponivel', 'sumario');
+
+// tema
+export const despachouParaJanelaNova = gancho('despachouParaJanelaNova', 'tema');
 
 // seletores
 export const openViaPicker = gancho('openViaPicker', 'seletores');

@@ -28,11 +28,12 @@ import * as marcasPainel from './marcas-painel.js';
 import * as marcasPintura from './marcas-pintura.js';
 import * as menuDeContexto from './menu-de-contexto.js';
 import * as menuNativo from './menu-nativo.js';
-import * as outlineTheme from './outline-theme.js';
 import * as seletores from './seletores.js';
 import * as settings from './settings.js';
 import * as soltar from './soltar.js';
+import * as sumario from './sumario.js';
 import * as tabsDrag from './tabs-drag.js';
+import * as tema from './tema.js';
 import * as tree from './tree.js';
 
 // Every module that owns hooks, by the name its hooks give as their owner.
@@ -60,11 +61,12 @@ const DONOS = {
   'marcas-pintura': marcasPintura,
   'menu-de-contexto': menuDeContexto,
   'menu-nativo': menuNativo,
-  'outline-theme': outlineTheme,
   seletores: seletores,
   settings: settings,
   soltar: soltar,
+  sumario: sumario,
   'tabs-drag': tabsDrag,
+  tema: tema,
   tree: tree,
 };
 
@@ -85,7 +87,8 @@ export function setupPagina() {
   // this is the order the features were written against.
   folding.setupDobras();
   find.setupBusca();
-  outlineTheme.setupSumario();
+  tema.setupTema();
+  sumario.setupSumario();
   settings.setupPrefsDoArmazenamento();
   settings.setupPainelDePrefs();
   marcas.setupPainelDeMarcas();

@@ -124,7 +124,7 @@ FASES_VISTA = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0];
 Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('render-source.js'), __klModulo('render-md.js'), __klModulo('folding.js'),
-             __klModulo('copiar.js'), __klModulo('outline-theme.js'), __klModulo('documento-links.js')])
+             __klModulo('copiar.js'), __klModulo('sumario.js'), __klModulo('documento-links.js')])
     .then(([estado, abas, rs, md, dobras, copia, sumario, links]) => {
   const aba = estado.tabs.find(t => t.name === nome);
   abas.activateTab(aba, true);
