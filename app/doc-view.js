@@ -13,7 +13,8 @@ import {
   preencherTextoSimples,
   blocosSimples,
 } from './render-source.js';
-import { renderMarkdown, TETO_MARKDOWN, markRefs, markUrlsInCode } from './render-md.js';
+import { renderMarkdown, TETO_MARKDOWN } from './render-md.js';
+import { markRefs, markUrlsInCode } from './md-codigo.js';
 import { resolveLocalImages } from './documento-imagens.js';
 import { sincronizarLinks } from './documento-links.js';
 import { buildPreview } from './preview.js';

@@ -18,7 +18,7 @@ const CAMADAS = {
   nucleo: ['i18n.js', 'dom.js', 'keys.js', 'ganchos.js', 'notas.js', 'estado.js', 'preferencias.js', 'conteudo-da-janela.js', 'passos-de-render.js', 'acoes.js'],
   bibliotecas: [
     'catalog.js', 'caminhos.js', 'relogios.js', 'primeira-tela.js', 'bibliotecas.js', 'render-source.js',
-    'render-md.js', 'documento-links.js', 'documento-imagens.js', 'md-lexico.js', 'preview.js', 'abrir-editor.js', 'ancoras.js', 'reancorar.js',
+    'render-md.js', 'md-codigo.js', 'documento-links.js', 'documento-imagens.js', 'md-lexico.js', 'preview.js', 'abrir-editor.js', 'ancoras.js', 'reancorar.js',
     'busca-aproximada.js', 'line-diff.js', 'edicao-regras.js', 'marcas-exportar.js', 'manual-marcadores.js',
     'miniaturas.js', 'impressao.js',
     'atualizacao-regras.js',

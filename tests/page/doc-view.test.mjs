@@ -430,6 +430,7 @@ test('the status note: text, error style, replacement and its timer', async (t) 
 // the reader acts, and nothing it holds is lost on the way.
 const primeira = await import(urlDoModulo('primeira-tela.js'));
 const md = await import(urlDoModulo('render-md.js'));
+const codigo = await import(urlDoModulo('md-codigo.js'));
 const quadros = () => new Promise((res) => setTimeout(res, 120));
 if (!window.HTMLElement.prototype.scrollIntoView) window.HTMLElement.prototype.scrollIntoView = () => {};
 const oculta = (el) => el.closest('.kl-adiamento') !== null &&
@@ -566,7 +567,7 @@ test('Markdown highlights the code blocks of its first screen first and the rest
     const caixa = document.createElement('div');
     caixa.append(r.node);
     r.after(caixa);
-    md.markUrlsInCode(caixa);
+    codigo.markUrlsInCode(caixa);
     const semEmbrulho = (el) => Array.from(el.querySelectorAll('pre code')).map((c) => c.outerHTML);
     assert.deepEqual(semEmbrulho(artigo), semEmbrulho(caixa));
     assert.equal(artigo.querySelectorAll('pre code a.url-ref').length, 240, 'links in code survive the new markup');

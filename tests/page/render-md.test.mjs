@@ -8,7 +8,8 @@ carregarBibliotecas();
 const md = await import(urlDoModulo('render-md.js'));
 const preferencias = await import(urlDoModulo('preferencias.js'));
 await ligarPagina();
-const { renderMarkdown, markRefs, markUrlsInCode, trimUrl, mapaDeLinhasMd } = md;
+const { renderMarkdown, mapaDeLinhasMd } = md;
+const { markRefs, markUrlsInCode, trimUrl } = await import(urlDoModulo('md-codigo.js'));
 const { destinoDoLink, ehRemoto, isViewableRef, refPathOf, sincronizarLinks } = await import(
   urlDoModulo('documento-links.js')
 );
