@@ -9,7 +9,7 @@ import { linhasSelecionadas, isOnGutter } from './ganchos.js';
 import { flashNote } from './notas.js';
 import { intervaloNoDocumento, linhaNoPonto } from './abrir-editor.js';
 import { inteiro } from './ancoras.js';
-import { pintavel, ancoradas } from './marcas-dados.js';
+import { pintavel, ancoradas, faixaDe } from './marcas-dados.js';
 import { motivoSemMarcar, renderMd, faixaDoBloco } from './marcas-pintura.js';
 import { abrirMarcacao, editarMarcacao } from './marcas-popover.js';
 
