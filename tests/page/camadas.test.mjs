@@ -18,7 +18,8 @@ const CAMADAS = {
   nucleo: ['i18n.js', 'dom.js', 'keys.js', 'ganchos.js', 'notas.js', 'estado.js', 'preferencias.js', 'conteudo-da-janela.js', 'passos-de-render.js', 'acoes.js'],
   bibliotecas: [
     'catalog.js', 'caminhos.js', 'relogios.js', 'primeira-tela.js', 'bibliotecas.js', 'render-source.js',
-    'render-md.js', 'md-codigo.js', 'documento-links.js', 'documento-imagens.js', 'md-lexico.js', 'preview.js', 'abrir-editor.js', 'ancoras.js', 'reancorar.js',
+    'render-md.js', 'md-codigo.js', 'documento-links.js', 'documento-imagens.js',
+    'md-lexico.js', 'preview.js', 'abrir-editor.js', 'ancoras.js', 'reancorar.js',
     'busca-aproximada.js', 'busca-texto.js', 'line-diff.js', 'edicao-regras.js', 'marcas-exportar.js', 'manual-marcadores.js',
     'miniaturas.js', 'impressao.js',
     'atualizacao-regras.js',
@@ -27,7 +28,9 @@ const CAMADAS = {
   funcionalidades: [
     ['abas.js'], ['area-do-documento.js'], ['arrasto-da-pagina.js'], ['atalhos.js'], ['chrome.js'], ['copiar.js'],
     ['doc-view.js'], ['edicao.js', 'edicao-editor.js'], ['fila-de-abertura.js'], ['find.js'], ['folding.js'],
-    ['imprimir.js'], ['leitura.js'], ['links.js'], ['marcas.js', 'marcas-dados.js', 'marcas-pintura.js', 'marcas-popover.js', 'marcas-dica.js', 'marcas-painel.js'], ['menu-de-contexto.js'], ['menu-nativo.js'],
+    ['imprimir.js'], ['leitura.js'], ['links.js'],
+    ['marcas.js', 'marcas-dados.js', 'marcas-pintura.js', 'marcas-popover.js', 'marcas-dica.js', 'marcas-painel.js'],
+    ['menu-de-contexto.js'], ['menu-nativo.js'],
     ['seletores.js'], ['settings.js', 'settings-atualizacoes.js', 'settings-editor.js'],
     ['soltar.js'], ['sumario.js'], ['tabs-drag.js'], ['tema.js'], ['tree.js'],
     ['editor-externo.js'],
