@@ -25,7 +25,7 @@ import { hasNativeBridge } from './ponte.js';
 import { imagesOn } from './preferencias.js';
 import { annotateLinks, desarmarLinksSoltos } from './documento-links.js';
 import { blockRemoteImages, deferLocalImages, stripImages, resolveLocalImages } from './documento-imagens.js';
-import { AMOSTRA_MD, orcamentoDeRealce, realcarBlocos } from './md-codigo.js';
+import { orcamentoDeRealce, realcarBlocos } from './md-codigo.js';
 
 export const OPCOES_PURIFY = Object.freeze({
   ALLOW_DATA_ATTR: false,
