@@ -12,7 +12,7 @@ import { setupNativeDragDrop } from './soltar.js';
 import { iniciarSondagem } from './leitura.js';
 import { lerPref, ZOOM_KEY } from './preferencias.js';
 import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js';
-import { initTheme } from './outline-theme.js';
+import { initTheme } from './tema.js';
 import { setupEdicao } from './edicao.js';
 import { setupAvisosDeRevelar } from './menu-de-contexto.js';
 import { setupPrefsDoBarramento, setupPrefsDoHost } from './settings.js';

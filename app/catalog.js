@@ -3,7 +3,7 @@
 // program's one list of recognised formats; the open dialog, the preferences
 // and the test of whether a link names a viewable file all derive from it.
 
-import { tr } from './i18n.js';
+import { tr, nf, I18N_NUM } from './i18n.js';
 
 // Language id → keys. Written grouped by language, which is how a format is
 // added; the lookup table is built from it once.
@@ -190,3 +190,14 @@ export const EXT_BINARIAS = new Set(
 );
 
 export const FIND_ARQUIVOS_TETO = 50;
+
+// Made on first use, as nf's: building a formatter loads the locale's data.
+let formatoKb = null;
+
+// Below a kilobyte the exact number; above, one decimal is enough.
+export function fmtBytes(n) {
+  if (n < 1024) return nf(n) + ' B';
+  if (!formatoKb) formatoKb = new Intl.NumberFormat(I18N_NUM, { maximumFractionDigits: 1 });
+  if (n < 1024 * 1024) return formatoKb.format(n / 1024) + ' KB';
+  return formatoKb.format(n / 1048576) + ' MB';
+}

@@ -3,7 +3,7 @@
 // Every re-render of the active document comes through renderDoc.
 
 import { tr, nf } from './i18n.js';
-import { escapeHtml } from './catalog.js';
+import { escapeHtml, fmtBytes } from './catalog.js';
 import { shell, scroller } from './dom.js';
 import {
   renderCode,
@@ -13,14 +13,10 @@ import {
   preencherTextoSimples,
   blocosSimples,
 } from './render-source.js';
-import {
-  renderMarkdown,
-  TETO_MARKDOWN,
-  markRefs,
-  markUrlsInCode,
-  resolveLocalImages,
-  sincronizarLinks,
-} from './render-md.js';
+import { renderMarkdown, TETO_MARKDOWN } from './render-md.js';
+import { markRefs, markUrlsInCode } from './md-codigo.js';
+import { resolveLocalImages } from './documento-imagens.js';
+import { sincronizarLinks } from './documento-links.js';
 import { buildPreview } from './preview.js';
 import {
   buildOutline,
@@ -34,7 +30,6 @@ import {
   montarVistaDeEdicao,
   rodapeDoDiff,
   treeArquivosFechados,
-  fmtBytes,
   botaoMarcar,
   botaoAbrirNoEditor,
 } from './ganchos.js';
@@ -58,8 +53,6 @@ import {
 import { imagesOn, IMAGES_KEY, URL_LINKS_KEY, FILE_LINKS_KEY, aoMudarPref } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
 import { registrarAcao } from './acoes.js';
-
-export { fmtBytes };
 
 function textoDasContagens(texto) {
   const linhas = countLines(texto);

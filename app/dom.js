@@ -261,3 +261,8 @@ export function modoPrefs() {
 export function porId(id) {
   return typeof document === 'undefined' ? null : document.getElementById(id);
 }
+
+// A media query of the window, or null where the page runs without one.
+export function consulta(media) {
+  return typeof window !== 'undefined' && typeof window.matchMedia === 'function' ? window.matchMedia(media) : null;
+}

@@ -31,17 +31,24 @@ import { hasNativeBridge } from './ponte.js';
 import { EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
 import { flashErro } from './notas.js';
 import { registrarAcao } from './acoes.js';
+import {
+  JANELA,
+  foldText,
+  posicaoBruta,
+  contarOcorrencias,
+  linhaPedida,
+  janelaDoTrecho,
+  janelaEm,
+  caminhoCurto,
+} from './busca-texto.js';
 
 export const LISTA_CAP = 50;
 export const HIT_CAP = 1000;
-export const JANELA = 90;
 export const FIND_DEBOUNCE_MS = 120;
 export const FIND_DISCO_DEBOUNCE_MS = 250;
 export const FLASH_LINHA_MS = 1200;
 export const HL_ALL = 'kl-hit';
 export const HL_CUR = 'kl-hit-current';
-
-const IR_PARA_LINHA = /^:\s*(\d+)\s*$/;
 
 export const findbar = typeof document !== 'undefined' ? document.getElementById('findbar') : null;
 const el = (id) => (typeof document !== 'undefined' ? document.getElementById(id) : null);
@@ -64,117 +71,6 @@ let focoAntes = null;
 // The tree is redrawn on close only when a search had filtered it: every
 // tab switch closes the bar, and must not redraw a large tree for nothing.
 let termoAtivoNaArvore = false;
-
-// ---------------------------------------------------------------------------
-// Folding for comparison
-
-// Letter case and accents never separate two texts. The map records only
-// where a folded position stops matching its raw one, so the usual accented
-// text (one unit folds to one unit) carries no map at all.
-export function foldText(s) {
-  const texto = String(s ?? '');
-  let soAscii = true;
-  for (let i = 0; i < texto.length; i++) {
-    if (texto.charCodeAt(i) > 127) {
-      soAscii = false;
-      break;
-    }
-  }
-  if (soAscii) return { text: texto.toLowerCase(), map: null };
-  const partes = [];
-  const fs = [];
-  const rs = [];
-  const par = (f, r) => {
-    if (fs.length && fs[fs.length - 1] === f) rs[rs.length - 1] = r;
-    else {
-      fs.push(f);
-      rs.push(r);
-    }
-  };
-  let pos = 0;
-  let i = 0;
-  while (i < texto.length) {
-    let j = i;
-    while (j < texto.length && texto.charCodeAt(j) <= 127) j++;
-    if (j > i) {
-      partes.push(texto.slice(i, j).toLowerCase());
-      pos += j - i;
-      i = j;
-      continue;
-    }
-    const c = texto.charCodeAt(i);
-    const unidade = texto[i];
-    const f =
-      c >= 0xd800 && c <= 0xdfff
-        ? unidade
-        : unidade
-            .normalize('NFD')
-            .replace(/[\u0300-\u036f]/g, '')
-            .toLowerCase();
-    if (f.length === 0) par(pos, i + 1);
-    else if (f.length > 1) for (let k = 0; k < f.length; k++) par(pos + k, i);
-    partes.push(f);
-    pos += f.length;
-    i++;
-  }
-  return {
-    text: partes.join(''),
-    map: fs.length ? { fs: Uint32Array.from(fs), rs: Uint32Array.from(rs) } : null,
-  };
-}
-
-export function posicaoBruta(map, i) {
-  if (!map) return i;
-  const { fs, rs } = map;
-  let lo = 0;
-  let hi = fs.length - 1;
-  let achado = -1;
-  while (lo <= hi) {
-    const meio = (lo + hi) >> 1;
-    if (fs[meio] <= i) {
-      achado = meio;
-      lo = meio + 1;
-    } else hi = meio - 1;
-  }
-  return achado === -1 ? i : rs[achado] + (i - fs[achado]);
-}
-
-export function contarOcorrencias(texto, agulha) {
-  if (!agulha) return 0;
-  let n = 0;
-  for (let p = texto.indexOf(agulha); p !== -1; p = texto.indexOf(agulha, p + agulha.length)) n++;
-  return n;
-}
-
-// ---------------------------------------------------------------------------
-// Small pure helpers
-
-export function linhaPedida(valor) {
-  const m = IR_PARA_LINHA.exec(String(valor ?? ''));
-  return m ? Number(m[1]) : null;
-}
-
-export function janelaDoTrecho(texto, hit) {
-  if (texto.length <= JANELA) return texto;
-  const p = texto.toLowerCase().indexOf(String(hit).toLowerCase());
-  if (p === -1) return texto.slice(0, JANELA) + '…';
-  return janelaEm(texto, p, String(hit).length);
-}
-
-// The window of `texto` centred on the `tamanho` characters at `p`; `antes`
-// and `depois` say that the text goes on past either end.
-function janelaEm(texto, p, tamanho, antes = false, depois = false) {
-  const inicio = Math.max(0, p - Math.floor((JANELA - tamanho) / 2));
-  const fim = Math.min(texto.length, inicio + JANELA);
-  return (inicio > 0 || antes ? '…' : '') + texto.slice(inicio, fim) + (fim < texto.length || depois ? '…' : '');
-}
-
-// Host paths are POSIX: only "/" separates.
-export function caminhoCurto(path) {
-  const partes = String(path ?? '').split('/');
-  partes.pop();
-  return partes.filter((p) => p !== '').slice(-2).join('/');
-}
 
 export function contarTrechosSemTexto() {
   const render = shell ? shell.querySelector('.render') : null;

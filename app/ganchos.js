@@ -130,25 +130,27 @@ export const rolarParaLinhaDeLeitura = gancho('rolarParaLinhaDeLeitura', 'leitur
 export const rotearLink = gancho('rotearLink', 'links');
 
 // marcas
-export const botaoMarcar = gancho('botaoMarcar', 'marcas');
-export const marcaNoPonto = gancho('marcaNoPonto', 'marcas');
-export const motivoSemMarcar = gancho('motivoSemMarcar', 'marcas');
-export const reancorarNivel1 = gancho('reancorarNivel1', 'marcas');
+export const botaoMarcar = gancho('botaoMarcar', 'marcas-pintura');
+export const marcaNoPonto = gancho('marcaNoPonto', 'marcas-dica');
+export const motivoSemMarcar = gancho('motivoSemMarcar', 'marcas-pintura');
+export const reancorarNivel1 = gancho('reancorarNivel1', 'marcas-dados');
 export const setAoPintarMarcas = gancho('setAoPintarMarcas', 'marcas');
-export const setMarcasDoEditor = gancho('setMarcasDoEditor', 'marcas');
-export const sincronizarRotuloDoEditor = gancho('sincronizarRotuloDoEditor', 'marcas');
+export const setMarcasDoEditor = gancho('setMarcasDoEditor', 'marcas-dica');
+export const sincronizarRotuloDoEditor = gancho('sincronizarRotuloDoEditor', 'marcas-painel');
 
 // menu-de-contexto
 export const setEdicaoNoMenu = gancho('setEdicaoNoMenu', 'menu-de-contexto');
 
-// outline-theme
-export const atualizarPainelDeMarcas = gancho('atualizarPainelDeMarcas', 'outline-theme');
-export const buildOutline = gancho('buildOutline', 'outline-theme');
-export const despachouParaJanelaNova = gancho('despachouParaJanelaNova', 'outline-theme');
-export const isDrawerMode = gancho('isDrawerMode', 'outline-theme');
-export const setFonteDoPainelDeMarcas = gancho('setFonteDoPainelDeMarcas', 'outline-theme');
-export const setOutlineOpen = gancho('setOutlineOpen', 'outline-theme');
-export const sumarioDisponivel = gancho('sumarioDisponivel', 'outline-theme');
+// sumario
+export const atualizarPainelDeMarcas = gancho('atualizarPainelDeMarcas', 'sumario');
+export const buildOutline = gancho('buildOutline', 'sumario');
+export const isDrawerMode = gancho('isDrawerMode', 'sumario');
+export const setFonteDoPainelDeMarcas = gancho('setFonteDoPainelDeMarcas', 'sumario');
+export const setOutlineOpen = gancho('setOutlineOpen', 'sumario');
+export const sumarioDisponivel = gancho('sumarioDisponivel', 'sumario');
+
+// tema
+export const despachouParaJanelaNova = gancho('despachouParaJanelaNova', 'tema');
 
 // seletores
 export const openViaPicker = gancho('openViaPicker', 'seletores');
@@ -161,7 +163,6 @@ export const syncSettings = gancho('syncSettings', 'settings');
 
 // tabs-drag
 export const fecharJanelaAtual = gancho('fecharJanelaAtual', 'tabs-drag');
-export const fmtBytes = gancho('fmtBytes', 'tabs-drag');
 
 // tree
 export const abrirPasta = gancho('abrirPasta', 'tree');

@@ -39,7 +39,7 @@ import {
   confirmarDescarte,
   edicaoSuja,
 } from './ganchos.js';
-import { limparImgCache } from './render-md.js';
+import { limparImgCache } from './documento-imagens.js';
 import { flashNote } from './notas.js';
 import { textoReformatado, bordaDeLeitura } from './abrir-editor.js';
 import { diffDeLinhas } from './line-diff.js';

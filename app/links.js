@@ -8,7 +8,7 @@ import { shell, scroller } from './dom.js';
 import { currentDoc } from './estado.js';
 import { showFile, payloadDeArquivo, metaDoPayload } from './ganchos.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
-import { destinoDoLink, linkAtivo, ehRemoto, URL_WEB, refPathOf, isViewableRef, decodificar } from './render-md.js';
+import { destinoDoLink, linkAtivo, ehRemoto, URL_WEB, refPathOf, isViewableRef, decodificar } from './documento-links.js';
 import { flashErro } from './notas.js';
 
 const COM_ESQUEMA = /^[a-z][a-z0-9+.-]*:/i;

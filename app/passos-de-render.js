@@ -27,7 +27,7 @@ export const ORDEM_DOS_PASSOS = Object.freeze({
   botaoDeVista: 50,
   // marcas: the marks painted on their lines.
   marcas: 60,
-  // outline-theme: the outline of the headings.
+  // sumario: the outline of the headings.
   sumario: 70,
 });
 

@@ -6,7 +6,7 @@
 // The gesture uses the page's mouse events, not the web view's drag and drop,
 // which the window keeps for files dropped from the file manager.
 
-import { tr, nf, I18N_NUM } from './i18n.js';
+import { tr } from './i18n.js';
 import { tabbar } from './dom.js';
 import { invokeNative, hasNativeBridge, mensagemDeErro } from './ponte.js';
 import { tabs, activeTab } from './estado.js';
@@ -17,20 +17,6 @@ import { registrarAcao } from './acoes.js';
 export const DRAG_LIMIAR = 6;
 export const DRAG_SAIDA = 48;
 export const DRAG_SONDA_MS = 100;
-
-// ---------------------------------------------------------------------------
-// Sizes
-
-// Made on first use, as nf's: building a formatter loads the locale's data.
-let formatoKb = null;
-
-// Below a kilobyte the exact number; above, one decimal is enough.
-export function fmtBytes(n) {
-  if (n < 1024) return nf(n) + ' B';
-  if (!formatoKb) formatoKb = new Intl.NumberFormat(I18N_NUM, { maximumFractionDigits: 1 });
-  if (n < 1024 * 1024) return formatoKb.format(n / 1024) + ' KB';
-  return formatoKb.format(n / 1048576) + ' MB';
-}
 
 // ---------------------------------------------------------------------------
 // The rules of the gesture, apart from the events

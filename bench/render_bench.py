@@ -124,8 +124,8 @@ FASES_VISTA = """
 const done = arguments[arguments.length - 1];
 const nome = arguments[0];
 Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('render-source.js'), __klModulo('render-md.js'), __klModulo('folding.js'),
-             __klModulo('copiar.js'), __klModulo('outline-theme.js')])
-    .then(([estado, abas, rs, md, dobras, copia, sumario]) => {
+             __klModulo('copiar.js'), __klModulo('sumario.js'), __klModulo('documento-links.js'), __klModulo('md-codigo.js')])
+    .then(([estado, abas, rs, md, dobras, copia, sumario, links, codigo]) => {
   const aba = estado.tabs.find(t => t.name === nome);
   abas.activateTab(aba, true);
   const shell = document.getElementById('shell');
@@ -147,7 +147,7 @@ Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('render-
   marca('insert');
   void shell.offsetHeight;
   marca('layout');
-  if (!plano) md.markUrlsInCode(shell);
+  if (!plano) codigo.markUrlsInCode(shell);
   marca('links');
   copia.addCopyButtons(shell);
   marca('copy');
@@ -155,7 +155,7 @@ Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('render-
   marca('folding');
   void shell.offsetHeight;
   marca('layout2');
-  md.sincronizarLinks();
+  links.sincronizarLinks();
   sumario.buildOutline();
   marca('outline');
   void shell.offsetHeight;

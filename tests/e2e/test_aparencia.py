@@ -89,7 +89,7 @@ class LookTest(unittest.TestCase):
     def outline(self, aberto):
         self.k.driver.execute_async_script(
             "const done = arguments[arguments.length - 1];"
-            "__klModulo('outline-theme.js').then(m => { m.setOutlineOpen(arguments[0]); done(); });", aberto)
+            "__klModulo('sumario.js').then(m => { m.setOutlineOpen(arguments[0]); done(); });", aberto)
         self.settled()
 
     def test_drawers_start_under_the_header_and_the_tab_bar(self):

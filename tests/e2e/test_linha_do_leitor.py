@@ -66,7 +66,7 @@ class ReaderLineTest(unittest.TestCase):
         cls.k = Kelvaro(args=["longas.py"], cwd=cls.work, lang="en", before_start=prepare)
         wait_for(lambda: cls.k.js("return !!document.querySelector('.code-line[data-ln=\"240\"]')"),
                  timeout=30, what="the file")
-        cls.k.js("return Promise.all([__klModulo('marcas.js'), __klModulo('preferencias.js')])"
+        cls.k.js("return Promise.all([__klModulo('marcas-popover.js'), __klModulo('preferencias.js')])"
                  ".then(([marcas, preferencias]) => { window.__klTestes = { marcas, preferencias }; })")
 
     @classmethod

@@ -59,7 +59,7 @@ class MarksTest(unittest.TestCase):
         k = Kelvaro(args=["codigo.py"], cwd=self.work, lang="pt", before_start=prepare, timer_scale=ESCALA)
         try:
             wait_for(lambda: k.js("return !!document.querySelector('.code-line[data-ln=\"30\"]')"), what="the file")
-            k.js("return __klModulo('marcas.js').then((marcas) => { window.__klTestes = { marcas }; });")
+            k.js("return __klModulo('marcas-popover.js').then((marcas) => { window.__klTestes = { marcas }; });")
         except Exception:
             k.close()
             raise

@@ -12,7 +12,7 @@ const estado = await import(urlDoModulo('estado.js'));
 const preferencias = await import(urlDoModulo('preferencias.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
 await ligarFuncionalidades([
-  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
+  'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'editor-externo', 'edicao',
 ]);
 const { showFile, closeTab, activateTabById, rotulosDasAbas, corteDoRotulo, renderTabs } = await import(urlDoModulo('abas.js'));

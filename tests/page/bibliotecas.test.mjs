@@ -34,7 +34,7 @@ const filaDeAbertura = await import(urlDoModulo('fila-de-abertura.js'));
 const leitura = await import(urlDoModulo('leitura.js'));
 const estado = await import(urlDoModulo('estado.js'));
 await ligarFuncionalidades([
-  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'copiar', 'doc-view', 'leitura',
+  'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'copiar', 'doc-view', 'leitura',
   'abas', 'editor-externo', 'edicao', 'fila-de-abertura',
 ]);
 

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { montarPagina, urlDoModulo } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
-const { EXT_MAP, NOMES_DE_ARQUIVO, extOf, classify, escapeHtml } = await import(urlDoModulo('catalog.js'));
+const { EXT_MAP, NOMES_DE_ARQUIVO, extOf, classify, escapeHtml, fmtBytes } = await import(urlDoModulo('catalog.js'));
 
 test('the format table: 230 keys over 76 languages, every file name a key', () => {
   assert.equal(Object.keys(EXT_MAP).length, 230);
@@ -39,4 +39,12 @@ test('extension keys and classifications', () => {
 test('escapeHtml writes the five characters as references', () => {
   assert.equal(escapeHtml(`<a href="x">'&'</a>`), '&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;');
   assert.equal(escapeHtml('plain'), 'plain');
+});
+
+test('fmtBytes: exact bytes below a kilobyte, one decimal above', () => {
+  assert.equal(fmtBytes(0), '0 B');
+  assert.equal(fmtBytes(1023), '1.023 B');
+  assert.equal(fmtBytes(1536), '1,5 KB');
+  assert.equal(fmtBytes(1048576), '1 MB');
+  assert.equal(fmtBytes(1024 * 1024 * 2.25), '2,3 MB');
 });

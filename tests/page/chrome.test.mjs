@@ -8,7 +8,7 @@ let ponte = instalarPonte({ kl_set_recent_files: null });
 const chrome = await import(urlDoModulo('chrome.js'));
 const estado = await import(urlDoModulo('estado.js'));
 await ligarFuncionalidades([
-  'folding', 'outline-theme', 'settings', 'marcas', 'atalhos', 'chrome', 'tree', 'doc-view', 'leitura',
+  'folding', 'tema', 'sumario', 'settings', 'marcas', 'atalhos', 'chrome', 'tree', 'doc-view', 'leitura',
   'abas', 'editor-externo', 'edicao',
 ]);
 const { applyZoom, lerRecentes, anotarRecente, esquecerRecente, renderRecentes, abrirRecenteDoMenu, sincronizarMenuRecentes, aplicarVersaoNoManual, prepararManual } = chrome;

@@ -8,7 +8,7 @@ import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidade
 montarPagina({ idioma: 'en-US' });
 let ponte = instalarPonte({});
 await ligarFuncionalidades([
-  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'abas', 'editor-externo',
+  'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'abas', 'editor-externo',
   'edicao', 'fila-de-abertura',
 ]);
 const estado = await import(urlDoModulo('estado.js'));

@@ -6,7 +6,7 @@ import { urlDoModulo } from './ambiente.mjs';
 import { montarVista, shell, linha, abrir, selecionar } from './documento.mjs';
 
 await montarVista([
-  'folding', 'outline-theme', 'marcas', 'copiar', 'doc-view', 'abas', 'editor-externo', 'edicao',
+  'folding', 'tema', 'sumario', 'marcas', 'copiar', 'doc-view', 'abas', 'editor-externo', 'edicao',
 ]);
 const dobras = await import(urlDoModulo('folding.js'));
 const copiar = await import(urlDoModulo('copiar.js'));

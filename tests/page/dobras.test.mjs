@@ -6,7 +6,7 @@ import { urlDoModulo } from './ambiente.mjs';
 import { montarVista, shell, linha, abrir, fecharAbas } from './documento.mjs';
 
 await montarVista([
-  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'copiar', 'doc-view', 'abas', 'editor-externo',
+  'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'copiar', 'doc-view', 'abas', 'editor-externo',
   'edicao',
 ]);
 const vista = await import(urlDoModulo('doc-view.js'));

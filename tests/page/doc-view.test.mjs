@@ -6,7 +6,7 @@ import { urlDoModulo } from './ambiente.mjs';
 import { montarVista, shell, linha, abrir } from './documento.mjs';
 
 await montarVista([
-  'folding', 'outline-theme', 'marcas', 'tabs-drag', 'doc-view', 'leitura', 'abas', 'editor-externo',
+  'folding', 'tema', 'sumario', 'marcas', 'tabs-drag', 'doc-view', 'leitura', 'abas', 'editor-externo',
   'edicao',
 ]);
 const vista = await import(urlDoModulo('doc-view.js'));
@@ -32,7 +32,7 @@ test('the bar: badge, counts with their singular keys, size, encoding and one wa
   assert.equal(aviso.textContent, '⚠ ' + textos);
   assert.equal(aviso.title, textos);
   assert.equal(shell().querySelectorAll('.doc-warn').length, 1);
-  assert.equal(vista.fmtBytes(1048576), '1 MB');
+  assert.equal((await import(urlDoModulo('catalog.js'))).fmtBytes(1048576), '1 MB');
 });
 
 test('the view switch of Markdown leads to the source and back; a preview kind to its preview', async () => {

@@ -208,7 +208,7 @@ const ponte = instalarPonte(respostas);
 const edicao = await import(urlDoModulo('edicao.js'));
 const estado = await import(urlDoModulo('estado.js'));
 await ligarFuncionalidades([
-  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'menu-de-contexto', 'doc-view',
+  'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'menu-de-contexto', 'doc-view',
   'leitura', 'abas', 'editor-externo', 'edicao', 'menu-nativo',
 ]);
 edicao.setupEdicao();

@@ -47,7 +47,7 @@ const menuCtx = await import(urlDoModulo('menu-de-contexto.js'));
 const notas = await import(urlDoModulo('notas.js'));
 const loja = await import(urlDoModulo('preferencias.js'));
 await ligarFuncionalidades([
-  'folding', 'find', 'outline-theme', 'settings', 'marcas', 'chrome', 'tree', 'tabs-drag',
+  'folding', 'find', 'tema', 'sumario', 'settings', 'marcas', 'chrome', 'tree', 'tabs-drag',
   'menu-de-contexto', 'doc-view', 'abas', 'editor-externo', 'edicao', 'menu-nativo',
 ]);
 
@@ -409,7 +409,7 @@ test('every editor label follows the choice and whether the editor opens at a li
   // A program picked by hand that no family knows is started with the file
   // alone: nothing may promise it a line.
   const SEM_LINHA = { id: 'custom:0a1b2c3d', nome: 'Mousepad', familia: 'sem_linha', caminho: '/usr/bin/mousepad', abre_na_linha: false, url_scheme: null };
-  const marcas = await import(urlDoModulo('marcas.js'));
+  const marcas = await import(urlDoModulo('marcas-painel.js'));
   await reiniciar({ editores: [VSCODE, KATE, SEM_LINHA], prefs: { editor: SEM_LINHA } });
   for (const t of [...estado.tabs]) await abas.closeTab(t.id);
   const meta = (path) => ({ path, lastModified: 1, size: 10, hash: 'h', encoding: 'UTF-8', bom: false, eol: 'lf' });

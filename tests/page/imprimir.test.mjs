@@ -5,7 +5,7 @@ import { urlDoModulo } from './ambiente.mjs';
 import { montarVista, abrir, fecharAbas } from './documento.mjs';
 
 await montarVista([
-  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'doc-view', 'abas', 'editor-externo', 'imprimir',
+  'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'doc-view', 'abas', 'editor-externo', 'imprimir',
   'edicao',
 ]);
 

@@ -54,7 +54,7 @@ const settings = await import(urlDoModulo('settings.js'));
 const atualizacoes = await import(urlDoModulo('settings-atualizacoes.js'));
 const preferencias = await import(urlDoModulo('preferencias.js'));
 await ligarFuncionalidades([
-  'folding', 'outline-theme', 'settings', 'marcas', 'doc-view', 'abas', 'editor-externo', 'edicao',
+  'folding', 'tema', 'sumario', 'settings', 'marcas', 'doc-view', 'abas', 'editor-externo', 'edicao',
 ]);
 // As the boot does in every window with the host: the editor launcher
 // fills the editor section.

@@ -53,14 +53,6 @@ function idsDoMenu() {
   return ids;
 }
 
-test('fmtBytes: exact bytes below a kilobyte, one decimal above', () => {
-  assert.equal(arrasto.fmtBytes(0), '0 B');
-  assert.equal(arrasto.fmtBytes(1023), '1.023 B');
-  assert.equal(arrasto.fmtBytes(1536), '1,5 KB');
-  assert.equal(arrasto.fmtBytes(1048576), '1 MB');
-  assert.equal(arrasto.fmtBytes(1024 * 1024 * 2.25), '2,3 MB');
-});
-
 test('the drag: threshold, exit test, destination and reordering', async () => {
   const { passouDoLimiar, foraDaBarra, destinoDoArraste, indiceSob } = arrasto;
   assert.equal(passouDoLimiar(5, -5), false, 'below 6 px both ways a press stays a click');

@@ -14,7 +14,7 @@ const abas = await import(urlDoModulo('abas.js'));
 const estado = await import(urlDoModulo('estado.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
 await ligarFuncionalidades([
-  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
+  'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'seletores', 'editor-externo', 'edicao',
 ]);
 const { looksBinary, FORMATO_CONHECIDO, metaDoPayload, aplicarMetaDoDisco, abrirCaminhos, ingestPath, reloadTab } = await import(

@@ -17,7 +17,7 @@ const { rotearLink } = await import(urlDoModulo('links.js'));
 const { setupAvisosDeRevelar } = await import(urlDoModulo('menu-de-contexto.js'));
 const { showNotViewable } = await import(urlDoModulo('leitura.js'));
 await ligarFuncionalidades([
-  'folding', 'outline-theme', 'marcas', 'copiar', 'area-do-documento', 'menu-de-contexto', 'doc-view',
+  'folding', 'tema', 'sumario', 'marcas', 'copiar', 'area-do-documento', 'menu-de-contexto', 'doc-view',
   'leitura', 'abas', 'editor-externo', 'edicao', 'links',
 ]);
 

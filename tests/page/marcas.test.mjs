@@ -15,10 +15,14 @@ instalarPonte({ kl_set_recent_files: null });
 const abas = await import(urlDoModulo('abas.js'));
 const estadoM = await import(urlDoModulo('estado.js'));
 const { closeFile } = await import(urlDoModulo('doc-view.js'));
-const M = await import(urlDoModulo('marcas.js'));
+// The feature's files seen as one: the tests drive it as a whole.
+const M = {};
+for (const arquivo of ['marcas.js', 'marcas-dados.js', 'marcas-popover.js', 'marcas-dica.js', 'marcas-painel.js']) {
+  Object.assign(M, await import(urlDoModulo(arquivo)));
+}
 const { criarAncora } = await import(urlDoModulo('ancoras.js'));
 await ligarFuncionalidades([
-  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
+  'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'editor-externo', 'edicao',
 ]);
 
@@ -251,6 +255,16 @@ test('the popover creates a mark from the gutter range, with the suggestion only
     ['1-41', null],
   ];
   for (const [v, esperado] of casos) assert.deepEqual(M.lerLinhas(v, 40), esperado, v);
+});
+
+test('the mark under a point: a line inside a mark names it, a line outside none', async () => {
+  hostFalso(docCom([marca('a', TEXTO, 3, 4)], 'h1'));
+  const tab = await abrir('h1');
+  const linha = (n) => document.querySelector(`#shell .code-line[data-ln="${n}"]`);
+  const em = (n) => M.marcaNoPonto({ target: linha(n), clientX: 0, clientY: 0 });
+  assert.ok(linha(4) && linha(5));
+  assert.deepEqual(em(4), { tab, id: 'a', ini: 3, fim: 4 });
+  assert.equal(em(5), null);
 });
 
 test('the first mark of a file is stored with the text it was anchored to', async () => {

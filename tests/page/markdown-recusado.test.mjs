@@ -7,7 +7,7 @@ import { urlDoModulo } from './ambiente.mjs';
 import { montarVista, shell, abrir, fecharAbas } from './documento.mjs';
 
 await montarVista([
-  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'doc-view', 'abas', 'editor-externo', 'edicao',
+  'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'doc-view', 'abas', 'editor-externo', 'edicao',
 ]);
 
 test('Markdown nested too deeply for the library shows its numbered source with a warning', async () => {

@@ -27,7 +27,7 @@ test('wiring some features fills their hooks and runs their set-ups only; a hook
 });
 
 test('the whole page is every feature: no hook left unfilled, and the wiring may run again', () => {
-  for (const dono of ganchos.donosDosGanchos()) assert.ok(montar.NOMES_DAS_FUNCIONALIDADES.includes(dono), dono);
+  for (const dono of ganchos.donosDosGanchos()) assert.ok(montar.DONOS_DOS_GANCHOS.includes(dono), dono);
   montar.setupPagina();
   assert.deepEqual(ganchos.ganchosSemDono(), []);
   assert.ok(acoes.acaoRegistrada('new-window'));

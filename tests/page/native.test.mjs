@@ -7,7 +7,7 @@ montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
 await ligarFuncionalidades([
-  'folding', 'outline-theme', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
+  'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'editor-externo', 'edicao', 'menu-nativo', 'fila-de-abertura',
 ]);
 const { textoDasRecusas, drainPendingFiles, setupOpenWith, NOMES_NA_NOTA } = await import(urlDoModulo('fila-de-abertura.js'));

@@ -18,11 +18,12 @@ let ponte = instalarPonte({
 const abas = await import(urlDoModulo('abas.js'));
 const arvore = await import(urlDoModulo('tree.js'));
 const busca = await import(urlDoModulo('find.js'));
+const textos = await import(urlDoModulo('busca-texto.js'));
 const atalhos = await import(urlDoModulo('atalhos.js'));
 const menuDeContexto = await import(urlDoModulo('menu-de-contexto.js'));
 const estado = await import(urlDoModulo('estado.js'));
 await ligarFuncionalidades([
-  'folding', 'find', 'outline-theme', 'settings', 'marcas', 'atalhos', 'chrome', 'tree', 'copiar',
+  'folding', 'find', 'tema', 'sumario', 'settings', 'marcas', 'atalhos', 'chrome', 'tree', 'copiar',
   'menu-de-contexto', 'doc-view', 'abas', 'editor-externo', 'edicao',
 ]);
 
@@ -39,19 +40,19 @@ test('accent folding: the filter and the find text ignore accents and case, and 
     ['a syllable that decomposes grows', '한a', '\u1112\u1161\u11abA'.toLowerCase(), [[0, 0], [1, 0], [2, 0]]],
   ];
   for (const [nome, texto, dobrado, pares] of casos) {
-    const f = busca.foldText(texto);
+    const f = textos.foldText(texto);
     assert.equal(f.text, dobrado, nome);
     assert.deepEqual(f.map && [...f.map.fs].map((fs, i) => [fs, f.map.rs[i]]), pares, nome);
   }
-  assert.equal(busca.posicaoBruta(busca.foldText('한a').map, 3), 1, 'past the syllable: back in step');
+  assert.equal(textos.posicaoBruta(textos.foldText('한a').map, 3), 1, 'past the syllable: back in step');
   // "café" written with a combining accent: the hit "cafe x" ends on the raw
   // "x", past the mark the fold removed.
   const texto = 'um cafe\u0301 x';
-  const f = busca.foldText(texto);
+  const f = textos.foldText(texto);
   const p = f.text.indexOf('cafe x');
-  assert.equal(texto.slice(busca.posicaoBruta(f.map, p), busca.posicaoBruta(f.map, p + 6)), 'cafe\u0301 x');
-  assert.equal(busca.contarOcorrencias(busca.foldText('Ação, acao e AÇÃO; aaa').text, 'acao'), 3);
-  assert.equal(busca.contarOcorrencias('aaaa', 'aa'), 2, 'occurrences never overlap');
+  assert.equal(texto.slice(textos.posicaoBruta(f.map, p), textos.posicaoBruta(f.map, p + 6)), 'cafe\u0301 x');
+  assert.equal(textos.contarOcorrencias(textos.foldText('Ação, acao e AÇÃO; aaa').text, 'acao'), 3);
+  assert.equal(textos.contarOcorrencias('aaaa', 'aa'), 2, 'occurrences never overlap');
 });
 
 test('the tree: first folder expanded and read, later ones collapsed; filter keeps matches and their folders', async () => {
@@ -190,9 +191,9 @@ test('snippets: 90 characters around the hit, with ellipses where cut', () => {
     ['z'.repeat(100) + 'alvo', 'alvo', '…' + 'z'.repeat(43) + 'alvo'],
     ['q'.repeat(100), 'nada', 'q'.repeat(90) + '…'],
   ];
-  for (const [texto, hit, esperado] of casos) assert.equal(busca.janelaDoTrecho(texto, hit), esperado);
-  assert.equal(busca.caminhoCurto('/home/ana/proj/src/a.js'), 'proj/src');
-  assert.equal(busca.caminhoCurto('/a.js'), '');
+  for (const [texto, hit, esperado] of casos) assert.equal(textos.janelaDoTrecho(texto, hit), esperado);
+  assert.equal(textos.caminhoCurto('/home/ana/proj/src/a.js'), 'proj/src');
+  assert.equal(textos.caminhoCurto('/a.js'), '');
 });
 
 test('the ":N" parser: a colon, optional blanks, digits, nothing else', () => {
@@ -206,7 +207,7 @@ test('the ":N" parser: a colon, optional blanks, digits, nothing else', () => {
     ['x:12', null],
     [':-3', null],
   ];
-  for (const [valor, esperado] of casos) assert.equal(busca.linhaPedida(valor), esperado, valor);
+  for (const [valor, esperado] of casos) assert.equal(textos.linhaPedida(valor), esperado, valor);
 });
 
 test('find over a document: hits counted past the cap, rows capped, a line jump flashes its line', async () => {
@@ -273,7 +274,7 @@ test('find in one long text (a log in plain mode): each row shows the text aroun
   assert.equal(trechos.length, 50);
   for (const [i, t] of trechos.entries()) {
     assert.ok(t.includes(`registro ${i + 1}: erro no passo ${i + 1}`), t);
-    assert.ok(t.length <= busca.JANELA + 2 && t.startsWith('…') === i > 0 && t.endsWith('…'), t);
+    assert.ok(t.length <= textos.JANELA + 2 && t.startsWith('…') === i > 0 && t.endsWith('…'), t);
   }
   busca.closeFind();
 });

@@ -14,18 +14,19 @@ window.matchMedia = (q) => ({
   addEventListener: (_, fn) => ouvintes.push(fn),
 });
 const abas = await import(urlDoModulo('abas.js'));
-const ot = await import(urlDoModulo('outline-theme.js'));
+const sumario = await import(urlDoModulo('sumario.js'));
+const tema = await import(urlDoModulo('tema.js'));
 const pv = await import(urlDoModulo('preview.js'));
 const { lerPref } = await import(urlDoModulo('preferencias.js'));
 await ligarFuncionalidades([
-  'folding', 'outline-theme', 'marcas', 'doc-view', 'abas', 'editor-externo', 'edicao',
+  'folding', 'tema', 'sumario', 'marcas', 'doc-view', 'abas', 'editor-externo', 'edicao',
 ]);
 
 const itens = () => Array.from(document.querySelectorAll('#outlineList > li'), (li) => [li.dataset.level, li.textContent]);
 
 test('heading ids: slugs without accents, numbered repeats, the page\'s own ids avoided', async () => {
-  assert.equal(ot.slugify('Instalação rápida'), 'instalacao-rapida');
-  assert.equal(ot.slugify('日本語'), '');
+  assert.equal(sumario.slugify('Instalação rápida'), 'instalacao-rapida');
+  assert.equal(sumario.slugify('日本語'), '');
   await abas.showFile('n.md', '# Shell\n\n## Instalação rápida\n\n## Notas\n\n## Notas\n\n### Notas\n\n# 日本語\n\n<h2 id="meu">Raw</h2>\n');
   const ids = Array.from(document.querySelectorAll('#shell .render.md :is(h1,h2,h3)'), (h) => h.id);
   assert.deepEqual(ids, ['shell-2', 'instalacao-rapida', 'notas', 'notas-2', 'notas-3', 'secao', 'meu']);
@@ -66,28 +67,28 @@ test('the outline comes back with its document from the render cache, and is rea
 
 test('the outline of the Markdown source view skips fences and reads setext headings', () => {
   const texto = '# Um\n```\n# não\n```\nDois\n===\n- lista\n---\nTrês `código` e **forte**\n---\n## Quatro ##\n';
-  assert.deepEqual(ot.sumarioDaFonte(texto).map((i) => [i.nivel, i.rotulo, i.linha]),
+  assert.deepEqual(sumario.sumarioDaFonte(texto).map((i) => [i.nivel, i.rotulo, i.linha]),
     [[1, 'Um', 1], [1, 'Dois', 5], [2, 'Três código e forte', 9], [2, 'Quatro', 11]]);
 });
 
 test('closing the column saves the preference; a document without headings shows no panel', async () => {
-  ot.setOutlineOpen(false);
+  sumario.setOutlineOpen(false);
   assert.equal(localStorage.getItem('kl-outline-v2'), 'off');
   assert.equal(document.body.classList.contains('outline-on'), false);
   assert.equal(document.getElementById('outlineHandle').hidden, false);
-  ot.setOutlineOpen(true);
+  sumario.setOutlineOpen(true);
   assert.equal(localStorage.getItem('kl-outline-v2'), 'on');
   await abas.showFile('sem.md', 'só texto\n');
-  assert.equal(ot.outlineAvailable, false);
+  assert.equal(sumario.outlineAvailable, false);
   assert.equal(document.body.classList.contains('outline-on'), false);
   assert.equal(document.getElementById('outlineHandle').hidden, true);
 });
 
 test('themes: the system theme is followed until a theme is chosen; the code sheet follows "auto"', () => {
   const link = document.getElementById('hljsTheme');
-  ot.initTheme();
-  ot.setTheme('sistema');
-  ot.setCodeTheme('auto');
+  tema.initTheme();
+  tema.setTheme('sistema');
+  tema.setCodeTheme('auto');
   assert.equal(document.documentElement.dataset.theme, 'dark');
   assert.equal(link.getAttribute('href'), 'vendor/highlight-github-dark.min.css');
   claro = true;
@@ -95,15 +96,15 @@ test('themes: the system theme is followed until a theme is chosen; the code she
   assert.equal(document.documentElement.dataset.theme, 'light');
   assert.equal(link.getAttribute('href'), 'vendor/highlight-github.min.css');
   assert.ok(document.body.classList.contains('code-light'));
-  ot.toggleTheme();
+  tema.toggleTheme();
   assert.equal(localStorage.getItem('kl-theme'), 'dark');
   claro = false;
   claro = true;
   ouvintes.forEach((fn) => fn());
   assert.equal(document.documentElement.dataset.theme, 'dark', 'no longer follows the system');
-  ot.setCodeTheme('light');
+  tema.setCodeTheme('light');
   assert.equal(link.getAttribute('href'), 'vendor/highlight-github.min.css');
-  ot.setTheme('nada');
+  tema.setTheme('nada');
   assert.equal(lerPref('kl-theme'), 'sistema');
 });
 

@@ -18,7 +18,7 @@ const preferencias = await import(urlDoModulo('preferencias.js'));
 const { receberPrefDoBarramento, setupPrefsDoBarramento } = await import(urlDoModulo('settings.js'));
 const chrome = await import(urlDoModulo('chrome.js'));
 await ligarFuncionalidades([
-  'folding', 'outline-theme', 'settings', 'marcas', 'chrome', 'doc-view', 'abas', 'edicao',
+  'folding', 'tema', 'sumario', 'settings', 'marcas', 'chrome', 'doc-view', 'abas', 'edicao',
 ]);
 
 test('a value other than on and off leaves on-by-default switches on and the off-by-default one off', () => {

@@ -7,7 +7,7 @@ import { urlDoModulo } from './ambiente.mjs';
 import { montarVista, shell, linha, abrir, fecharAbas } from './documento.mjs';
 
 await montarVista([
-  'folding', 'find', 'outline-theme', 'marcas', 'chrome', 'tree', 'copiar', 'doc-view', 'abas',
+  'folding', 'find', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'copiar', 'doc-view', 'abas',
   'editor-externo', 'edicao',
 ]);
 const abas = await import(urlDoModulo('abas.js'));
@@ -16,6 +16,7 @@ const vista = await import(urlDoModulo('doc-view.js'));
 
 const primeira = await import(urlDoModulo('primeira-tela.js'));
 const md = await import(urlDoModulo('render-md.js'));
+const codigo = await import(urlDoModulo('md-codigo.js'));
 const quadros = () => new Promise((res) => setTimeout(res, 120));
 if (!window.HTMLElement.prototype.scrollIntoView) window.HTMLElement.prototype.scrollIntoView = () => {};
 const oculta = (el) => el.closest('.kl-adiamento') !== null &&
@@ -152,7 +153,7 @@ test('Markdown highlights the code blocks of its first screen first and the rest
     const caixa = document.createElement('div');
     caixa.append(r.node);
     r.after(caixa);
-    md.markUrlsInCode(caixa);
+    codigo.markUrlsInCode(caixa);
     const semEmbrulho = (el) => Array.from(el.querySelectorAll('pre code')).map((c) => c.outerHTML);
     assert.deepEqual(semEmbrulho(artigo), semEmbrulho(caixa));
     assert.equal(artigo.querySelectorAll('pre code a.url-ref').length, 240, 'links in code survive the new markup');

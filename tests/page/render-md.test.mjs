@@ -7,11 +7,15 @@ montarPagina({ idioma: 'pt-BR' });
 carregarBibliotecas();
 const md = await import(urlDoModulo('render-md.js'));
 const preferencias = await import(urlDoModulo('preferencias.js'));
-await ligarFuncionalidades(['folding', 'outline-theme', 'marcas', 'doc-view', 'abas', 'edicao']);
-const {
-  renderMarkdown, destinoDoLink, ehRemoto, isViewableRef, refPathOf, sincronizarLinks, markRefs, markUrlsInCode,
-  trimUrl, resolveLocalImages, limparImgCache, IMG_CACHE, totalDoImgCache, mapaDeLinhasMd, IMG_CACHE_ORCAMENTO,
-} = md;
+await ligarFuncionalidades(['folding', 'tema', 'sumario', 'marcas', 'doc-view', 'abas', 'edicao']);
+const { renderMarkdown, mapaDeLinhasMd } = md;
+const { markRefs, markUrlsInCode, trimUrl } = await import(urlDoModulo('md-codigo.js'));
+const { destinoDoLink, ehRemoto, isViewableRef, refPathOf, sincronizarLinks } = await import(
+  urlDoModulo('documento-links.js')
+);
+const { resolveLocalImages, limparImgCache, IMG_CACHE, totalDoImgCache, IMG_CACHE_ORCAMENTO } = await import(
+  urlDoModulo('documento-imagens.js')
+);
 
 function semPonte() {
   delete window.__VITRAL__;

@@ -6,7 +6,7 @@ import { carregarBibliotecas } from './bibliotecas.mjs';
 montarPagina({ idioma: 'en-US' });
 carregarBibliotecas();
 const fonte = await import(urlDoModulo('render-source.js'));
-await ligarFuncionalidades(['folding', 'outline-theme', 'marcas', 'doc-view', 'abas', 'edicao']);
+await ligarFuncionalidades(['folding', 'tema', 'sumario', 'marcas', 'doc-view', 'abas', 'edicao']);
 const {
   renderCode, renderJson, renderText, countLines, passaDoTetoDeLinhas, highlightBlock, reindentarJson, realceLentoDemais,
   detectarLinguagem, custoDoRealceMd, ORCAMENTO_DO_REALCE_MD,

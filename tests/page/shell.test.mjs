@@ -61,7 +61,7 @@ const SCRIPTS = `
   boot-errors.js boot-prefs.js
   i18n.js dom.js keys.js ganchos.js ponte.js estado.js preferencias.js notas.js catalog.js caminhos.js render-md.js render-source.js
   abas.js tabs-drag.js doc-view.js menu-nativo.js fila-de-abertura.js leitura.js soltar.js seletores.js tree.js links.js copiar.js area-do-documento.js
-  arrasto-da-pagina.js menu-de-contexto.js find.js outline-theme.js miniaturas.js settings-atualizacoes.js
+  arrasto-da-pagina.js menu-de-contexto.js find.js sumario.js tema.js miniaturas.js settings-atualizacoes.js
   settings-editor.js settings.js chrome.js folding.js abrir-editor.js editor-externo.js impressao.js imprimir.js line-diff.js marcas.js
   edicao.js atualizacao-regras.js atualizacao-aviso.js montar-pagina.js boot.js
 `.split(/\s+/).filter(Boolean);

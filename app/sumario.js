@@ -1,31 +1,19 @@
-// Four reading preferences of a window and the side panel beside the
-// document: the outline (shared with the marks list), the application theme,
-// the code theme and where newly opened files land.
+// The side panel beside the document: the outline of the headings, shared
+// with the marks list, as a column or, in a narrow window, a drawer.
 
 import { tr } from './i18n.js';
 import { KL_KEYS } from './keys.js';
-import { shell, ligarAlcaDeLargura, ehTeclaDeIme, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId } from './dom.js';
-import { lerPref, gravarPref, aoMudarPref } from './preferencias.js';
-import { currentDoc, tabs, ouvir, EVENTOS } from './estado.js';
+import { shell, ligarAlcaDeLargura, ehTeclaDeIme, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId, consulta } from './dom.js';
+import { lerPref, gravarPref } from './preferencias.js';
+import { currentDoc, ouvir, EVENTOS } from './estado.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
-import { flashErro } from './notas.js';
 import { irParaLinha } from './ganchos.js';
 import { revelarTudo, titulosAdiados } from './primeira-tela.js';
 import { registrarAcao } from './acoes.js';
 
 const OUTLINE_KEY = KL_KEYS.OUTLINE;
-export const THEME_KEY = KL_KEYS.THEME;
-export const CODE_THEME_KEY = KL_KEYS.CODE_THEME;
-export const OPEN_TARGET_KEY = KL_KEYS.OPEN_TARGET;
 const OUTLINE_W_KEY = 'kl-outline-w';
 const LARGURA_DE_GAVETA = '(max-width: 900px)';
-
-const CODE_THEME_CSS = Object.freeze({
-  light: 'vendor/highlight-github.min.css',
-  dark: 'vendor/highlight-github-dark.min.css',
-});
-
 
 const painel = porId('outline');
 export const outlineList = porId('outlineList');
@@ -38,11 +26,6 @@ const fechar = porId('outlineClose');
 const alca = porId('outlineResizer');
 const orelha = porId('outlineHandle');
 const veu = porId('outlineScrim');
-export const hljsThemeLink = porId('hljsTheme');
-
-function consulta(media) {
-  return typeof window !== 'undefined' && typeof window.matchMedia === 'function' ? window.matchMedia(media) : null;
-}
 
 // -------------------------------------------------------------- outline
 
@@ -354,84 +337,9 @@ export function atualizarPainelDeMarcas() {
   applyOutlineState();
 }
 
-// ---------------------------------------------------------------- themes
-
-function temaDoSistema() {
-  const m = consulta('(prefers-color-scheme: light)');
-  return m && m.matches ? 'light' : 'dark';
-}
-
-export function themeEfetivo() {
-  const pref = lerPref(THEME_KEY);
-  return pref === 'sistema' ? temaDoSistema() : pref;
-}
-
-function temaEmVigor() {
-  return document.documentElement.getAttribute('data-theme') === 'light' ? 'light' : 'dark';
-}
-
-function aplicarTemaDoCodigo() {
-  const pref = lerPref(CODE_THEME_KEY);
-  const efetivo = pref === 'auto' ? temaEmVigor() : pref;
-  const folha = CODE_THEME_CSS[efetivo];
-  // Setting the same address again repaints the whole document for nothing.
-  if (hljsThemeLink && !(hljsThemeLink.getAttribute('href') || '').endsWith(folha)) {
-    hljsThemeLink.setAttribute('href', folha);
-  }
-  if (document.body) document.body.classList.toggle('code-light', efetivo === 'light');
-}
-
-export function applyTheme(theme) {
-  document.documentElement.setAttribute('data-theme', theme === 'light' ? 'light' : 'dark');
-  aplicarTemaDoCodigo();
-}
-
-// Applied by the store's listener (setupSumario), as a choice made in
-// another window is.
-export function setTheme(pref) {
-  gravarPref(THEME_KEY, pref);
-}
-
-export function toggleTheme() {
-  setTheme(temaEmVigor() === 'light' ? 'dark' : 'light');
-}
-
-export function setCodeTheme(v) {
-  gravarPref(CODE_THEME_KEY, v);
-}
-
-export function initTheme() {
-  applyTheme(themeEfetivo());
-  const m = consulta('(prefers-color-scheme: light)');
-  if (m && typeof m.addEventListener === 'function') {
-    m.addEventListener('change', () => {
-      if (lerPref(THEME_KEY) === 'sistema') applyTheme(themeEfetivo());
-    });
-  }
-}
-
-// ----------------------------------------------------------- open target
-
-// An empty window opens the file itself: opening in a fresh window never
-// leaves an empty one behind, nor chains a third after the second.
-export function deveAbrirEmJanelaNova() {
-  return lerPref(OPEN_TARGET_KEY) === 'window' && hasNativeBridge() && tabs.length > 0;
-}
-
-export function despachouParaJanelaNova(paths) {
-  const caminhos = (Array.isArray(paths) ? paths : []).filter((p) => typeof p === 'string' && p !== '');
-  if (caminhos.length === 0 || !deveAbrirEmJanelaNova()) return false;
-  Promise.resolve()
-    .then(() => invokeNative('kl_new_window', { paths: caminhos }))
-    .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) })));
-  return true;
-}
-
 // --------------------------------------------------------------- wiring
 
 export function setupSumario() {
-  aoMudarPref(THEME_KEY, () => applyTheme(themeEfetivo()));
-  aoMudarPref(CODE_THEME_KEY, () => aplicarTemaDoCodigo());
   ouvir(EVENTOS.documentoNaTela, () => buildOutline());
   registrarPasso({
     nome: 'sumario',
@@ -443,7 +351,6 @@ export function setupSumario() {
   });
   registrarAcao('toggle-outline', () => setOutlineOpen(!sumarioAberto()));
   registrarAcao('outline', () => gravarPref(OUTLINE_KEY, !preferenciaDoSumario()));
-  registrarAcao('toggle-theme', () => toggleTheme());
   registrarAcao('close-outline', () => setOutlineOpen(false), { disponivel: () => isDrawerMode() && sumarioAberto() });
   if (orelha) orelha.addEventListener('click', () => setOutlineOpen(true));
   if (fechar) fechar.addEventListener('click', () => setOutlineOpen(false));

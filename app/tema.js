@@ -1,0 +1,103 @@
+// How the window looks and where files open: the application theme, the
+// code theme that follows it, and whether a file opened goes to a new window.
+
+import { tr } from './i18n.js';
+import { KL_KEYS } from './keys.js';
+import { porId, consulta } from './dom.js';
+import { lerPref, gravarPref, aoMudarPref } from './preferencias.js';
+import { tabs } from './estado.js';
+import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { flashErro } from './notas.js';
+import { registrarAcao } from './acoes.js';
+
+export const THEME_KEY = KL_KEYS.THEME;
+export const CODE_THEME_KEY = KL_KEYS.CODE_THEME;
+export const OPEN_TARGET_KEY = KL_KEYS.OPEN_TARGET;
+
+const CODE_THEME_CSS = Object.freeze({
+  light: 'vendor/highlight-github.min.css',
+  dark: 'vendor/highlight-github-dark.min.css',
+});
+
+export const hljsThemeLink = porId('hljsTheme');
+
+// ---------------------------------------------------------------- themes
+
+function temaDoSistema() {
+  const m = consulta('(prefers-color-scheme: light)');
+  return m && m.matches ? 'light' : 'dark';
+}
+
+export function themeEfetivo() {
+  const pref = lerPref(THEME_KEY);
+  return pref === 'sistema' ? temaDoSistema() : pref;
+}
+
+function temaEmVigor() {
+  return document.documentElement.getAttribute('data-theme') === 'light' ? 'light' : 'dark';
+}
+
+function aplicarTemaDoCodigo() {
+  const pref = lerPref(CODE_THEME_KEY);
+  const efetivo = pref === 'auto' ? temaEmVigor() : pref;
+  const folha = CODE_THEME_CSS[efetivo];
+  // Setting the same address again repaints the whole document for nothing.
+  if (hljsThemeLink && !(hljsThemeLink.getAttribute('href') || '').endsWith(folha)) {
+    hljsThemeLink.setAttribute('href', folha);
+  }
+  if (document.body) document.body.classList.toggle('code-light', efetivo === 'light');
+}
+
+export function applyTheme(theme) {
+  document.documentElement.setAttribute('data-theme', theme === 'light' ? 'light' : 'dark');
+  aplicarTemaDoCodigo();
+}
+
+// Applied by the store's listener (setupTema), as a choice made in
+// another window is.
+export function setTheme(pref) {
+  gravarPref(THEME_KEY, pref);
+}
+
+export function toggleTheme() {
+  setTheme(temaEmVigor() === 'light' ? 'dark' : 'light');
+}
+
+export function setCodeTheme(v) {
+  gravarPref(CODE_THEME_KEY, v);
+}
+
+export function initTheme() {
+  applyTheme(themeEfetivo());
+  const m = consulta('(prefers-color-scheme: light)');
+  if (m && typeof m.addEventListener === 'function') {
+    m.addEventListener('change', () => {
+      if (lerPref(THEME_KEY) === 'sistema') applyTheme(themeEfetivo());
+    });
+  }
+}
+
+// ----------------------------------------------------------- open target
+
+// An empty window opens the file itself: opening in a fresh window never
+// leaves an empty one behind, nor chains a third after the second.
+export function deveAbrirEmJanelaNova() {
+  return lerPref(OPEN_TARGET_KEY) === 'window' && hasNativeBridge() && tabs.length > 0;
+}
+
+export function despachouParaJanelaNova(paths) {
+  const caminhos = (Array.isArray(paths) ? paths : []).filter((p) => typeof p === 'string' && p !== '');
+  if (caminhos.length === 0 || !deveAbrirEmJanelaNova()) return false;
+  Promise.resolve()
+    .then(() => invokeNative('kl_new_window', { paths: caminhos }))
+    .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) })));
+  return true;
+}
+
+// --------------------------------------------------------------- wiring
+
+export function setupTema() {
+  aoMudarPref(THEME_KEY, () => applyTheme(themeEfetivo()));
+  aoMudarPref(CODE_THEME_KEY, () => aplicarTemaDoCodigo());
+  registrarAcao('toggle-theme', () => toggleTheme());
+}
