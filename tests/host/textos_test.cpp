@@ -15,6 +15,7 @@
 #include "alcance/textos.hpp"
 #include "atualizacao/textos.hpp"
 #include "chamador.hpp"
+#include "comandos_das_prefs/textos.hpp"
 #include "configuracao/textos.hpp"
 #include "despacho/erros.hpp"
 #include "despacho/textos.hpp"
@@ -51,6 +52,7 @@ const Modulo MODULOS[] = {
     {"impressao", impressao::FRASES},
     {"editor", editor::FRASES},
     {"atualizacao", atualizacao::FRASES},
+    {"comandos_das_prefs", comandos_das_prefs::FRASES},
 };
 
 std::size_t lacunas(std::string_view t) {

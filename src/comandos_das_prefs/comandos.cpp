@@ -1,14 +1,14 @@
-#include "lib/preferencias.hpp"
+#include "comandos_das_prefs/comandos.hpp"
 
 #include "atualizacao/estado.hpp"
 #include "configuracao/configuracao.hpp"
-#include "lib/textos.hpp"
+#include "comandos_das_prefs/textos.hpp"
 #include "login/entrada.hpp"
 #include "login/textos.hpp"
 #include "platform/erro_do_sistema.hpp"
 #include "prefs/prefs.hpp"
 
-namespace lib::preferencias {
+namespace comandos_das_prefs {
 namespace {
 
 using despacho::Argumentos;
@@ -86,4 +86,4 @@ const std::vector<Comando>& comandos() {
   return v;
 }
 
-}  // namespace lib::preferencias
+}  // namespace comandos_das_prefs

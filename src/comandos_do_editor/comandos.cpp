@@ -1,4 +1,4 @@
-#include "lib/comandos_do_editor.hpp"
+#include "comandos_do_editor/comandos.hpp"
 
 #include <sys/stat.h>
 
@@ -20,7 +20,7 @@
 #include "platform/texto_do_caminho.hpp"
 #include "prefs/prefs.hpp"
 
-namespace lib::comandos_do_editor {
+namespace comandos_do_editor {
 
 namespace {
 
@@ -191,4 +191,4 @@ const std::vector<despacho::Comando>& comandos() {
   return v;
 }
 
-}  // namespace lib::comandos_do_editor
+}  // namespace comandos_do_editor
