@@ -157,7 +157,8 @@ TEST_F(TextosNaTela, ErrorsFollowTheInterfaceLanguage) {
   auto abrir_externo = [](std::string url) {
     return [url] {
       lib::AberturaExterna a([] { return std::chrono::steady_clock::now(); }, [](std::string_view) {});
-      return a.abrir(url, [](const std::string&) { return std::nullopt; }).value_or("(aberto)");
+      const auto aberto = a.abrir(url, [](const std::string&) { return platform::Feito{}; });
+      return aberto.ok() ? std::string("(aberto)") : aberto.erro();
     };
   };
   const Caso casos[] = {
