@@ -92,11 +92,11 @@ void medir(const char* rotulo, const std::string& texto, const std::string& byte
     // The folder is opened inside the measure, as a save from the page opens
     // it on every call.
     auto lugar = escrita::lugar_do_caminho(arquivo);
-    if (!std::holds_alternative<escrita::Lugar>(lugar)) {
-      std::fprintf(stderr, "cannot open the folder: errno %d\n", std::get<int>(lugar));
+    if (!lugar.ok()) {
+      std::fprintf(stderr, "cannot open the folder: errno %d\n", lugar.erro());
       std::exit(1);
     }
-    auto r = escrita::gravar_texto(estado, config, std::get<escrita::Lugar>(lugar), novo, base, {});
+    auto r = escrita::gravar_texto(estado, config, lugar.valor(), novo, base, {});
     const auto t1 = Relogio::now();
     if (!std::holds_alternative<escrita::ResultadoEscrita>(r)) {
       std::fprintf(stderr, "save failed: %s\n", escrita::depuracao(std::get<escrita::ErroEscrita>(r)).c_str());

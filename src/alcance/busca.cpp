@@ -84,8 +84,8 @@ std::variant<ResultadoBusca, std::string> buscar_nomes(const std::vector<std::st
     const Aberto& raiz = abertas[pasta.raiz];
     auto aberta = platform::abrir_pasta_abaixo(raiz.arquivo.descritor(), pasta.relativo);
     // Gone, or a link now where a folder was met: skipped.
-    if (std::holds_alternative<int>(aberta)) continue;
-    enumerar(std::move(std::get<platform::Descritor>(aberta)), [&](std::string_view nome, bool eh_pasta) {
+    if (!aberta.ok()) continue;
+    enumerar(std::move(aberta).valor(), [&](std::string_view nome, bool eh_pasta) {
       if (++vistas > ENTRADAS_DA_BUSCA ||
           std::chrono::duration_cast<std::chrono::milliseconds>(relogio() - inicio) >= TEMPO_DA_BUSCA) {
         r.truncado = true;

@@ -162,8 +162,8 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
   };
 
   auto raiz = platform::abrir_raiz_do_sistema();
-  if (const int* erro = std::get_if<int>(&raiz)) return parar(*erro, {});
-  Descritor atual_fd = std::move(std::get<Descritor>(raiz));
+  if (!raiz.ok()) return parar(raiz.erro(), {});
+  Descritor atual_fd = std::move(raiz).valor();
   struct stat st {};
   if (::fstat(atual_fd.get(), &st) != 0) return parar(errno, {});
   Descritor pasta_do_ultimo;
@@ -178,8 +178,8 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
     if (nome == "..") {
       if (atual == "/") continue;
       auto pai = platform::abrir_pai(atual_fd.get());
-      if (const int* erro = std::get_if<int>(&pai)) return parar(*erro, std::move(nome));
-      atual_fd = std::move(std::get<Descritor>(pai));
+      if (!pai.ok()) return parar(pai.erro(), std::move(nome));
+      atual_fd = std::move(pai).valor();
       atual = platform::normalizar_lexico(atual + "/..");
       if (::fstat(atual_fd.get(), &st) != 0) return parar(errno, {});
       continue;
@@ -193,20 +193,20 @@ Resolvido resolver(std::string_view caminho, const Ambiente& amb, Regra regra) {
       return r;
     }
     auto aberto = platform::abrir_nome(atual_fd.get(), nome);
-    if (const int* erro = std::get_if<int>(&aberto)) return parar(*erro, std::move(nome));
-    Descritor novo = std::move(std::get<Descritor>(aberto));
+    if (!aberto.ok()) return parar(aberto.erro(), std::move(nome));
+    Descritor novo = std::move(aberto).valor();
     struct stat novo_st {};
     if (::fstat(novo.get(), &novo_st) != 0) return parar(errno, std::move(nome));
     if (S_ISLNK(novo_st.st_mode)) {
       r.links.push_back(candidato);
       if (++links > MAXIMO_DE_LINKS) return parar(ELOOP, std::move(nome));
       auto alvo = platform::ler_link(novo.get(), novo_st);
-      if (const int* erro = std::get_if<int>(&alvo)) return parar(*erro, std::move(nome));
-      const std::string& texto = std::get<std::string>(alvo);
+      if (!alvo.ok()) return parar(alvo.erro(), std::move(nome));
+      const std::string& texto = alvo.valor();
       if (texto.starts_with('/')) {
         auto inicio = platform::abrir_raiz_do_sistema();
-        if (const int* erro = std::get_if<int>(&inicio)) return parar(*erro, std::move(nome));
-        atual_fd = std::move(std::get<Descritor>(inicio));
+        if (!inicio.ok()) return parar(inicio.erro(), std::move(nome));
+        atual_fd = std::move(inicio).valor();
         atual = "/";
         if (::fstat(atual_fd.get(), &st) != 0) return parar(errno, {});
       }

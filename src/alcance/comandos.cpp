@@ -60,9 +60,9 @@ despacho::Resultado kl_read_dir(const framework::Chamada& c, const despacho::Arg
   // something to list.
   if (!pasta.arquivo.pasta()) return despacho::falha(erro_de_io(mensagem_de_erro_de_leitura(EINVAL, path)));
   auto r = listar_pasta(path, pasta);
-  if (const int* erro = std::get_if<int>(&r)) return despacho::falha(erro_de_leitura(*erro, path));
+  if (!r.ok()) return despacho::falha(erro_de_leitura(r.erro(), path));
   framework::Json lista = framework::Json::array();
-  for (const EntradaDePasta& e : std::get<std::vector<EntradaDePasta>>(r)) lista.push_back(json(e));
+  for (const EntradaDePasta& e : r.valor()) lista.push_back(json(e));
   return despacho::sucesso(std::move(lista));
 }
 

@@ -172,8 +172,8 @@ std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& c
     return erro_de_io(GRANDE_DEMAIS.com({megabytes(tamanho)}));
 
   auto lido = arquivo.ler(TETO_DE_TEXTO);
-  if (const int* erro = std::get_if<int>(&lido)) return erro_de_io(mensagem_de_erro_de_leitura(*erro, caminho));
-  auto& bytes = std::get<platform::ArquivoAberto::Lido>(lido);
+  if (!lido.ok()) return erro_de_io(mensagem_de_erro_de_leitura(lido.erro(), caminho));
+  auto& bytes = lido.valor();
   if (bytes.passou_do_teto)
     return erro_de_io(GRANDE_DEMAIS.com({megabytes(bytes.bytes.size())}));
 

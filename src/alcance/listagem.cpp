@@ -72,13 +72,13 @@ void ordenar(std::vector<EntradaDePasta>& entradas) {
   entradas = std::move(ordenadas);
 }
 
-std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& caminho, const Aberto& aberto) {
+platform::OuErrno<std::vector<EntradaDePasta>> listar_pasta(const std::string& caminho, const Aberto& aberto) {
   auto pasta = aberto.arquivo.abrir_pasta();
-  if (const int* erro = std::get_if<int>(&pasta)) return *erro;
+  if (!pasta.ok()) return platform::falha(pasta.erro());
   std::vector<EntradaDePasta> entradas;
   std::vector<std::string> ilegiveis;
   const auto erro =
-      enumerar(std::move(std::get<platform::Descritor>(pasta)), [&](std::string_view nome, bool eh_pasta) {
+      enumerar(std::move(pasta).valor(), [&](std::string_view nome, bool eh_pasta) {
         std::string texto = platform::texto_do_caminho(nome);
         if (texto != nome) {
           ilegiveis.emplace_back(nome);
@@ -89,7 +89,7 @@ std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& c
         entradas.push_back({std::move(texto), std::move(completo), eh_pasta});
         return true;
       });
-  if (erro) return *erro;
+  if (erro) return platform::falha(*erro);
   if (!ilegiveis.empty()) {
     // In the order of their bytes, so each keeps its path from one listing
     // to the next whatever order the system gives them in.

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "alcance/cerca.hpp"
 #include "framework/json.hpp"
 #include "platform/descritor.hpp"
+#include "platform/resultado.hpp"
 
 namespace alcance {
 
@@ -46,6 +46,6 @@ void ordenar(std::vector<EntradaDePasta>& entradas);
 // that is not UTF-8 ends its path in its entry form (see ilegivel.hpp), with
 // U+FFFD added while another entry of the folder already has that path, so
 // no two entries share one.
-std::variant<std::vector<EntradaDePasta>, int> listar_pasta(const std::string& caminho, const Aberto& aberto);
+platform::OuErrno<std::vector<EntradaDePasta>> listar_pasta(const std::string& caminho, const Aberto& aberto);
 
 }  // namespace alcance

@@ -220,7 +220,7 @@ void carregar_raizes(RaizesPermitidas& r) {
   if (lidas->forma_antiga) gravar_raizes(r);
 }
 
-std::optional<std::string> gravar_raizes(RaizesPermitidas& r) {
+platform::Feito gravar_raizes(RaizesPermitidas& r) {
   Raizes raizes;
   {
     std::lock_guard lk(r.trava);
@@ -237,19 +237,19 @@ std::optional<std::string> gravar_raizes(RaizesPermitidas& r) {
   if (!caminho) {
     std::string erro(configuracao::SEM_PASTA_DE_DADOS);
     falha_ao_gravar(ARQUIVO_DE_RAIZES, erro);
-    return erro;
+    return platform::falha(erro);
   }
   const auto texto = texto_das_raizes(raizes);
   if (!texto) {
     std::string erro(CAMINHO_NAO_UTF8);
     falha_ao_gravar(*caminho, erro);
-    return erro;
+    return platform::falha(erro);
   }
   if (auto erro = platform::gravar_atomico(*caminho, *texto, r.chamadas)) {
     falha_ao_gravar(*caminho, erro->texto);
-    return erro->texto;
+    return platform::falha(erro->texto);
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace alcance

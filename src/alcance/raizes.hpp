@@ -14,6 +14,7 @@
 
 #include "framework/app.hpp"
 #include "platform/gravar_atomico.hpp"
+#include "platform/resultado.hpp"
 
 namespace alcance {
 
@@ -84,7 +85,7 @@ bool autorizar_arquivo(const std::string& caminho, RaizesPermitidas& r);
 void carregar_raizes(RaizesPermitidas& r);
 
 // Writes roots-allow.json from the lists. A failure is logged and answered.
-std::optional<std::string> gravar_raizes(RaizesPermitidas& r);
+platform::Feito gravar_raizes(RaizesPermitidas& r);
 
 // Drops the bookmarks of paths no longer listed. Call with `trava` held.
 void conjunto_de_caminhos(RaizesPermitidas& r);

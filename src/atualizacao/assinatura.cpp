@@ -72,28 +72,29 @@ std::optional<ChavePublica> ler_chave_publica(std::string_view base64) {
   return c;
 }
 
-std::optional<std::string> verificar_pacote(std::string_view chave_base64, std::string_view assinatura_base64,
-                                            std::string_view bytes, std::string_view versao) {
-  if (!iniciar_sodium()) return std::string(SEM_CRIPTOGRAFIA);
+platform::Feito verificar_pacote(std::string_view chave_base64, std::string_view assinatura_base64,
+                                 std::string_view bytes, std::string_view versao) {
+  if (!iniciar_sodium()) return platform::falha(std::string(SEM_CRIPTOGRAFIA));
   const auto chave = ler_chave_publica(chave_base64);
-  if (!chave) return std::string(CHAVE_MALFORMADA);
+  if (!chave) return platform::falha(std::string(CHAVE_MALFORMADA));
 
   const auto arquivo = de_base64(assinatura_base64);
-  if (!arquivo) return std::string(ASSINATURA_MALFORMADA);
+  if (!arquivo) return platform::falha(std::string(ASSINATURA_MALFORMADA));
   const auto l = linhas(std::string_view(reinterpret_cast<const char*>(arquivo->data()), arquivo->size()));
   if (l.size() < 4 || !l[0].starts_with(COMENTARIO) || !l[2].starts_with(CONFIAVEL))
-    return std::string(ASSINATURA_MALFORMADA);
+    return platform::falha(std::string(ASSINATURA_MALFORMADA));
   for (std::size_t i = 4; i < l.size(); ++i)
-    if (!l[i].empty()) return std::string(ASSINATURA_MALFORMADA);
+    if (!l[i].empty()) return platform::falha(std::string(ASSINATURA_MALFORMADA));
   const auto assinatura = de_base64(l[1]);
   const auto global = de_base64(l[3]);
   if (!assinatura || assinatura->size() != 74 || !global || global->size() != crypto_sign_BYTES)
-    return std::string(ASSINATURA_MALFORMADA);
+    return platform::falha(std::string(ASSINATURA_MALFORMADA));
 
   const std::uint8_t a0 = (*assinatura)[0], a1 = (*assinatura)[1];
   const bool pre_hash = a0 == 'E' && a1 == 'D';
-  if (!pre_hash && !(a0 == 'E' && a1 == 'd')) return std::string(ALGORITMO_DESCONHECIDO);
-  if (!std::equal(chave->id.begin(), chave->id.end(), assinatura->begin() + 2)) return std::string(OUTRA_CHAVE);
+  if (!pre_hash && !(a0 == 'E' && a1 == 'd')) return platform::falha(std::string(ALGORITMO_DESCONHECIDO));
+  if (!std::equal(chave->id.begin(), chave->id.end(), assinatura->begin() + 2))
+    return platform::falha(std::string(OUTRA_CHAVE));
   const std::uint8_t* sig = assinatura->data() + 10;
 
   bool valida;
@@ -106,7 +107,7 @@ std::optional<std::string> verificar_pacote(std::string_view chave_base64, std::
     valida = crypto_sign_verify_detached(sig, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                                          chave->chave.data()) == 0;
   }
-  if (!valida) return std::string(ASSINATURA_NAO_CONFERE);
+  if (!valida) return platform::falha(std::string(ASSINATURA_NAO_CONFERE));
 
   // The trusted comment counts only because the global signature covers it
   // together with the file's signature.
@@ -114,10 +115,10 @@ std::optional<std::string> verificar_pacote(std::string_view chave_base64, std::
   std::vector<std::uint8_t> coberto(sig, sig + crypto_sign_BYTES);
   coberto.insert(coberto.end(), comentario.begin(), comentario.end());
   if (crypto_sign_verify_detached(global->data(), coberto.data(), coberto.size(), chave->chave.data()) != 0)
-    return std::string(COMENTARIO_NAO_CONFERE);
+    return platform::falha(std::string(COMENTARIO_NAO_CONFERE));
 
-  if (!tem_palavra(comentario, "version:" + std::string(versao))) return OUTRA_VERSAO.com({versao});
-  return std::nullopt;
+  if (!tem_palavra(comentario, "version:" + std::string(versao))) return platform::falha(OUTRA_VERSAO.com({versao}));
+  return {};
 }
 
 }  // namespace atualizacao

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/resultado.hpp"
+
 namespace atualizacao {
 
 struct ChavePublica {
@@ -23,8 +25,8 @@ std::optional<ChavePublica> ler_chave_publica(std::string_view base64);
 // file) with the configured key, and that the trusted comment holds the
 // token "version:<versao>" among its blank-separated words, so a validly
 // signed older package cannot be passed off as the announced version.
-// Answers the failure's text, or nothing when the package is genuine.
-std::optional<std::string> verificar_pacote(std::string_view chave_base64, std::string_view assinatura_base64,
-                                            std::string_view bytes, std::string_view versao);
+// Done when the package is genuine, else the failure's text.
+platform::Feito verificar_pacote(std::string_view chave_base64, std::string_view assinatura_base64,
+                                 std::string_view bytes, std::string_view versao);
 
 }  // namespace atualizacao

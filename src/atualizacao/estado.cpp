@@ -43,15 +43,14 @@ ResultadoDoFeed consultar_de_verdade(const Ajustes& a) {
   return ler_feed(resposta.corpo, configuracao::VERSAO);
 }
 
-std::variant<std::string, std::string> baixar_de_verdade(const Ajustes& a, const Lancamento& l) {
-  using R = std::variant<std::string, std::string>;
-  if (!a.rede) return R(std::in_place_index<1>, std::string(SEM_REDE_NA_AUTOMACAO));
+platform::Resultado<std::string, std::string> baixar_de_verdade(const Ajustes& a, const Lancamento& l) {
+  if (!a.rede) return platform::falha(std::string(SEM_REDE_NA_AUTOMACAO));
   auto r = obter({l.url, "application/octet-stream", a.limites_do_pacote, a.ca_extra});
-  if (auto* erro = std::get_if<std::string>(&r)) return R(std::in_place_index<1>, *erro);
+  if (auto* erro = std::get_if<std::string>(&r)) return platform::falha(*erro);
   auto& resposta = std::get<RespostaHttp>(r);
   if (resposta.status < 200 || resposta.status > 299)
-    return R(std::in_place_index<1>, DOWNLOAD_COM_STATUS.com({std::to_string(resposta.status)}));
-  return R(std::in_place_index<0>, std::move(resposta.corpo));
+    return platform::falha(DOWNLOAD_COM_STATUS.com({std::to_string(resposta.status)}));
+  return std::move(resposta.corpo);
 }
 
 std::uint64_t agora_de_verdade() {

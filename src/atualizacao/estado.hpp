@@ -16,6 +16,7 @@
 #include "atualizacao/rede.hpp"
 #include "framework/app.hpp"
 #include "framework/json.hpp"
+#include "platform/resultado.hpp"
 
 namespace atualizacao {
 
@@ -62,13 +63,13 @@ Ajustes ajustes_do_processo(bool automacao);
 struct Ambiente {
   std::function<ResultadoDoFeed(const Ajustes&)> consultar;
   // The package's bytes, or the failure's text.
-  std::function<std::variant<std::string, std::string>(const Ajustes&, const Lancamento&)> baixar;
+  std::function<platform::Resultado<std::string, std::string>(const Ajustes&, const Lancamento&)> baixar;
   std::function<bool(const Ajustes&)> pode_instalar;
   std::function<std::uint64_t()> agora;  // Unix seconds
   std::function<std::optional<std::string>()> caminho_do_registro;
   // Hands the package to the installer; answers the failure's text. On
   // success the real one ends the process.
-  std::function<std::optional<std::string>(const Ajustes&, const PacotePendente&, bool reiniciar)> instalar;
+  std::function<platform::Feito(const Ajustes&, const PacotePendente&, bool reiniciar)> instalar;
   std::function<void(const std::string&)> log;
 };
 

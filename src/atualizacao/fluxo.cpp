@@ -158,10 +158,11 @@ void baixar_e_instalar(framework::App& app, Lancamento lancamento, bool pedido) 
 
   auto baixado = e.ambiente.baixar(ajustes, lancamento);
   std::optional<std::string> erro;
-  if (baixado.index() == 1) {
-    erro = std::get<1>(baixado);
-  } else {
-    erro = verificar_pacote(ajustes.chave_publica, lancamento.assinatura, std::get<0>(baixado), versao);
+  if (!baixado.ok()) {
+    erro = baixado.erro();
+  } else if (auto conferido = verificar_pacote(ajustes.chave_publica, lancamento.assinatura, baixado.valor(), versao);
+             !conferido.ok()) {
+    erro = conferido.erro();
   }
   if (erro) {
     log(e, "instalação de " + versao + " falhou: " + *erro);
@@ -169,7 +170,7 @@ void baixar_e_instalar(framework::App& app, Lancamento lancamento, bool pedido) 
     definir_status(app, {Tipo::Falhou, *erro});
     return;
   }
-  auto bytes = std::make_shared<const std::string>(std::move(std::get<0>(baixado)));
+  auto bytes = std::make_shared<const std::string>(std::move(baixado).valor());
   {
     std::lock_guard lk(e.trava);
     e.pacote_pendente = PacotePendente{lancamento, std::move(bytes)};
@@ -213,8 +214,8 @@ void instalar_ao_encerrar(framework::App& app) {
   log(*e, "executando o instalador da versão " + v);
   // On success this does not return: the process ends and the installer
   // takes over.
-  if (auto erro = e->ambiente.instalar(ajustes, *pacote, reiniciar)) {
-    log(*e, "instalador de " + v + " não abriu: " + *erro);
+  if (auto instalado = e->ambiente.instalar(ajustes, *pacote, reiniciar); !instalado.ok()) {
+    log(*e, "instalador de " + v + " não abriu: " + instalado.erro());
     if (reiniciar) reiniciar_sem_instalar(ajustes);
   }
 }

@@ -41,17 +41,17 @@ std::vector<std::string> argumentos_originais() {
   return r;
 }
 
-std::optional<std::string> escrever_tudo(int fd, std::string_view bytes) {
+platform::Feito escrever_tudo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return platform::mensagem_do_sistema(errno);
+      return platform::falha(platform::mensagem_do_sistema(errno));
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (::fsync(fd) != 0) return platform::mensagem_do_sistema(errno);
-  return std::nullopt;
+  if (::fsync(fd) != 0) return platform::falha(platform::mensagem_do_sistema(errno));
+  return {};
 }
 
 std::optional<std::string> ler_tudo(const std::string& caminho, std::size_t teto) {
@@ -96,35 +96,34 @@ void registrar(const std::string& t) { platform::log_linha("[updater] " + platfo
 
 }  // namespace
 
-std::variant<std::string, std::string> gravar_pacote(const Ajustes& a, const PacotePendente& p,
-                                                     const std::string& pasta_temporaria) {
-  using R = std::variant<std::string, std::string>;
+platform::Resultado<std::string, std::string> gravar_pacote(const Ajustes& a, const PacotePendente& p,
+                                                            const std::string& pasta_temporaria) {
   const std::string& v = p.lancamento.versao;
   const std::string produto(configuracao::NOME_DO_PRODUTO);
   std::string modelo = pasta_temporaria + "/" + produto + "-" + v + "-updater-XXXXXX";
-  if (!::mkdtemp(modelo.data())) return R(std::in_place_index<1>, PACOTE_NAO_GRAVADO.com({platform::mensagem_do_sistema(errno)}));
+  if (!::mkdtemp(modelo.data())) return platform::falha(PACOTE_NAO_GRAVADO.com({platform::mensagem_do_sistema(errno)}));
   const std::string arquivo = modelo + "/" + produto + "-" + v + "-installer.deb";
   const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     const int e = errno;
     ::rmdir(modelo.c_str());
-    return R(std::in_place_index<1>, PACOTE_NAO_GRAVADO.com({platform::mensagem_do_sistema(e)}));
+    return platform::falha(PACOTE_NAO_GRAVADO.com({platform::mensagem_do_sistema(e)}));
   }
-  auto erro = escrever_tudo(fd, *p.bytes);
+  auto escrito = escrever_tudo(fd, *p.bytes);
   ::close(fd);
-  if (erro) {
+  if (!escrito.ok()) {
     remover_pasta_do_pacote(arquivo);
-    return R(std::in_place_index<1>, PACOTE_NAO_GRAVADO.com({*erro}));
+    return platform::falha(PACOTE_NAO_GRAVADO.com({escrito.erro()}));
   }
   // What the installer reads is the file, so the file is what is checked.
   const auto lido = ler_tudo(arquivo, p.bytes->size());
-  const auto falha = lido ? verificar_pacote(a.chave_publica, p.lancamento.assinatura, *lido, v)
-                          : std::optional<std::string>(PACOTE_NAO_GRAVADO.com({arquivo}));
-  if (falha) {
+  const auto conferido = lido ? verificar_pacote(a.chave_publica, p.lancamento.assinatura, *lido, v)
+                              : platform::Feito(platform::falha(PACOTE_NAO_GRAVADO.com({arquivo})));
+  if (!conferido.ok()) {
     remover_pasta_do_pacote(arquivo);
-    return R(std::in_place_index<1>, *falha);
+    return platform::falha(conferido.erro());
   }
-  return R(std::in_place_index<0>, arquivo);
+  return arquivo;
 }
 
 std::vector<std::string> argumentos_do_instalador(long pid, const std::string& pacote, bool reiniciar,
@@ -141,21 +140,21 @@ std::vector<std::string> comando_de_instalacao(const std::string& pacote, const 
   return {"pkexec", "dpkg", "-i", pacote};
 }
 
-std::optional<std::string> entregar_ao_instalador(const Ajustes& a, const PacotePendente& p, bool reiniciar) {
+platform::Feito entregar_ao_instalador(const Ajustes& a, const PacotePendente& p, bool reiniciar) {
   // Checked again before anything touches the disk: memory is not trusted
   // more than the network was.
-  if (auto erro = verificar_pacote(a.chave_publica, p.lancamento.assinatura, *p.bytes, p.lancamento.versao))
-    return erro;
+  auto conferido = verificar_pacote(a.chave_publica, p.lancamento.assinatura, *p.bytes, p.lancamento.versao);
+  if (!conferido.ok()) return conferido;
   auto gravado = gravar_pacote(a, p, pasta_temporaria());
-  if (gravado.index() == 1) return std::get<1>(gravado);
-  const std::string& pacote = std::get<0>(gravado);
+  if (!gravado.ok()) return platform::falha(gravado.erro());
+  const std::string& pacote = gravado.valor();
   const std::string programa = programa_atual();
   std::vector<std::string> argv{programa, std::string(ARGUMENTO_DO_INSTALADOR)};
   auto resto = argumentos_do_instalador(::getpid(), pacote, reiniciar, a.instalador, programa, argumentos_originais());
   argv.insert(argv.end(), resto.begin(), resto.end());
-  if (auto erro = platform::iniciar_solto(argv)) {
+  if (auto iniciado = platform::iniciar_solto(argv); !iniciado.ok()) {
     remover_pasta_do_pacote(pacote);
-    return INSTALADOR_NAO_INICIOU.com({*erro});
+    return platform::falha(INSTALADOR_NAO_INICIOU.com({iniciado.erro()}));
   }
   std::fflush(nullptr);
   ::_exit(0);
@@ -187,15 +186,13 @@ int modo_instalador(const std::vector<std::string>& argv) {
   }
   if (!reiniciar) return instalado ? 0 : 1;
   // The same program, installed or not, comes back as the user left it.
-  std::optional<std::string> erro;
+  std::vector<std::string> reabrir = programa;
   if (!instalador.empty()) {
-    std::vector<std::string> aviso{instalador, "--relaunch"};
-    aviso.insert(aviso.end(), programa.begin(), programa.end());
-    erro = platform::iniciar_solto(aviso);
-  } else {
-    erro = platform::iniciar_solto(programa);
+    reabrir = {instalador, "--relaunch"};
+    reabrir.insert(reabrir.end(), programa.begin(), programa.end());
   }
-  if (erro) registrar("não deu para reabrir o programa: " + *erro);
+  if (auto iniciado = platform::iniciar_solto(reabrir); !iniciado.ok())
+    registrar("não deu para reabrir o programa: " + iniciado.erro());
   return instalado ? 0 : 1;
 }
 
@@ -205,7 +202,8 @@ void reiniciar_sem_instalar(const Ajustes& a) {
   if (a.instalador) argv = {*a.instalador, "--relaunch", programa_atual()};
   auto args = argumentos_originais();
   argv.insert(argv.end(), args.begin(), args.end());
-  if (auto erro = platform::iniciar_solto(argv)) registrar("não deu para reabrir o programa: " + *erro);
+  if (auto iniciado = platform::iniciar_solto(argv); !iniciado.ok())
+    registrar("não deu para reabrir o programa: " + iniciado.erro());
 }
 
 }  // namespace atualizacao

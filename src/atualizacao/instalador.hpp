@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "atualizacao/estado.hpp"
+#include "platform/resultado.hpp"
 
 namespace atualizacao {
 
@@ -16,13 +17,13 @@ inline constexpr std::string_view ARGUMENTO_DO_INSTALADOR = "--kl-instalar-atual
 
 // Writes and re-verifies the package, starts the installer mode and ends the
 // process with code 0; answers the failure's text when nothing was started.
-std::optional<std::string> entregar_ao_instalador(const Ajustes& a, const PacotePendente& p, bool reiniciar);
+platform::Feito entregar_ao_instalador(const Ajustes& a, const PacotePendente& p, bool reiniciar);
 
 // The package written into a new folder "<tmp>/Kelvaro-<version>-updater-XXXXXX"
 // (0700) as "Kelvaro-<version>-installer.deb" (0600) and verified again from
 // the file; its path, or the failure's text.
-std::variant<std::string, std::string> gravar_pacote(const Ajustes& a, const PacotePendente& p,
-                                                     const std::string& pasta_temporaria);
+platform::Resultado<std::string, std::string> gravar_pacote(const Ajustes& a, const PacotePendente& p,
+                                                            const std::string& pasta_temporaria);
 
 // The arguments of the installer mode, after the binary and the flag:
 // the program's pid, the package, "1" to restart or "0", the test's installer

@@ -146,8 +146,8 @@ despacho::Resultado kl_set_edit_enabled(const framework::Chamada& c, const despa
   prefs::Estado& p = c.app->exigir<prefs::Estado>();
   // A failed write is logged by the preferences and fails the call, so the
   // page can put its switch back.
-  if (auto erro = prefs::alterar(p, [valor](prefs::Prefs& pr) { pr.editar_habilitado = valor; }))
-    return despacho::falha(*erro);
+  auto alterado = prefs::alterar(p, [valor](prefs::Prefs& pr) { pr.editar_habilitado = valor; });
+  if (!alterado.ok()) return despacho::falha(alterado.erro());
   if (!valor)
     if (EstadoEscrita* e = c.app->estado<EstadoEscrita>()) {
       std::lock_guard lk(e->desbloqueados.trava);

@@ -68,26 +68,26 @@ std::string caractere_perdido(const std::string& disco, const std::string& ida_e
   return "?";
 }
 
-std::optional<std::string> metadados_depois(const Lugar& alvo, std::uint64_t escritos, double& modified,
-                                            std::uint64_t& size) {
+platform::Feito metadados_depois(const Lugar& alvo, std::uint64_t escritos, double& modified, std::uint64_t& size) {
   struct stat st {};
   if (::fstatat(alvo.fd(), alvo.nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     modified = platform::milissegundos_desde_1970(st.st_mtim);
     size = static_cast<std::uint64_t>(st.st_size);
-    return std::nullopt;
+    return {};
   }
   const std::string erro = falha_do_sistema(errno).texto;
   modified = 0;
   size = escritos;
-  return erro;
+  return platform::falha(erro);
 }
 
 // The write landed: a failed look at its metadata does not make it a failure.
 ResultadoEscrita resultado(const Lugar& alvo, std::uint64_t escritos, std::string hash,
                            std::optional<std::string> aviso) {
   ResultadoEscrita r;
-  if (auto erro = metadados_depois(alvo, escritos, r.modified, r.size))
-    platform::log_linha("[escrita] gravado, mas os metadados não vieram (" + plano(alvo.caminho) + "): " + *erro);
+  if (auto lidos = metadados_depois(alvo, escritos, r.modified, r.size); !lidos.ok())
+    platform::log_linha("[escrita] gravado, mas os metadados não vieram (" + plano(alvo.caminho) +
+                        "): " + lidos.erro());
   r.hash = std::move(hash);
   r.aviso = std::move(aviso);
   return r;

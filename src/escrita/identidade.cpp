@@ -27,11 +27,11 @@ std::optional<IdDoArquivo> ler_identidade(const std::string& caminho) {
   platform::Descritor fd(::open(caminho.c_str(), O_PATH | O_CLOEXEC));
   if (!fd) return std::nullopt;
   auto id = platform::identidade_do_descritor(fd.get());
-  const auto* lida = std::get_if<platform::Identidade>(&id);
-  if (!lida) return std::nullopt;
+  if (!id.ok()) return std::nullopt;
+  const platform::Identidade& lida = id.valor();
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
-  return IdDoArquivo{texto_do_id(lida->volume, lida->indice), lida->ligacoes};
+  return IdDoArquivo{texto_do_id(lida.volume, lida.indice), lida.ligacoes};
 }
 
 }  // namespace escrita

@@ -66,9 +66,9 @@ Leitura ler_agora(const Lugar& lugar, const Ganchos& g) {
   if (!S_ISREG(st.st_mode)) return Movido{};
   if (static_cast<std::uint64_t>(st.st_size) > TETO_DE_BYTES) return MuitoGrande{};
   auto id = platform::identidade_do_descritor(fd.get());
-  if (const int* e = std::get_if<int>(&id)) return Io{falha_do_sistema(*e).texto};
+  if (!id.ok()) return Io{falha_do_sistema(id.erro()).texto};
   ArquivoLido a;
-  a.identidade = std::get<platform::Identidade>(id);
+  a.identidade = id.valor();
   a.tamanho = static_cast<std::uint64_t>(st.st_size);
   a.ultima_escrita = a.identidade.escrita;
   a.somente_leitura = g.pode_escrever ? !g.pode_escrever(fd.get(), lugar) : !pode_escrever(fd.get(), lugar);

@@ -14,16 +14,17 @@ Lugar lugar_de(alcance::LugarAberto&& aberto) {
                std::move(aberto.canonico)};
 }
 
-std::variant<Lugar, int> lugar_na_pasta(const std::string& pasta, const std::string& nome) {
-  if (nome.empty() || nome == "." || nome == ".." || nome.find('/') != std::string::npos) return EINVAL;
+platform::OuErrno<Lugar> lugar_na_pasta(const std::string& pasta, const std::string& nome) {
+  if (nome.empty() || nome == "." || nome == ".." || nome.find('/') != std::string::npos)
+    return platform::falha(EINVAL);
   platform::Descritor fd(::open(pasta.empty() ? "." : pasta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return errno;
+  if (!fd) return platform::falha(errno);
   const auto canonica = platform::nome_no_sistema(fd.get());
   const std::string onde = canonica ? *canonica : pasta;
   return Lugar{std::make_shared<const platform::Descritor>(std::move(fd)), nome, platform::juntar_caminho(onde, nome)};
 }
 
-std::variant<Lugar, int> lugar_do_caminho(const std::string& caminho) {
+platform::OuErrno<Lugar> lugar_do_caminho(const std::string& caminho) {
   const std::size_t barra = caminho.rfind('/');
   if (barra == std::string::npos) return lugar_na_pasta(".", caminho);
   return lugar_na_pasta(barra == 0 ? "/" : caminho.substr(0, barra), caminho.substr(barra + 1));

@@ -6,10 +6,10 @@
 // outside the folders the user opened.
 #include <memory>
 #include <string>
-#include <variant>
 
 #include "alcance/cerca.hpp"
 #include "platform/descritor.hpp"
+#include "platform/resultado.hpp"
 
 namespace escrita {
 
@@ -30,10 +30,10 @@ Lugar lugar_de(alcance::LugarAberto&& aberto);
 // The folder `pasta` opened as the user named it (links followed) and `nome`
 // in it: for a destination the user picked in a dialog, which lies outside
 // the fence by choice. The errno of a failure.
-std::variant<Lugar, int> lugar_na_pasta(const std::string& pasta, const std::string& nome);
+platform::OuErrno<Lugar> lugar_na_pasta(const std::string& pasta, const std::string& nome);
 
 // The same for a whole path: its folder and its last name.
-std::variant<Lugar, int> lugar_do_caminho(const std::string& caminho);
+platform::OuErrno<Lugar> lugar_do_caminho(const std::string& caminho);
 
 // The folder opened for reading, which fsync needs (an O_PATH descriptor
 // cannot be flushed); an invalid descriptor when it cannot be.

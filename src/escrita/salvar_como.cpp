@@ -64,8 +64,8 @@ std::variant<Alvo, ErroEscrita> resolver(const std::string& escolhido) {
     caminho = platform::juntar_caminho(std::get<std::string>(pasta), nome);
   }
   auto lugar = lugar_do_caminho(caminho);
-  if (const int* e = std::get_if<int>(&lugar)) return erro_de_arquivo(falha_do_sistema(*e));
-  return Alvo{std::move(std::get<Lugar>(lugar)), !existe};
+  if (!lugar.ok()) return erro_de_arquivo(falha_do_sistema(lugar.erro()));
+  return Alvo{std::move(lugar).valor(), !existe};
 }
 
 }  // namespace

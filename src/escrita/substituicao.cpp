@@ -59,9 +59,10 @@ std::optional<int> escrever_tudo(const Ganchos& g, int fd, std::string_view byte
 // What one step of the replacement ends with before the final conversion.
 using Passo = std::variant<ComoGravou, FalhaDeArquivo, ErroEscrita>;
 
-std::optional<FalhaDeArquivo> conferir_identidade(const IdentidadeLida& esperada, std::variant<IdentidadeLida, int> achada) {
-  if (const int* e = std::get_if<int>(&achada)) return falha_do_sistema(*e);
-  const auto& id = std::get<IdentidadeLida>(achada);
+std::optional<FalhaDeArquivo> conferir_identidade(const IdentidadeLida& esperada,
+                                                  const platform::OuErrno<IdentidadeLida>& achada) {
+  if (!achada.ok()) return falha_do_sistema(achada.erro());
+  const auto& id = achada.valor();
   if (id == esperada) return std::nullopt;
   platform::log_linha("[escrita] o arquivo mudou entre a leitura e a gravação: " + texto_da_identidade(esperada) +
                       " → " + texto_da_identidade(id));
@@ -92,8 +93,8 @@ AtributosDoAlvo atributos_do_alvo(const Lugar& alvo, const IdentidadeLida& esper
   }
   if (auto f = conferir_identidade(esperada, platform::identidade_do_descritor(fd.get()))) return *f;
   auto lidos = platform::atributos_estendidos(fd.get());
-  if (auto* v = std::get_if<std::vector<platform::AtributoEstendido>>(&lidos)) return std::move(*v);
-  const int e = std::get<int>(lidos);
+  if (lidos.ok()) return std::move(lidos).valor();
+  const int e = lidos.erro();
   if (recusa_do_atributo(e)) return AtributoRecusado{"", e};
   return falha_do_sistema(e);
 }
@@ -105,7 +106,7 @@ std::variant<std::monostate, AtributoRecusado, FalhaDeArquivo> copiar_atributos(
     const Ganchos& g, const std::vector<platform::AtributoEstendido>& do_alvo, int temporario) {
   if (do_alvo.empty()) return {};
   const auto proprios = platform::atributos_estendidos(temporario);
-  const auto* ja = std::get_if<std::vector<platform::AtributoEstendido>>(&proprios);
+  const auto* ja = proprios.ok() ? &proprios.valor() : nullptr;
   for (const auto& a : do_alvo) {
     if (ja && std::find(ja->begin(), ja->end(), a) != ja->end()) continue;
     int e = ponto(g, "copiar_atributo");

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <future>
 #include <memory>
@@ -187,6 +188,14 @@ void depois(std::chrono::milliseconds atraso, std::function<void()> tarefa) {
 
 void marcar_thread_principal() { principal = std::this_thread::get_id(); }
 bool na_thread_principal() { return std::this_thread::get_id() == principal; }
+
+#ifndef NDEBUG
+void exigir_thread_principal(const char* quem) {
+  if (na_thread_principal()) return;
+  platform::log_linha(std::string("[tarefas] ") + quem + " chamado fora da thread principal");
+  std::abort();
+}
+#endif
 void marcar_fim_do_loop() { fim_do_loop = true; }
 bool loop_terminou() { return fim_do_loop; }
 

@@ -78,6 +78,15 @@ void depois(std::chrono::milliseconds atraso, std::function<void()> tarefa);
 
 void marcar_thread_principal();
 bool na_thread_principal();
+// Ends the program with a line naming `quem` when it runs off the main
+// thread: GTK and WebKit objects touched from another thread corrupt memory
+// far from the fault, long after it. Only where assertions are on (no
+// NDEBUG): the debug and sanitizer builds.
+#ifdef NDEBUG
+inline void exigir_thread_principal(const char*) {}
+#else
+void exigir_thread_principal(const char* quem);
+#endif
 // Set once the main loop has ended: waits on it would never return.
 void marcar_fim_do_loop();
 bool loop_terminou();

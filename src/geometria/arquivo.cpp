@@ -84,11 +84,11 @@ Mapa carregar_estado() {
   return configuracao::ler_dados(ARQUIVO_DE_ESTADO, "geometria", TETO_DO_ARQUIVO, ler_mapa).value_or(Mapa{});
 }
 
-std::optional<std::string> gravar_estado(const Mapa& mapa) {
+platform::Feito gravar_estado(const Mapa& mapa) {
   auto caminho = configuracao::caminho_de_dados(ARQUIVO_DE_ESTADO);
-  if (!caminho) return std::string("pasta de dados indisponível");
-  if (auto erro = platform::gravar_atomico(*caminho, texto_do_mapa(mapa))) return erro->texto;
-  return std::nullopt;
+  if (!caminho) return platform::falha(std::string("pasta de dados indisponível"));
+  if (auto erro = platform::gravar_atomico(*caminho, texto_do_mapa(mapa))) return platform::falha(erro->texto);
+  return {};
 }
 
 }  // namespace geometria

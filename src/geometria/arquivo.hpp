@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "geometria/tipos.hpp"
+#include "platform/resultado.hpp"
 
 namespace geometria {
 
@@ -30,6 +31,6 @@ Mapa carregar_estado();
 
 // Writes the whole map atomically. Answers the failure's text; callers only
 // ever ignore it, and nothing is logged.
-std::optional<std::string> gravar_estado(const Mapa& mapa);
+platform::Feito gravar_estado(const Mapa& mapa);
 
 }  // namespace geometria

@@ -84,9 +84,9 @@ bool AberturaExterna::reservar_vez() {
   return true;
 }
 
-std::optional<std::string> AberturaExterna::abrir(std::string_view url, const Abridor& abridor) {
+platform::Feito AberturaExterna::abrir(std::string_view url, const Abridor& abridor) {
   const std::string_view endereco = aparar_espacos(url);
-  if (!comeca_com_esquema_web(endereco)) return std::string(SO_HTTP);
+  if (!comeca_com_esquema_web(endereco)) return platform::falha(std::string(SO_HTTP));
 
   // The address comes from a page: its inner control characters must not
   // break or forge log lines.
@@ -95,11 +95,11 @@ std::optional<std::string> AberturaExterna::abrir(std::string_view url, const Ab
   if (endereco.size() > MAIOR_ENDERECO) {
     registrar_("[saida] recusada por tamanho (" + std::to_string(endereco.size()) +
                " bytes): " + para_log());
-    return std::string(LINK_COMPRIDO);
+    return platform::falha(std::string(LINK_COMPRIDO));
   }
   if (!reservar_vez()) {
     registrar_("[saida] recusada por frequência: " + para_log());
-    return std::string(LINKS_DEMAIS);
+    return platform::falha(std::string(LINKS_DEMAIS));
   }
   registrar_("[saida] navegador: " + para_log());
   return abridor(std::string(endereco));

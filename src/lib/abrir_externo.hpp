@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/resultado.hpp"
+
 namespace lib {
 
 class AberturaExterna {
@@ -17,7 +19,7 @@ class AberturaExterna {
   using Instante = std::chrono::steady_clock::time_point;
   using Relogio = std::function<Instante()>;
   // Gives the address to the system's handler; the error text on failure.
-  using Abridor = std::function<std::optional<std::string>(const std::string&)>;
+  using Abridor = std::function<platform::Feito(const std::string&)>;
   using Registrar = std::function<void(std::string_view linha)>;
 
   static constexpr std::size_t MAIOR_ENDERECO = 4096;  // UTF-8 bytes
@@ -26,8 +28,8 @@ class AberturaExterna {
 
   AberturaExterna(Relogio relogio, Registrar registrar);
 
-  // nullopt when the address went to the browser, else the text to answer.
-  std::optional<std::string> abrir(std::string_view url, const Abridor& abridor);
+  // Done when the address went to the browser, else the text to answer.
+  platform::Feito abrir(std::string_view url, const Abridor& abridor);
 
  private:
   bool reservar_vez();

@@ -38,8 +38,8 @@ Resultado kl_build_info(const framework::Chamada&, const Argumentos&) {
 
 Resultado kl_open_external(const framework::Chamada&, const Argumentos& a) {
   std::string url = a.texto("url");
-  auto erro = abertura_do_processo().abrir(url, platform::abrir_no_navegador);
-  if (erro) return falha(*erro);
+  auto aberto = abertura_do_processo().abrir(url, platform::abrir_no_navegador);
+  if (!aberto.ok()) return falha(aberto.erro());
   return sucesso();
 }
 
@@ -71,7 +71,7 @@ Resultado kl_set_recent_files(const framework::Chamada& c, const Argumentos& a) 
     recentes.ordem = c.ordem;
     recentes.itens = std::move(caminhos);
   }
-  if (auto erro = menu::remontar(*c.app)) return falha(*erro);
+  if (auto feito = menu::remontar(*c.app); !feito.ok()) return falha(feito.erro());
   return sucesso();
 }
 

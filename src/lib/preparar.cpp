@@ -8,6 +8,9 @@
 #include "atualizacao/fluxo.hpp"
 #include "alcance/comandos.hpp"
 #include "alcance/raizes.hpp"
+#include "comandos_das_prefs/comandos.hpp"
+#include "comandos_das_prefs/sistema.hpp"
+#include "comandos_do_editor/comandos.hpp"
 #include "editor/descoberta.hpp"
 #include "escrita/comandos.hpp"
 #include "escrita/backup.hpp"
@@ -18,7 +21,6 @@
 #include "framework/tarefas.hpp"
 #include "geometria/janela.hpp"
 #include "geometria/rastro.hpp"
-#include "lib/comandos_do_editor.hpp"
 #include "lib/eventos.hpp"
 #include "lib/pagina_terminada.hpp"
 #include "menu/menu.hpp"
@@ -30,8 +32,6 @@
 #include "janelas/lancamento.hpp"
 #include "janelas/rotulos.hpp"
 #include "lib/comandos_da_ponte.hpp"
-#include "lib/preferencias.hpp"
-#include "lib/preferencias_do_sistema.hpp"
 #include "impressao/comandos.hpp"
 #include "login/entrada.hpp"
 #include "links/comandos.hpp"
@@ -136,8 +136,8 @@ std::vector<despacho::Comando> comandos() {
   std::vector<despacho::Comando> v;
   for (const auto* lista : {&comandos_da_ponte::comandos(), &janelas::comandos(), &escrita::comandos(),
                             &alcance::comandos(),
-                            &marcas::comandos(), &links::comandos(), &preferencias_do_sistema::comandos(),
-                            &preferencias::comandos(), &impressao::comandos(), &comandos_do_editor::comandos(),
+                            &marcas::comandos(), &links::comandos(), &comandos_das_prefs::comandos_do_sistema(),
+                            &comandos_das_prefs::comandos(), &impressao::comandos(), &comandos_do_editor::comandos(),
                             &atualizacao::comandos()})
     v.insert(v.end(), lista->begin(), lista->end());
   return v;

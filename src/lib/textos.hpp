@@ -14,9 +14,6 @@ inline constexpr Frase LINKS_DEMAIS{"Muitos links abertos de uma vez. Espere alg
                                     "Too many links opened at once. Wait a few seconds."};
 inline constexpr Frase SO_NO_MACOS{"dicionário só existe no macOS", "the dictionary exists only on macOS"};
 
-inline constexpr Frase ASSOCIACOES_SO_NO_MACOS{"associações de documento só existem no macOS nesta fase",
-                                              "document associations exist only on macOS for now"};
-
 // In place of a page that ended twice within a minute.
 inline constexpr Frase PAGINA_PAROU_DE_NOVO{
     "A página desta janela parou duas vezes em pouco tempo e não foi carregada de novo. Feche a janela; os "
@@ -25,6 +22,6 @@ inline constexpr Frase PAGINA_PAROU_DE_NOVO{
     "unsaved changes will be offered when the files are opened again."};
 
 inline constexpr const Frase* FRASES[] = {&SO_HTTP, &LINK_COMPRIDO, &LINKS_DEMAIS, &SO_NO_MACOS,
-                                          &ASSOCIACOES_SO_NO_MACOS, &PAGINA_PAROU_DE_NOVO};
+                                          &PAGINA_PAROU_DE_NOVO};
 
 }  // namespace lib

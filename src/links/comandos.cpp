@@ -45,7 +45,7 @@ despacho::Resultado kl_read_image(const framework::Chamada& c, const despacho::A
 
 despacho::Resultado entregar(const std::string& caminho, platform::Entregador& desktop) {
   if (auto r = tipo_entregavel(caminho)) return recusa(alcance::erro_de_cerca(std::move(*r)));
-  if (auto r = entregar_ao_sistema(caminho, desktop)) return recusa(alcance::erro_de_io(std::move(*r)));
+  if (auto r = entregar_ao_sistema(caminho, desktop); !r.ok()) return recusa(alcance::erro_de_io(r.erro()));
   return despacho::sucesso();
 }
 
@@ -79,8 +79,8 @@ platform::Entregador::FalhaDepois avisar_janela(framework::App& app, std::string
 
 despacho::Resultado kl_reveal_path(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
-  if (auto r = revelar_caminho(path, alcance::raizes_de(*c.app), desktop_de(*c.app), avisar_janela(*c.app, c.rotulo)))
-    return despacho::falha(std::move(*r));
+  auto r = revelar_caminho(path, alcance::raizes_de(*c.app), desktop_de(*c.app), avisar_janela(*c.app, c.rotulo));
+  if (!r.ok()) return despacho::falha(r.erro());
   return despacho::sucesso();
 }
 

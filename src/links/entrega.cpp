@@ -62,9 +62,9 @@ std::optional<std::string> caminho_entregavel(std::string_view caminho) {
   return std::string(caminho);
 }
 
-std::optional<std::string> entregar_ao_sistema(const std::string& caminho, platform::Entregador& desktop) {
+platform::Feito entregar_ao_sistema(const std::string& caminho, platform::Entregador& desktop) {
   const auto simples = caminho_entregavel(caminho);
-  if (!simples) return std::string(NAO_ENTREGAVEL);
+  if (!simples) return platform::falha(std::string(NAO_ENTREGAVEL));
   return desktop.abrir_com_app_padrao(*simples);
 }
 

@@ -26,8 +26,8 @@ std::optional<std::string> tipo_entregavel(const std::string& caminho);
 // another program's working folder, and could pass for an option.
 std::optional<std::string> caminho_entregavel(std::string_view caminho);
 
-// Nothing once the app was started; else the refusal or the desktop's text.
-std::optional<std::string> entregar_ao_sistema(const std::string& caminho, platform::Entregador& desktop);
+// Done once the app was started; else the refusal or the desktop's text.
+platform::Feito entregar_ao_sistema(const std::string& caminho, platform::Entregador& desktop);
 
 // The desktop registered with the application (the system's, or a test's).
 // Registered at start: its absence is a programming fault and aborts.

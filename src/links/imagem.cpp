@@ -74,8 +74,8 @@ std::variant<std::string, alcance::ErroLeitura> ler_imagem(std::string_view base
     return io(IMAGEM_GRANDE_DEMAIS.com({alcance::megabytes(tamanho)}));
 
   auto lido = arquivo.ler(TETO_DE_IMAGEM);
-  if (const int* erro = std::get_if<int>(&lido)) return io(platform::texto_do_sistema(*erro));
-  const auto& bytes = std::get<platform::ArquivoAberto::Lido>(lido);
+  if (!lido.ok()) return io(platform::texto_do_sistema(lido.erro()));
+  const auto& bytes = lido.valor();
   if (bytes.passou_do_teto)
     return io(IMAGEM_GRANDE_DEMAIS.com({alcance::megabytes(bytes.bytes.size())}));
 

@@ -19,10 +19,10 @@ namespace links {
 
 namespace {
 
-std::optional<std::string> mostrar(const std::string& caminho, platform::Entregador& desktop,
-                                   platform::Entregador::FalhaDepois& falhou_depois) {
+platform::Feito mostrar(const std::string& caminho, platform::Entregador& desktop,
+                        platform::Entregador::FalhaDepois& falhou_depois) {
   const auto simples = caminho_entregavel(caminho);
-  if (!simples) return std::string(NAO_ENTREGAVEL);
+  if (!simples) return platform::falha(std::string(NAO_ENTREGAVEL));
   return desktop.revelar(*simples, std::move(falhou_depois));
 }
 
@@ -34,10 +34,9 @@ std::optional<std::string> pasta_de_backup() {
   return *dados + "/backup";
 }
 
-std::optional<std::string> revelar_caminho(const std::string& caminho, alcance::RaizesPermitidas& raizes,
-                                           platform::Entregador& desktop,
-                                           platform::Entregador::FalhaDepois falhou_depois) {
-  if (!alcance::rede_permitida(caminho, raizes)) return std::string(alcance::REDE_NAO_ABERTA);
+platform::Feito revelar_caminho(const std::string& caminho, alcance::RaizesPermitidas& raizes,
+                                platform::Entregador& desktop, platform::Entregador::FalhaDepois falhou_depois) {
+  if (!alcance::rede_permitida(caminho, raizes)) return platform::falha(std::string(alcance::REDE_NAO_ABERTA));
 
   if (const auto backup = pasta_de_backup();
       backup && caminho.starts_with('/') && platform::mesmo_caminho(caminho, *backup)) {
@@ -45,10 +44,10 @@ std::optional<std::string> revelar_caminho(const std::string& caminho, alcance::
     platform::log_linha("[escrita] pasta de cópias de segurança indisponível: " + platform::texto_do_sistema(errno));
   }
 
-  if (auto recusa = alcance::dentro_das_raizes(caminho, raizes)) return recusa;
+  if (auto recusa = alcance::dentro_das_raizes(caminho, raizes)) return platform::falha(*recusa);
   const Canonico c = canonizar(caminho, raizes);
-  if (c.rede) return std::string(alcance::REDE_NAO_ABERTA);
-  if (c.erro) return alcance::mensagem_de_erro_de_leitura(c.erro, caminho);
+  if (c.rede) return platform::falha(std::string(alcance::REDE_NAO_ABERTA));
+  if (c.erro) return platform::falha(alcance::mensagem_de_erro_de_leitura(c.erro, caminho));
   return mostrar(c.caminho, desktop, falhou_depois);
 }
 

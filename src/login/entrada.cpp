@@ -244,44 +244,46 @@ Estado examinar(const std::string& caminho, const std::optional<std::string>& pr
   return r;
 }
 
-std::optional<std::string> ligar(const std::string& caminho, const Programa& programa, std::string_view nome,
-                                 const platform::ChamadasDoSistema& chamadas) {
-  if (!programa.caminho) return SEM_EXECUTAVEL.com({platform::texto_do_sistema(programa.erro)});
+platform::Feito ligar(const std::string& caminho, const Programa& programa, std::string_view nome,
+                      const platform::ChamadasDoSistema& chamadas) {
+  if (!programa.caminho) return platform::falha(SEM_EXECUTAVEL.com({platform::texto_do_sistema(programa.erro)}));
   const auto texto = texto_da_entrada(*programa.caminho, nome);
-  if (!texto) return RECUSOU_LIGAR.com({platform::texto_do_sistema(EILSEQ)});
-  if (examinar(caminho, programa.caminho).situacao == Situacao::Alheia) return NAO_E_NOSSA.com({citado(caminho)});
+  if (!texto) return platform::falha(RECUSOU_LIGAR.com({platform::texto_do_sistema(EILSEQ)}));
+  if (examinar(caminho, programa.caminho).situacao == Situacao::Alheia)
+    return platform::falha(NAO_E_NOSSA.com({citado(caminho)}));
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(caminho).parent_path(), ec);
-  if (ec) return RECUSOU_LIGAR.com({platform::texto_do_sistema(ec.value())});
-  if (auto erro = platform::gravar_atomico(caminho, *texto, chamadas)) return RECUSOU_LIGAR.com({erro->texto});
-  return std::nullopt;
+  if (ec) return platform::falha(RECUSOU_LIGAR.com({platform::texto_do_sistema(ec.value())}));
+  if (auto erro = platform::gravar_atomico(caminho, *texto, chamadas))
+    return platform::falha(RECUSOU_LIGAR.com({erro->texto}));
+  return {};
 }
 
-std::optional<std::string> ligar(const std::string& caminho, const Programa& programa, std::string_view nome) {
+platform::Feito ligar(const std::string& caminho, const Programa& programa, std::string_view nome) {
   return ligar(caminho, programa, nome, platform::chamadas_reais());
 }
 
-std::optional<std::string> desligar(const std::string& caminho, const Programa& programa,
-                                    const platform::ChamadasDoSistema& chamadas) {
+platform::Feito desligar(const std::string& caminho, const Programa& programa,
+                         const platform::ChamadasDoSistema& chamadas) {
   const Estado e = examinar(caminho, programa.caminho);
   switch (e.situacao) {
     case Situacao::Ausente:
-      return std::nullopt;
+      return {};
     case Situacao::Alheia:
       // Someone else's file that starts us all the same stays: saying it
       // was turned off would be untrue.
-      if (e.ligado) return NAO_E_NOSSA.com({citado(caminho)});
-      return std::nullopt;
+      if (e.ligado) return platform::falha(NAO_E_NOSSA.com({citado(caminho)}));
+      return {};
     case Situacao::Nossa:
     case Situacao::Copia:
       break;
   }
   if (chamadas.apagar(caminho.c_str()) != 0 && errno != ENOENT)
-    return RECUSOU_DESLIGAR.com({platform::texto_do_sistema(errno)});
-  return std::nullopt;
+    return platform::falha(RECUSOU_DESLIGAR.com({platform::texto_do_sistema(errno)}));
+  return {};
 }
 
-std::optional<std::string> desligar(const std::string& caminho, const Programa& programa) {
+platform::Feito desligar(const std::string& caminho, const Programa& programa) {
   return desligar(caminho, programa, platform::chamadas_reais());
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gravar_atomico.hpp"
+#include "platform/resultado.hpp"
 
 namespace login {
 
@@ -71,12 +72,12 @@ Estado examinar(const std::string& caminho, const std::optional<std::string>& pr
 // turning off removes only our own entry (or a copy's). What is anyone
 // else's is left as it was and the call fails with a text. The text of the
 // failure, in the interface language.
-std::optional<std::string> ligar(const std::string& caminho, const Programa& programa, std::string_view nome);
-std::optional<std::string> desligar(const std::string& caminho, const Programa& programa);
+platform::Feito ligar(const std::string& caminho, const Programa& programa, std::string_view nome);
+platform::Feito desligar(const std::string& caminho, const Programa& programa);
 // The same through the system calls given (the write's, and `apagar`).
-std::optional<std::string> ligar(const std::string& caminho, const Programa& programa, std::string_view nome,
-                                 const platform::ChamadasDoSistema& chamadas);
-std::optional<std::string> desligar(const std::string& caminho, const Programa& programa,
-                                    const platform::ChamadasDoSistema& chamadas);
+platform::Feito ligar(const std::string& caminho, const Programa& programa, std::string_view nome,
+                      const platform::ChamadasDoSistema& chamadas);
+platform::Feito desligar(const std::string& caminho, const Programa& programa,
+                         const platform::ChamadasDoSistema& chamadas);
 
 }  // namespace login

@@ -19,10 +19,10 @@ std::variant<Autorizado, ErroMarcas> caminho_autorizado(std::string_view pedido,
     a.caminho = achado->canonico;
     if (!achado->arquivo.pasta()) {
       auto id = platform::identidade_do_descritor(achado->arquivo.descritor());
-      if (auto* lida = std::get_if<platform::Identidade>(&id)) {
-        a.volume = lida->volume;
-        a.indice = lida->indice;
-        a.id = escrita::texto_do_id(lida->volume, lida->indice);
+      if (id.ok()) {
+        a.volume = id.valor().volume;
+        a.indice = id.valor().indice;
+        a.id = escrita::texto_do_id(a.volume, a.indice);
       }
     }
   } else {

@@ -49,8 +49,8 @@ Lido ler_arquivo(const std::string& caminho, std::uint64_t teto) {
   const auto tamanho = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
   if (tamanho > teto) return Ilegivel{};
   auto lido = platform::ler_ate_o_teto(fd.get(), tamanho, teto);
-  if (const int* erro = std::get_if<int>(&lido)) return erro_de_leitura(*erro);
-  auto& bytes = std::get<platform::LidoAteOTeto>(lido);
+  if (!lido.ok()) return erro_de_leitura(lido.erro());
+  auto& bytes = lido.valor();
   if (bytes.passou_do_teto) return Ilegivel{};
   return std::move(bytes.bytes);
 }

@@ -142,8 +142,8 @@ std::variant<PatchGerado, ErroMarcas> gerar_patch(std::string_view pedido, const
   const auto tamanho = static_cast<std::uint64_t>(std::max<off_t>(a.arquivo.metadados().st_size, 0));
   if (tamanho > alcance::TETO_DE_TEXTO) return Teto{std::to_string(tamanho) + " bytes"};
   auto lido = a.arquivo.ler(alcance::TETO_DE_TEXTO);
-  if (auto* e = std::get_if<int>(&lido)) return erro_de_leitura(*e);
-  auto& l = std::get<platform::ArquivoAberto::Lido>(lido);
+  if (!lido.ok()) return erro_de_leitura(lido.erro());
+  auto& l = lido.valor();
   if (l.passou_do_teto) return Teto{std::to_string(l.bytes.size()) + " bytes"};
   const std::string bytes = std::move(l.bytes);
 

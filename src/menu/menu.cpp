@@ -221,10 +221,10 @@ void remontar_agora(framework::App& app) {
     platform::log_linha("[menu] falhou ao aplicar recentes: " + *erro);
 }
 
-std::optional<std::string> remontar(framework::App& app) {
-  if (framework::tarefas::loop_terminou()) return std::string(framework::SAINDO);
+platform::Feito remontar(framework::App& app) {
+  if (framework::tarefas::loop_terminou()) return platform::falha(std::string(framework::SAINDO));
   framework::tarefas::no_principal([&app] { remontar_agora(app); });
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace menu

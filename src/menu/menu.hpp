@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/app.hpp"
+#include "platform/resultado.hpp"
 
 namespace menu {
 
@@ -54,7 +55,7 @@ void instalar_menu(framework::App& app);
 
 // Queues a rebuild from the app's ListasDoMenu on the main thread and answers
 // at once: the error text when it cannot be queued.
-std::optional<std::string> remontar(framework::App& app);
+platform::Feito remontar(framework::App& app);
 
 // The rebuild itself. Main thread.
 void remontar_agora(framework::App& app);

@@ -17,8 +17,8 @@ namespace {
 constexpr int SO_NOMEAR = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 constexpr int PARA_LISTAR = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
-std::variant<Descritor, int> resultado(int fd) {
-  if (fd < 0) return errno;
+OuErrno<Descritor> resultado(int fd) {
+  if (fd < 0) return falha(errno);
   return Descritor(fd);
 }
 
@@ -36,31 +36,31 @@ bool pede_outro_caminho(int erro) {
 
 }  // namespace
 
-std::variant<Descritor, int> abrir_raiz_do_sistema() {
+OuErrno<Descritor> abrir_raiz_do_sistema() {
   return resultado(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-std::variant<Descritor, int> abrir_nome(int pasta, std::string_view nome) {
+OuErrno<Descritor> abrir_nome(int pasta, std::string_view nome) {
   if (nome.empty() || nome == "." || nome == ".." || nome.find('/') != std::string_view::npos ||
       nome.find('\0') != std::string_view::npos)
-    return EINVAL;
+    return falha(EINVAL);
   const std::string texto(nome);
   return resultado(::openat(pasta, texto.c_str(), SO_NOMEAR));
 }
 
-std::variant<Descritor, int> abrir_pai(int pasta) {
+OuErrno<Descritor> abrir_pai(int pasta) {
   return resultado(::openat(pasta, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-std::variant<std::string, int> ler_link(int link, const struct stat& st) {
+OuErrno<std::string> ler_link(int link, const struct stat& st) {
   // Some file systems report no size for a link; a target is never longer
   // than PATH_MAX. One byte more shows that nothing was cut.
   const auto tamanho = static_cast<std::size_t>(st.st_size > PATH_MAX ? st.st_size : PATH_MAX) + 1;
   std::string alvo(tamanho, '\0');
   const ssize_t n = ::readlinkat(link, "", alvo.data(), alvo.size());
-  if (n < 0) return errno;
-  if (static_cast<std::size_t>(n) >= alvo.size()) return ENAMETOOLONG;
-  if (n == 0) return ENOENT;
+  if (n < 0) return falha(errno);
+  if (static_cast<std::size_t>(n) >= alvo.size()) return falha(ENAMETOOLONG);
+  if (n == 0) return falha(ENOENT);
   alvo.resize(static_cast<std::size_t>(n));
   return alvo;
 }
@@ -75,7 +75,7 @@ std::optional<std::string> nome_no_sistema(int fd) {
   return nome;
 }
 
-std::variant<Descritor, int> abrir_pasta_abaixo(int raiz, std::string_view relativo) {
+OuErrno<Descritor> abrir_pasta_abaixo(int raiz, std::string_view relativo) {
   if (relativo.empty()) return resultado(::openat(raiz, ".", PARA_LISTAR & ~O_NOFOLLOW));
   if (!sem_openat2.load(std::memory_order_relaxed)) {
     const std::string texto(relativo);
@@ -85,13 +85,13 @@ std::variant<Descritor, int> abrir_pasta_abaixo(int raiz, std::string_view relat
     const long fd = ::syscall(SYS_openat2, raiz, texto.c_str(), &como, sizeof como);
     if (fd >= 0) return Descritor(static_cast<int>(fd));
     const int erro = errno;
-    if (!pede_outro_caminho(erro)) return erro;
+    if (!pede_outro_caminho(erro)) return falha(erro);
     if (erro == ENOSYS || erro == EPERM) sem_openat2.store(true, std::memory_order_relaxed);
   }
   return abrir_pasta_abaixo_nome_a_nome(raiz, relativo);
 }
 
-std::variant<Descritor, int> abrir_pasta_abaixo_nome_a_nome(int raiz, std::string_view relativo) {
+OuErrno<Descritor> abrir_pasta_abaixo_nome_a_nome(int raiz, std::string_view relativo) {
   if (relativo.empty()) return resultado(::openat(raiz, ".", PARA_LISTAR & ~O_NOFOLLOW));
   Descritor atual;
   int de = raiz;
@@ -101,11 +101,11 @@ std::variant<Descritor, int> abrir_pasta_abaixo_nome_a_nome(int raiz, std::strin
     const bool ultimo = fim == std::string_view::npos;
     if (ultimo) fim = relativo.size();
     const std::string_view nome = relativo.substr(i, fim - i);
-    if (nome.empty() || nome == "." || nome == ".." || nome.find('\0') != std::string_view::npos) return EINVAL;
+    if (nome.empty() || nome == "." || nome == ".." || nome.find('\0') != std::string_view::npos) return falha(EINVAL);
     const std::string texto(nome);
     // O_NOFOLLOW with O_DIRECTORY fails on a link: each step is a real folder.
     const int fd = ::openat(de, texto.c_str(), ultimo ? PARA_LISTAR : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd < 0) return errno;
+    if (fd < 0) return falha(errno);
     atual = Descritor(fd);
     if (ultimo) return atual;
     de = atual.get();

@@ -8,26 +8,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "platform/descritor.hpp"
+#include "platform/resultado.hpp"
 
 namespace platform {
 
 // The file system's root, where a walk starts.
-std::variant<Descritor, int> abrir_raiz_do_sistema();
+OuErrno<Descritor> abrir_raiz_do_sistema();
 
 // The entry `nome` of the folder `pasta`, only named (O_PATH): a link is
 // opened as the link itself, and a FIFO or a device is not opened by its
 // driver. "", ".", ".." and a name holding "/" or NUL fail with EINVAL: a
 // name is one step, never a path.
-std::variant<Descritor, int> abrir_nome(int pasta, std::string_view nome);
+OuErrno<Descritor> abrir_nome(int pasta, std::string_view nome);
 
 // The folder that holds the folder `pasta`.
-std::variant<Descritor, int> abrir_pai(int pasta);
+OuErrno<Descritor> abrir_pai(int pasta);
 
 // The target of a link opened by abrir_nome; `st` is its metadata.
-std::variant<std::string, int> ler_link(int link, const struct stat& st);
+OuErrno<std::string> ler_link(int link, const struct stat& st);
 
 // The path of an opened file or folder as the kernel knows it now (it
 // follows renames), or nothing when it cannot say: /proc missing, a path
@@ -38,9 +38,9 @@ std::optional<std::string> nome_no_sistema(int fd);
 // folder itself) below the folder `raiz`, opened for listing. A link anywhere
 // on the way makes it fail instead of being followed. One openat2 call where
 // the kernel has it.
-std::variant<Descritor, int> abrir_pasta_abaixo(int raiz, std::string_view relativo);
+OuErrno<Descritor> abrir_pasta_abaixo(int raiz, std::string_view relativo);
 
 // The same, one name at a time: what runs where openat2 is missing.
-std::variant<Descritor, int> abrir_pasta_abaixo_nome_a_nome(int raiz, std::string_view relativo);
+OuErrno<Descritor> abrir_pasta_abaixo_nome_a_nome(int raiz, std::string_view relativo);
 
 }  // namespace platform

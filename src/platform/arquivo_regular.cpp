@@ -49,35 +49,35 @@ bool ArquivoAberto::legivel() const {
 // that was checked, even when its name now points elsewhere. Without /proc,
 // the name is opened again in the folder it was found in, without following
 // a link, and must still be the same file.
-std::variant<Descritor, int> ArquivoAberto::abrir_para_ler() const {
+OuErrno<Descritor> ArquivoAberto::abrir_para_ler() const {
   constexpr int MODO = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   char proprio[64];
   std::snprintf(proprio, sizeof proprio, "/proc/self/fd/%d", fd_.get());
   const int fd = ::open(proprio, MODO);
   if (fd >= 0) return Descritor(fd);
-  if (errno != ENOENT) return errno;
-  if (!pasta_ || nome_.empty()) return ENOENT;
+  if (errno != ENOENT) return falha(errno);
+  if (!pasta_ || nome_.empty()) return falha(ENOENT);
   Descritor outro(::openat(pasta_.get(), nome_.c_str(), MODO | O_NOFOLLOW));
-  if (!outro) return errno == ELOOP ? ENOENT : errno;
+  if (!outro) return falha(errno == ELOOP ? ENOENT : errno);
   struct stat st {};
   if (::fstat(outro.get(), &st) != 0 || !mesmo_arquivo(st, st_) || !S_ISREG(st.st_mode))
-    return ENOENT;  // replaced since the check: the checked file is gone
+    return falha(ENOENT);  // replaced since the check: the checked file is gone
   return outro;
 }
 
-std::variant<ArquivoAberto::Lido, int> ArquivoAberto::ler(std::uint64_t teto) const {
-  if (!S_ISREG(st_.st_mode)) return EINVAL;
+OuErrno<ArquivoAberto::Lido> ArquivoAberto::ler(std::uint64_t teto) const {
+  if (!S_ISREG(st_.st_mode)) return falha(EINVAL);
   auto aberto = abrir_para_ler();
-  if (const int* erro = std::get_if<int>(&aberto)) return *erro;
+  if (!aberto.ok()) return falha(aberto.erro());
   const auto esperado = static_cast<std::uint64_t>(std::max<off_t>(st_.st_size, 0));
-  return ler_ate_o_teto(std::get<Descritor>(aberto).get(), esperado, teto);
+  return ler_ate_o_teto(aberto.valor().get(), esperado, teto);
 }
 
-std::variant<Descritor, int> ArquivoAberto::abrir_pasta() const {
-  if (!S_ISDIR(st_.st_mode)) return ENOTDIR;
+OuErrno<Descritor> ArquivoAberto::abrir_pasta() const {
+  if (!S_ISDIR(st_.st_mode)) return falha(ENOTDIR);
   // "." of the opened folder is that folder, whatever its name leads to now.
   const int fd = ::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
+  if (fd < 0) return falha(errno);
   return Descritor(fd);
 }
 

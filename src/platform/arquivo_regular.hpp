@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "platform/descritor.hpp"
 #include "platform/leitura_limitada.hpp"
+#include "platform/resultado.hpp"
 
 namespace platform {
 
@@ -36,10 +36,10 @@ class ArquivoAberto {
   // The opened file's bytes from its start: at most `teto` + 1 of them, so a
   // file that grew after the check costs no more than that. Only for a file
   // that is `legivel`. The errno of a failure.
-  std::variant<Lido, int> ler(std::uint64_t teto) const;
+  OuErrno<Lido> ler(std::uint64_t teto) const;
 
   // The opened folder, for listing its entries. The errno of a failure.
-  std::variant<Descritor, int> abrir_pasta() const;
+  OuErrno<Descritor> abrir_pasta() const;
 
   // Where a file was found: the folder that holds it (as opened by the walk)
   // and its name there. No folder and an empty name for a folder or the root.
@@ -50,7 +50,7 @@ class ArquivoAberto {
   Descritor tomar() && { return std::move(fd_); }
 
  private:
-  std::variant<Descritor, int> abrir_para_ler() const;
+  OuErrno<Descritor> abrir_para_ler() const;
 
   Descritor fd_;
   struct stat st_ {};

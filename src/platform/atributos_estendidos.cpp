@@ -10,12 +10,12 @@ namespace {
 // The whole answer of one of the size-then-fill calls: another process may
 // grow the list or a value between the two, which ERANGE reports.
 template <typename Chamada>
-std::variant<std::string, int> ler_inteiro(Chamada chamada) {
+OuErrno<std::string> ler_inteiro(Chamada chamada) {
   for (;;) {
     const ssize_t tamanho = chamada(nullptr, 0);
     if (tamanho < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return falha(errno);
     }
     std::string buffer(static_cast<std::size_t>(tamanho), '\0');
     if (buffer.empty()) return buffer;
@@ -24,19 +24,19 @@ std::variant<std::string, int> ler_inteiro(Chamada chamada) {
       buffer.resize(static_cast<std::size_t>(lido));
       return buffer;
     }
-    if (errno != ERANGE && errno != EINTR) return errno;
+    if (errno != ERANGE && errno != EINTR) return falha(errno);
   }
 }
 
 }  // namespace
 
-std::variant<std::vector<AtributoEstendido>, int> atributos_estendidos(int fd) {
+OuErrno<std::vector<AtributoEstendido>> atributos_estendidos(int fd) {
   auto lista = ler_inteiro([fd](char* b, std::size_t n) { return ::flistxattr(fd, b, n); });
-  if (const int* e = std::get_if<int>(&lista)) {
-    if (*e == ENOTSUP) return std::vector<AtributoEstendido>{};
-    return *e;
+  if (!lista.ok()) {
+    if (lista.erro() == ENOTSUP) return std::vector<AtributoEstendido>{};
+    return falha(lista.erro());
   }
-  const std::string& nomes = std::get<std::string>(lista);
+  const std::string& nomes = lista.valor();
   std::vector<AtributoEstendido> r;
   // The list is names each ended by NUL.
   for (std::size_t i = 0; i < nomes.size();) {
@@ -45,12 +45,12 @@ std::variant<std::vector<AtributoEstendido>, int> atributos_estendidos(int fd) {
     i = fim == std::string::npos ? nomes.size() : fim + 1;
     if (nome.empty()) continue;
     auto valor = ler_inteiro([&](char* b, std::size_t n) { return ::fgetxattr(fd, nome.c_str(), b, n); });
-    if (const int* e = std::get_if<int>(&valor)) {
+    if (!valor.ok()) {
       // Removed since the list was read.
-      if (*e == ENODATA) continue;
-      return *e;
+      if (valor.erro() == ENODATA) continue;
+      return falha(valor.erro());
     }
-    r.push_back({std::move(nome), std::move(std::get<std::string>(valor))});
+    r.push_back({std::move(nome), std::move(valor).valor()});
   }
   return r;
 }

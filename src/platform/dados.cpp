@@ -73,10 +73,10 @@ std::variant<std::string, SemDados> ler_dados_ate(const std::string& caminho, st
   const auto tamanho = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
   if (tamanho > teto) return SemDados::grande_demais;
   auto lido = ler_ate_o_teto(fd.get(), tamanho, teto);
-  auto* bytes = std::get_if<LidoAteOTeto>(&lido);
-  if (!bytes) return SemDados::ausente;
-  if (bytes->passou_do_teto) return SemDados::grande_demais;
-  return std::move(bytes->bytes);
+  if (!lido.ok()) return SemDados::ausente;
+  LidoAteOTeto& bytes = lido.valor();
+  if (bytes.passou_do_teto) return SemDados::grande_demais;
+  return std::move(bytes.bytes);
 }
 
 std::optional<std::string> ler_arquivo_de_dados(const std::string& caminho, std::uint64_t teto) {

@@ -8,11 +8,11 @@
 
 namespace platform {
 
-std::optional<std::string> abrir_no_navegador(const std::string& endereco) {
+Feito abrir_no_navegador(const std::string& endereco) {
   glib::Erro erro;
   auto ctx = glib::Ref<GAppLaunchContext>::adotar(contexto_de_lancamento());
-  if (g_app_info_launch_default_for_uri(endereco.c_str(), ctx.get(), &erro)) return std::nullopt;
-  return erro.texto(std::string_view(NAVEGADOR_NAO_ABRIU).data());
+  if (g_app_info_launch_default_for_uri(endereco.c_str(), ctx.get(), &erro)) return {};
+  return falha(erro.texto(std::string_view(NAVEGADOR_NAO_ABRIU).data()));
 }
 
 }  // namespace platform

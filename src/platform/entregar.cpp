@@ -20,20 +20,20 @@ using glib::Texto;
 
 // The app GIO gives for a content type, launched with the file as its one
 // argument.
-std::optional<std::string> lancar_para_tipo(const char* tipo, const std::string& caminho) {
+Feito lancar_para_tipo(const char* tipo, const std::string& caminho) {
   auto app = Ref<GAppInfo>::adotar(g_app_info_get_default_for_type(tipo, FALSE));
-  if (!app) return NENHUM_APP.com({tipo});
+  if (!app) return falha(NENHUM_APP.com({tipo}));
   auto arquivo = Ref<GFile>::adotar(g_file_new_for_path(caminho.c_str()));
   GList lista{arquivo.get(), nullptr, nullptr};
   Erro erro;
   auto ctx = Ref<GAppLaunchContext>::adotar(contexto_de_lancamento());
-  if (g_app_info_launch(app.get(), &lista, ctx.get(), &erro)) return std::nullopt;
-  return erro.texto(std::string_view(APP_NAO_ABRIU).data());
+  if (g_app_info_launch(app.get(), &lista, ctx.get(), &erro)) return {};
+  return falha(erro.texto(std::string_view(APP_NAO_ABRIU).data()));
 }
 
 class DoSistema final : public Entregador {
  public:
-  std::optional<std::string> abrir_com_app_padrao(const std::string& caminho) override {
+  Feito abrir_com_app_padrao(const std::string& caminho) override {
     Texto nome(g_path_get_basename(caminho.c_str()));
     // By name only: sniffing the bytes would let a file's content choose
     // which program runs.
@@ -41,23 +41,23 @@ class DoSistema final : public Entregador {
     return lancar_para_tipo(tipo.get(), caminho);
   }
 
-  std::optional<std::string> revelar(const std::string& caminho, FalhaDepois falhou_depois) override {
+  Feito revelar(const std::string& caminho, FalhaDepois falhou_depois) override {
     Erro erro;
     Texto uri(g_filename_to_uri(caminho.c_str(), nullptr, &erro));
-    if (!uri) return erro.texto(std::string_view(SEM_ENDERECO).data());
+    if (!uri) return falha(erro.texto(std::string_view(SEM_ENDERECO).data()));
     Texto pasta(g_path_get_dirname(caminho.c_str()));
     // Known only later, when nobody answered for the file manager: the
     // folder opened is the next best thing. The command has answered by
     // then, so its failure goes to whoever asked through `falhou_depois`.
     pedir_ao_gerenciador(uri.get(), [pasta = std::string(pasta.get()),
                                      falhou_depois = std::move(falhou_depois)](const std::string& motivo) {
-      auto erro = lancar_para_tipo("inode/directory", pasta);
-      if (!erro) return;
+      auto aberta = lancar_para_tipo("inode/directory", pasta);
+      if (aberta.ok()) return;
       log_linha("[desktop] sem gerenciador de arquivos (" + escapar_controles(motivo) +
-                ") e a pasta não abriu: " + escapar_controles(*erro));
-      if (falhou_depois) falhou_depois(*erro);
+                ") e a pasta não abriu: " + escapar_controles(aberta.erro()));
+      if (falhou_depois) falhou_depois(aberta.erro());
     });
-    return std::nullopt;
+    return {};
   }
 };
 

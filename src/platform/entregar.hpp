@@ -4,8 +4,9 @@
 // asked without starting programs.
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
+
+#include "platform/resultado.hpp"
 
 namespace platform {
 
@@ -15,14 +16,14 @@ class Entregador {
   // Starts the desktop's default app for the file's type (judged by its
   // name) with the file as its argument; does not wait for it. The error
   // text when no app could be started.
-  virtual std::optional<std::string> abrir_com_app_padrao(const std::string& caminho) = 0;
+  virtual Feito abrir_com_app_padrao(const std::string& caminho) = 0;
   // Shows the item selected in its folder (a folder is selected in its
-  // parent). Asks and does not wait: nothing once the request is on its way;
+  // parent). Asks and does not wait: done once the request is on its way;
   // the error text when it could not even be formed. A failure known only
   // later (nobody could show it, and the fallback failed too) goes to
   // `falhou_depois`, on the main loop's thread.
   using FalhaDepois = std::function<void(const std::string& erro)>;
-  virtual std::optional<std::string> revelar(const std::string& caminho, FalhaDepois falhou_depois = {}) = 0;
+  virtual Feito revelar(const std::string& caminho, FalhaDepois falhou_depois = {}) = 0;
 };
 
 // GIO for the default app; the file manager's D-Bus interface

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <ctime>
 #include <random>
-#include <variant>
 
 #include "platform/textos.hpp"
 #include "platform/caminhos.hpp"
 #include "platform/erro_do_sistema.hpp"
 #include "platform/log.hpp"
+#include "platform/resultado.hpp"
 #include "platform/texto_do_caminho.hpp"
 
 namespace platform {
@@ -59,18 +59,18 @@ ErroDeGravacao erro_em(int codigo, const std::string& caminho) {
 // file goes beside the target instead, so the rename stays within one folder
 // and one file system. An errno when a link cannot be read or the chain does
 // not end.
-std::variant<std::string, int> destino_final(const ChamadasDoSistema& sys, const std::string& caminho) {
+OuErrno<std::string> destino_final(const ChamadasDoSistema& sys, const std::string& caminho) {
   std::string atual = caminho;
   for (int saltos = 0;; ++saltos) {
     struct stat st {};
     if (sys.estado_sem_seguir(atual.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return atual;
-    if (saltos == SALTOS_DE_LINK) return ELOOP;
+    if (saltos == SALTOS_DE_LINK) return falha(ELOOP);
     char alvo[PATH_MAX + 1];
     const ssize_t n = sys.ler_link(atual.c_str(), alvo, sizeof alvo);
-    if (n < 0) return errno;
-    if (static_cast<std::size_t>(n) >= sizeof alvo) return ENAMETOOLONG;
+    if (n < 0) return falha(errno);
+    if (static_cast<std::size_t>(n) >= sizeof alvo) return falha(ENAMETOOLONG);
     std::string proximo(alvo, static_cast<std::size_t>(n));
-    if (proximo.empty()) return ENOENT;
+    if (proximo.empty()) return falha(ENOENT);
     if (proximo.front() != '/') {
       const std::optional<std::string> pasta = pasta_de(atual);
       proximo = juntar_caminho(pasta.value_or(std::string()), proximo);
@@ -116,8 +116,8 @@ std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, 
                                              const ChamadasDoSistema& sys) {
   if (!pasta_de(caminho_pedido)) return ErroDeGravacao{std::nullopt, std::string(CAMINHO_SEM_PASTA)};
   auto destino = destino_final(sys, caminho_pedido);
-  if (const int* e = std::get_if<int>(&destino)) return erro_em(*e, caminho_pedido);
-  const std::string& caminho = std::get<std::string>(destino);
+  if (!destino.ok()) return erro_em(destino.erro(), caminho_pedido);
+  const std::string& caminho = destino.valor();
   const std::optional<std::string> pasta = pasta_de(caminho);
   if (!pasta) return ErroDeGravacao{std::nullopt, std::string(CAMINHO_SEM_PASTA)};
 

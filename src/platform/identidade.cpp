@@ -17,10 +17,10 @@ std::uint64_t filetime(const struct statx_timestamp& t) {
   return static_cast<std::uint64_t>(s + 11644473600LL) * 10000000ULL + t.tv_nsec / 100;
 }
 
-std::variant<Identidade, int> pedir(int pasta, const char* caminho, int flags) {
+OuErrno<Identidade> pedir(int pasta, const char* caminho, int flags) {
   struct statx sx {};
   const unsigned mascara = STATX_SIZE | STATX_MTIME | STATX_INO | STATX_NLINK | STATX_BTIME;
-  if (::statx(pasta, caminho, flags, mascara, &sx) != 0) return errno;
+  if (::statx(pasta, caminho, flags, mascara, &sx) != 0) return falha(errno);
   Identidade id;
   id.tamanho = sx.stx_size;
   id.escrita = filetime(sx.stx_mtime);
@@ -35,15 +35,15 @@ static_assert(FILETIME_EM_1970 == 11644473600ULL * 10000000ULL);
 
 }  // namespace
 
-std::variant<Identidade, int> identidade_do_descritor(int fd) {
+OuErrno<Identidade> identidade_do_descritor(int fd) {
   return pedir(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT);
 }
 
-std::variant<Identidade, int> identidade_na_pasta(int pasta, const char* nome) {
+OuErrno<Identidade> identidade_na_pasta(int pasta, const char* nome) {
   return pedir(pasta, nome, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT);
 }
 
-std::variant<Identidade, int> identidade_do_caminho(const char* caminho, bool seguir) {
+OuErrno<Identidade> identidade_do_caminho(const char* caminho, bool seguir) {
   return pedir(AT_FDCWD, caminho, (seguir ? 0 : AT_SYMLINK_NOFOLLOW) | AT_STATX_SYNC_AS_STAT);
 }
 

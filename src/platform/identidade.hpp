@@ -3,7 +3,8 @@
 // recognise the file across time and names, and to notice that it was
 // rewritten, replaced or given another name meanwhile.
 #include <cstdint>
-#include <variant>
+
+#include "platform/resultado.hpp"
 
 namespace platform {
 
@@ -19,12 +20,12 @@ struct Identidade {
 };
 
 // Of an open descriptor (O_PATH ones too). The errno of a failure.
-std::variant<Identidade, int> identidade_do_descritor(int fd);
+OuErrno<Identidade> identidade_do_descritor(int fd);
 
 // Of the entry `nome` of the folder `pasta`, never following a link there.
-std::variant<Identidade, int> identidade_na_pasta(int pasta, const char* nome);
+OuErrno<Identidade> identidade_na_pasta(int pasta, const char* nome);
 
 // Of a path; a link at its end is followed only when `seguir` is set.
-std::variant<Identidade, int> identidade_do_caminho(const char* caminho, bool seguir);
+OuErrno<Identidade> identidade_do_caminho(const char* caminho, bool seguir);
 
 }  // namespace platform

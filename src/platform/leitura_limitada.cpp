@@ -7,7 +7,7 @@
 
 namespace platform {
 
-std::variant<LidoAteOTeto, int> ler_ate_o_teto(int fd, std::uint64_t esperado, std::uint64_t teto) {
+OuErrno<LidoAteOTeto> ler_ate_o_teto(int fd, std::uint64_t esperado, std::uint64_t teto) {
   const std::uint64_t limite = teto + 1;
   // One byte past the expected size, so the end is seen without growing.
   std::size_t capacidade = static_cast<std::size_t>(std::min(limite, esperado + 1));
@@ -24,7 +24,7 @@ std::variant<LidoAteOTeto, int> ler_ate_o_teto(int fd, std::uint64_t esperado, s
     const ssize_t n = ::read(fd, bytes.data() + lidos, capacidade - lidos);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return falha(errno);
     }
     if (n == 0) break;
     lidos += static_cast<std::size_t>(n);

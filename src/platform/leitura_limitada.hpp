@@ -4,7 +4,8 @@
 // so no reader asks for more than the ceiling and one byte.
 #include <cstdint>
 #include <string>
-#include <variant>
+
+#include "platform/resultado.hpp"
 
 namespace platform {
 
@@ -18,6 +19,6 @@ struct LidoAteOTeto {
 // starts at `esperado` + 1 bytes (the size the caller was told, 0 for a file
 // of the kernel's, whose size says nothing) and grows as the bytes come. The
 // errno of a failure.
-std::variant<LidoAteOTeto, int> ler_ate_o_teto(int fd, std::uint64_t esperado, std::uint64_t teto);
+OuErrno<LidoAteOTeto> ler_ate_o_teto(int fd, std::uint64_t esperado, std::uint64_t teto);
 
 }  // namespace platform

@@ -51,10 +51,10 @@ int esperar(pid_t pid) {
 
 }  // namespace
 
-std::optional<std::string> iniciar_solto(const std::vector<std::string>& argv) {
+Feito iniciar_solto(const std::vector<std::string>& argv) {
   auto r = iniciar(argv, true);
-  if (auto* erro = std::get_if<std::string>(&r)) return *erro;
-  return std::nullopt;
+  if (auto* erro = std::get_if<std::string>(&r)) return falha(*erro);
+  return {};
 }
 
 std::variant<int, std::string> rodar_e_esperar(const std::vector<std::string>& argv, bool calado) {

@@ -6,12 +6,14 @@
 #include <variant>
 #include <vector>
 
+#include "platform/resultado.hpp"
+
 namespace platform {
 
 // Starts `argv` (argv[0] looked up in PATH when it has no "/") in a session
 // of its own, without waiting; it outlives this process. The error text when
 // it could not be started.
-std::optional<std::string> iniciar_solto(const std::vector<std::string>& argv);
+Feito iniciar_solto(const std::vector<std::string>& argv);
 
 // Runs `argv` and waits for it: its exit status (128 + signal when killed),
 // or the error text when it could not be started. A question asked only for

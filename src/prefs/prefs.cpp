@@ -19,19 +19,19 @@ Prefs carregar() {
   return configuracao::ler_dados(ARQUIVO, "prefs", TETO_DO_ARQUIVO, ler_texto).value_or(Prefs{});
 }
 
-std::optional<std::string> escrever(const Prefs& p, const platform::ChamadasDoSistema& chamadas) {
+platform::Feito escrever(const Prefs& p, const platform::ChamadasDoSistema& chamadas) {
   const auto caminho = configuracao::caminho_de_dados(ARQUIVO);
   if (!caminho) {
     const std::string erro(configuracao::SEM_PASTA_DE_DADOS);
     platform::log_linha("[prefs] não foi possível gravar prefs.json: " + erro);
-    return erro;
+    return platform::falha(erro);
   }
   if (auto erro = platform::gravar_atomico(*caminho, texto_do_arquivo(p), chamadas)) {
     platform::log_linha("[prefs] não foi possível gravar " + platform::escapar_controles(*caminho) + ": " +
                           platform::escapar_controles(erro->texto));
-    return erro->texto;
+    return platform::falha(erro->texto);
   }
-  return std::nullopt;
+  return {};
 }
 
 void guardar(Estado& e, const Prefs& p) {
@@ -47,20 +47,20 @@ Prefs ler(Estado& e) {
   return *e.guardado;
 }
 
-std::optional<std::string> gravar(Estado& e, const Prefs& p) {
+platform::Feito gravar(Estado& e, const Prefs& p) {
   std::lock_guard mudanca(e.trava_de_mudanca);
-  if (auto erro = escrever(p, e.chamadas)) return erro;
-  guardar(e, p);
-  return std::nullopt;
+  auto escrito = escrever(p, e.chamadas);
+  if (escrito.ok()) guardar(e, p);
+  return escrito;
 }
 
-std::optional<std::string> alterar(Estado& e, const std::function<void(Prefs&)>& mudar) {
+platform::Feito alterar(Estado& e, const std::function<void(Prefs&)>& mudar) {
   std::lock_guard mudanca(e.trava_de_mudanca);
   Prefs p = ler(e);
   mudar(p);
-  if (auto erro = escrever(p, e.chamadas)) return erro;
-  guardar(e, p);
-  return std::nullopt;
+  auto escrito = escrever(p, e.chamadas);
+  if (escrito.ok()) guardar(e, p);
+  return escrito;
 }
 
 }  // namespace prefs

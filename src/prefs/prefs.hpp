@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gravar_atomico.hpp"
+#include "platform/resultado.hpp"
 #include "prefs/registro.hpp"
 
 namespace prefs {
@@ -31,9 +32,9 @@ Prefs ler(Estado& e);
 // Writes the whole record to prefs.json and, only when that worked, keeps it.
 // Answers the failure's text (also logged) so the command can fail with it
 // and the page can put its control back.
-std::optional<std::string> gravar(Estado& e, const Prefs& p);
+platform::Feito gravar(Estado& e, const Prefs& p);
 
 // Read, change and write as one step; the same outcome as `gravar`.
-std::optional<std::string> alterar(Estado& e, const std::function<void(Prefs&)>& mudar);
+platform::Feito alterar(Estado& e, const std::function<void(Prefs&)>& mudar);
 
 }  // namespace prefs

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "erro_de.hpp"
+
 namespace {
 
 using lib::AberturaExterna;
@@ -22,12 +24,13 @@ class AbrirExterno : public testing::Test {
 
   AberturaExterna abertura{[this] { return agora; },
                            [this](std::string_view linha) { log.emplace_back(linha); }};
-  AberturaExterna::Abridor abridor = [this](const std::string& url) {
+  AberturaExterna::Abridor abridor = [this](const std::string& url) -> platform::Feito {
     abertos.push_back(url);
-    return erro_do_abridor;
+    if (erro_do_abridor) return platform::falha(*erro_do_abridor);
+    return {};
   };
 
-  std::optional<std::string> abrir(std::string_view url) { return abertura.abrir(url, abridor); }
+  std::optional<std::string> abrir(std::string_view url) { return erro_de(abertura.abrir(url, abridor)); }
 };
 
 TEST_F(AbrirExterno, TrimsUnicodeBlanksAndKeepsLetterCase) {

@@ -25,7 +25,7 @@ TEST(AbrirSemSeguir, AFolderBelowAnotherIsReachedOnlyThroughRealFolders) {
   Descritor raiz(::open((t / "raiz").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   ASSERT_TRUE(raiz);
 
-  using Abrir = std::variant<Descritor, int> (*)(int, std::string_view);
+  using Abrir = platform::OuErrno<Descritor> (*)(int, std::string_view);
   for (Abrir abrir : {&platform::abrir_pasta_abaixo, &platform::abrir_pasta_abaixo_nome_a_nome}) {
     struct Caso {
       const char* relativo;
@@ -40,11 +40,11 @@ TEST(AbrirSemSeguir, AFolderBelowAnotherIsReachedOnlyThroughRealFolders) {
       SCOPED_TRACE(c.relativo);
       auto r = abrir(raiz.get(), c.relativo);
       if (!c.aberta) {
-        EXPECT_TRUE(std::holds_alternative<int>(r));
+        EXPECT_FALSE(r.ok());
         continue;
       }
-      ASSERT_TRUE(std::holds_alternative<Descritor>(r)) << std::get<int>(r);
-      EXPECT_EQ(platform::nome_no_sistema(std::get<Descritor>(r).get()), c.aberta);
+      ASSERT_TRUE(r.ok()) << r.erro();
+      EXPECT_EQ(platform::nome_no_sistema(r.valor().get()), c.aberta);
     }
   }
 }
@@ -56,15 +56,15 @@ TEST(AbrirSemSeguir, ANameIsOneStepAndALinkIsOpenedAsItself) {
   const std::string_view nomes[] = {"", ".", "..", "a/b", std::string_view("elo\0x", 5)};
   for (std::string_view nome : nomes) {
     auto r = platform::abrir_nome(pasta.get(), nome);
-    ASSERT_TRUE(std::holds_alternative<int>(r)) << nome;
-    EXPECT_EQ(std::get<int>(r), EINVAL);
+    ASSERT_FALSE(r.ok()) << nome;
+    EXPECT_EQ(r.erro(), EINVAL);
   }
   auto elo = platform::abrir_nome(pasta.get(), "elo");
-  ASSERT_TRUE(std::holds_alternative<Descritor>(elo));
+  ASSERT_TRUE(elo.ok());
   struct stat st {};
-  ASSERT_EQ(::fstat(std::get<Descritor>(elo).get(), &st), 0);
+  ASSERT_EQ(::fstat(elo.valor().get(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(std::get<std::string>(platform::ler_link(std::get<Descritor>(elo).get(), st)), t / "alvo");
+  EXPECT_EQ(platform::ler_link(elo.valor().get(), st).valor(), t / "alvo");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "atualizacao/textos.hpp"
 #include "atualizacao/versao.hpp"
 #include "configuracao/configuracao.hpp"
+#include "erro_de.hpp"
 #include "falsos.hpp"
 #include "framework/json.hpp"
 #include "idioma_forcado.hpp"
@@ -282,7 +283,8 @@ TEST(AtualizacaoAssinatura, CasosDeMinisign) {
       {"assinatura ilegível", chave.publica(), "!!!", pacote, "1.69.0", std::string(ASSINATURA_MALFORMADA)},
       {"chave ilegível", "abc", bom, pacote, "1.69.0", std::string(CHAVE_MALFORMADA)},
   };
-  for (const auto& c : casos) EXPECT_EQ(verificar_pacote(c.chave, c.assinatura, c.bytes, c.versao), c.erro) << c.nome;
+  for (const auto& c : casos)
+    EXPECT_EQ(erro_de(verificar_pacote(c.chave, c.assinatura, c.bytes, c.versao)), c.erro) << c.nome;
 
   // The comment edited after signing: the global signature no longer covers it.
   auto decodificado = [](const std::string& t) {
@@ -295,7 +297,8 @@ TEST(AtualizacaoAssinatura, CasosDeMinisign) {
   };
   std::string arquivo = decodificado(chave.assinar(pacote, "version:1.67.0"));
   arquivo.replace(arquivo.find("version:1.67.0"), 14, "version:1.69.0");
-  EXPECT_EQ(verificar_pacote(chave.publica(), b64(arquivo), pacote, "1.69.0"), std::string(COMENTARIO_NAO_CONFERE));
+  EXPECT_EQ(erro_de(verificar_pacote(chave.publica(), b64(arquivo), pacote, "1.69.0")),
+            std::string(COMENTARIO_NAO_CONFERE));
 }
 
 TEST(AtualizacaoAssinatura, ChaveDaConfiguracao) {
@@ -521,21 +524,21 @@ struct Mundo {
 
   explicit Mundo(prefs::Prefs p = {}) {
     app.registrar(std::make_shared<prefs::Estado>());
-    EXPECT_FALSE(prefs::gravar(app.exigir<prefs::Estado>(), p));
+    EXPECT_TRUE(prefs::gravar(app.exigir<prefs::Estado>(), p).ok());
     app.registrar(estado);
     estado->ajustes.chave_publica = chave.publica();
     Ambiente& a = estado->ambiente;
     a.consultar = [this](const Ajustes&) { return feed; };
     a.baixar = [this](const Ajustes&, const Lancamento&) {
-      return std::variant<std::string, std::string>(std::in_place_index<0>, pacote);
+      return platform::Resultado<std::string, std::string>(pacote);
     };
     a.pode_instalar = [this](const Ajustes&) { return pode; };
     a.agora = [this] { return agora; };
     const std::string caminho = dados.caminho() + "/atualizacao.json";
     a.caminho_do_registro = [caminho]() -> std::optional<std::string> { return caminho; };
-    a.instalar = [this](const Ajustes&, const PacotePendente& p, bool r) -> std::optional<std::string> {
+    a.instalar = [this](const Ajustes&, const PacotePendente& p, bool r) {
       instalacoes.emplace_back(p.lancamento.versao, r);
-      return std::nullopt;
+      return platform::Feito{};
     };
     a.log = [this](const std::string& l) { linhas.push_back(l); };
   }
@@ -800,8 +803,8 @@ TEST(AtualizacaoInstalador, PacoteGravadoEmPastaDeSobraEVerificadoDoArquivo) {
   PacotePendente p{Lancamento{"1.69.0", "", "", "https://x", ""}, std::make_shared<const std::string>("bytes do deb")};
   p.lancamento.assinatura = chave.assinar(*p.bytes, "version:1.69.0");
   auto r = gravar_pacote(a, p, tmp.caminho());
-  ASSERT_EQ(r.index(), 0u) << std::get<1>(r);
-  const fs::path arquivo = std::get<0>(r);
+  ASSERT_TRUE(r.ok()) << r.erro();
+  const fs::path arquivo = r.valor();
   EXPECT_TRUE(nome_de_sobra(arquivo.parent_path().filename().string()));
   EXPECT_EQ(arquivo.filename(), "Kelvaro-1.69.0-installer.deb");
   EXPECT_EQ(fs::status(arquivo.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -816,7 +819,7 @@ TEST(AtualizacaoInstalador, PacoteGravadoEmPastaDeSobraEVerificadoDoArquivo) {
   Chave outra;
   a.chave_publica = outra.publica();
   r = gravar_pacote(a, p, tmp.caminho());
-  EXPECT_EQ(r.index(), 1u);
+  EXPECT_FALSE(r.ok());
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.caminho()), fs::directory_iterator()), 1);
 }
 

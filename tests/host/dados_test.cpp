@@ -70,7 +70,7 @@ std::vector<Modulo> modulos() {
          return prefs::ler(*prefs) == prefs::Prefs{};
        },
        [prefs] {
-         EXPECT_EQ(prefs::alterar(*prefs, [](auto& p) { p.abrir_projeto = true; }), std::nullopt);
+         EXPECT_TRUE(prefs::alterar(*prefs, [](auto& p) { p.abrir_projeto = true; }).ok());
        }},
       {"roots-allow.json", "alcance",
        [raizes] {
@@ -83,7 +83,7 @@ std::vector<Modulo> modulos() {
        [] {
          geometria::Mapa m;
          m["main"] = geometria::Geometria{1, 2, 800, 600, false, false, 1};
-         EXPECT_EQ(geometria::gravar_estado(m), std::nullopt);
+         EXPECT_TRUE(geometria::gravar_estado(m).ok());
        }},
   };
 }
@@ -330,7 +330,7 @@ TEST(DadosPorLink, ReadAndWrittenThroughTheLinkWhichStays) {
 
   prefs::Estado estado;
   EXPECT_TRUE(prefs::ler(estado).editar_habilitado);
-  ASSERT_EQ(prefs::alterar(estado, [](auto& p) { p.quit_on_last_close = true; }), std::nullopt);
+  ASSERT_TRUE(prefs::alterar(estado, [](auto& p) { p.quit_on_last_close = true; }).ok());
   EXPECT_TRUE(eh_link(arquivo));
   EXPECT_EQ(fs::read_symlink(arquivo), "../../sincronizada/prefs.json");
   EXPECT_EQ(ler(alvo), prefs::texto_do_arquivo(prefs::ler(estado)));

@@ -621,7 +621,7 @@ TEST_F(ComandosDoEditor, RefusalsComeInTheirOrder) {
   // A stored editor whose program is a script type is refused by name.
   prefs::Prefs p = prefs::ler(app.exigir<prefs::Estado>());
   p.editor = editor::EditorEscolhido{"x", "X", FamiliaEditor::SemLinha, pasta / "bin/run.cmd", false, {}};
-  ASSERT_FALSE(prefs::gravar(app.exigir<prefs::Estado>(), p));
+  ASSERT_TRUE(prefs::gravar(app.exigir<prefs::Estado>(), p).ok());
   EXPECT_EQ(abrir(f).valor["tipo"], "editor_invalido");
   EXPECT_THAT(guardar("x").valor.get<std::string>(), HasSubstr(".cmd"));
 }
@@ -792,7 +792,7 @@ TEST_F(ComandosDoEditor, ATerminalProgramIsRefusedWithTheReason) {
   prefs::Prefs p = prefs::ler(app.exigir<prefs::Estado>());
   p.editor = editor::EditorEscolhido{editor::id_custom(pasta / "bin/vim.basic"), "vim.basic", FamiliaEditor::SemLinha,
                                      pasta / "bin/vim.basic", false, {}};
-  ASSERT_FALSE(prefs::gravar(app.exigir<prefs::Estado>(), p));
+  ASSERT_TRUE(prefs::gravar(app.exigir<prefs::Estado>(), p).ok());
   temporario::escrever(pasta / "inst/recursos/teste-editor.txt", "1\n2\n3\n");
   estado->pasta_de_recursos = [this] { return std::optional<std::string>(pasta / "inst"); };
   EXPECT_EQ(chamar("kl_editor_test", Json::object()).valor, erro("editor_invalido", {{"motivo", pt}}));

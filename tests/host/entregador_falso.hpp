@@ -16,16 +16,16 @@ struct EntregadorFalso : platform::Entregador {
   // Registers itself as the desktop of `app`, which must not outlive it.
   explicit EntregadorFalso(framework::App& app) { juntar(app); }
 
-  std::optional<std::string> abrir_com_app_padrao(const std::string& caminho) override {
+  platform::Feito abrir_com_app_padrao(const std::string& caminho) override {
     std::lock_guard lk(trava);
     abertos.push_back(caminho);
-    return falha;
+    return resposta();
   }
-  std::optional<std::string> revelar(const std::string& caminho, FalhaDepois falhou_depois) override {
+  platform::Feito revelar(const std::string& caminho, FalhaDepois falhou_depois) override {
     std::lock_guard lk(trava);
     revelados.push_back(caminho);
     depois = std::move(falhou_depois);
-    return falha;
+    return resposta();
   }
 
   std::mutex trava;
@@ -34,6 +34,10 @@ struct EntregadorFalso : platform::Entregador {
   FalhaDepois depois;  // of the last reveal
 
  private:
+  platform::Feito resposta() const {
+    if (falha) return platform::falha(*falha);
+    return {};
+  }
   // Not owned by the application: the test holds it.
   void juntar(framework::App& app) {
     app.registrar(std::shared_ptr<platform::Entregador>(std::shared_ptr<void>(), this));

@@ -44,7 +44,7 @@ std::string bytes_de(const std::string& texto, const char* codificacao, bool bom
 }
 
 escrita::Lugar lugar(const std::string& caminho) {
-  return std::get<escrita::Lugar>(escrita::lugar_do_caminho(caminho));
+  return escrita::lugar_do_caminho(caminho).valor();
 }
 
 Json base_de(const std::string& bytes) {

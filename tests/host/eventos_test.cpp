@@ -368,7 +368,7 @@ TEST_F(Eventos, AtExitEveryMeasurableWindowIsSavedAndOtherEntriesKept) {
   antes["main"] = Geometria{1, 1, 500, 500, false, false, 1};
   antes["w2"] = Geometria{2, 2, 600, 600, false, false, 1};
   antes["w5"] = Geometria{3, 3, 700, 700, true, false, 1};
-  ASSERT_EQ(geometria::gravar_estado(antes), std::nullopt);
+  ASSERT_TRUE(geometria::gravar_estado(antes).ok());
 
   abrir("main", {40, 50, 1000, 700});
   abrir("w2").medida.reset();

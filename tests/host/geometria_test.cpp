@@ -411,7 +411,7 @@ TEST(GeometriaArquivo, LoadAndSaveInTheDataFolder) {
 
   Mapa m;
   m["main"] = Geometria{1, 2, 1100, 760, false, false, 1};
-  EXPECT_EQ(gravar_estado(m), std::nullopt);
+  EXPECT_TRUE(gravar_estado(m).ok());
   EXPECT_EQ(temporario::ler(dados.arquivo("window-state.json")), texto_do_mapa(m));
   EXPECT_EQ(carregar_estado(), m);
 
@@ -469,7 +469,7 @@ struct GeometriaJanela : ::testing::Test {
   void salvar(const Geometria& g) {
     Mapa m;
     m["main"] = g;
-    ASSERT_EQ(gravar_estado(m), std::nullopt);
+    ASSERT_TRUE(gravar_estado(m).ok());
   }
 };
 

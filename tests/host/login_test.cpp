@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "erro_de.hpp"
 #include "idioma_forcado.hpp"
 #include "login/textos.hpp"
 #include "pasta_temporaria.hpp"
@@ -102,8 +103,8 @@ class EntradaNoDisco : public ::testing::Test {
   login::Programa eu{programa, 0};
   IdiomaForcado ingles{false};
 
-  std::optional<std::string> ligar() { return login::ligar(entrada, eu, "Kelvaro"); }
-  std::optional<std::string> desligar() { return login::desligar(entrada, eu); }
+  std::optional<std::string> ligar() { return erro_de(login::ligar(entrada, eu, "Kelvaro")); }
+  std::optional<std::string> desligar() { return erro_de(login::desligar(entrada, eu)); }
   login::Estado examinar() { return login::examinar(entrada, programa); }
   std::string alheia() const { return entrada + " was not made by this program and was left as it was."; }
 };
@@ -219,7 +220,7 @@ TEST_F(EntradaNoDisco, RefusalsOfTheSystemAreTold) {
     errno = EACCES;
     return -1;
   };
-  EXPECT_EQ(login::ligar(entrada, eu, "Kelvaro", falha_ao_renomear),
+  EXPECT_EQ(erro_de(login::ligar(entrada, eu, "Kelvaro", falha_ao_renomear)),
             "The system refused to register start at login: Permission denied (os error 13)");
   EXPECT_FALSE(fs::exists(entrada));
 
@@ -229,16 +230,16 @@ TEST_F(EntradaNoDisco, RefusalsOfTheSystemAreTold) {
     errno = EPERM;
     return -1;
   };
-  EXPECT_EQ(login::desligar(entrada, eu, falha_ao_apagar),
+  EXPECT_EQ(erro_de(login::desligar(entrada, eu, falha_ao_apagar)),
             "The system refused to remove start at login: Operation not permitted (os error 1)");
   EXPECT_TRUE(fs::exists(entrada));
 
   {
     IdiomaForcado portugues(true);
-    EXPECT_EQ(login::ligar(entrada, login::Programa{std::nullopt, ENOENT}, "Kelvaro"),
+    EXPECT_EQ(erro_de(login::ligar(entrada, login::Programa{std::nullopt, ENOENT}, "Kelvaro")),
               "Não deu para achar o executável: No such file or directory (os error 2)");
   }
-  EXPECT_EQ(login::ligar(entrada, login::Programa{"/x/\xff", 0}, "Kelvaro").value_or("").rfind(
+  EXPECT_EQ(erro_de(login::ligar(entrada, login::Programa{"/x/\xff", 0}, "Kelvaro")).value_or("").rfind(
                 "The system refused to register start at login: ", 0),
             0u);
   EXPECT_EQ(ler(entrada), login::texto_da_entrada(programa, "Kelvaro")) << "the entry in place stays";
@@ -247,7 +248,7 @@ TEST_F(EntradaNoDisco, RefusalsOfTheSystemAreTold) {
 TEST_F(EntradaNoDisco, UnknownProgramCountsAnyEntryThatRunsSomething) {
   temporario::escrever(entrada, "[Desktop Entry]\nExec=/qualquer/kelvaro --kl-login\n");
   EXPECT_TRUE(login::examinar(entrada, std::nullopt).ligado);
-  EXPECT_EQ(login::desligar(entrada, login::Programa{std::nullopt, ENOENT}), std::nullopt);
+  EXPECT_TRUE(login::desligar(entrada, login::Programa{std::nullopt, ENOENT}).ok());
   EXPECT_FALSE(fs::exists(entrada));
 }
 

@@ -232,7 +232,7 @@ TEST_F(PrefsArquivo, FileIsReadOnceAndTheNextChangeOverwritesHandEdits) {
   EXPECT_TRUE(p.abrir_projeto);
   EXPECT_FALSE(p.editar_habilitado);
 
-  ASSERT_EQ(prefs::alterar(estado, [](Prefs& q) { q.quit_on_last_close = true; }), std::nullopt);
+  ASSERT_TRUE(prefs::alterar(estado, [](Prefs& q) { q.quit_on_last_close = true; }).ok());
   Prefs esperado;
   esperado.abrir_projeto = true;
   esperado.quit_on_last_close = true;
@@ -244,7 +244,7 @@ TEST_F(PrefsArquivo, WriteBeforeAnyReadMakesTheReadUnnecessary) {
   temporario::escrever(arquivo, R"({"manter_na_barra": false})");
   Prefs p;
   p.abrir_no_login = true;
-  ASSERT_EQ(prefs::gravar(estado, p), std::nullopt);
+  ASSERT_TRUE(prefs::gravar(estado, p).ok());
   EXPECT_EQ(prefs::ler(estado), p);
   EXPECT_EQ(ler(arquivo), prefs::texto_do_arquivo(p));
 }
@@ -252,7 +252,7 @@ TEST_F(PrefsArquivo, WriteBeforeAnyReadMakesTheReadUnnecessary) {
 TEST_F(PrefsArquivo, EditorIdAndMissingUrlSchemeAreStoredNormalisedOnTheNextWrite) {
   temporario::escrever(arquivo,
                        R"({"editor": {"id":"{{X}}_is1","nome":"n","familia":"kate","caminho":"c","abre_na_linha":true}})");
-  ASSERT_EQ(prefs::alterar(estado, [](Prefs&) {}), std::nullopt);
+  ASSERT_TRUE(prefs::alterar(estado, [](Prefs&) {}).ok());
   const std::string texto = *ler(arquivo);
   EXPECT_THAT(texto, testing::HasSubstr("\"id\": \"{X}\""));
   EXPECT_THAT(texto, testing::HasSubstr("\"url_scheme\": null\n"));
@@ -272,7 +272,8 @@ TEST_F(PrefsArquivo, FailedWriteKeepsOldValuesEverywhere) {
   std::string log;
   {
     temporario::ErroPadrao capturado;
-    erro = prefs::alterar(estado, [](Prefs& p) { p.verificar_atualizacoes = true; });
+    auto alterado = prefs::alterar(estado, [](Prefs& p) { p.verificar_atualizacoes = true; });
+    if (!alterado.ok()) erro = alterado.erro();
     log = capturado.texto();
   }
 
@@ -288,7 +289,7 @@ TEST_F(PrefsArquivo, ConcurrentChangesAreSerialised) {
   constexpr int VEZES = 25;
   auto alternar = [this](bool Prefs::*campo) {
     for (int i = 0; i < VEZES; ++i)
-      EXPECT_EQ(prefs::alterar(estado, [campo](Prefs& p) { p.*campo = !(p.*campo); }), std::nullopt);
+      EXPECT_TRUE(prefs::alterar(estado, [campo](Prefs& p) { p.*campo = !(p.*campo); }).ok());
   };
   std::thread a(alternar, &Prefs::abrir_no_login);
   std::thread b(alternar, &Prefs::manter_no_dock);

@@ -1,5 +1,6 @@
 // A task that lets an exception escape does not take its worker with it, and
-// leaves a line naming where it ran.
+// leaves a line naming where it ran. What only the main thread may touch
+// stops a debug build when another thread touches it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -50,6 +51,21 @@ TEST(Tarefas, WorkHandedToTheMainThreadAfterItsLoopEndedNeverRuns) {
   framework::tarefas::no_principal([&] { ++rodou; });
   std::thread([&] { framework::tarefas::no_principal([&] { ++rodou; }); }).join();
   EXPECT_EQ(rodou.load(), 0);
+}
+
+// A window's method run by a worker is the fault that corrupts GTK far from
+// where it happened; a debug build stops at the call and names it. On the
+// main thread the same call goes on.
+TEST(Tarefas, WhatOnlyTheMainThreadMayTouchStopsADebugBuildWhenAWorkerTouchesIt) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check exists only where assertions are on";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  framework::tarefas::marcar_thread_principal();
+  framework::tarefas::exigir_thread_principal("Janela::mostrar");
+  EXPECT_DEATH(std::thread([] { framework::tarefas::exigir_thread_principal("Janela::mostrar"); }).join(),
+               "\\[tarefas\\] Janela::mostrar chamado fora da thread principal");
+#endif
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "alcance/textos.hpp"
 #include "atualizacao/textos.hpp"
 #include "chamador.hpp"
+#include "comandos_das_prefs/textos.hpp"
 #include "configuracao/textos.hpp"
 #include "despacho/erros.hpp"
 #include "despacho/textos.hpp"
@@ -51,6 +52,7 @@ const Modulo MODULOS[] = {
     {"impressao", impressao::FRASES},
     {"editor", editor::FRASES},
     {"atualizacao", atualizacao::FRASES},
+    {"comandos_das_prefs", comandos_das_prefs::FRASES},
 };
 
 std::size_t lacunas(std::string_view t) {
@@ -155,7 +157,8 @@ TEST_F(TextosNaTela, ErrorsFollowTheInterfaceLanguage) {
   auto abrir_externo = [](std::string url) {
     return [url] {
       lib::AberturaExterna a([] { return std::chrono::steady_clock::now(); }, [](std::string_view) {});
-      return a.abrir(url, [](const std::string&) { return std::nullopt; }).value_or("(aberto)");
+      const auto aberto = a.abrir(url, [](const std::string&) { return platform::Feito{}; });
+      return aberto.ok() ? std::string("(aberto)") : aberto.erro();
     };
   };
   const Caso casos[] = {

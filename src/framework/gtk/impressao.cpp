@@ -305,6 +305,7 @@ void dispor(Trabalho* t, WebKitWebView* view) {
 
 std::optional<std::string> JanelaGtk::imprimir(const Impressao& imp,
                                                std::function<void(std::optional<std::string>)> ao_terminar) {
+  tarefas::exigir_thread_principal("Janela::imprimir");
   if (!view_ || !janela_) return JANELA_NAO_ENCONTRADA.com({rotulo_});
   if (*imprimindo_) return std::string(std::string_view(IMPRESSAO_EM_ANDAMENTO));
   ErroG e;

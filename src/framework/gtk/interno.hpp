@@ -130,59 +130,93 @@ class JanelaGtk final : public Janela {
   JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* view_pronta);
   ~JanelaGtk() override = default;
 
-  const std::string& rotulo() const override { return rotulo_; }
-  bool visivel() const override { return janela_ && gtk_widget_get_visible(GTK_WIDGET(janela_)); }
+  const std::string& rotulo() const override {
+    tarefas::exigir_thread_principal("Janela::rotulo");
+    return rotulo_;
+  }
+  bool visivel() const override {
+    tarefas::exigir_thread_principal("Janela::visivel");
+    return janela_ && gtk_widget_get_visible(GTK_WIDGET(janela_));
+  }
   void mostrar() override {
+    tarefas::exigir_thread_principal("Janela::mostrar");
     if (janela_) gtk_widget_show(GTK_WIDGET(janela_));
   }
   void esconder() override {
+    tarefas::exigir_thread_principal("Janela::esconder");
     if (janela_) gtk_widget_hide(GTK_WIDGET(janela_));
   }
   void focar() override {
+    tarefas::exigir_thread_principal("Janela::focar");
     if (janela_) gtk_window_present(janela_);
   }
-  bool focada() const override { return janela_ && gtk_window_is_active(janela_); }
+  bool focada() const override {
+    tarefas::exigir_thread_principal("Janela::focada");
+    return janela_ && gtk_window_is_active(janela_);
+  }
   void minimizar() override {
+    tarefas::exigir_thread_principal("Janela::minimizar");
     if (janela_) gtk_window_iconify(janela_);
   }
   void desminimizar() override {
+    tarefas::exigir_thread_principal("Janela::desminimizar");
     if (janela_) gtk_window_deiconify(janela_);
   }
-  bool minimizada() const override { return estado_ & GDK_WINDOW_STATE_ICONIFIED; }
+  bool minimizada() const override {
+    tarefas::exigir_thread_principal("Janela::minimizada");
+    return estado_ & GDK_WINDOW_STATE_ICONIFIED;
+  }
   void maximizar() override {
+    tarefas::exigir_thread_principal("Janela::maximizar");
     if (janela_) gtk_window_maximize(janela_);
   }
-  bool maximizada() const override { return janela_ && gtk_window_is_maximized(janela_); }
+  bool maximizada() const override {
+    tarefas::exigir_thread_principal("Janela::maximizada");
+    return janela_ && gtk_window_is_maximized(janela_);
+  }
   void desmaximizar() {
     if (janela_) gtk_window_unmaximize(janela_);
   }
   void tela_cheia(bool sim) override {
+    tarefas::exigir_thread_principal("Janela::tela_cheia");
     if (!janela_) return;
     if (sim) gtk_window_fullscreen(janela_);
     else gtk_window_unfullscreen(janela_);
   }
-  bool em_tela_cheia() const override { return estado_ & GDK_WINDOW_STATE_FULLSCREEN; }
+  bool em_tela_cheia() const override {
+    tarefas::exigir_thread_principal("Janela::em_tela_cheia");
+    return estado_ & GDK_WINDOW_STATE_FULLSCREEN;
+  }
   std::optional<Retangulo> conteudo() const override;
   void posicionar(const Retangulo& r) override;
-  double fator() const override { return janela_ ? gtk_widget_get_scale_factor(GTK_WIDGET(janela_)) : 1.0; }
+  double fator() const override {
+    tarefas::exigir_thread_principal("Janela::fator");
+    return janela_ ? gtk_widget_get_scale_factor(GTK_WIDGET(janela_)) : 1.0;
+  }
   std::optional<Monitor> monitor() const override;
   std::optional<Retangulo> moldura() const override;
   std::optional<std::uint64_t> id_nativo() const override;
   void executar_edicao(std::string_view comando) override {
+    tarefas::exigir_thread_principal("Janela::executar_edicao");
     if (view_) webkit_web_view_execute_editing_command(view_, std::string(comando).c_str());
   }
   // The same close request a click on the window's close button makes. Not
   // through gtk_window_close: that does nothing for a window not yet mapped.
   void fechar() override {
+    tarefas::exigir_thread_principal("Janela::fechar");
     if (janela_) ao_pedir_fechar(GTK_WIDGET(janela_), nullptr, this);
   }
   std::optional<std::string> imprimir(const Impressao& impressao,
                                       std::function<void(std::optional<std::string>)> ao_terminar) override;
   void montar_menu(const std::vector<ItemDeMenu>& menu);
   void destruir() override {
+    tarefas::exigir_thread_principal("Janela::destruir");
     if (janela_) gtk_widget_destroy(GTK_WIDGET(janela_));
   }
-  bool pagina_viva() const override { return viva_; }
+  bool pagina_viva() const override {
+    tarefas::exigir_thread_principal("Janela::pagina_viva");
+    return viva_;
+  }
   void recarregar() override;
   void mostrar_falha(const std::string& texto) override;
 

@@ -268,6 +268,7 @@ void JanelaGtk::ao_mudar_resposta(GObject*, GParamSpec*, gpointer dados) {
 }
 
 void JanelaGtk::recarregar() {
+  tarefas::exigir_thread_principal("Janela::recarregar");
   if (!view_) return;
   webkit_web_view_terminate_web_process(view_);
   esquecer_documento();
@@ -276,6 +277,7 @@ void JanelaGtk::recarregar() {
 }
 
 void JanelaGtk::mostrar_falha(const std::string& texto) {
+  tarefas::exigir_thread_principal("Janela::mostrar_falha");
   if (!janela_) return;
   if (!falha_) {
     falha_ = gtk_label_new(nullptr);
@@ -315,6 +317,7 @@ int JanelaGtk::altura_do_menu() const {
 }
 
 std::optional<Retangulo> JanelaGtk::conteudo() const {
+  tarefas::exigir_thread_principal("Janela::conteudo");
   if (!janela_) return std::nullopt;
   int x = 0, y = 0, w = 0, h = 0;
   gtk_window_get_position(janela_, &x, &y);
@@ -324,6 +327,7 @@ std::optional<Retangulo> JanelaGtk::conteudo() const {
 }
 
 void JanelaGtk::posicionar(const Retangulo& r) {
+  tarefas::exigir_thread_principal("Janela::posicionar");
   if (!janela_) return;
   int m = altura_do_menu();
   gtk_window_move(janela_, int(std::lround(r.x)), int(std::lround(r.y)) - m);
@@ -340,6 +344,7 @@ Monitor monitor_de(GdkMonitor* m) {
 }
 
 std::optional<Monitor> JanelaGtk::monitor() const {
+  tarefas::exigir_thread_principal("Janela::monitor");
   if (!janela_) return std::nullopt;
   GdkDisplay* d = gdk_display_get_default();
   GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(janela_));

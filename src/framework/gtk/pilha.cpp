@@ -12,6 +12,7 @@
 namespace framework::gtk {
 
 std::optional<Retangulo> JanelaGtk::moldura() const {
+  tarefas::exigir_thread_principal("Janela::moldura");
   if (!janela_) return std::nullopt;
   GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(janela_));
   if (!w) return std::nullopt;
@@ -24,6 +25,7 @@ std::optional<Retangulo> JanelaGtk::moldura() const {
 }
 
 std::optional<std::uint64_t> JanelaGtk::id_nativo() const {
+  tarefas::exigir_thread_principal("Janela::id_nativo");
 #ifdef GDK_WINDOWING_X11
   if (!janela_) return std::nullopt;
   GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(janela_));

@@ -1,4 +1,4 @@
-#include "lib/preferencias_do_sistema.hpp"
+#include "comandos_das_prefs/sistema.hpp"
 
 #include <gtest/gtest.h>
 

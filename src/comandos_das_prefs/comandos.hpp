@@ -5,8 +5,8 @@
 
 #include "despacho/comando.hpp"
 
-namespace lib::preferencias {
+namespace comandos_das_prefs {
 
 const std::vector<despacho::Comando>& comandos();
 
-}  // namespace lib::preferencias
+}  // namespace comandos_das_prefs

@@ -5,8 +5,8 @@
 
 #include "despacho/comando.hpp"
 
-namespace lib::preferencias_do_sistema {
+namespace comandos_das_prefs {
 
-const std::vector<despacho::Comando>& comandos();
+const std::vector<despacho::Comando>& comandos_do_sistema();
 
-}  // namespace lib::preferencias_do_sistema
+}  // namespace comandos_das_prefs

@@ -1,6 +1,5 @@
-#include "lib/preferencias_do_sistema.hpp"
+#include "comandos_das_prefs/sistema.hpp"
 
-#include "lib/textos.hpp"
 #include "alcance/escrita_negada.hpp"
 #include "configuracao/configuracao.hpp"
 #include "escrita/backup.hpp"
@@ -8,7 +7,7 @@
 #include "platform/texto_do_caminho.hpp"
 #include "prefs/prefs.hpp"
 
-namespace lib::preferencias_do_sistema {
+namespace comandos_das_prefs {
 namespace {
 
 using despacho::Argumentos;
@@ -39,11 +38,11 @@ Resultado kl_get_system_prefs(const framework::Chamada& c, const Argumentos&) {
 
 }  // namespace
 
-const std::vector<despacho::Comando>& comandos() {
+const std::vector<despacho::Comando>& comandos_do_sistema() {
   static const std::vector<despacho::Comando> v = {
       {"kl_get_system_prefs", Forma::Imediato, TipoDeErro::Texto, kl_get_system_prefs},
   };
   return v;
 }
 
-}  // namespace lib::preferencias_do_sistema
+}  // namespace comandos_das_prefs

@@ -1,14 +1,14 @@
-#include "lib/preferencias.hpp"
+#include "comandos_das_prefs/comandos.hpp"
 
 #include "atualizacao/estado.hpp"
 #include "configuracao/configuracao.hpp"
-#include "lib/textos.hpp"
+#include "comandos_das_prefs/textos.hpp"
 #include "login/entrada.hpp"
 #include "login/textos.hpp"
 #include "platform/erro_do_sistema.hpp"
 #include "prefs/prefs.hpp"
 
-namespace lib::preferencias {
+namespace comandos_das_prefs {
 namespace {
 
 using despacho::Argumentos;
@@ -27,7 +27,8 @@ prefs::Estado& estado(const framework::Chamada& c) { return c.app->exigir<prefs:
 template <bool prefs::Prefs::*campo>
 Resultado definir(const framework::Chamada& c, const Argumentos& a) {
   const bool valor = a.booleano("valor");
-  if (auto erro = prefs::alterar(estado(c), [valor](prefs::Prefs& p) { p.*campo = valor; })) return falha(*erro);
+  auto alterado = prefs::alterar(estado(c), [valor](prefs::Prefs& p) { p.*campo = valor; });
+  if (!alterado.ok()) return falha(alterado.erro());
   return sucesso();
 }
 
@@ -49,9 +50,9 @@ Resultado kl_set_login(const framework::Chamada& c, const Argumentos& a) {
   const auto caminho = login::caminho_da_entrada(configuracao::IDENTIFICADOR);
   if (!caminho)
     return falha((valor ? login::RECUSOU_LIGAR : login::RECUSOU_DESLIGAR).com({platform::texto_do_sistema(ENOENT)}));
-  const auto erro = valor ? login::ligar(*caminho, login::programa(), configuracao::NOME_DO_PRODUTO)
-                          : login::desligar(*caminho, login::programa());
-  if (erro) return falha(*erro);
+  const auto feito = valor ? login::ligar(*caminho, login::programa(), configuracao::NOME_DO_PRODUTO)
+                           : login::desligar(*caminho, login::programa());
+  if (!feito.ok()) return falha(feito.erro());
   // The entry is the truth the page is shown; the stored field only
   // follows it, and a failure to store it (logged) changes nothing there.
   prefs::alterar(estado(c), [valor](prefs::Prefs& p) { p.abrir_no_login = valor; });
@@ -86,4 +87,4 @@ const std::vector<Comando>& comandos() {
   return v;
 }
 
-}  // namespace lib::preferencias
+}  // namespace comandos_das_prefs

@@ -9,7 +9,7 @@
 #include "despacho/erros.hpp"
 #include "editor/registros.hpp"
 
-namespace lib::comandos_do_editor {
+namespace comandos_do_editor {
 
 // The editor error as the page receives it: {tipo, ...its fields}.
 despacho::ErroMarcado marcado(const editor::ErroEditor& e);
@@ -20,4 +20,4 @@ std::optional<std::string> pasta_de_recursos();
 
 const std::vector<despacho::Comando>& comandos();
 
-}  // namespace lib::comandos_do_editor
+}  // namespace comandos_do_editor

@@ -1,4 +1,4 @@
-#include "lib/comandos_do_editor.hpp"
+#include "comandos_do_editor/comandos.hpp"
 
 #include <sys/stat.h>
 
@@ -20,7 +20,7 @@
 #include "platform/texto_do_caminho.hpp"
 #include "prefs/prefs.hpp"
 
-namespace lib::comandos_do_editor {
+namespace comandos_do_editor {
 
 namespace {
 
@@ -41,7 +41,8 @@ Resultado recusar(const ErroEditor& e) { return falha(marcado(e)); }
 editor::Estado& estado(const framework::Chamada& c) { return c.app->exigir<editor::Estado>(); }
 
 void remontar_menu(framework::App& app) {
-  if (auto erro = menu::remontar(app)) platform::log_linha("[editor] menu não remontado: " + *erro);
+  if (auto feito = menu::remontar(app); !feito.ok())
+    platform::log_linha("[editor] menu não remontado: " + feito.erro());
 }
 
 // Resolves the editor for this launch, plans it for `arquivo` and starts it.
@@ -149,12 +150,12 @@ Resultado kl_set_editor_prefs(const framework::Chamada& c, const Argumentos& a) 
     novo = std::get<editor::EditorEscolhido>(std::move(achado));
     if (auto erro = editor::recusar_extensao(novo->caminho)) return falha(erro->a);
   }
-  if (auto erro = prefs::alterar(p, [&](prefs::Prefs& x) {
-        x.editor = novo;
-        x.editor_perguntar = perguntar;
-        x.abrir_projeto = projeto;
-      }))
-    return falha(*erro);
+  auto alterado = prefs::alterar(p, [&](prefs::Prefs& x) {
+    x.editor = novo;
+    x.editor_perguntar = perguntar;
+    x.abrir_projeto = projeto;
+  });
+  if (!alterado.ok()) return falha(alterado.erro());
   remontar_menu(*c.app);
   c.app->emitir(EVENTO, nullptr);
   return sucesso();
@@ -191,4 +192,4 @@ const std::vector<despacho::Comando>& comandos() {
   return v;
 }
 
-}  // namespace lib::comandos_do_editor
+}  // namespace comandos_do_editor
