@@ -289,13 +289,7 @@ export function textoDoEditor(tab) {
 // Edit controls in the document header
 
 function atalhoDeSalvar() {
-  let combo = '';
-  try {
-    combo = comboDoAtalho('save');
-  } catch {
-    combo = '';
-  }
-  return teclasDaPlataforma(combo || '⌘S');
+  return teclasDaPlataforma(comboDoAtalho('save') || '⌘S');
 }
 
 export function botaoEditar(d) {

@@ -40,7 +40,7 @@ import {
   ehSensivel,
   ordenarPorLinha,
 } from './marcas-exportar.js';
-import { manterLinhasNaTela } from './ganchos.js';
+import { lineAtY, linhaVisivel, manterLinhasNaTela, ocorrenciaAtual } from './ganchos.js';
 import { registrarAcao } from './acoes.js';
 
 export { copiarComoLista, copiarParaIA, sugestoesDoPatch, relDe, cerca, erroDoPatch } from './marcas-exportar.js';
@@ -398,11 +398,7 @@ export function botaoMarcar(d) {
 }
 
 export function atalhoDeMarcar() {
-  try {
-    return teclasDaPlataforma(comboDoAtalho('markLines') || '');
-  } catch {
-    return '';
-  }
+  return teclasDaPlataforma(comboDoAtalho('markLines') || '');
 }
 
 function sincronizarBotaoMarcar(tab) {
@@ -916,7 +912,7 @@ export function abrirMarcacao(intervalo) {
   }
   if (!faixa) faixa = linhasSelecionadas() || intervaloNoDocumento();
   if (!faixa) {
-    const l = linhaDaTela();
+    const l = linhaDaTela({ linhaVisivel, lineAtY, ocorrenciaAtual });
     faixa = { ini: l, fim: l };
   }
   const total = totalDeLinhas(tab);
@@ -1124,7 +1120,7 @@ export function marcaNoPonto(e) {
           a = achado(tab, f.ini, f.fim);
         }
       } else {
-        const n = linhaNoPonto(el, e.clientY);
+        const n = linhaNoPonto(el, e.clientY, { linhaVisivel, lineAtY, ocorrenciaAtual });
         if (n) a = achado(tab, n, n);
       }
     }

@@ -16,6 +16,9 @@ import {
   selectionText,
   rotuloAbrirNaLinha,
   rotuloDoBotao,
+  lineAtY,
+  linhaVisivel,
+  ocorrenciaAtual,
 } from './ganchos.js';
 import { linhaNoPonto } from './abrir-editor.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
@@ -191,7 +194,7 @@ export function buscarNaWeb(termo) {
 // clear the document selection in some engines.
 export function itensDoDocumento(ev) {
   const naMarca = ev ? marcaNoPonto(ev) : null;
-  const linhaDoPonteiro = ev ? linhaNoPonto(ev.target, ev.clientY) : null;
+  const linhaDoPonteiro = ev ? linhaNoPonto(ev.target, ev.clientY, { linhaVisivel, lineAtY, ocorrenciaAtual }) : null;
   const sel = window.getSelection();
   const bruto = sel && !sel.isCollapsed ? sel.toString() : '';
   const temSelecao = bruto !== '';
