@@ -64,8 +64,6 @@ export const comboDoAtalho = gancho('comboDoAtalho', 'atalhos');
 export const montarAtalhos = gancho('montarAtalhos', 'atalhos');
 
 // chrome
-// anotarRecente(path) → undefined: adds the path to the recent files
-export const anotarRecente = gancho('anotarRecente', 'chrome');
 // renderRecentes() → undefined: draws the recent files of the start screen
 export const renderRecentes = gancho('renderRecentes', 'chrome');
 

@@ -238,9 +238,7 @@ const AINDA_EM_CICLO = [
   'leitura → doc-view',
   'leitura → edicao',
   'leitura → marcas',
-  'leitura → chrome',
   'leitura → tree',
-  'tree → chrome',
   'marcas → editor-externo',
   'outline-theme → find',
 ];
