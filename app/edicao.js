@@ -26,7 +26,6 @@ import {
   renderTabs,
   renderDoc,
   aplicarMetaDoDisco,
-  setEdicaoNoMenu,
   treeRoots,
   comboDoAtalho,
   reancorarNivel1,
@@ -1264,7 +1263,6 @@ function atualizarTodos() {
 }
 
 export function setupEdicao() {
-  setEdicaoNoMenu({ pode: podeEditarPeloMenu, editar: editarNasLinhas });
   if (shell) shell.addEventListener('click', aoClicarNoDocumento);
   window.addEventListener('keydown', aoTeclarNoDiff);
   const chave = document.getElementById('setEditEnable');
@@ -1290,6 +1288,9 @@ export function setupEdicao() {
 // keys and the menu reach these from the first frame.
 export function setupAcoesDeEdicao() {
   registrarAcao('save', () => salvarAbaAtiva());
+  registrarAcao('edit-lines', (aba, linhas) => editarNasLinhas(aba, linhas), {
+    disponivel: () => podeEditarPeloMenu(activeTab),
+  });
   registrarAcao('editHere', () => {
     if (edicaoDisponivel() === true) alternarEdicao();
   });

@@ -205,9 +205,6 @@ export const setMarcasDoEditor = gancho('setMarcasDoEditor', 'marcas');
 // sincronizarRotuloDoEditor() → undefined: renames the marks panel's editor button
 export const sincronizarRotuloDoEditor = gancho('sincronizarRotuloDoEditor', 'marcas');
 
-// menu-de-contexto
-// setEdicaoNoMenu({pode, editar}|null) → undefined: where the context menu's edit entries ask and act
-export const setEdicaoNoMenu = gancho('setEdicaoNoMenu', 'menu-de-contexto');
 
 // outline-theme
 // atualizarPainelDeMarcas() → undefined: draws the marks panel again

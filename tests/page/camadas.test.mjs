@@ -233,7 +233,6 @@ const AINDA_EM_CICLO = [
   'edicao → doc-view',
   'edicao → editor-externo',
   'edicao → marcas',
-  'edicao → menu-de-contexto',
   'leitura → abas',
   'leitura → doc-view',
   'leitura → edicao',
