@@ -3,10 +3,15 @@
 // Every number here is a 1-based line of the file as read, recovered from the
 // line numbers the renderers leave on their elements. The reading road and
 // marks reuse the reading edge, the selected range and the JSON view's text.
+//
+// What only the features drawing the document know comes in as `leitor`:
+// { linhaVisivel() → the line at the reading edge of a numbered view,
+//   lineAtY(y, code) → the shown line element at height y of a numbered
+//   block, or null, ocorrenciaAtual() → the Range of the find hit shown, or
+//   null }.
 
 import { scroller, shell, FOLGA_BORDA_PX } from './dom.js';
 import { activeTab, previewOn } from './estado.js';
-import { lineAtY, linhaVisivel, ocorrenciaAtual } from './ganchos.js';
 import { countLines, reindentarJson, TETO_JSON, TETO_LINHAS_GUTTER } from './render-source.js';
 
 // How far from the proportional position a JSON line is looked for: repeated
@@ -144,8 +149,8 @@ function linhaDaSelecao() {
   return linhas.length ? Math.min(...linhas) : 0;
 }
 
-function linhaDaOcorrencia() {
-  const r = ocorrenciaAtual();
+function linhaDaOcorrencia(leitor) {
+  const r = leitor.ocorrenciaAtual();
   return r ? linhaDoPonto(r.startContainer, r.startOffset, false) : 0;
 }
 
@@ -196,20 +201,20 @@ export function linhaDaTelaNoMarkdown(md, borda) {
   return inteiro(blocos[blocos.length - 1].getAttribute('data-ln-ini')) || 1;
 }
 
-export function linhaDaTela() {
+export function linhaDaTela(leitor) {
   const md = shell ? shell.querySelector('.render.md') : null;
   if (md) return linhaDaTelaNoMarkdown(md, bordaDeLeitura());
-  return linhaVisivel();
+  return leitor.linhaVisivel();
 }
 
-export function linhaNoPonto(alvo, clientY) {
+export function linhaNoPonto(alvo, clientY, leitor) {
   const el = alvo && (alvo.nodeType === 1 ? alvo : alvo.parentElement);
   if (!el || !dentroDoDocumento(el)) return null;
   const cl = el.closest('.code-line');
   if (cl) return inteiro(cl.getAttribute('data-ln')) || null;
   const code = el.closest('pre.numbered > code');
   if (code && typeof clientY === 'number') {
-    const linha = lineAtY(clientY, code);
+    const linha = leitor.lineAtY(clientY, code);
     const n = linha ? inteiro(linha.getAttribute('data-ln')) : 0;
     if (n) return n;
   }
@@ -273,7 +278,7 @@ export function linhaDaFonteNoJson(fonte, ref, linhaRef) {
 // ---------------------------------------------------------------------------
 // The rule
 
-export function linhaParaOEditor() {
+export function linhaParaOEditor(leitor) {
   const tab = activeTab;
   const view = tab && tab.editor && tab.editor.view;
   if (view) {
@@ -281,7 +286,7 @@ export function linhaParaOEditor() {
     return { linha: estado.doc.lineAt(estado.selection.main.head).number, aviso: null };
   }
   if (tab && countLines(tab.text ?? '') > TETO_LINHAS_GUTTER) return { linha: 1, aviso: 'grande' };
-  const linha = linhaDaSelecao() || linhaDaOcorrencia() || linhaDoCursor() || linhaDaTela() || 1;
+  const linha = linhaDaSelecao() || linhaDaOcorrencia(leitor) || linhaDoCursor() || linhaDaTela(leitor) || 1;
   if (tab && tab.kind === 'json' && !previewOn) {
     const texto = String(tab.text ?? '');
     const ref = textoReformatado(texto);

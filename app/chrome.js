@@ -15,7 +15,7 @@ import {
   fecharSettings,
 } from './ganchos.js';
 import { gravarPref, aoMudarPref, ZOOM_KEY } from './preferencias.js';
-import { shortNameOf } from './estado.js';
+import { shortNameOf, ouvir, EVENTOS } from './estado.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { pastaDoCaminho } from './caminhos.js';
 import { flashErro } from './notas.js';
@@ -340,6 +340,7 @@ export async function abrirManual() {
 // Set-up
 
 export function setupChrome() {
+  ouvir(EVENTOS.caminhoAberto, ({ path }) => anotarRecente(path));
   // Another window's zoom, brought within this window's bounds.
   aoMudarPref(ZOOM_KEY, (z) => {
     if (z !== zoom) applyZoom(z);

@@ -200,14 +200,7 @@ export function togglePreview() {
     const posicao = posicaoDeLeitura();
     d.vistaCodigo = !d.vistaCodigo;
     renderDoc();
-    let voltou = false;
-    if (posicao) {
-      try {
-        voltou = rolarParaLinhaDeLeitura(posicao.linha) !== false;
-      } catch {
-        voltou = false;
-      }
-    }
+    const voltou = posicao ? rolarParaLinhaDeLeitura(posicao.linha) !== false : false;
     if (!voltou && scroller) scroller.scrollTop = 0;
     return;
   }

@@ -26,7 +26,6 @@ import {
   renderTabs,
   renderDoc,
   aplicarMetaDoDisco,
-  setEdicaoNoMenu,
   treeRoots,
   comboDoAtalho,
   reancorarNivel1,
@@ -290,13 +289,7 @@ export function textoDoEditor(tab) {
 // Edit controls in the document header
 
 function atalhoDeSalvar() {
-  let combo = '';
-  try {
-    combo = comboDoAtalho('save');
-  } catch {
-    combo = '';
-  }
-  return teclasDaPlataforma(combo || '⌘S');
+  return teclasDaPlataforma(comboDoAtalho('save') || '⌘S');
 }
 
 export function botaoEditar(d) {
@@ -1272,7 +1265,6 @@ function atualizarTodos() {
 }
 
 export function setupEdicao() {
-  setEdicaoNoMenu({ pode: podeEditarPeloMenu, editar: editarNasLinhas });
   if (shell) shell.addEventListener('click', aoClicarNoDocumento);
   window.addEventListener('keydown', aoTeclarNoDiff);
   const chave = document.getElementById('setEditEnable');
@@ -1298,6 +1290,9 @@ export function setupEdicao() {
 // keys and the menu reach these from the first frame.
 export function setupAcoesDeEdicao() {
   registrarAcao('save', () => salvarAbaAtiva());
+  registrarAcao('edit-lines', (aba, linhas) => editarNasLinhas(aba, linhas), {
+    disponivel: () => podeEditarPeloMenu(activeTab),
+  });
   registrarAcao('editHere', () => {
     if (edicaoDisponivel() === true) alternarEdicao();
   });

@@ -12,7 +12,16 @@ import { flashErro, flashNote, notaComAcoes } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { escapeHtml } from './catalog.js';
 import { linhaParaOEditor, raizDoProjetoCom } from './abrir-editor.js';
-import { antesDeAbrirNoEditor, comboDoAtalho, sincronizarRotuloDoEditor, syncSettings, treeRoots } from './ganchos.js';
+import {
+  antesDeAbrirNoEditor,
+  comboDoAtalho,
+  lineAtY,
+  linhaVisivel,
+  ocorrenciaAtual,
+  sincronizarRotuloDoEditor,
+  syncSettings,
+  treeRoots,
+} from './ganchos.js';
 import { EDITOR_KEY, lerPref, gravarPref, aoMudarPref, espelharEditorPrefs } from './preferencias.js';
 import { registrarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
 
@@ -55,11 +64,7 @@ export function rotuloAbrirNaLinha() {
 }
 
 function dicaDoAtalho() {
-  try {
-    return teclasDaPlataforma(comboDoAtalho('openInEditor') || '');
-  } catch {
-    return '';
-  }
+  return teclasDaPlataforma(comboDoAtalho('openInEditor') || '');
 }
 
 export function botaoAbrirNoEditor(d) {
@@ -90,20 +95,12 @@ function reetiquetar() {
     if (guardado) rotularBotao(guardado, rotulo);
   }
   sincronizarListaDoPainel();
-  try {
-    sincronizarRotuloDoEditor();
-  } catch (e) {
-    console.warn('[editor]', e);
-  }
+  sincronizarRotuloDoEditor();
 }
 
 function repintar() {
   reetiquetar();
-  try {
-    syncSettings();
-  } catch (e) {
-    console.warn('[editor]', e);
-  }
+  syncSettings();
 }
 
 // ---------------------------------------------------------------------------
@@ -162,7 +159,7 @@ export async function abrirNoEditor(origem, opts) {
   const path = o.path || (activeTab && activeTab.path);
   if (!hasNativeBridge() || !path) return false;
   if (gestoRepetido(chaveDoGesto(origem, o))) return false;
-  const pedido = o.linha !== undefined && o.linha !== null ? { linha: o.linha, aviso: null } : linhaParaOEditor();
+  const pedido = o.linha !== undefined && o.linha !== null ? { linha: o.linha, aviso: null } : linhaParaOEditor({ linhaVisivel, lineAtY, ocorrenciaAtual });
   const ctx = { path, linha: linhaDoContexto(pedido.linha), aviso: pedido.aviso, nota: null };
   try {
     if ((await antesDeAbrirNoEditor(activeTab)) === false) return false;

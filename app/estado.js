@@ -72,6 +72,9 @@ export const EVENTOS = Object.freeze({
   edicaoIniciada: 'edicaoIniciada',
   // A tab's editor was taken down, saved or not. dados: { aba }.
   edicaoEncerrada: 'edicaoEncerrada',
+  // A file or folder was opened from its path and is now the most recent
+  // one (a file the tab limits turned away is not). dados: { path }.
+  caminhoAberto: 'caminhoAberto',
 });
 
 const ouvintes = new Map();

@@ -18,6 +18,8 @@ import {
   shortNameOf,
   definirTexto,
   perdaDeDecode,
+  publicar,
+  EVENTOS,
 } from './estado.js';
 import {
   showFile,
@@ -31,7 +33,6 @@ import {
   lineAtY,
   buildOutline,
   despachouParaJanelaNova,
-  anotarRecente,
   abrirPasta,
   reancorarNivel1,
   recargaComEditor,
@@ -196,7 +197,7 @@ function leituraMaisNova(tab, n) {
 // first file before the window is shown).
 export async function ingestPath(path, leitura = null) {
   if (EXT_BINARIAS.has(extOf(path))) {
-    anotarRecente(path);
+    publicar(EVENTOS.caminhoAberto, { path });
     showNotViewable(path);
     return true;
   }
@@ -206,21 +207,21 @@ export async function ingestPath(path, leitura = null) {
     if (!payloadDeArquivo(p)) throw new Error(tr('err.readEmpty'));
     const caminho = typeof p.path === 'string' ? p.path : path;
     if (looksBinary(p.text)) {
-      anotarRecente(caminho);
+      publicar(EVENTOS.caminhoAberto, { path: caminho });
       showNotViewable(caminho);
       return true;
     }
     const aberta = tabs.find((t) => t.path === caminho);
     if (aberta && !leituraMaisNova(aberta, n)) {
       // A reload that started later already put a newer text in the tab.
-      anotarRecente(caminho);
+      publicar(EVENTOS.caminhoAberto, { path: caminho });
       activateTabById(aberta.id);
       return true;
     }
     // A file the tab limits turned away was never opened: it is no recent
     // file, though its read did not fail.
     const nome = typeof p.name === 'string' ? p.name : shortNameOf(caminho);
-    if ((await showFile(nome, p.text, metaDoPayload(p))) !== false) anotarRecente(caminho);
+    if ((await showFile(nome, p.text, metaDoPayload(p))) !== false) publicar(EVENTOS.caminhoAberto, { path: caminho });
     const tab = aberta || tabs.find((t) => t.path === caminho);
     if (tab) leituraMaisNova(tab, n);
     return true;

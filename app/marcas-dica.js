@@ -5,7 +5,7 @@
 import { tr } from './i18n.js';
 import { shell, alturaDaJanela } from './dom.js';
 import { activeTab, currentDoc } from './estado.js';
-import { linhasSelecionadas, isOnGutter } from './ganchos.js';
+import { linhasSelecionadas, isOnGutter, lineAtY, linhaVisivel, ocorrenciaAtual } from './ganchos.js';
 import { flashNote } from './notas.js';
 import { intervaloNoDocumento, linhaNoPonto } from './abrir-editor.js';
 import { inteiro } from './ancoras.js';
@@ -122,7 +122,7 @@ export function marcaNoPonto(e) {
           a = achado(tab, f.ini, f.fim);
         }
       } else {
-        const n = linhaNoPonto(el, e.clientY);
+        const n = linhaNoPonto(el, e.clientY, { linhaVisivel, lineAtY, ocorrenciaAtual });
         if (n) a = achado(tab, n, n);
       }
     }

@@ -24,11 +24,7 @@ export function botaoMarcar(d) {
 }
 
 export function atalhoDeMarcar() {
-  try {
-    return teclasDaPlataforma(comboDoAtalho('markLines') || '');
-  } catch {
-    return '';
-  }
+  return teclasDaPlataforma(comboDoAtalho('markLines') || '');
 }
 
 export function sincronizarBotaoMarcar(tab) {

@@ -6,7 +6,7 @@ import { tr } from './i18n.js';
 import { shell, scroller, alturaDaJanela, prenderTab, ehTeclaDeIme } from './dom.js';
 import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
 import { tabs, activeTab, currentDoc } from './estado.js';
-import { applyReloadedText, linhasSelecionadas, salvar as salvarEdicao, manterLinhasNaTela } from './ganchos.js';
+import { applyReloadedText, linhasSelecionadas, salvar as salvarEdicao, manterLinhasNaTela, lineAtY, linhaVisivel, ocorrenciaAtual } from './ganchos.js';
 import { flashNote, esconderNota } from './notas.js';
 import { intervaloNoDocumento, linhaDaTela } from './abrir-editor.js';
 import { criarAncora, inteiro } from './ancoras.js';
@@ -324,7 +324,7 @@ export function abrirMarcacao(intervalo) {
   }
   if (!faixa) faixa = linhasSelecionadas() || intervaloNoDocumento();
   if (!faixa) {
-    const l = linhaDaTela();
+    const l = linhaDaTela({ linhaVisivel, lineAtY, ocorrenciaAtual });
     faixa = { ini: l, fim: l };
   }
   const total = totalDeLinhas(tab);

@@ -16,11 +16,14 @@ import {
   selectionText,
   rotuloAbrirNaLinha,
   rotuloDoBotao,
+  lineAtY,
+  linhaVisivel,
+  ocorrenciaAtual,
 } from './ganchos.js';
 import { linhaNoPonto } from './abrir-editor.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { flashErro } from './notas.js';
-import { registrarAcao, rodarAcao } from './acoes.js';
+import { registrarAcao, rodarAcao, acaoDisponivel } from './acoes.js';
 
 // ---------------------------------------------------------------------------
 // Context menus. The web view's own menu offers "Reload", which here reloads
@@ -39,12 +42,6 @@ export function menuDeContextoAberto() {
 
 let selecaoDoBotaoDireito = null;
 let selecaoDoMenu = null;
-
-let edicaoNoMenu = null;
-
-export function setEdicaoNoMenu(fonte) {
-  edicaoNoMenu = fonte && typeof fonte.pode === 'function' && typeof fonte.editar === 'function' ? fonte : null;
-}
 
 function copiarSelecao() {
   const sel = window.getSelection();
@@ -191,7 +188,7 @@ export function buscarNaWeb(termo) {
 // clear the document selection in some engines.
 export function itensDoDocumento(ev) {
   const naMarca = ev ? marcaNoPonto(ev) : null;
-  const linhaDoPonteiro = ev ? linhaNoPonto(ev.target, ev.clientY) : null;
+  const linhaDoPonteiro = ev ? linhaNoPonto(ev.target, ev.clientY, { linhaVisivel, lineAtY, ocorrenciaAtual }) : null;
   const sel = window.getSelection();
   const bruto = sel && !sel.isCollapsed ? sel.toString() : '';
   const temSelecao = bruto !== '';
@@ -201,7 +198,6 @@ export function itensDoDocumento(ev) {
   const aba = activeTab;
   const ponte = hasNativeBridge();
   const comDoc = currentDoc !== null;
-  const edicao = edicaoNoMenu;
   const itens = [
     item(
       temSelecao ? tr('ctx.searchWeb', { trecho: resumoDaSelecao(bruto) }) : tr('ctx.searchWebOff'),
@@ -218,7 +214,7 @@ export function itensDoDocumento(ev) {
   if (temSelecao && aba && !motivoSemMarcar(aba)) {
     itens.push(item(tr('marks.button'), 'markLines', [linhas || undefined]));
   }
-  if (temSelecao && aba && edicao && edicao.pode(aba)) {
+  if (temSelecao && aba && acaoDisponivel('edit-lines')) {
     itens.push(item(tr('edit.button'), 'edit-lines', [aba, linhas]));
   }
   itens.push(
@@ -356,7 +352,6 @@ export function setupMenuDeContexto() {
   registrarAcao('move-tab-to-window', (tab) => tab && moverParaJanela(tab));
   registrarAcao('folder-to-window', (path) => abrirPastaEmJanela(path));
   registrarAcao('search-web', (termo) => buscarNaWeb(termo));
-  registrarAcao('edit-lines', (aba, linhas) => edicaoNoMenu && edicaoNoMenu.editar(aba, linhas));
   ctxMenu = document.createElement('div');
   ctxMenu.id = 'ctxMenu';
   ctxMenu.className = 'ctx-menu';

@@ -8,8 +8,8 @@ import { tr, nf } from './i18n.js';
 import { KL_KEYS } from './keys.js';
 import { ligarAlcaDeLargura, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId } from './dom.js';
 import { extOf, classify, EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
-import { tabs, activeTab, shortNameOf, ouvir, EVENTOS } from './estado.js';
-import { renderTabs, ingestPath, anotarRecente } from './ganchos.js';
+import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS } from './estado.js';
+import { renderTabs, ingestPath } from './ganchos.js';
 import { lerPref, gravarPref, aoMudarPref } from './preferencias.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { nomeDaPasta, pastaContem } from './caminhos.js';
@@ -322,7 +322,7 @@ export async function abrirPasta(path) {
     raizes.push(raiz);
     relatarRaizes(treeRoots());
   }
-  anotarRecente(path);
+  publicar(EVENTOS.caminhoAberto, { path });
   mostrarTree();
   if (raiz.expanded && raiz.children === null) await lerPasta(raiz);
   else renderTree();

@@ -33,7 +33,7 @@ const abas = await import(urlDoModulo('abas.js'));
 const filaDeAbertura = await import(urlDoModulo('fila-de-abertura.js'));
 const leitura = await import(urlDoModulo('leitura.js'));
 const estado = await import(urlDoModulo('estado.js'));
-await ligarFuncionalidades([
+await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'copiar', 'doc-view', 'leitura',
   'abas', 'editor-externo', 'edicao', 'fila-de-abertura',
 ]);

@@ -127,3 +127,134 @@ test('every hook has exactly one owner, and each owner exports the hook as a fun
   }
   assert.equal(new Set(ganchos.map((g) => g[1])).size, ganchos.length, 'a hook declared twice');
 });
+
+// The hooks of ganchos.js and, per page module, the hooks it imports.
+const FONTE_DOS_GANCHOS = readFileSync(path.join(PASTA, 'ganchos.js'), 'utf8');
+const DONO_DO_GANCHO = new Map(
+  [...FONTE_DOS_GANCHOS.matchAll(/^export const (\w+) = gancho\('\w+', '([\w-]+)'\);$/gm)].map((m) => [m[1], m[2]]),
+);
+const ganchosImportados = new Map();
+for (const arquivo of camadaDe.keys()) {
+  if (arquivo === 'ganchos.js') continue;
+  const fonte = readFileSync(path.join(PASTA, arquivo), 'utf8');
+  const nomes = [];
+  for (const m of fonte.matchAll(/import\s*\{([^}]*)\}\s*from\s*'\.\/ganchos\.js'/g)) {
+    for (const parte of m[1].split(',')) {
+      const nome = parte.trim().split(/\s+as\s+/)[0];
+      if (DONO_DO_GANCHO.has(nome)) nomes.push(nome);
+    }
+  }
+  ganchosImportados.set(arquivo, nomes);
+}
+
+test('every hook is imported somewhere and owned by a feature', () => {
+  const usados = new Set([...ganchosImportados.values()].flat());
+  assert.deepEqual([...DONO_DO_GANCHO.keys()].filter((g) => !usados.has(g)), [], 'hooks nothing imports');
+  const donosErrados = [...DONO_DO_GANCHO]
+    .filter(([, dono]) => camadaDe.get(dono + '.js') !== 'funcionalidades')
+    .map(([g, dono]) => `${g} (${dono})`);
+  assert.deepEqual(donosErrados, [], 'hooks owned by a module that is not a feature');
+});
+
+test('no core or library module imports a hook', () => {
+  const errados = [];
+  for (const [arquivo, nomes] of ganchosImportados) {
+    if (!['nucleo', 'bibliotecas', 'ponte'].includes(camadaDe.get(arquivo))) continue;
+    for (const nome of nomes) errados.push(`${arquivo} → ${nome}`);
+  }
+  assert.deepEqual(errados, []);
+});
+
+// Feature groups joined by hook calls: an import of a hook is an edge from the
+// importer's feature to the owner's.
+function arestasPorGanchos() {
+  const mapa = new Map();
+  for (const [arquivo, nomes] of ganchosImportados) {
+    if (camadaDe.get(arquivo) !== 'funcionalidades') continue;
+    const de = grupoDe.get(arquivo);
+    for (const nome of nomes) {
+      const para = grupoDe.get(DONO_DO_GANCHO.get(nome) + '.js');
+      if (!para || para === de) continue;
+      if (!mapa.has(de)) mapa.set(de, new Set());
+      mapa.get(de).add(para);
+    }
+  }
+  return mapa;
+}
+
+// One shortest cycle through each feature that lies on a cycle, as a path;
+// the same cycle found from two of its features is reported once.
+function ciclosEntreFuncionalidades(mapa) {
+  const ciclos = new Map();
+  for (const origem of mapa.keys()) {
+    const anterior = new Map([[origem, null]]);
+    const fila = [origem];
+    let fim = null;
+    while (fila.length > 0 && fim === null) {
+      const no = fila.shift();
+      for (const alvo of mapa.get(no) ?? []) {
+        if (alvo === origem) {
+          fim = no;
+          break;
+        }
+        if (!anterior.has(alvo)) {
+          anterior.set(alvo, no);
+          fila.push(alvo);
+        }
+      }
+    }
+    if (fim === null) continue;
+    const caminho = [];
+    for (let no = fim; no !== null; no = anterior.get(no)) caminho.unshift(no);
+    const menor = caminho.indexOf([...caminho].sort()[0]);
+    const girado = [...caminho.slice(menor), ...caminho.slice(0, menor)];
+    ciclos.set(girado.join(' → '), [...girado, girado[0]].map((f) => f.replace(/\.js$/, '')).join(' → '));
+  }
+  return [...ciclos.values()].sort();
+}
+
+test('the cycle finder reports each cycle once, as a path', () => {
+  const mapa = new Map([
+    ['b.js', new Set(['c.js'])],
+    ['c.js', new Set(['a.js', 'd.js'])],
+    ['a.js', new Set(['b.js'])],
+    ['d.js', new Set(['e.js'])],
+    ['x.js', new Set(['x2.js'])],
+  ]);
+  assert.deepEqual(ciclosEntreFuncionalidades(mapa), ['a → b → c → a']);
+  assert.deepEqual(ciclosEntreFuncionalidades(new Map([['a.js', new Set(['b.js'])]])), []);
+});
+
+// Hook calls that still close a cycle among features, each to become an
+// event, a render pass, a preference subscription or an action. The list only
+// shrinks: an entry whose hooks are gone fails until it is struck off.
+const AINDA_EM_CICLO = [
+  'abas → doc-view',
+  'abas → edicao',
+  'abas → tabs-drag',
+  'atalhos → edicao',
+  'edicao → doc-view',
+  'edicao → editor-externo',
+  'edicao → marcas',
+  'leitura → abas',
+  'leitura → doc-view',
+  'leitura → edicao',
+  'leitura → marcas',
+  'leitura → tree',
+  'marcas → editor-externo',
+  'sumario → find',
+];
+
+test('no cycle among features through hook calls', () => {
+  const mapa = arestasPorGanchos();
+  const existe = (aresta) => {
+    const [de, para] = aresta.split(' → ');
+    return mapa.get(de + '.js')?.has(para + '.js') ?? false;
+  };
+  assert.deepEqual(AINDA_EM_CICLO.filter((a) => !existe(a)), [], 'gone from the graph: strike off the list');
+  for (const aresta of AINDA_EM_CICLO) {
+    const [de, para] = aresta.split(' → ');
+    mapa.get(de + '.js').delete(para + '.js');
+  }
+  assert.deepEqual(ciclosEntreFuncionalidades(mapa), []);
+});

@@ -155,6 +155,28 @@ test('a recent folder goes to the tree, not to a read', async () => {
   arvore.fecharPasta('/r/pasta');
 });
 
+test('what is opened from a path becomes the most recent: a read file, an unviewable file, a folder', async () => {
+  const leitura = await import(urlDoModulo('leitura.js'));
+  const arvore = await import(urlDoModulo('tree.js'));
+  ponte = instalarPonte({
+    kl_set_recent_files: null,
+    kl_read_dir: [],
+    kl_read_file: ({ path }) => Promise.resolve({ name: path.split('/').pop(), path, text: '# lida', modified: 1, size: 6 }),
+  });
+  const casos = [
+    ['/r/lida.md', () => leitura.ingestPath('/r/lida.md')],
+    ['/r/foto.png', () => leitura.ingestPath('/r/foto.png')],
+    ['/r/pasta-nova', () => arvore.abrirPasta('/r/pasta-nova')],
+  ];
+  for (const [caminho, abrir] of casos) {
+    localStorage.setItem('kl-recentes', JSON.stringify(['/r/velha.md']));
+    await abrir();
+    await assentar();
+    assert.deepEqual(lerRecentes(), [caminho, '/r/velha.md'], caminho);
+  }
+  arvore.fecharPasta('/r/pasta-nova');
+});
+
 test('the manual: the version filled in, or its line removed; shortcuts in the platform names', () => {
   const texto = '# Manual\n\nVersão {{versao}}\n\nTexto.\n';
   assert.equal(aplicarVersaoNoManual(texto, '1.68.0'), '# Manual\n\nVersão 1.68.0\n\nTexto.\n');

@@ -7,7 +7,7 @@ import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidade
 
 montarPagina({ idioma: 'en-US' });
 let ponte = instalarPonte({});
-await ligarFuncionalidades([
+await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'abas', 'editor-externo',
   'edicao', 'fila-de-abertura',
 ]);

@@ -207,7 +207,7 @@ const respostas = {
 const ponte = instalarPonte(respostas);
 const edicao = await import(urlDoModulo('edicao.js'));
 const estado = await import(urlDoModulo('estado.js'));
-await ligarFuncionalidades([
+await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'menu-de-contexto', 'doc-view',
   'leitura', 'abas', 'editor-externo', 'edicao', 'menu-nativo',
 ]);

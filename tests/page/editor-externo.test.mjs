@@ -39,6 +39,7 @@ const ponte = instalarPonte({
 });
 
 const ae = await import(urlDoModulo('abrir-editor.js'));
+const leitor = await import(urlDoModulo('ganchos.js'));
 const ext = await import(urlDoModulo('editor-externo.js'));
 const abas = await import(urlDoModulo('abas.js'));
 const estado = await import(urlDoModulo('estado.js'));
@@ -46,7 +47,7 @@ const menu = await import(urlDoModulo('menu-nativo.js'));
 const menuCtx = await import(urlDoModulo('menu-de-contexto.js'));
 const notas = await import(urlDoModulo('notas.js'));
 const loja = await import(urlDoModulo('preferencias.js'));
-await ligarFuncionalidades([
+await ligarFuncionalidades(['atalhos', 
   'folding', 'find', 'tema', 'sumario', 'settings', 'marcas', 'chrome', 'tree', 'tabs-drag',
   'menu-de-contexto', 'doc-view', 'abas', 'editor-externo', 'edicao', 'menu-nativo',
 ]);
@@ -185,16 +186,16 @@ test('the line: the selection (smallest end), the cursor, a Markdown block, a fe
   await reiniciar({ prefs: { editor: VSCODE } });
   await abrir('/p/a.py', numeradas(60));
   selecionar(linhaEl(40).firstChild, 3, linhaEl(12).firstChild, 1);
-  assert.deepEqual(ae.linhaParaOEditor(), { linha: 12, aviso: null }, 'made backwards');
+  assert.deepEqual(ae.linhaParaOEditor(leitor), { linha: 12, aviso: null }, 'made backwards');
   selecionar(linhaEl(7).firstChild, 2, linhaEl(7).firstChild, 2);
-  assert.deepEqual(ae.linhaParaOEditor(), { linha: 7, aviso: null }, 'a click');
+  assert.deepEqual(ae.linhaParaOEditor(leitor), { linha: 7, aviso: null }, 'a click');
 
   const md = ['# Título', '', 'Um parágrafo', 'que segue', 'por três linhas', '', '```js', 'a()', 'b()', 'c()', '```', ''].join('\n');
   await abrir('/p/nota.md', md);
   const p = document.querySelector('#shell .render.md p[data-ln-ini]');
   assert.equal(p.getAttribute('data-ln-ini'), '3');
   selecionar(p.firstChild, 4, p.firstChild, 4);
-  assert.equal(ae.linhaParaOEditor().linha, 3, 'a click in a paragraph gives its first line');
+  assert.equal(ae.linhaParaOEditor(leitor).linha, 3, 'a click in a paragraph gives its first line');
   const code = document.querySelector('#shell .render.md pre[data-ln-ini] code');
   // Highlighting splits the code into spans: the point is found by its
   // place in the block's text.
@@ -207,7 +208,7 @@ test('the line: the selection (smallest end), the cursor, a Markdown block, a fe
   }
   assert.ok(texto, 'the code block holds b()');
   selecionar(texto, falta, texto, falta);
-  assert.equal(ae.linhaParaOEditor().linha, 9, 'fence line 7, code from 8: b() is 9');
+  assert.equal(ae.linhaParaOEditor(leitor).linha, 9, 'fence line 7, code from 8: b() is 9');
   window.getSelection().removeAllRanges();
 });
 

@@ -16,7 +16,7 @@ const preferencias = await import(urlDoModulo('preferencias.js'));
 const { rotearLink } = await import(urlDoModulo('links.js'));
 const { setupAvisosDeRevelar } = await import(urlDoModulo('menu-de-contexto.js'));
 const { showNotViewable } = await import(urlDoModulo('leitura.js'));
-await ligarFuncionalidades([
+await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'copiar', 'area-do-documento', 'menu-de-contexto', 'doc-view',
   'leitura', 'abas', 'editor-externo', 'edicao', 'links',
 ]);

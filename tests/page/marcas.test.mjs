@@ -21,7 +21,7 @@ for (const arquivo of ['marcas.js', 'marcas-dados.js', 'marcas-popover.js', 'mar
   Object.assign(M, await import(urlDoModulo(arquivo)));
 }
 const { criarAncora } = await import(urlDoModulo('ancoras.js'));
-await ligarFuncionalidades([
+await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'editor-externo', 'edicao',
 ]);

@@ -6,7 +6,7 @@ import { carregarBibliotecas } from './bibliotecas.mjs';
 montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
-await ligarFuncionalidades([
+await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'editor-externo', 'edicao', 'menu-nativo', 'fila-de-abertura',
 ]);

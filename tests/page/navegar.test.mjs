@@ -506,6 +506,12 @@ test('context menus: the tab, tree and document tables', async () => {
   sel.addRange(r);
   const itens = menuDeContexto.itensDoDocumento();
   assert.equal(itens[0].rotulo, 'Pesquisar na Web por "um"');
+  const edicao = await import(urlDoModulo('edicao.js'));
+  const comEditar = () => menuDeContexto.itensDoDocumento().some((i) => i.rotulo === 'Editar');
+  assert.ok(!comEditar(), 'editing not allowed: no edit entry');
+  edicao.espelharEdicao({ edicao_disponivel: true });
+  assert.ok(comEditar(), 'editing allowed, a file with a path, a selection: the edit entry');
+  edicao.espelharEdicao({ edicao_disponivel: false });
   ponte = instalarPonte({ kl_open_external: null });
   itens[0].acao();
   await assentar();
