@@ -3,11 +3,13 @@
 // change (dirty state, drafts) are left out, as is everything else of the
 // page. The benchmark imports this module and calls criar.
 import { carregarCm, criarEditor, carregarLinguagem } from './edicao-editor.js';
-import { oferecer } from './ganchos.js';
+import { oferecer, donosDosGanchos } from './ganchos.js';
 
 // The editor's marks gutter hands its functions to the marks feature, which
-// this page does not have: whatever it is handed is taken and ignored.
-oferecer('marcas', new Proxy({}, { get: () => () => {} }));
+// this page does not have: whatever the editor asks of another feature is
+// taken and ignored.
+const nada = new Proxy({}, { get: () => () => {} });
+for (const dono of donosDosGanchos()) oferecer(dono, nada);
 
 export async function criar(nome, lang, texto) {
   await carregarCm();
