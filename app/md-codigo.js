@@ -115,6 +115,19 @@ function trocarPorPecas(no, pecas) {
   no.replaceWith(fragmento);
 }
 
+// A reference in code made a link the router follows (never an href the
+// web view would follow by itself), reachable from the keyboard.
+function linkNoCodigo(classe, texto, destino, titulo) {
+  const a = document.createElement('a');
+  a.className = classe;
+  a.textContent = texto;
+  a.setAttribute('data-kl-href', destino);
+  a.title = titulo;
+  a.setAttribute('role', 'link');
+  a.tabIndex = 0;
+  return a;
+}
+
 export function markRefs(root, comImagens) {
   for (const code of root.querySelectorAll('pre code')) {
     const nos = nosDeTexto(code, (no) => no.data.indexOf('.') >= 0 || no.data.indexOf('/') >= 0);
@@ -136,13 +149,7 @@ export function markRefs(root, comImagens) {
           elemento.title = inteiro;
           elemento.setAttribute('data-kl-src', referencia);
         } else if (isViewableRef(referencia)) {
-          elemento = document.createElement('a');
-          elemento.className = 'file-ref';
-          elemento.textContent = inteiro;
-          elemento.setAttribute('data-kl-href', referencia);
-          elemento.title = tr('link.openTab', { alvo: referencia });
-          elemento.setAttribute('role', 'link');
-          elemento.tabIndex = 0;
+          elemento = linkNoCodigo('file-ref', inteiro, referencia, tr('link.openTab', { alvo: referencia }));
         }
         if (!elemento) continue;
         if (m.index > desde) pecas.push(texto.slice(desde, m.index));
@@ -184,13 +191,7 @@ export function markUrlsInCode(root) {
         const url = trimUrl(m[0]);
         if (url === '') continue;
         if (m.index > desde) pecas.push(texto.slice(desde, m.index));
-        const a = document.createElement('a');
-        a.className = 'file-ref url-ref';
-        a.textContent = url;
-        a.setAttribute('data-kl-href', url);
-        a.title = tr('link.openBrowser', { alvo: url });
-        a.setAttribute('role', 'link');
-        a.tabIndex = 0;
+        const a = linkNoCodigo('file-ref url-ref', url, url, tr('link.openBrowser', { alvo: url }));
         pecas.push(a);
         desde = m.index + url.length;
       }
