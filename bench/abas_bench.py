@@ -34,7 +34,6 @@ from harness import Kelvaro, wait_for  # noqa: E402
 import entradas  # noqa: E402
 
 FUMACA = os.environ.get("KELVARO_BENCH_SMOKE") == "1"
-RODADAS = 1 if FUMACA else int(sys.argv[2]) if len(sys.argv) > 2 else 7
 MD = "doc-128kib.md" if FUMACA else "doc-1mib.md"
 CABECALHO = "tabela.hpp"
 LINHAS_DO_CABECALHO = 600 if FUMACA else 6000
@@ -172,7 +171,14 @@ def mediana(xs):
     return statistics.median(xs) if xs else float("nan")
 
 
+def rodadas():
+    # Read here, not on import: the floors benchmark imports this module with
+    # arguments of its own.
+    return 1 if FUMACA else int(sys.argv[2]) if len(sys.argv) > 2 else 7
+
+
 def main():
+    voltas = rodadas()
     pasta = tempfile.mkdtemp(prefix="kl-bench-abas-")
     try:
         escrever_entradas(pasta)
@@ -185,7 +191,7 @@ def main():
             # each switch warms the page and is not counted.
             medidas = {rotulo: [] for rotulo, *_ in TROCAS}
             falhas = 0
-            for rodada in range(RODADAS + (0 if FUMACA else 1)):
+            for rodada in range(voltas + (0 if FUMACA else 1)):
                 for rotulo, origem, destino, esperar, sem_cache, rolar, do_topo in TROCAS:
                     # The destination is left first, where a reader would be.
                     k.driver.execute_async_script(TROCAR, destino, origem, True, False,
@@ -205,7 +211,7 @@ def main():
 
     piso = mediana(pisos)
     carga = " ".join("%.2f" % v for v in os.getloadavg())
-    print(f"tab switches, {RODADAS} run(s), medians; load average {carga}")
+    print(f"tab switches, {voltas} run(s), medians; load average {carga}")
     print(f"machine: 10,000 plain divs inserted and laid out in {piso:.1f} ms (median of {len(pisos)})")
     print(f"{'':32s} {'script':>8s} {'first screen':>14s} {'(ratio)':>8s} {'settled':>9s} {'(ratio)':>8s}")
     for rotulo, *_ in TROCAS:
