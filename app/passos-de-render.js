@@ -12,6 +12,8 @@
 //   'juntar'  the lower part of a long document joined the page
 // `raiz` is the element holding the document.
 
+import { novaListaOrdenada } from './lista-ordenada.js';
+
 export const MOMENTOS = Object.freeze(['novo', 'previa', 'edicao', 'cache', 'juntar']);
 
 export const ORDEM_DOS_PASSOS = Object.freeze({
@@ -31,38 +33,23 @@ export const ORDEM_DOS_PASSOS = Object.freeze({
   sumario: 70,
 });
 
-const passos = [];
+const passos = novaListaOrdenada(
+  { item: 'passo', semNome: 'passo de render sem nome', repete: 'repete o passo' },
+  'rodar',
+);
 
-// Two passes under one order would run in whichever order they registered,
-// which is the hidden sequence this list exists to remove: a wiring fault,
-// as is one name under two orders. The same pass registered again under its
-// own order (a page wired a second time) takes the place of the first, so it
-// never runs twice.
-export function registrarPasso({ nome, ordem, rodar } = {}) {
-  if (typeof nome !== 'string' || nome === '') throw new Error('passo de render sem nome');
-  if (typeof ordem !== 'number' || !Number.isFinite(ordem)) throw new Error(`passo ${nome}: ordem inválida`);
-  if (typeof rodar !== 'function') throw new Error(`passo ${nome}: rodar não é uma função`);
-  const outro = passos.find((p) => p.ordem === ordem || p.nome === nome);
-  if (outro && (outro.nome !== nome || outro.ordem !== ordem)) {
-    throw new Error(`passo ${nome} (ordem ${ordem}) repete o passo ${outro.nome} (ordem ${outro.ordem})`);
-  }
-  if (outro) passos.splice(passos.indexOf(outro), 1);
-  const passo = { nome, ordem, rodar };
-  passos.push(passo);
-  passos.sort((a, b) => a.ordem - b.ordem);
-  return () => {
-    const i = passos.indexOf(passo);
-    if (i !== -1) passos.splice(i, 1);
-  };
+// A repeated order or name is refused (lista-ordenada.js).
+export function registrarPasso(passo) {
+  return passos.registrar(passo);
 }
 
 export function rodarPassos(contexto) {
   if (!contexto || !MOMENTOS.includes(contexto.momento)) {
     throw new Error(`momento de render desconhecido: ${contexto && contexto.momento}`);
   }
-  for (const p of [...passos]) p.rodar(contexto);
+  for (const p of passos.emOrdem()) p.rodar(contexto);
 }
 
 export function passosRegistrados() {
-  return passos.map((p) => p.nome);
+  return passos.emOrdem().map((p) => p.nome);
 }
