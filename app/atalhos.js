@@ -7,7 +7,7 @@
 
 import { tr, teclasDaPlataforma } from './i18n.js';
 import { ehTeclaDeIme, scroller } from './dom.js';
-import { tabs, activeTab, previewOn } from './estado.js';
+import { tabs, activeTab, previewOn, ouvir, EVENTOS } from './estado.js';
 import {
   activateTab,
   renderTabs,
@@ -28,12 +28,17 @@ import {
   IMAGES_KEY,
   URL_LINKS_KEY,
   FILE_LINKS_KEY,
+  SHORTCUTS_KEY,
+  lerPref,
+  gravarPref,
+  receberPrefDeFora,
+  storageGet,
 } from './preferencias.js';
+import { ATALHOS, comboDe, comboDoAtalho } from './catalogo-de-atalhos.js';
 import { hasNativeBridge } from './ponte.js';
 import { registrarAcao, rodarAcao, acaoDisponivel } from './acoes.js';
 import { flashNote, flashErro } from './notas.js';
 
-export const SHORTCUTS_KEY = 'kl:shortcuts';
 export const BLOQUEADOS_EM_EDICAO = new Set(['images', 'urls', 'fileLinks', 'wrap', 'preview', 'foldAll']);
 export const TIPOS_NAO_TEXTUAIS = new Set([
   'checkbox',
@@ -98,82 +103,19 @@ export function stepTab(passo) {
 }
 
 // ---------------------------------------------------------------------------
-// The catalogue
+// The catalogue (catalogo-de-atalhos.js) and the user's own combinations,
+// which the preferences store keeps and shares with the other windows.
 
-// `acao` is the id of the registered action the entry runs: the native
-// menu's own id where the menu has the same command, else the entry's id.
-const nativo = (id, combo, chave, acao, extra = {}) => ({ id, combo, chave, acao, nativo: true, ...extra });
-const fixo = (id, combo, chave, acao = null) => ({ id, combo, chave, acao, fixo: true });
-const editavel = (id, combo, chave, acao = id, extra = {}) => ({ id, combo, chave, acao, editavel: true, ...extra });
-
-export const ATALHOS = Object.freeze([
-  nativo('open', '⌘O', 'shortcuts.open', 'open'),
-  nativo('find', '⌘F', 'shortcuts.find', 'find'),
-  fixo('findNext', '⌘G', 'shortcuts.findNext', 'findNext'),
-  nativo('closeTab', '⌘W', 'shortcuts.closeTab', 'close-tab'),
-  nativo('reload', '⌘R', 'shortcuts.reload', 'reload'),
-  nativo('print', '⌘P', 'shortcuts.print', 'print'),
-  nativo('openInEditor', '⌘E', 'shortcuts.openInEditor', 'open-in-editor'),
-  nativo('save', '⌘S', 'shortcuts.save', 'save', { soComEdicao: true }),
-  nativo('zoomIn', '⌘+', 'shortcuts.zoomIn', 'zoom-in'),
-  nativo('zoomOut', '⌘−', 'shortcuts.zoomOut', 'zoom-out'),
-  nativo('zoomReset', '⌘0', 'shortcuts.zoomReset', 'zoom-reset'),
-  // These two are the handler's own: the tab by number, and Escape closing
-  // the topmost thing open.
-  fixo('tabN', '⌘1…9', 'shortcuts.tabN'),
-  fixo('esc', 'Esc', 'shortcuts.esc'),
-  editavel('theme', '⌘⇧L', 'shortcuts.theme', 'toggle-theme'),
-  editavel('nextTab', '⌥→', 'shortcuts.nextTab'),
-  editavel('prevTab', '⌥←', 'shortcuts.prevTab'),
-  editavel('images', '⌘⇧I', 'shortcuts.images'),
-  editavel('urls', '⌘⇧U', 'shortcuts.urls'),
-  editavel('fileLinks', '⌘⇧K', 'shortcuts.fileLinks'),
-  editavel('wrap', '⌘⇧B', 'shortcuts.wrap'),
-  editavel('outline', '⌘⇧S', 'shortcuts.outline'),
-  editavel('preview', '⌘⇧V', 'shortcuts.preview'),
-  editavel('foldAll', '⌘⇧E', 'shortcuts.foldAll'),
-  editavel('markLines', '⌘⇧M', 'shortcuts.markLines'),
-  editavel('editHere', '⌘⇧D', 'shortcuts.editHere', 'editHere', { soComEdicao: true }),
-]);
+export { ATALHOS, comboDe, comboDoAtalho, SHORTCUTS_KEY };
 
 function acaoDoAtalho(id) {
   return ATALHOS.find((a) => a.id === id).acao;
 }
 
-function lerCustom() {
-  try {
-    const v = JSON.parse(localStorage.getItem(SHORTCUTS_KEY));
-    if (v === null || typeof v !== 'object' || Array.isArray(v)) return {};
-    const limpo = {};
-    for (const [id, combo] of Object.entries(v)) if (typeof combo === 'string' && combo !== '') limpo[id] = combo;
-    return limpo;
-  } catch {
-    return {};
-  }
-}
-
-export let atalhosCustom = lerCustom();
-
-// For tests and for a page that wants to read the stored map again.
+// For tests and for a page that wants to read the stored map again: the
+// stored text is taken as another window's write.
 export function recarregarAtalhosCustom() {
-  atalhosCustom = lerCustom();
-}
-
-function gravarCustom() {
-  try {
-    localStorage.setItem(SHORTCUTS_KEY, JSON.stringify(atalhosCustom));
-  } catch {
-    // a shortcut that does not persist must not break the page
-  }
-}
-
-export function comboDe(entrada) {
-  return Object.hasOwn(atalhosCustom, entrada.id) ? atalhosCustom[entrada.id] : entrada.combo;
-}
-
-export function comboDoAtalho(id) {
-  const entrada = ATALHOS.find((a) => a.id === id);
-  return entrada ? comboDe(entrada) : '';
+  receberPrefDeFora(SHORTCUTS_KEY, storageGet(SHORTCUTS_KEY));
 }
 
 // ---------------------------------------------------------------------------
@@ -234,14 +176,12 @@ export function recusaDoCombo(combo, idDoDono) {
 export function definirAtalho(id, combo) {
   const recusa = recusaDoCombo(combo, id);
   if (recusa) return recusa;
-  atalhosCustom = { ...atalhosCustom, [id]: combo };
-  gravarCustom();
+  gravarPref(SHORTCUTS_KEY, { ...lerPref(SHORTCUTS_KEY), [id]: combo });
   return null;
 }
 
 export function restaurarAtalhos() {
-  atalhosCustom = {};
-  gravarCustom();
+  gravarPref(SHORTCUTS_KEY, {});
 }
 
 // ---------------------------------------------------------------------------
@@ -452,6 +392,9 @@ export function setupAtalhos() {
   registrarAcao('foldAll', () => dobrarTudoPeloAtalho());
   window.addEventListener('keydown', aoTeclar);
   window.addEventListener('keydown', aoCapturar, true);
+  ouvir(EVENTOS.categoriaDasPrefs, ({ cat }) => {
+    if (cat === 'atalhos') montarAtalhos();
+  });
   const restaurar = document.getElementById('shortcutsReset');
   if (restaurar) {
     restaurar.addEventListener('click', () => {

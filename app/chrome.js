@@ -12,7 +12,6 @@ import {
   imprimirDocumento,
   openFind,
   closeFind,
-  fecharSettings,
 } from './ganchos.js';
 import { gravarPref, aoMudarPref, ZOOM_KEY } from './preferencias.js';
 import { shortNameOf, ouvir, EVENTOS } from './estado.js';
@@ -316,7 +315,6 @@ async function versaoDoApp() {
 }
 
 export async function abrirManual() {
-  fecharSettings();
   if (modoPrefs() && hasNativeBridge()) {
     try {
       await invokeNative('kl_open_manual');

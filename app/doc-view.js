@@ -19,7 +19,6 @@ import { resolveLocalImages } from './documento-imagens.js';
 import { sincronizarLinks } from './documento-links.js';
 import { buildPreview } from './preview.js';
 import {
-  buildOutline,
   posicaoDeLeitura,
   rolarParaLinhaDeLeitura,
   guardarRenderCache,
@@ -128,7 +127,7 @@ function restoDoDocumento(d, cauda, artigo) {
       // The headings of the blocks lexed after the paint join the outline.
       if (cauda.titulosMudaram) {
         cauda.titulosMudaram = false;
-        buildOutline({ deNovo: true });
+        publicar(EVENTOS.titulosAcrescentados, { doc: d });
       }
       return mais;
     },

@@ -6,8 +6,8 @@ import { tr } from './i18n.js';
 import { ehTeclaDeIme } from './dom.js';
 import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
 import { wrapOn } from './preferencias.js';
-import { shortNameOf } from './estado.js';
-import { setAoPintarMarcas, setMarcasDoEditor } from './ganchos.js';
+import { shortNameOf, ouvir, EVENTOS } from './estado.js';
+import { registrarVistaDasMarcas, ORDEM_DAS_VISTAS } from './vistas-das-marcas.js';
 import { linguagemDe, novoRasc, miolo, formaDoEditor } from './edicao-regras.js';
 import { haAdiados, haFatias } from './primeira-tela.js';
 
@@ -286,10 +286,13 @@ function extensaoDeMarcas() {
     }),
   ];
   margem = { ext, semente, campo };
-  // Installed here rather than at load: the edit mode and the marks modules
-  // import each other, and neither hook may be set before both exist.
-  setAoPintarMarcas(conciliarMarcas);
-  setMarcasDoEditor(marcasNoEditor);
+  // With the first editor's gutter: before it there is nothing to follow.
+  ouvir(EVENTOS.marcasPintadas, ({ aba }) => conciliarMarcas(aba));
+  registrarVistaDasMarcas({
+    nome: 'editor',
+    ordem: ORDEM_DAS_VISTAS.editor,
+    linhas: (tab) => (tab && tab.editor ? marcasNoEditor(tab) : null),
+  });
   return ext;
 }
 

@@ -27,13 +27,12 @@ import {
   renderDoc,
   aplicarMetaDoDisco,
   treeRoots,
-  comboDoAtalho,
-  reancorarNivel1,
   abrirNoEditor,
   nomeDoEditor,
   rotuloDoBotao,
 } from './ganchos.js';
 import { hasNativeBridge, invokeNative, logar, ouvirNativo, rotuloDaJanela, mensagemDeErro } from './ponte.js';
+import { comboDoAtalho } from './catalogo-de-atalhos.js';
 import { pastaContem } from './caminhos.js';
 import { flashNote, flashErro, esconderNota, notaComAcoes } from './notas.js';
 import {
@@ -668,11 +667,7 @@ export async function salvar(tab, opcoes = {}) {
     if (!ed.dirty) cancelarRascunho(ed);
   }
   apagarRascunho(t.path);
-  try {
-    reancorarNivel1(t, antigo, texto);
-  } catch (e) {
-    console.error('[marcas] reancoragem ao salvar falhou:', e);
-  }
+  publicar(EVENTOS.textoDaAbaMudou, { aba: t, antes: antigo, depois: texto });
   if (t.editor === ed && ed.view.state.doc === state.doc) semearMarcas(t);
   if (mostrada(t)) renderDoc();
   notaDeSalvo(t, r);
@@ -768,11 +763,7 @@ function aplicarDisco(tab, p, historico) {
   ed.docSalvo = ed.view.state.doc;
   aoMudar(tab, ed.view.state);
   if (textoMudou) {
-    try {
-      reancorarNivel1(tab, antigo, p.text);
-    } catch (e) {
-      console.error('[marcas] reancoragem na recarga falhou:', e);
-    }
+    publicar(EVENTOS.textoDaAbaMudou, { aba: tab, antes: antigo, depois: p.text });
     semearMarcas(tab);
   }
   if (mostrada(tab)) renderDoc();

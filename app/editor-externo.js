@@ -14,14 +14,12 @@ import { escapeHtml } from './catalog.js';
 import { linhaParaOEditor, raizDoProjetoCom } from './abrir-editor.js';
 import {
   antesDeAbrirNoEditor,
-  comboDoAtalho,
   lineAtY,
   linhaVisivel,
   ocorrenciaAtual,
-  sincronizarRotuloDoEditor,
-  syncSettings,
   treeRoots,
 } from './ganchos.js';
+import { comboDoAtalho } from './catalogo-de-atalhos.js';
 import { EDITOR_KEY, lerPref, gravarPref, aoMudarPref, espelharEditorPrefs } from './preferencias.js';
 import { registrarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
 
@@ -95,12 +93,11 @@ function reetiquetar() {
     if (guardado) rotularBotao(guardado, rotulo);
   }
   sincronizarListaDoPainel();
-  sincronizarRotuloDoEditor();
 }
 
+// The switches of the preferences follow the store themselves.
 function repintar() {
   reetiquetar();
-  syncSettings();
 }
 
 // ---------------------------------------------------------------------------

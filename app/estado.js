@@ -75,6 +75,21 @@ export const EVENTOS = Object.freeze({
   // A file or folder was opened from its path and is now the most recent
   // one (a file the tab limits turned away is not). dados: { path }.
   caminhoAberto: 'caminhoAberto',
+  // A tab's text was replaced by its file's new text: read again from disk
+  // (with or without an editor open) or written by a save. Fired after the
+  // tab holds the new text, before the document is laid out again.
+  // dados: { aba, antes, depois } (the two texts).
+  textoDaAbaMudou: 'textoDaAbaMudou',
+  // The active document's marks were painted again and its marks panel
+  // drawn. dados: { aba }.
+  marcasPintadas: 'marcasPintadas',
+  // More of the active document's headings are on the page: the lower part
+  // of a long Markdown document was read after the first paint.
+  // dados: { doc }.
+  titulosAcrescentados: 'titulosAcrescentados',
+  // The preferences window shows a category: the first one, one the user
+  // chose, or one the host asked for. dados: { cat }.
+  categoriaDasPrefs: 'categoriaDasPrefs',
 });
 
 const ouvintes = new Map();

@@ -57,12 +57,6 @@ export const renderTabs = gancho('renderTabs', 'abas');
 // showFile(name, text, meta) → Promise<boolean|undefined>: puts a file in a tab and on screen
 export const showFile = gancho('showFile', 'abas');
 
-// atalhos
-// comboDoAtalho(id) → string: the key combination of a shortcut, as the user set it, or ''
-export const comboDoAtalho = gancho('comboDoAtalho', 'atalhos');
-// montarAtalhos() → undefined: builds the shortcuts list of the preferences panel
-export const montarAtalhos = gancho('montarAtalhos', 'atalhos');
-
 // chrome
 // renderRecentes() → undefined: draws the recent files of the start screen
 export const renderRecentes = gancho('renderRecentes', 'chrome');
@@ -194,30 +188,6 @@ export const rotearLink = gancho('rotearLink', 'links');
 export const botaoMarcar = gancho('botaoMarcar', 'marcas-pintura');
 // marcaNoPonto(MouseEvent) → {tab, id, ini, fim}|null: the mark under the pointer
 export const marcaNoPonto = gancho('marcaNoPonto', 'marcas-dica');
-// motivoSemMarcar(tab) → string: why the tab cannot be marked, or ''
-export const motivoSemMarcar = gancho('motivoSemMarcar', 'marcas-pintura');
-// reancorarNivel1(tab, antes, depois) → boolean: moves the tab's marks across a text change; true when one moved
-export const reancorarNivel1 = gancho('reancorarNivel1', 'marcas-dados');
-// setAoPintarMarcas(fn) → undefined: fn(tab) runs after the marks are painted
-export const setAoPintarMarcas = gancho('setAoPintarMarcas', 'marcas');
-// setMarcasDoEditor(fn) → undefined: fn() → [{id, line, endLine}], the marks as the open editor holds them
-export const setMarcasDoEditor = gancho('setMarcasDoEditor', 'marcas-dica');
-// sincronizarRotuloDoEditor() → undefined: renames the marks panel's editor button
-export const sincronizarRotuloDoEditor = gancho('sincronizarRotuloDoEditor', 'marcas-painel');
-
-// sumario
-// atualizarPainelDeMarcas() → undefined: draws the marks panel again
-export const atualizarPainelDeMarcas = gancho('atualizarPainelDeMarcas', 'sumario');
-// buildOutline({deNovo}?) → undefined: builds the outline of the active document
-export const buildOutline = gancho('buildOutline', 'sumario');
-// isDrawerMode() → boolean: the outline is a drawer over the document (narrow window)
-export const isDrawerMode = gancho('isDrawerMode', 'sumario');
-// setFonteDoPainelDeMarcas(fn) → undefined: fn() → {disponivel, comConteudo} of the side panel's marks tab
-export const setFonteDoPainelDeMarcas = gancho('setFonteDoPainelDeMarcas', 'sumario');
-// setOutlineOpen(v) → undefined: opens or closes the outline
-export const setOutlineOpen = gancho('setOutlineOpen', 'sumario');
-// sumarioDisponivel() → boolean: the active document has an outline
-export const sumarioDisponivel = gancho('sumarioDisponivel', 'sumario');
 
 // tema
 // despachouParaJanelaNova(paths) → Promise<boolean>: true when the paths went to a new window
@@ -226,16 +196,6 @@ export const despachouParaJanelaNova = gancho('despachouParaJanelaNova', 'tema')
 // seletores
 // openViaPicker() → Promise: opens files chosen in the system picker
 export const openViaPicker = gancho('openViaPicker', 'seletores');
-
-// settings
-// fecharSettings() → undefined: closes the preferences panel
-export const fecharSettings = gancho('fecharSettings', 'settings');
-// settingsOpen() → boolean: the preferences panel is open
-export const settingsOpen = gancho('settingsOpen', 'settings');
-// sincronizarCategorias() → undefined: shows only the preferences categories with something in them
-export const sincronizarCategorias = gancho('sincronizarCategorias', 'settings');
-// syncSettings() → undefined: paints the preferences controls from the stored values
-export const syncSettings = gancho('syncSettings', 'settings');
 
 // tabs-drag
 // fecharJanelaAtual() → undefined: asks the host to close this window

@@ -31,10 +31,8 @@ import {
   fitPreviewFrame,
   linhaVisivel,
   lineAtY,
-  buildOutline,
   despachouParaJanelaNova,
   abrirPasta,
-  reancorarNivel1,
   recargaComEditor,
   avisarMovido,
   confirmarDescarte,
@@ -420,19 +418,15 @@ export function applyReloadedText(tab, p) {
   definirTexto(tab, p.text);
   tab.decodePerda = perdaDeDecode(p.decode_perda, p.text);
   if (Object.hasOwn(p, 'encoding')) tab.encoding = p.encoding;
-  try {
-    reancorarNivel1(tab, antigo, p.text);
-  } catch (e) {
-    console.error('[marcas] reancoragem na recarga falhou:', e);
-  }
+  publicar(EVENTOS.textoDaAbaMudou, { aba: tab, antes: antigo, depois: p.text });
   limparImgCache();
   if (tab !== currentDoc) return true;
 
   const vistaAntes = textoDaVista(tab, antigo);
   const posicao = posicaoDeLeitura();
   const y = scroller ? scroller.scrollTop : 0;
+  // The outline is built again by its render pass.
   renderDoc();
-  buildOutline();
   let restaurada = false;
   if (posicao) restaurada = restaurarPosicao(posicao, diffDeLinhas(vistaAntes, textoDaVista(tab, p.text)));
   if (!restaurada && scroller) rolarPara(y);

@@ -5,6 +5,7 @@
 import { tr } from './i18n.js';
 import { shell, alturaDaJanela } from './dom.js';
 import { activeTab, currentDoc } from './estado.js';
+import { marcasNaVista } from './vistas-das-marcas.js';
 import { linhasSelecionadas, isOnGutter, lineAtY, linhaVisivel, ocorrenciaAtual } from './ganchos.js';
 import { flashNote } from './notas.js';
 import { intervaloNoDocumento, linhaNoPonto } from './abrir-editor.js';
@@ -27,17 +28,13 @@ function elementoDe(no) {
 let dica = null;
 let achadoAtual = null;
 let temporizadorDica = null;
-let marcasDoEditor = null;
-
-export function setMarcasDoEditor(fn) {
-  marcasDoEditor = typeof fn === 'function' ? fn : null;
-}
 
 function marcasNaFaixa(tab, ini, fim) {
   let lista;
-  if (tab.editor && marcasDoEditor) {
+  const naVista = marcasNaVista(tab);
+  if (naVista) {
     const ids = new Map((tab.marks || []).map((m) => [m.id, m]));
-    lista = (marcasDoEditor() || [])
+    lista = naVista
       .filter((x) => ids.has(x.id))
       .map((x) => ({ m: ids.get(x.id), ini: inteiro(x.line), fim: Math.max(inteiro(x.line), inteiro(x.endLine)) }));
   } else {

@@ -7,7 +7,7 @@ import { escapeHtml } from './catalog.js';
 import { shell } from './dom.js';
 import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
 import { currentDoc } from './estado.js';
-import { comboDoAtalho } from './ganchos.js';
+import { comboDoAtalho } from './catalogo-de-atalhos.js';
 import { inteiro } from './ancoras.js';
 import { disponivel, textoDe, vistaReformatada, pintavel, ancoradas, faixaDe } from './marcas-dados.js';
 

@@ -7,14 +7,16 @@
 // re-anchoring live in ancoras.js and reancorar.js.
 
 import { tr } from './i18n.js';
-import { activeTab, currentDoc, ouvir, EVENTOS } from './estado.js';
+import { activeTab, currentDoc, ouvir, publicar, EVENTOS } from './estado.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { hasNativeBridge, invokeNative, ouvirNativo } from './ponte.js';
-import { setAoAplicarDobras, setFonteDoPainelDeMarcas, atualizarPainelDeMarcas } from './ganchos.js';
+import { setAoAplicarDobras } from './ganchos.js';
 import { flashErro } from './notas.js';
 import { registrarAcao } from './acoes.js';
-import { disponivel, carregarMarcas, aoMudarMarcas, pintavel, ancoradas, setPintarMarcas } from './marcas-dados.js';
+import { EDITOR_KEY, aoMudarPref } from './preferencias.js';
+import { carregarMarcas, aoMudarMarcas, pintavel, ancoradas, setPintarMarcas, reancorarNivel1 } from './marcas-dados.js';
 import {
+  motivoSemMarcar,
   sincronizarBotaoMarcar,
   limparPintura,
   codigoNumerado,
@@ -25,19 +27,13 @@ import {
 } from './marcas-pintura.js';
 import { abrirMarcacao, sincronizarPopoverMarca, repintarAlvo } from './marcas-popover.js';
 import { abrirEdicaoDaMarca, esconderDica, ligarDica } from './marcas-dica.js';
-import { renderizarPainel, ligarPainel } from './marcas-painel.js';
+import { renderizarPainel, ligarPainel, sincronizarRotuloDoEditor } from './marcas-painel.js';
 
 export { copiarComoLista, copiarParaIA, sugestoesDoPatch, relDe, cerca, erroDoPatch } from './marcas-exportar.js';
 export { criarAncora, hashLinha, sha256Hex, localizada } from './ancoras.js';
 export { reancorarNivel2 } from './reancorar.js';
 
 // ===================================================================== painting
-
-let aoPintar = null;
-
-export function setAoPintarMarcas(fn) {
-  aoPintar = typeof fn === 'function' ? fn : null;
-}
 
 export function pintarMarcas(tab = currentDoc) {
   if (!tab || tab !== currentDoc) return;
@@ -54,14 +50,7 @@ export function pintarMarcas(tab = currentDoc) {
     }
   }
   renderizarPainel(tab);
-  atualizarPainelDeMarcas();
-  if (aoPintar) {
-    try {
-      aoPintar(tab);
-    } catch (e) {
-      console.error(e);
-    }
-  }
+  publicar(EVENTOS.marcasPintadas, { aba: tab });
   repintarAlvo();
 }
 
@@ -98,7 +87,9 @@ export function setupMarcas() {
 // be asked.
 export function setupPainelDeMarcas() {
   setPintarMarcas(pintarMarcas);
-  registrarAcao('markLines', (linhas) => abrirMarcacao(linhas));
+  registrarAcao('markLines', (linhas) => abrirMarcacao(linhas), {
+    disponivel: () => !!activeTab && !motivoSemMarcar(activeTab),
+  });
   registrarAcao('edit-mark', (tab, id) => abrirEdicaoDaMarca(tab, id));
   setAoAplicarDobras(pintarDobras);
   registrarPasso({
@@ -112,16 +103,14 @@ export function setupPainelDeMarcas() {
     if (doDisco) aba.marcasCarregadas = carregarMarcas(aba);
   });
   ouvir(EVENTOS.abaAtivada, () => sincronizarPopoverMarca());
+  ouvir(EVENTOS.textoDaAbaMudou, ({ aba, antes, depois }) => reancorarNivel1(aba, antes, depois));
   // With tabs left, the activation that followed the close already placed
   // the popover; with none, it must go.
   ouvir(EVENTOS.abaFechada, () => {
     if (!activeTab) sincronizarPopoverMarca();
   });
-  setFonteDoPainelDeMarcas(() => {
-    const tab = currentDoc;
-    const ok = disponivel(tab);
-    return { disponivel: ok, comConteudo: ok && Array.isArray(tab.marks) && tab.marks.length > 0 };
-  });
+  // The panel's editor button names the editor chosen, in any window.
+  aoMudarPref(EDITOR_KEY, () => sincronizarRotuloDoEditor());
   ligarPainel();
   ligarDica();
 }

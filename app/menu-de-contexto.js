@@ -8,10 +8,7 @@ import {
   acharNo,
   treeRoots,
   linhasSelecionadas,
-  settingsOpen,
-  fecharSettings,
   marcaNoPonto,
-  motivoSemMarcar,
   elementoDe,
   selectionText,
   rotuloAbrirNaLinha,
@@ -211,7 +208,7 @@ export function itensDoDocumento(ev) {
     separador(),
   ];
   if (naMarca) itens.push(item(tr('marks.ctxEdit'), 'edit-mark', [naMarca.tab, naMarca.id]));
-  if (temSelecao && aba && !motivoSemMarcar(aba)) {
+  if (temSelecao && aba && acaoDisponivel('markLines')) {
     itens.push(item(tr('marks.button'), 'markLines', [linhas || undefined]));
   }
   if (temSelecao && aba && acaoDisponivel('edit-lines')) {
@@ -318,12 +315,6 @@ function aoPressionarAntes(e) {
 
 function aoPressionar(e) {
   if (ctxMenu && !ctxMenu.hidden && !ctxMenu.contains(e.target)) fecharCtxMenu();
-  if (settingsOpen()) {
-    const painel = document.getElementById('settingsPanel');
-    const engrenagem = document.getElementById('settingsBtn');
-    const fora = (el) => !el || !el.contains(e.target);
-    if (fora(painel) && fora(engrenagem)) fecharSettings();
-  }
 }
 
 function aoTeclarNoMenu(e) {

@@ -19,6 +19,8 @@ export const ZOOM_KEY = 'kl-zoom';
 // The code editor chosen and its two switches, one value since the host
 // stores the three together; never in the page's storage.
 export const EDITOR_KEY = 'kl-editor';
+// The user's own shortcut combinations, by shortcut id.
+export const SHORTCUTS_KEY = 'kl:shortcuts';
 
 // Blocked or unavailable storage throws; unguarded, that would stop the
 // whole page script while the modules load.
@@ -46,8 +48,9 @@ const emPalavra = (v) => (v ? 'on' : 'off');
 
 // Each kind says how a stored text reads (undefined: not a value of the key,
 // which a window receiving it from another ignores), how a written value is
-// made valid, and how it is stored. Stored texts are those of earlier
-// versions, so a user's choices survive an update.
+// made valid, and how it is stored; `igual`, where identity is not the test,
+// when two values are one. Stored texts are those of earlier versions, so a
+// user's choices survive an update.
 const ligadoPorPadrao = Object.freeze({ padrao: true, deTexto: (t) => t !== 'off', valido: (v) => !!v, emTexto: emPalavra });
 const desligadoPorPadrao = Object.freeze({ padrao: false, deTexto: (t) => t === 'on', valido: (v) => !!v, emTexto: emPalavra });
 
@@ -76,6 +79,32 @@ const textoGuardado = Object.freeze({
   deTexto: (t) => (typeof t === 'string' ? t : null),
   valido: (v) => String(v),
   emTexto: String,
+});
+
+// A map of shortcut id to combination, stored as JSON. A stored text that is
+// no such map reads as none set, and an entry that is no combination is
+// dropped. Two maps are the same value when they store the same text, so a
+// map another window sends twice (bus and storage event) is heard once.
+function mapaDeTextos(v) {
+  const limpo = {};
+  if (v === null || typeof v !== 'object' || Array.isArray(v)) return Object.freeze(limpo);
+  for (const [id, combo] of Object.entries(v)) if (typeof combo === 'string' && combo !== '') limpo[id] = combo;
+  return Object.freeze(limpo);
+}
+
+const combinacoes = Object.freeze({
+  padrao: Object.freeze({}),
+  deTexto: (t) => {
+    try {
+      const v = JSON.parse(t);
+      return v !== null && typeof v === 'object' && !Array.isArray(v) ? mapaDeTextos(v) : undefined;
+    } catch {
+      return undefined;
+    }
+  },
+  valido: mapaDeTextos,
+  emTexto: (v) => JSON.stringify(v),
+  igual: (a, b) => JSON.stringify(a) === JSON.stringify(b),
 });
 
 // The host's prefs.json is the truth of these: the store mirrors what the
@@ -139,6 +168,7 @@ export const PREFERENCIAS_DA_PAGINA = Object.freeze({
   [KL_KEYS.PRINT_PATH]: textoGuardado,
   [KL_KEYS.PRINT_STAMP]: textoGuardado,
   [KL_KEYS.PRINT_PAGE]: textoGuardado,
+  [SHORTCUTS_KEY]: combinacoes,
   [KL_KEYS.QUIT]: interruptorDoHost(false, 'kl_set_quit_on_last_close', (erro) =>
     tr('settings.quitOnLastClose.failed', { erro }),
   ),
@@ -146,6 +176,10 @@ export const PREFERENCIAS_DA_PAGINA = Object.freeze({
   [KL_KEYS.MENUBAR]: interruptorDoHost(true, 'kl_set_menubar'),
   [KL_KEYS.LOGIN]: interruptorDoHost(false, 'kl_set_login'),
   [KL_KEYS.LOGIN_MIN]: interruptorDoHost(false, 'kl_set_login_minimizado'),
+  // Mirrored from the host's update state, which every window is sent.
+  [KL_KEYS.UPDATE_CHECK]: interruptorDoHost(false, 'kl_set_update_check'),
+  [KL_KEYS.UPDATE_AUTO]: interruptorDoHost(false, 'kl_set_update_auto'),
+  [KL_KEYS.UPDATE_NOTIFY]: interruptorDoHost(false, 'kl_set_update_notify'),
   [EDITOR_KEY]: doEditor,
 });
 
@@ -314,8 +348,9 @@ export function espelharEditorPrefs(p) {
 // ignored.
 export function receberPrefDeFora(chave, texto) {
   if (!Object.hasOwn(PREFERENCIAS_DA_PAGINA, chave) || PREFERENCIAS_DA_PAGINA[chave].doHost) return false;
-  const v = PREFERENCIAS_DA_PAGINA[chave].deTexto(texto);
-  if (v === undefined || Object.is(v, lerPref(chave))) return false;
+  const d = PREFERENCIAS_DA_PAGINA[chave];
+  const v = d.deTexto(texto);
+  if (v === undefined || (d.igual ?? Object.is)(v, lerPref(chave))) return false;
   guardarValor(chave, v);
   sincronizandoPrefs = true;
   try {

@@ -1,13 +1,15 @@
 // The updates section of the preferences window. The host decides
 // everything about updates; this section shows the last state the host
-// published and sends the user's requests.
+// published and sends the user's requests. Its three switches are host
+// preferences of the store, mirrored from each state published.
 
 import { KL_KEYS } from './keys.js';
 import { tr, I18N_NUM } from './i18n.js';
 import { flashErro } from './notas.js';
-import { syncSettings, sincronizarCategorias } from './ganchos.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { textoDaUltimaVerificacao } from './atualizacao-regras.js';
+import { lerPref, gravarPref, aoMudarPref, espelharPrefDoHost } from './preferencias.js';
+import { sincronizarCategorias } from './categorias-de-prefs.js';
 
 let estado = null;
 
@@ -15,66 +17,60 @@ export function estadoDaAtualizacao() {
   return estado;
 }
 
+// The state's field of each switch, and how the host's value reads: the
+// check is on unless the host says off.
+const INTERRUPTORES = [
+  [KL_KEYS.UPDATE_CHECK, 'verificar', (v) => v !== false],
+  [KL_KEYS.UPDATE_AUTO, 'automatico', (v) => v === true],
+  [KL_KEYS.UPDATE_NOTIFY, 'avisar', (v) => v === true],
+];
+
 // Publications can arrive out of order; one whose seq is not above the last
-// kept is older news.
+// kept is older news. The store tells its listeners of every mirror, changed
+// or not, so the panel repaints from the whole new state (whether this copy
+// can install, too).
 export function aplicarEstadoAtualizacao(e) {
   if (e === null || typeof e !== 'object' || Array.isArray(e)) return false;
   if (estado && typeof estado.seq === 'number' && typeof e.seq === 'number' && e.seq <= estado.seq) return false;
   estado = e;
-  repintar();
+  for (const [chave, campo, ler] of INTERRUPTORES) espelharPrefDoHost(chave, ler(e[campo]));
   return true;
 }
 
-function repintar() {
-  syncSettings();
-  syncAtualizacoes();
+// The state as the section shows it: the switches as the store holds them,
+// a click ahead of the host's next state included.
+function estadoComInterruptores() {
+  const e = { ...estado };
+  for (const [chave, campo] of INTERRUPTORES) e[campo] = lerPref(chave);
+  return e;
 }
 
-const LINHAS = [
-  [KL_KEYS.UPDATE_CHECK, 'verificar', 'kl_set_update_check'],
-  [KL_KEYS.UPDATE_AUTO, 'automatico', 'kl_set_update_auto'],
-  [KL_KEYS.UPDATE_NOTIFY, 'avisar', 'kl_set_update_notify'],
-];
+// Applied at once by the store, which notes a refusal and puts the switch
+// back. Nothing to switch before the host's first state.
+const ignorar = () => {};
 
-// Optimistic like every host switch; a refusal puts back the state as it
-// was before this click.
-export async function setUpdatePref(chave, on) {
-  const linha = LINHAS.find(([k]) => k === chave);
-  if (!estado || !linha) return;
-  const [, campo, comando] = linha;
-  const antes = estado;
-  estado = { ...estado, [campo]: !!on };
-  repintar();
-  try {
-    await invokeNative(comando, { valor: !!on });
-  } catch (e) {
-    if (estado[campo] === !!on) estado = { ...estado, [campo]: antes[campo] };
-    repintar();
-    flashErro(mensagemDeErro(e));
-  }
+export function setUpdatePref(chave, on) {
+  if (!estado || !INTERRUPTORES.some(([k]) => k === chave)) return Promise.resolve();
+  return gravarPref(chave, !!on).catch(ignorar);
 }
 
-const semVerificar = () => !!estado && estado.verificar === false;
+const semVerificar = () => !!estado && !lerPref(KL_KEYS.UPDATE_CHECK);
 
 // The three rows of the preferences table. An inert row keeps showing its
 // value, so turning the check back on restores what the user had.
 export function linhasDeAtualizacao() {
   const emPalavra = (v) => (v ? 'on' : 'off');
+  const linha = (chave, extra = {}) => ({
+    ler: () => emPalavra(lerPref(chave)),
+    escrever: (v) => setUpdatePref(chave, v === 'on'),
+    ...extra,
+  });
   return {
-    [KL_KEYS.UPDATE_CHECK]: {
-      ler: () => emPalavra(!!estado && estado.verificar !== false),
-      escrever: (v) => setUpdatePref(KL_KEYS.UPDATE_CHECK, v === 'on'),
-    },
-    [KL_KEYS.UPDATE_AUTO]: {
-      ler: () => emPalavra(!!estado && estado.automatico === true),
-      escrever: (v) => setUpdatePref(KL_KEYS.UPDATE_AUTO, v === 'on'),
-      inerte: () => !estado || estado.verificar === false || estado.pode_instalar === false,
-    },
-    [KL_KEYS.UPDATE_NOTIFY]: {
-      ler: () => emPalavra(!!estado && estado.avisar === true),
-      escrever: (v) => setUpdatePref(KL_KEYS.UPDATE_NOTIFY, v === 'on'),
-      inerte: semVerificar,
-    },
+    [KL_KEYS.UPDATE_CHECK]: linha(KL_KEYS.UPDATE_CHECK),
+    [KL_KEYS.UPDATE_AUTO]: linha(KL_KEYS.UPDATE_AUTO, {
+      inerte: () => !estado || !lerPref(KL_KEYS.UPDATE_CHECK) || estado.pode_instalar === false,
+    }),
+    [KL_KEYS.UPDATE_NOTIFY]: linha(KL_KEYS.UPDATE_NOTIFY, { inerte: semVerificar }),
   };
 }
 
@@ -158,10 +154,10 @@ export function syncAtualizacoes() {
   const visivel = !!estado && hasNativeBridge();
   if (prefs.hidden === visivel || status.hidden === visivel) {
     prefs.hidden = status.hidden = !visivel;
-    sincronizarCategorias();
+    sincronizarCategorias(document.getElementById('settingsPanel'));
   }
   if (!visivel) return;
-  const t = textosDaSecao(estado);
+  const t = textosDaSecao(estadoComInterruptores());
   const escrever = (id, texto) => {
     const el = document.getElementById(id);
     if (el) el.textContent = texto;
@@ -190,6 +186,7 @@ function aoClicarNaAcao(e) {
 }
 
 export function setupSecaoDeAtualizacoes() {
+  for (const [chave] of INTERRUPTORES) aoMudarPref(chave, syncAtualizacoes);
   const botao = document.getElementById('updAction');
   if (botao) botao.addEventListener('click', aoClicarNaAcao);
   const agora = document.getElementById('updCheckNow');

@@ -9,7 +9,7 @@ import { KL_KEYS } from './keys.js';
 import { tr, nf, PLATAFORMA_MAC, PLATAFORMA_WINDOWS } from './i18n.js';
 import { EXT_MAP, NOMES_DE_ARQUIVO } from './catalog.js';
 import { modoPrefs, porId } from './dom.js';
-import { previewOn } from './estado.js';
+import { previewOn, publicar, EVENTOS } from './estado.js';
 import { flashErro } from './notas.js';
 import {
   ORIGEM_PREFS,
@@ -21,18 +21,13 @@ import {
   espelharPrefDoHost,
   PREFERENCIAS_DA_PAGINA,
 } from './preferencias.js';
-import {
-  isDrawerMode,
-  setOutlineOpen,
-  sumarioDisponivel,
-  montarAtalhos,
-} from './ganchos.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { CHAVES_DA_IMPRESSAO, lerPreferenciasDeImpressao, lerMargem, lerPapel, lerOrientacao } from './impressao.js';
 import { THUMBS } from './miniaturas.js';
 import { linhasDeAtualizacao, setupSecaoDeAtualizacoes, hidratarAtualizacoes } from './settings-atualizacoes.js';
 import { linhasDoEditor } from './settings-editor.js';
 import { registrarAcao } from './acoes.js';
+import { botoesDeCategoria, paineisDeCategoria, sincronizarCategorias } from './categorias-de-prefs.js';
 
 export const MODO_PREFS = modoPrefs();
 
@@ -125,13 +120,9 @@ export const PREFS = Object.freeze({
   [KL_KEYS.CODE_THEME]: escolha(KL_KEYS.CODE_THEME),
   [KL_KEYS.WRAP]: interruptor(KL_KEYS.WRAP, comPrevia),
   [KL_KEYS.IMAGES]: interruptor(KL_KEYS.IMAGES, comPrevia),
-  [KL_KEYS.OUTLINE]: {
-    ler: () => emPalavra(lerPref(KL_KEYS.OUTLINE)),
-    // With an outline on screen the switch opens or closes it now, as the
-    // reader expects; otherwise it only changes what new documents do.
-    escrever: (v) =>
-      sumarioDisponivel() && !isDrawerMode() ? setOutlineOpen(ligado(v)) : gravarPref(KL_KEYS.OUTLINE, ligado(v)),
-  },
+  // What new documents do: the panel is a window of its own, with no
+  // outline on screen to open or close.
+  [KL_KEYS.OUTLINE]: interruptor(KL_KEYS.OUTLINE),
   [KL_KEYS.URL_LINKS]: interruptor(KL_KEYS.URL_LINKS, comPrevia),
   [KL_KEYS.FILE_LINKS]: interruptor(KL_KEYS.FILE_LINKS, comPrevia),
   [KL_KEYS.OPEN_TARGET]: escolha(KL_KEYS.OPEN_TARGET),
@@ -256,18 +247,8 @@ export function syncSettings() {
 // ---------------------------------------------------------------------------
 // Categories
 
-function botoesDeCategoria() {
-  const raiz = painel();
-  return raiz ? [...raiz.querySelectorAll('.prefs-cat[data-cat]')] : [];
-}
-
-function paineisDeCategoria() {
-  const raiz = painel();
-  return raiz ? [...raiz.querySelectorAll('.prefs-pane[data-cat]')] : [];
-}
-
 export function categoriaPedida(cat) {
-  return botoesDeCategoria().some((b) => b.dataset.cat === cat) ? cat : 'aparencia';
+  return botoesDeCategoria(painel()).some((b) => b.dataset.cat === cat) ? cat : 'aparencia';
 }
 
 let categoriaAtual = 'aparencia';
@@ -278,32 +259,22 @@ export function categoriaSelecionada() {
 
 export function irParaCategoria(cat) {
   categoriaAtual = cat;
-  for (const b of botoesDeCategoria()) {
+  for (const b of botoesDeCategoria(painel())) {
     const sim = b.dataset.cat === cat;
     b.setAttribute('aria-selected', sim ? 'true' : 'false');
     b.classList.toggle('is-on', sim);
     b.tabIndex = sim ? 0 : -1;
   }
-  for (const p of paineisDeCategoria()) {
+  for (const p of paineisDeCategoria(painel())) {
     p.hidden = p.dataset.cat !== cat;
     p.classList.toggle('is-on', p.dataset.cat === cat);
   }
-  if (cat === 'atalhos') montarAtalhos();
-}
-
-// A category with nothing to show is left out of the column.
-export function sincronizarCategorias() {
-  const paineis = new Map(paineisDeCategoria().map((p) => [p.dataset.cat, p]));
-  for (const b of botoesDeCategoria()) {
-    const pane = paineis.get(b.dataset.cat);
-    const secoes = pane ? [...pane.querySelectorAll(':scope > .set-sec')] : [];
-    b.hidden = !pane || (secoes.length > 0 && secoes.every((s) => s.hidden));
-  }
+  publicar(EVENTOS.categoriaDasPrefs, { cat });
 }
 
 function aoTeclarNasCategorias(e) {
   if (e.metaKey || e.ctrlKey || e.altKey) return;
-  const visiveis = botoesDeCategoria().filter((b) => !b.hidden);
+  const visiveis = botoesDeCategoria(painel()).filter((b) => !b.hidden);
   const i = visiveis.indexOf(e.target.closest('.prefs-cat'));
   if (i < 0) return;
   let j = null;
@@ -532,7 +503,7 @@ export function setupPainelDePrefs() {
   raiz.hidden = false;
   document.title = tr('settings.title');
   revelarSecoesNativas();
-  sincronizarCategorias();
+  sincronizarCategorias(raiz);
   irParaCategoria(categoriaPedida(categoriaDoEndereco()));
 }
 

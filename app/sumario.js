@@ -10,6 +10,7 @@ import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { irParaLinha } from './ganchos.js';
 import { revelarTudo, titulosAdiados } from './primeira-tela.js';
 import { registrarAcao } from './acoes.js';
+import { hasNativeBridge } from './ponte.js';
 
 const OUTLINE_KEY = KL_KEYS.OUTLINE;
 const OUTLINE_W_KEY = 'kl-outline-w';
@@ -40,29 +41,18 @@ export let outlineAvailable = false;
 let temSumario = false;
 let marcasDisponiveis = { disponivel: false, comConteudo: false };
 
-export function sumarioDisponivel() {
-  return outlineAvailable;
-}
-
 export function isDrawerMode() {
   const m = consulta(LARGURA_DE_GAVETA);
   return !!m && m.matches;
 }
 
-let fonteDoPainelDeMarcas = null;
-
-export function setFonteDoPainelDeMarcas(fn) {
-  fonteDoPainelDeMarcas = typeof fn === 'function' ? fn : null;
-}
-
+// The marks tab lists the active document's marks, which a tab has only
+// for a file on disk and with the host; the marks feature keeps the tab's
+// list and tells when it painted them (marcasPintadas).
 function perguntarMarcas() {
-  const fn = fonteDoPainelDeMarcas;
-  try {
-    const r = fn ? fn() : null;
-    marcasDisponiveis = { disponivel: !!(r && r.disponivel), comConteudo: !!(r && r.comConteudo) };
-  } catch {
-    marcasDisponiveis = { disponivel: false, comConteudo: false };
-  }
+  const d = currentDoc;
+  const ok = !!d && !!d.path && hasNativeBridge();
+  marcasDisponiveis = { disponivel: ok, comConteudo: ok && Array.isArray(d.marks) && d.marks.length > 0 };
 }
 
 function temAbaDeMarcas() {
@@ -341,6 +331,8 @@ export function atualizarPainelDeMarcas() {
 
 export function setupSumario() {
   ouvir(EVENTOS.documentoNaTela, () => buildOutline());
+  ouvir(EVENTOS.titulosAcrescentados, () => buildOutline({ deNovo: true }));
+  ouvir(EVENTOS.marcasPintadas, () => atualizarPainelDeMarcas());
   registrarPasso({
     nome: 'sumario',
     ordem: ORDEM_DOS_PASSOS.sumario,

@@ -15,7 +15,7 @@ const PASTA = fileURLToPath(APP);
 
 const CAMADAS = {
   ponte: ['ponte.js'],
-  nucleo: ['i18n.js', 'dom.js', 'keys.js', 'ganchos.js', 'notas.js', 'estado.js', 'preferencias.js', 'conteudo-da-janela.js', 'passos-de-render.js', 'acoes.js', 'lista-ordenada.js'],
+  nucleo: ['i18n.js', 'dom.js', 'keys.js', 'ganchos.js', 'notas.js', 'estado.js', 'preferencias.js', 'conteudo-da-janela.js', 'passos-de-render.js', 'acoes.js', 'lista-ordenada.js', 'vistas-das-marcas.js'],
   bibliotecas: [
     'catalog.js', 'caminhos.js', 'relogios.js', 'primeira-tela.js', 'bibliotecas.js', 'render-source.js',
     'render-md.js', 'md-codigo.js', 'documento-links.js', 'documento-imagens.js',
@@ -23,6 +23,7 @@ const CAMADAS = {
     'busca-aproximada.js', 'busca-texto.js', 'line-diff.js', 'edicao-regras.js', 'marcas-exportar.js', 'manual-marcadores.js',
     'miniaturas.js', 'impressao.js',
     'atualizacao-regras.js',
+    'catalogo-de-atalhos.js', 'categorias-de-prefs.js',
   ],
   // A feature of several files lists them together; they may import each other.
   funcionalidades: [
@@ -235,11 +236,9 @@ const AINDA_EM_CICLO = [
   'atalhos → edicao',
   'edicao → doc-view',
   'edicao → editor-externo',
-  'edicao → marcas',
   'leitura → abas',
   'leitura → doc-view',
   'leitura → edicao',
-  'leitura → marcas',
   'leitura → tree',
   'marcas → editor-externo',
   'sumario → find',

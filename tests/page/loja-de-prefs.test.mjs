@@ -14,6 +14,7 @@ const GUARDADOS = {
   'kl-tree-open': 'off',
   'kl-outline-v2': '',
   'kl-print-margin': '20',
+  'kl:shortcuts': '{"theme":"⌘⇧Y",',
 };
 for (const [chave, texto] of Object.entries(GUARDADOS)) localStorage.setItem(chave, texto);
 let respostaDoHost = () => Promise.resolve(null);
@@ -191,4 +192,80 @@ test('a host switch refused goes back, and the quit switch says what failed', as
     tr('settings.quitOnLastClose.failed', { erro: 'Command kl_set_quit_on_last_close not found' }),
   );
   assert.throws(() => prefs.espelharPrefDoHost('kl-wrap', true), /kl-wrap/);
+});
+
+test('the custom shortcuts: a JSON map of combinations, stored as before; what is no map falls back, what is no combination is dropped', () => {
+  const CHAVE = prefs.SHORTCUTS_KEY;
+  assert.equal(CHAVE, 'kl:shortcuts');
+  assert.deepEqual(prefs.lerPref(CHAVE), {}, 'a stored text cut short reads as none set');
+  assert.equal(localStorage.getItem(CHAVE), '{"theme":"⌘⇧Y",', 'reading stores nothing');
+
+  enviados.length = 0;
+  prefs.gravarPref(CHAVE, { theme: '⌘1', wrap: '⌘⇧W', lixo: 3, vazio: '' });
+  assert.deepEqual(prefs.lerPref(CHAVE), { theme: '⌘1', wrap: '⌘⇧W' });
+  assert.equal(localStorage.getItem(CHAVE), '{"theme":"⌘1","wrap":"⌘⇧W"}');
+  assert.deepEqual(enviados.map((e) => [e.payload.chave, e.payload.valor]), [[CHAVE, '{"theme":"⌘1","wrap":"⌘⇧W"}']]);
+  prefs.gravarPref(CHAVE, 'nada');
+  assert.deepEqual(prefs.lerPref(CHAVE), {});
+  assert.equal(localStorage.getItem(CHAVE), '{}');
+
+  const ouvidos = [];
+  const fim = prefs.aoMudarPref(CHAVE, (v) => ouvidos.push(v));
+  try {
+    enviados.length = 0;
+    for (const lixo of ['{"theme":', '[1,2]', 'null', '"⌘J"', '7']) {
+      assert.equal(prefs.receberPrefDeFora(CHAVE, lixo), false, lixo);
+    }
+    assert.deepEqual(ouvidos, [], 'another window\'s text that is no map changes nothing');
+    // The bus and the storage event bring the same write: heard once.
+    assert.equal(prefs.receberPrefDeFora(CHAVE, '{"theme":"⌘J","lixo":3}'), true);
+    assert.equal(prefs.receberPrefDeFora(CHAVE, '{"theme":"⌘J"}'), false);
+    assert.deepEqual(ouvidos, [{ theme: '⌘J' }]);
+    assert.deepEqual(prefs.lerPref(CHAVE), { theme: '⌘J' });
+    assert.deepEqual(enviados, [], 'neither stored nor sent again');
+    assert.ok(Object.isFrozen(prefs.lerPref(CHAVE)), 'the map held is no one\'s to change in place');
+  } finally {
+    fim();
+  }
+});
+
+test('the update switches are the host\'s: mirrored from each newer state, never stored, put back when refused', async () => {
+  const atualizacoes = await import(urlDoModulo('settings-atualizacoes.js'));
+  const CHAVES = ['kl-update-check', 'kl-update-auto', 'kl-update-notify'];
+  const ler = () => CHAVES.map((c) => prefs.lerPref(c));
+  assert.deepEqual(ler(), [false, false, false], 'off before the host\'s first state');
+  ponte.chamadas.length = 0;
+  await atualizacoes.setUpdatePref('kl-update-check', true);
+  assert.deepEqual(ponte.chamadas, [], 'nothing to switch before the host\'s first state');
+  assert.deepEqual(ler(), [false, false, false]);
+
+  const ouvidos = [];
+  const fins = CHAVES.map((c) => prefs.aoMudarPref(c, (v, chave) => ouvidos.push([chave, v])));
+  try {
+    // The check is on unless the host says off; the others only when true.
+    assert.equal(atualizacoes.aplicarEstadoAtualizacao({ seq: 2, automatico: 1, avisar: true }), true);
+    assert.deepEqual(ler(), [true, false, true]);
+    assert.deepEqual(ouvidos, [['kl-update-check', true], ['kl-update-auto', false], ['kl-update-notify', true]], 'each once');
+    ouvidos.length = 0;
+    assert.equal(atualizacoes.aplicarEstadoAtualizacao({ seq: 1, verificar: false }), false, 'older news');
+    assert.deepEqual(ler(), [true, false, true]);
+    assert.deepEqual(ouvidos, []);
+    // Another window switched the check off: the host's next state says so.
+    atualizacoes.aplicarEstadoAtualizacao({ seq: 3, verificar: false, automatico: true, avisar: 'sim' });
+    assert.deepEqual(ler(), [false, true, false]);
+    assert.equal(prefs.receberPrefDeFora('kl-update-check', 'on'), false, 'not the page storage\'s');
+
+    ouvidos.length = 0;
+    ponte.chamadas.length = 0;
+    const escrita = atualizacoes.setUpdatePref('kl-update-notify', true);
+    assert.equal(prefs.lerPref('kl-update-notify'), true, 'at once');
+    assert.deepEqual(ponte.chamadas.map((c) => [c.cmd, c.args]), [['kl_set_update_notify', { valor: true }]]);
+    await escrita;
+    assert.equal(prefs.lerPref('kl-update-notify'), false, 'refused: back as it was');
+    assert.deepEqual(ouvidos, [['kl-update-notify', true], ['kl-update-notify', false]]);
+    assert.match(document.getElementById('klNote').textContent, /kl_set_update_notify/);
+    for (const c of CHAVES) assert.equal(localStorage.getItem(c), null, 'never in the page storage');
+  } finally {
+    fins.forEach((f) => f());
+  }
 });
