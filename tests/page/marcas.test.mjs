@@ -322,3 +322,27 @@ test('exports: the list, the brief, and the patch preview then save', async () =
   tab.sensivel = true;
   assert.deepEqual(M.sugestoesDoPatch(tab), []);
 });
+
+test('a text read again moves the marks and saves them; the side panel offers the marks tab while the tab has marks', async () => {
+  const { applyReloadedText } = await import(urlDoModulo('leitura.js'));
+  const abaDasMarcas = document.getElementById('outlineTabMarks');
+  const { estado } = hostFalso(docCom([marca('a', TEXTO, 3, 4)], 'h1'));
+  const tab = await abrir('h1');
+  assert.equal(abaDasMarcas.hidden, false, 'the panel was told of the marks painted');
+
+  const novo = ['topo', 'mais', ...LINHAS].join('\n');
+  assert.equal(applyReloadedText(tab, { text: novo, modified: 2, size: novo.length, hash: 'h2' }), true);
+  await assentar();
+  assert.deepEqual(tab.marks.map((m) => [m.anchor.line, m.anchor.endLine]), [[5, 6]]);
+  assert.equal(estado.saves.length, 1);
+  assert.equal(estado.saves[0].docHash, 'h2');
+  assert.deepEqual(
+    [...document.querySelectorAll('.code-line.marca-gutter')].map((l) => l.getAttribute('data-ln')),
+    ['5', '6'],
+  );
+
+  hostFalso(docCom([], 'h1'));
+  const vazia = await abrir('h1');
+  assert.equal(vazia.marks.length, 0);
+  assert.equal(abaDasMarcas.hidden, true, 'no marks, no marks tab');
+});

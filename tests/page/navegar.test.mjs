@@ -550,3 +550,16 @@ test('the sidebar preferences: collapsing stores "off" and shows the handle; ano
   assert.ok(document.getElementById('treeHandle').hidden);
   limparArvore();
 });
+
+test('showing the shortcuts category of the preferences draws the list anew, ending a capture left open', async () => {
+  const settings = await import(urlDoModulo('settings.js'));
+  const lista = document.getElementById('shortcutsList');
+  atalhos.montarAtalhos();
+  lista.querySelector('li[data-id="wrap"] .sc-edit').click();
+  assert.ok(lista.querySelector('li[data-id="wrap"].sc-capturing'));
+  settings.irParaCategoria('aparencia');
+  assert.ok(lista.querySelector('li[data-id="wrap"].sc-capturing'), 'another category leaves the list alone');
+  settings.irParaCategoria('atalhos');
+  assert.equal(lista.querySelector('.sc-capturing'), null);
+  assert.equal(lista.querySelector('li[data-id="wrap"] kbd:last-child').textContent, 'B');
+});
