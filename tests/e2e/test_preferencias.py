@@ -189,6 +189,28 @@ class PreferencesPageTest(unittest.TestCase):
             self.assertEqual(self.k.js(teclas), esperado)
         self.assertEqual(json.loads(self.k.js("return localStorage.getItem('kl:shortcuts')")), {"wrap": "⌘⌥Y"})
 
+    def test_a_shortcut_changed_here_works_at_once_in_the_document_window(self):
+        d = self.k.driver
+        d.find_element(By.CSS_SELECTOR, '.prefs-cat[data-cat="atalhos"]').click()
+        d.find_element(By.CSS_SELECTOR, '#shortcutsList li[data-id="wrap"] .sc-edit').click()
+        wait_for(lambda: self.k.js("return !!document.querySelector('#shortcutsList .sc-capturing')"), what="the capture")
+        ActionChains(d).key_down(Keys.CONTROL).key_down(Keys.ALT).send_keys("y").key_up(Keys.ALT).key_up(Keys.CONTROL).perform()
+        wait_for(lambda: not self.k.js("return !!document.querySelector('#shortcutsList .sc-capturing')"),
+                 what="the capture ended")
+
+        self.na_janela(self.main)
+        tecla = """
+            const [key, code, shiftKey, altKey] = arguments;
+            const ev = new KeyboardEvent('keydown', { key, code, ctrlKey: true, shiftKey, altKey, bubbles: true, cancelable: true });
+            window.dispatchEvent(ev);
+            return [ev.defaultPrevented, document.body.classList.contains('wrap')];
+        """
+        antes = self.k.js("return document.body.classList.contains('wrap')")
+        wait_for(lambda: self.k.js(tecla, "y", "KeyY", False, True) == [True, not antes],
+                 what="the new combination in the document window")
+        # The combination it replaced is free again.
+        self.assertEqual(self.k.js(tecla, "B", "KeyB", True, False), [False, not antes])
+
     def test_a_refused_host_switch_goes_back_on_screen(self):
         # The autostart folder is a file: the entry cannot be written.
         pasta = os.path.join(self.k.env["XDG_CONFIG_HOME"], "autostart")
