@@ -10,8 +10,6 @@ import {
   abrirCaminhos,
   ingestPath,
   imprimirDocumento,
-  openFind,
-  closeFind,
   fecharSettings,
 } from './ganchos.js';
 import { gravarPref, aoMudarPref, ZOOM_KEY } from './preferencias.js';
@@ -19,7 +17,7 @@ import { shortNameOf, ouvir, EVENTOS } from './estado.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { pastaDoCaminho } from './caminhos.js';
 import { flashErro } from './notas.js';
-import { registrarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
+import { registrarAcao, rodarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
 
 // The keyboard shortcuts live in a module of their own.
 
@@ -99,8 +97,8 @@ function ligarBotoesDoCabecalho() {
   if (buscar) {
     buscar.addEventListener('click', () => {
       const barra = document.getElementById('findbar');
-      if (barra && barra.hidden) openFind();
-      else closeFind();
+      if (barra && barra.hidden) rodarAcao('find');
+      else rodarAcao('close-find');
     });
   }
   const imprimir = document.getElementById('printBtn');

@@ -15,13 +15,12 @@ import { linhaParaOEditor, raizDoProjetoCom } from './abrir-editor.js';
 import {
   antesDeAbrirNoEditor,
   comboDoAtalho,
-  lineAtY,
-  linhaVisivel,
   ocorrenciaAtual,
   sincronizarRotuloDoEditor,
   syncSettings,
-  treeRoots,
 } from './ganchos.js';
+import { lineAtY, linhaVisivel } from './linhas-numeradas.js';
+import { raizesDaJanela } from './conteudo-da-janela.js';
 import { EDITOR_KEY, lerPref, gravarPref, aoMudarPref, espelharEditorPrefs } from './preferencias.js';
 import { registrarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
 
@@ -192,7 +191,7 @@ export async function abrirComSlot(i) {
 
 function raizDoPedido(path) {
   if (!escolha().projeto) return null;
-  const raizes = treeRoots();
+  const raizes = raizesDaJanela();
   const repo = activeTab && activeTab.path === path ? activeTab.repoRoot : null;
   return raizDoProjetoCom(path, raizes, repo);
 }

@@ -75,6 +75,21 @@ export const EVENTOS = Object.freeze({
   // A file or folder was opened from its path and is now the most recent
   // one (a file the tab limits turned away is not). dados: { path }.
   caminhoAberto: 'caminhoAberto',
+  // A folder was asked for in this window (paths to open, the folder
+  // dialog): the sidebar adds it, or brings it into sight when it is there
+  // already. dados: { path }.
+  pastaPedida: 'pastaPedida',
+  // closeFile closed every tab at once; fired while the start screen is
+  // painted, before its markup is put back. dados: {}.
+  arquivosFechados: 'arquivosFechados',
+  // The find bar's term for the folder sidebar to filter its rows by: each
+  // search while folders are open, and '' when the bar closes after one.
+  // dados: { termo }.
+  termoDaBusca: 'termoDaBusca',
+  // The hidden lines of a numbered block changed (a fold opened or closed,
+  // or the folds were restored at a render). dados: { bloco } (the code
+  // element).
+  dobrasAplicadas: 'dobrasAplicadas',
 });
 
 const ouvintes = new Map();

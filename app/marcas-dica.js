@@ -5,7 +5,8 @@
 import { tr } from './i18n.js';
 import { shell, alturaDaJanela } from './dom.js';
 import { activeTab, currentDoc } from './estado.js';
-import { linhasSelecionadas, isOnGutter, lineAtY, linhaVisivel, ocorrenciaAtual } from './ganchos.js';
+import { ocorrenciaAtual } from './ganchos.js';
+import { linhasSelecionadas, isOnGutter, lineAtY, linhaVisivel } from './linhas-numeradas.js';
 import { flashNote } from './notas.js';
 import { intervaloNoDocumento, linhaNoPonto } from './abrir-editor.js';
 import { inteiro } from './ancoras.js';

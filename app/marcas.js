@@ -10,7 +10,7 @@ import { tr } from './i18n.js';
 import { activeTab, currentDoc, ouvir, EVENTOS } from './estado.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { hasNativeBridge, invokeNative, ouvirNativo } from './ponte.js';
-import { setAoAplicarDobras, setFonteDoPainelDeMarcas, atualizarPainelDeMarcas } from './ganchos.js';
+import { setFonteDoPainelDeMarcas, atualizarPainelDeMarcas } from './ganchos.js';
 import { flashErro } from './notas.js';
 import { registrarAcao } from './acoes.js';
 import { disponivel, carregarMarcas, aoMudarMarcas, pintavel, ancoradas, setPintarMarcas } from './marcas-dados.js';
@@ -100,7 +100,7 @@ export function setupPainelDeMarcas() {
   setPintarMarcas(pintarMarcas);
   registrarAcao('markLines', (linhas) => abrirMarcacao(linhas));
   registrarAcao('edit-mark', (tab, id) => abrirEdicaoDaMarca(tab, id));
-  setAoAplicarDobras(pintarDobras);
+  ouvir(EVENTOS.dobrasAplicadas, ({ bloco }) => pintarDobras(bloco));
   registrarPasso({
     nome: 'marcas',
     ordem: ORDEM_DOS_PASSOS.marcas,

@@ -23,6 +23,7 @@ const CAMADAS = {
     'busca-aproximada.js', 'busca-texto.js', 'line-diff.js', 'edicao-regras.js', 'marcas-exportar.js', 'manual-marcadores.js',
     'miniaturas.js', 'impressao.js',
     'atualizacao-regras.js',
+    'linhas-numeradas.js', 'copia-do-texto.js', 'nos-da-arvore.js',
   ],
   // A feature of several files lists them together; they may import each other.
   funcionalidades: [
@@ -240,9 +241,7 @@ const AINDA_EM_CICLO = [
   'leitura → doc-view',
   'leitura → edicao',
   'leitura → marcas',
-  'leitura → tree',
   'marcas → editor-externo',
-  'sumario → find',
 ];
 
 test('no cycle among features through hook calls', () => {

@@ -322,3 +322,16 @@ test('exports: the list, the brief, and the patch preview then save', async () =
   tab.sensivel = true;
   assert.deepEqual(M.sugestoesDoPatch(tab), []);
 });
+
+test('a folded block tells how many marks it hides, and stops telling once unfolded', async () => {
+  const texto = 'bloco:\n    um\n    dois\nfim';
+  hostFalso(docCom([marca('a', texto, 2, 3)], 'h1'));
+  await abrir('h1', texto);
+  const dobras = await import(urlDoModulo('folding.js'));
+  const cabeca = document.querySelector('#shell .code-line[data-ln="1"]');
+  dobras.toggleFold(cabeca);
+  assert.equal(cabeca.getAttribute('data-marcas'), '1');
+  assert.match(cabeca.title, /^contém 1 /);
+  dobras.toggleFold(cabeca);
+  assert.equal(cabeca.hasAttribute('data-marcas'), false);
+});
