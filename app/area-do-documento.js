@@ -5,7 +5,8 @@ import { tr } from './i18n.js';
 import { shell } from './dom.js';
 import { notViewablePath, tentativasSistema, setTentativasSistema } from './estado.js';
 import { invokeNative, mensagemDeErro } from './ponte.js';
-import { openViaPicker, rotearLink, expandirLinhaCortada } from './ganchos.js';
+import { openViaPicker, rotearLink } from './ganchos.js';
+import { expandirLinhaCortada } from './copia-do-texto.js';
 import { flashErro } from './notas.js';
 
 function passarAoSistema() {

@@ -10,15 +10,13 @@ import {
   abrirCaminhos,
   ingestPath,
   imprimirDocumento,
-  openFind,
-  closeFind,
 } from './ganchos.js';
 import { gravarPref, aoMudarPref, ZOOM_KEY } from './preferencias.js';
 import { shortNameOf, ouvir, EVENTOS } from './estado.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { pastaDoCaminho } from './caminhos.js';
 import { flashErro } from './notas.js';
-import { registrarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
+import { registrarAcao, rodarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
 
 // The keyboard shortcuts live in a module of their own.
 
@@ -98,8 +96,8 @@ function ligarBotoesDoCabecalho() {
   if (buscar) {
     buscar.addEventListener('click', () => {
       const barra = document.getElementById('findbar');
-      if (barra && barra.hidden) openFind();
-      else closeFind();
+      if (barra && barra.hidden) rodarAcao('find');
+      else rodarAcao('close-find');
     });
   }
   const imprimir = document.getElementById('printBtn');

@@ -46,3 +46,10 @@ export function relatarRaizes(lista) {
   raizes = Array.isArray(lista) ? lista.filter((p) => typeof p === 'string' && p !== '') : [];
   relatarConteudo();
 }
+
+// The sidebar's folders in opening order, as last reported: the features
+// that need only the paths (find, the context menu, the editor launcher)
+// read them here.
+export function raizesDaJanela() {
+  return [...raizes];
+}

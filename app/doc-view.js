@@ -28,7 +28,6 @@ import {
   botaoEditar,
   montarVistaDeEdicao,
   rodapeDoDiff,
-  treeArquivosFechados,
   botaoMarcar,
   botaoAbrirNoEditor,
 } from './ganchos.js';
@@ -229,7 +228,7 @@ export function closeFile() {
     abas: true,
     nome: null,
     pintar() {
-      treeArquivosFechados();
+      publicar(EVENTOS.arquivosFechados, {});
       shell.classList.remove('is-preview');
       shell.innerHTML = INITIAL_SHELL;
       renderRecentes();

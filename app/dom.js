@@ -266,3 +266,9 @@ export function porId(id) {
 export function consulta(media) {
   return typeof window !== 'undefined' && typeof window.matchMedia === 'function' ? window.matchMedia(media) : null;
 }
+
+// A node of a selection or an event target as an element: a text node gives
+// its parent.
+export function elementoDe(no) {
+  return no && (no.nodeType === 1 ? no : no.parentElement);
+}

@@ -26,7 +26,6 @@ import {
   renderTabs,
   renderDoc,
   aplicarMetaDoDisco,
-  treeRoots,
   abrirNoEditor,
   nomeDoEditor,
   rotuloDoBotao,
@@ -34,6 +33,7 @@ import {
 import { hasNativeBridge, invokeNative, logar, ouvirNativo, rotuloDaJanela, mensagemDeErro } from './ponte.js';
 import { comboDoAtalho } from './catalogo-de-atalhos.js';
 import { pastaContem } from './caminhos.js';
+import { raizesDaJanela } from './conteudo-da-janela.js';
 import { flashNote, flashErro, esconderNota, notaComAcoes } from './notas.js';
 import {
   carregarCm,
@@ -350,7 +350,7 @@ export function sincronizarBotao(tab) {
 // Entering
 
 function raizProposta(tab) {
-  const candidatas = treeRoots().filter((r) => pastaContem(r, tab.path));
+  const candidatas = raizesDaJanela().filter((r) => pastaContem(r, tab.path));
   if (typeof tab.repoRoot === 'string' && pastaContem(tab.repoRoot, tab.path)) candidatas.push(tab.repoRoot);
   let melhor = null;
   for (const c of candidatas) if (melhor === null || c.length > melhor.length) melhor = c;

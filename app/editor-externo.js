@@ -14,12 +14,11 @@ import { escapeHtml } from './catalog.js';
 import { linhaParaOEditor, raizDoProjetoCom } from './abrir-editor.js';
 import {
   antesDeAbrirNoEditor,
-  lineAtY,
-  linhaVisivel,
   ocorrenciaAtual,
-  treeRoots,
 } from './ganchos.js';
 import { comboDoAtalho } from './catalogo-de-atalhos.js';
+import { lineAtY, linhaVisivel } from './linhas-numeradas.js';
+import { raizesDaJanela } from './conteudo-da-janela.js';
 import { EDITOR_KEY, lerPref, gravarPref, aoMudarPref, espelharEditorPrefs } from './preferencias.js';
 import { registrarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
 
@@ -189,7 +188,7 @@ export async function abrirComSlot(i) {
 
 function raizDoPedido(path) {
   if (!escolha().projeto) return null;
-  const raizes = treeRoots();
+  const raizes = raizesDaJanela();
   const repo = activeTab && activeTab.path === path ? activeTab.repoRoot : null;
   return raizDoProjetoCom(path, raizes, repo);
 }

@@ -90,6 +90,21 @@ export const EVENTOS = Object.freeze({
   // The preferences window shows a category: the first one, one the user
   // chose, or one the host asked for. dados: { cat }.
   categoriaDasPrefs: 'categoriaDasPrefs',
+  // A folder was asked for in this window (paths to open, the folder
+  // dialog): the sidebar adds it, or brings it into sight when it is there
+  // already. dados: { path }.
+  pastaPedida: 'pastaPedida',
+  // closeFile closed every tab at once; fired while the start screen is
+  // painted, before its markup is put back. dados: {}.
+  arquivosFechados: 'arquivosFechados',
+  // The find bar's term for the folder sidebar to filter its rows by: each
+  // search while folders are open, and '' when the bar closes after one.
+  // dados: { termo }.
+  termoDaBusca: 'termoDaBusca',
+  // The hidden lines of a numbered block changed (a fold opened or closed,
+  // or the folds were restored at a render). dados: { bloco } (the code
+  // element).
+  dobrasAplicadas: 'dobrasAplicadas',
 });
 
 const ouvintes = new Map();

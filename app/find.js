@@ -11,25 +11,20 @@
 import { concluirFatias, revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller } from './dom.js';
-import { tabs, activeTab, shortNameOf, ouvir, EVENTOS } from './estado.js';
+import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS } from './estado.js';
 import {
   activateTab,
   renderTabs,
   ingestPath,
   unfoldToReveal,
-  treeRoots,
-  setTreeBusca,
-  renderTree,
+  irParaLinha,
   buscarArquivos,
-  treeBuscarDisco,
-  treeAceita,
-  treeIconeDe,
-  noVazio,
 } from './ganchos.js';
+import { raizesDaJanela } from './conteudo-da-janela.js';
+import { noVazio, treeAceita, treeIconeDe } from './nos-da-arvore.js';
 import { imagesOn, setImages } from './preferencias.js';
-import { hasNativeBridge } from './ponte.js';
+import { hasNativeBridge, invokeNative } from './ponte.js';
 import { EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
-import { flashErro } from './notas.js';
 import { registrarAcao } from './acoes.js';
 import {
   JANELA,
@@ -46,7 +41,6 @@ export const LISTA_CAP = 50;
 export const HIT_CAP = 1000;
 export const FIND_DEBOUNCE_MS = 120;
 export const FIND_DISCO_DEBOUNCE_MS = 250;
-export const FLASH_LINHA_MS = 1200;
 export const HL_ALL = 'kl-hit';
 export const HL_CUR = 'kl-hit-current';
 
@@ -217,11 +211,10 @@ function buscarNasAbas(consulta) {
 export function runSearch(consulta) {
   reiniciar();
   const termo = String(consulta ?? '').trim();
-  const comPastas = treeRoots().length > 0;
+  const comPastas = raizesDaJanela().length > 0;
   if (comPastas) {
     termoAtivoNaArvore = true;
-    setTreeBusca(termo);
-    renderTree();
+    publicar(EVENTOS.termoDaBusca, { termo });
     if (termo !== '') {
       const r = buscarArquivos(termo);
       arquivos = { itens: r.itens, total: r.total, truncado: false };
@@ -282,12 +275,13 @@ function cancelarDisco() {
 
 function agendarDisco(termo) {
   cancelarDisco();
-  const raizes = treeRoots();
+  const raizes = raizesDaJanela();
   if (termo === '' || raizes.length === 0 || !hasNativeBridge()) return;
   const minha = sequenciaDoDisco;
   temporizadorDoDisco = setTimeout(() => {
+    const pedido = { roots: raizes, term: termo, blocked: [...EXT_BINARIAS], cap: FIND_ARQUIVOS_TETO };
     Promise.resolve()
-      .then(() => treeBuscarDisco(raizes, termo, [...EXT_BINARIAS], FIND_ARQUIVOS_TETO))
+      .then(() => invokeNative('kl_search_names', pedido))
       .then((r) => {
         if (minha !== sequenciaDoDisco || !r || !Array.isArray(r.itens)) return;
         juntarDoDisco(r);
@@ -340,21 +334,6 @@ export function gotoMatch(i, { semLista = false } = {}) {
   atualizarContagem();
   const inicioDoDoc = arquivos.itens.length + abasComHits.length;
   if (!semLista && findSel >= inicioDoDoc && findIndex < LISTA_CAP) selecionar(inicioDoDoc + findIndex);
-}
-
-export function irParaLinha(n) {
-  revelarTudo();
-  const render = shell ? shell.querySelector('.render') : null;
-  const linha = render && Number.isInteger(n) ? render.querySelector('.code-line[data-ln="' + n + '"]') : null;
-  if (!linha) {
-    if (render && render.classList.contains('plain')) flashErro(tr('big.noLineJump'));
-    return false;
-  }
-  unfoldToReveal(linha);
-  linha.scrollIntoView({ block: 'center', behavior: 'smooth' });
-  linha.classList.add('line-target');
-  setTimeout(() => linha.classList.remove('line-target'), FLASH_LINHA_MS);
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -448,7 +427,7 @@ function desenharLista() {
   const secoes = { files: el('findSecFiles'), tabs: el('findSecTabs'), doc: el('findSecDoc') };
   let k = 0;
 
-  const mostrarArquivos = termo !== '' && treeRoots().length > 0 && arquivos.itens.length > 0;
+  const mostrarArquivos = termo !== '' && raizesDaJanela().length > 0 && arquivos.itens.length > 0;
   if (listas.files) {
     listas.files.replaceChildren(
       ...(mostrarArquivos
@@ -596,7 +575,7 @@ export function openFind() {
   if (!findbar) return;
   const temDoc = !!(shell && shell.querySelector('.render'));
   const emEdicao = !!(activeTab && activeTab.editor);
-  if (!temDoc && !emEdicao && treeRoots().length === 0) return;
+  if (!temDoc && !emEdicao && raizesDaJanela().length === 0) return;
   if (findbar.hidden) focoAntes = document.activeElement;
   findbar.hidden = false;
   atualizarAvisoDeImagens();
@@ -619,9 +598,8 @@ export function closeFind() {
   if (contagem) contagem.textContent = '';
   if (avisoDeImagens) avisoDeImagens.hidden = true;
   reiniciar();
-  if (treeRoots().length > 0 && termoAtivoNaArvore) {
-    setTreeBusca('');
-    renderTree();
+  if (raizesDaJanela().length > 0 && termoAtivoNaArvore) {
+    publicar(EVENTOS.termoDaBusca, { termo: '' });
   }
   termoAtivoNaArvore = false;
   for (const id of ['findFilesList', 'findTabsList', 'findDocList']) {

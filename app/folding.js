@@ -1,33 +1,39 @@
-// Folding by indentation, whole-line selection on the gutter, and the one
-// definition of the line on screen. Indentation, not syntax: one rule serves
-// every recognised format without a parser per language. Nothing added here
-// enters a copy; triggers and labels are empty elements drawn by the style
-// sheet from attributes.
+// Folding by indentation, whole-line selection on the gutter, and going to a
+// line through the folds (where the lines lie is linhas-numeradas.js).
+// Indentation, not syntax: one rule serves every recognised format without
+// a parser per language. Nothing added here enters a copy; triggers and
+// labels are empty elements drawn by the style sheet from attributes.
 
 import { revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
-import { shell, scroller, FOLGA_BORDA_PX } from './dom.js';
-import { currentDoc } from './estado.js';
+import { shell } from './dom.js';
+import { currentDoc, publicar, EVENTOS } from './estado.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
+import { flashErro } from './notas.js';
+import {
+  linhasDoBloco,
+  esquecerBloco,
+  esquecerVisiveis,
+  linhaDe,
+  isOnGutter,
+  lineAtY,
+  linhasSelecionadas,
+} from './linhas-numeradas.js';
 
 const FAIXA_BARRA = 24;
+export const FLASH_LINHA_MS = 1200;
 
-// Per numbered block: its lines, foldable lines, triggers, collapse-all
-// button and keyboard entry. Rebuilt with the block at every render.
+// Per numbered block: its foldable lines, collapse-all button and keyboard
+// entry. Rebuilt with the block at every render.
 const blocos = new WeakMap();
 
 let arrasto = null;
 let ancora = null;
 
-function linhaDe(no) {
-  const el = no && (no.nodeType === 1 ? no : no.parentElement);
-  return el ? el.closest('.code-line') : null;
-}
-
 function estadoDe(code) {
   let e = blocos.get(code);
   if (!e) {
-    e = { linhas: Array.from(code.children), foldaveis: [], botao: null, entrada: null, visiveis: null };
+    e = { foldaveis: [], botao: null, entrada: null };
     blocos.set(code, e);
   }
   return e;
@@ -85,8 +91,8 @@ function criarGatilho() {
 
 // One linear pass with a stack: searching forward from each line would be
 // quadratic on a large JSON file, which is one indented block.
-function markFoldable(estado, json) {
-  const { linhas } = estado;
+function markFoldable(code, estado, json) {
+  const linhas = linhasDoBloco(code);
   const n = linhas.length;
   const niveis = new Int32Array(n);
   const textos = new Array(n);
@@ -129,9 +135,8 @@ function markFoldable(estado, json) {
 }
 
 function applyFolds(code) {
-  const estado = estadoDe(code);
   let ate = -1;
-  const { linhas } = estado;
+  const linhas = linhasDoBloco(code);
   for (let i = 0; i < linhas.length; i++) {
     const linha = linhas[i];
     const oculta = i <= ate;
@@ -139,9 +144,9 @@ function applyFolds(code) {
     if (oculta !== linha.classList.contains('fold-hidden')) linha.classList.toggle('fold-hidden', oculta);
     if (!oculta && linha.classList.contains('folded')) ate = Math.max(ate, Number(linha.getAttribute('data-fold-end')));
   }
-  estado.visiveis = null;
+  esquecerVisiveis(code);
   if (arrasto && arrasto.code === code) arrasto.lista = null;
-  if (aoAplicarDobras) aoAplicarDobras(code);
+  publicar(EVENTOS.dobrasAplicadas, { bloco: code });
 }
 
 function updateFoldToggle(linha) {
@@ -210,7 +215,7 @@ export function unfoldToReveal(no) {
   const linha = linhaDe(no);
   if (!linha || !linha.classList.contains('fold-hidden')) return;
   const code = linha.parentElement;
-  const { linhas } = estadoDe(code);
+  const linhas = linhasDoBloco(code);
   const alvo = posicao(linha);
   let mudou = false;
   for (let i = alvo - 1; i >= 0; i--) {
@@ -227,16 +232,27 @@ export function unfoldToReveal(no) {
   atualizarBotao(code);
 }
 
-let aoAplicarDobras = null;
-
-export function setAoAplicarDobras(fn) {
-  aoAplicarDobras = typeof fn === 'function' ? fn : null;
+// Scrolls line n of the numbered view into sight, unfolding what hides it,
+// and flashes it; false when the view has no such line.
+export function irParaLinha(n) {
+  revelarTudo();
+  const render = shell ? shell.querySelector('.render') : null;
+  const linha = render && Number.isInteger(n) ? render.querySelector('.code-line[data-ln="' + n + '"]') : null;
+  if (!linha) {
+    if (render && render.classList.contains('plain')) flashErro(tr('big.noLineJump'));
+    return false;
+  }
+  unfoldToReveal(linha);
+  linha.scrollIntoView({ block: 'center', behavior: 'smooth' });
+  linha.classList.add('line-target');
+  setTimeout(() => linha.classList.remove('line-target'), FLASH_LINHA_MS);
+  return true;
 }
 
 function restoreFolds(code) {
   const d = currentDoc;
   if (!d || !Array.isArray(d.folds) || d.folds.length === 0) return;
-  const { linhas } = estadoDe(code);
+  const linhas = linhasDoBloco(code);
   let algum = false;
   for (const numero of d.folds) {
     const l = linhas[numero - 1];
@@ -312,8 +328,9 @@ export function setupFolding(root) {
     seguirRolagemHorizontal(code);
     if (code.children.length < 2) continue;
     blocos.delete(code);
+    esquecerBloco(code);
     const estado = estadoDe(code);
-    markFoldable(estado, !!code.closest('.render.json'));
+    markFoldable(code, estado, !!code.closest('.render.json'));
     restoreFolds(code);
     definirEntrada(code, null);
     criarBotao(code);
@@ -321,34 +338,6 @@ export function setupFolding(root) {
 }
 
 // ------------------------------------------------------------ the gutter
-
-export function isOnGutter(e, linha) {
-  const code = linha && linha.parentElement;
-  if (!code) return false;
-  const recuo = parseFloat(window.getComputedStyle(linha).paddingLeft) || 0;
-  return e.clientX - code.getBoundingClientRect().left <= recuo;
-}
-
-function linhasVisiveis(code) {
-  const estado = estadoDe(code);
-  if (!estado.visiveis) estado.visiveis = estado.linhas.filter((l) => !l.classList.contains('fold-hidden'));
-  return estado.visiveis;
-}
-
-export function lineAtY(y, box) {
-  if (!box || !box.isConnected) return null;
-  const lista = linhasVisiveis(box);
-  if (lista.length === 0) return null;
-  let baixo = 0;
-  let alto = lista.length - 1;
-  if (lista[0].getBoundingClientRect().top > y) return lista[0];
-  while (baixo < alto) {
-    const meio = (baixo + alto + 1) >> 1;
-    if (lista[meio].getBoundingClientRect().top <= y) baixo = meio;
-    else alto = meio - 1;
-  }
-  return lista[baixo];
-}
 
 export function selectLineRange(a, b) {
   if (!a || !b || !a.classList.contains('code-line') || !b.classList.contains('code-line')) return false;
@@ -363,56 +352,6 @@ export function selectLineRange(a, b) {
   return true;
 }
 
-function vazioEntre(linha, noInicio, deslocInicio, noFim, deslocFim) {
-  const r = document.createRange();
-  r.setStart(noInicio, deslocInicio);
-  r.setEnd(noFim, deslocFim);
-  return r.toString();
-}
-
-function inicioDaSelecao(r) {
-  const c = r.startContainer;
-  if (c.nodeType === 1 && c.localName === 'code') {
-    const filho = c.childNodes[r.startOffset];
-    return filho && filho.nodeType === 1 && filho.classList.contains('code-line') ? filho : null;
-  }
-  const linha = linhaDe(c);
-  if (!linha) return null;
-  return vazioEntre(linha, linha, 0, c, r.startOffset) === '' ? linha : null;
-}
-
-function fimDaSelecao(r) {
-  const c = r.endContainer;
-  if (c.nodeType === 1 && c.localName === 'code') {
-    const filho = c.childNodes[r.endOffset - 1];
-    return filho && filho.nodeType === 1 && filho.classList.contains('code-line') ? filho : null;
-  }
-  const linha = linhaDe(c);
-  if (!linha) return null;
-  if (vazioEntre(linha, linha, 0, c, r.endOffset) === '') {
-    // Shift + Arrow Down over whole lines ends at the next line's start.
-    const anterior = linha.previousElementSibling;
-    return anterior && anterior.classList.contains('code-line') ? anterior : null;
-  }
-  const resto = vazioEntre(linha, c, r.endOffset, linha, linha.childNodes.length);
-  return resto === '' || resto === '\n' ? linha : null;
-}
-
-export function linhasSelecionadas() {
-  const sel = window.getSelection();
-  if (!sel || sel.rangeCount === 0 || sel.isCollapsed) return null;
-  const r = sel.getRangeAt(0);
-  if (r.collapsed) return null;
-  const a = inicioDaSelecao(r);
-  const b = fimDaSelecao(r);
-  if (!a || !b || a.parentElement !== b.parentElement) return null;
-  if (!shell || !shell.contains(a) || !a.parentElement.matches('pre.numbered > code')) return null;
-  const ini = Number(a.getAttribute('data-ln'));
-  const fim = Number(b.getAttribute('data-ln'));
-  if (!ini || !fim) return null;
-  return { ini: Math.min(ini, fim), fim: Math.max(ini, fim) };
-}
-
 function ancoraDoShift(linha) {
   const atual = linhasSelecionadas();
   if (ancora && ancora.isConnected && ancora.parentElement === linha.parentElement && atual) {
@@ -420,34 +359,10 @@ function ancoraDoShift(linha) {
     if (n >= atual.ini && n <= atual.fim) return ancora;
   }
   if (atual) {
-    const primeira = estadoDe(linha.parentElement).linhas[atual.ini - 1];
+    const primeira = linhasDoBloco(linha.parentElement)[atual.ini - 1];
     if (primeira && primeira.parentElement === linha.parentElement) return primeira;
   }
   return linha;
-}
-
-function bordaDaLeitura() {
-  if (!scroller) return 0;
-  let borda = scroller.getBoundingClientRect().top;
-  const barra = shell && shell.querySelector(':scope > .doc-meta');
-  if (barra) borda = Math.max(borda, barra.getBoundingClientRect().bottom);
-  return borda;
-}
-
-export function linhaVisivel() {
-  revelarTudo();
-  const primeira = shell && shell.querySelector('.render:not(.md) .code-line');
-  if (!primeira) return 1;
-  const code = primeira.parentElement;
-  const borda = bordaDaLeitura();
-  let linha = lineAtY(borda, code);
-  if (!linha) return 1;
-  if (linha.getBoundingClientRect().top < borda - FOLGA_BORDA_PX) {
-    const lista = linhasVisiveis(code);
-    const i = lista.indexOf(linha);
-    if (i >= 0 && i + 1 < lista.length) linha = lista[i + 1];
-  }
-  return Number(linha.getAttribute('data-ln')) || 1;
 }
 
 function terminarArrasto() {

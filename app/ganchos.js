@@ -61,16 +61,6 @@ export const showFile = gancho('showFile', 'abas');
 // renderRecentes() → undefined: draws the recent files of the start screen
 export const renderRecentes = gancho('renderRecentes', 'chrome');
 
-// copiar
-// copyText(texto) → Promise: puts the text on the clipboard, telling the user
-export const copyText = gancho('copyText', 'copiar');
-// elementoDe(no) → Element|null: the node itself or its parent element
-export const elementoDe = gancho('elementoDe', 'copiar');
-// expandirLinhaCortada(marcador) → undefined: shows the whole of a line cut short
-export const expandirLinhaCortada = gancho('expandirLinhaCortada', 'copiar');
-// selectionText() → string: the selected text as shown, without hidden parts
-export const selectionText = gancho('selectionText', 'copiar');
-
 // doc-view
 // closeFile() → undefined: closes the active tab's file
 export const closeFile = gancho('closeFile', 'doc-view');
@@ -126,26 +116,12 @@ export const rotuloAbrirNaLinha = gancho('rotuloAbrirNaLinha', 'editor-externo')
 export const rotuloDoBotao = gancho('rotuloDoBotao', 'editor-externo');
 
 // find
-// closeFind() → undefined: closes the find bar
-export const closeFind = gancho('closeFind', 'find');
-// irParaLinha(n) → boolean: scrolls line n into sight; false when it is not there
-export const irParaLinha = gancho('irParaLinha', 'find');
 // ocorrenciaAtual() → Range|null: the find hit the bar points at, while the bar is shown
 export const ocorrenciaAtual = gancho('ocorrenciaAtual', 'find');
-// openFind() → undefined: opens the find bar
-export const openFind = gancho('openFind', 'find');
 
 // folding
-// isOnGutter(e, linha) → boolean: the pointer event lies on the line-number gutter
-export const isOnGutter = gancho('isOnGutter', 'folding');
-// lineAtY(y, box) → Element|null: the shown line element at height y of a numbered block
-export const lineAtY = gancho('lineAtY', 'folding');
-// linhaVisivel() → number: the 1-based line at the reading edge of a numbered view
-export const linhaVisivel = gancho('linhaVisivel', 'folding');
-// linhasSelecionadas() → {ini, fim}|null: the numbered lines the selection covers
-export const linhasSelecionadas = gancho('linhasSelecionadas', 'folding');
-// setAoAplicarDobras(fn) → undefined: fn() runs after each change of the folds
-export const setAoAplicarDobras = gancho('setAoAplicarDobras', 'folding');
+// irParaLinha(n) → boolean: scrolls line n into sight, unfolding what hides it; false when it is not there
+export const irParaLinha = gancho('irParaLinha', 'folding');
 // unfoldToReveal(no) → undefined: unfolds what hides the node
 export const unfoldToReveal = gancho('unfoldToReveal', 'folding');
 
@@ -202,25 +178,7 @@ export const openViaPicker = gancho('openViaPicker', 'seletores');
 export const fecharJanelaAtual = gancho('fecharJanelaAtual', 'tabs-drag');
 
 // tree
-// abrirPasta(path) → Promise: adds a folder to the tree
-export const abrirPasta = gancho('abrirPasta', 'tree');
 // acharNo(path, lista?) → node|null: the tree node of that path
 export const acharNo = gancho('acharNo', 'tree');
 // buscarArquivos(termo) → {itens, total}: the tree files whose names match
 export const buscarArquivos = gancho('buscarArquivos', 'tree');
-// noVazio(path, name, isDir, ilegivel?) → node: a tree node not yet read
-export const noVazio = gancho('noVazio', 'tree');
-// renderTree() → undefined: draws the tree again
-export const renderTree = gancho('renderTree', 'tree');
-// setTreeBusca(termo) → undefined: filters the tree by name
-export const setTreeBusca = gancho('setTreeBusca', 'tree');
-// treeAceita(entrada) → boolean: the tree shows that directory entry
-export const treeAceita = gancho('treeAceita', 'tree');
-// treeArquivosFechados() → undefined: no file is opening any more; the tree is drawn again, or hidden when empty
-export const treeArquivosFechados = gancho('treeArquivosFechados', 'tree');
-// treeBuscarDisco(roots, term, blocked, cap) → Promise<object>: the host's name search under the roots
-export const treeBuscarDisco = gancho('treeBuscarDisco', 'tree');
-// treeIconeDe(no) → string: the icon of a tree node
-export const treeIconeDe = gancho('treeIconeDe', 'tree');
-// treeRoots() → string[]: the tree's root paths in opening order
-export const treeRoots = gancho('treeRoots', 'tree');

@@ -29,16 +29,14 @@ import {
   renderDoc,
   showError,
   fitPreviewFrame,
-  linhaVisivel,
-  lineAtY,
   despachouParaJanelaNova,
-  abrirPasta,
   recargaComEditor,
   avisarMovido,
   confirmarDescarte,
   edicaoSuja,
 } from './ganchos.js';
 import { limparImgCache } from './documento-imagens.js';
+import { linhaVisivel, lineAtY } from './linhas-numeradas.js';
 import { flashNote } from './notas.js';
 import { textoReformatado, bordaDeLeitura } from './abrir-editor.js';
 import { diffDeLinhas } from './line-diff.js';
@@ -278,13 +276,7 @@ export async function abrirCaminhos(paths, { aoPintar } = {}) {
   // Parsed while the host reads.
   if (arquivos.length > 0 && !foramParaOutraJanela) carregarBibliotecas(classify(arquivos[0]).kind);
 
-  for (const pasta of pastas) {
-    try {
-      await abrirPasta(pasta);
-    } catch (e) {
-      console.error(e);
-    }
-  }
+  for (const pasta of pastas) publicar(EVENTOS.pastaPedida, { path: pasta });
   if (foramParaOutraJanela) return;
   for (const [i, arquivo] of arquivos.entries()) {
     try {

@@ -10,7 +10,6 @@ import { tr } from './i18n.js';
 import { activeTab, currentDoc, ouvir, publicar, EVENTOS } from './estado.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { hasNativeBridge, invokeNative, ouvirNativo } from './ponte.js';
-import { setAoAplicarDobras } from './ganchos.js';
 import { flashErro } from './notas.js';
 import { registrarAcao } from './acoes.js';
 import { EDITOR_KEY, aoMudarPref } from './preferencias.js';
@@ -91,7 +90,7 @@ export function setupPainelDeMarcas() {
     disponivel: () => !!activeTab && !motivoSemMarcar(activeTab),
   });
   registrarAcao('edit-mark', (tab, id) => abrirEdicaoDaMarca(tab, id));
-  setAoAplicarDobras(pintarDobras);
+  ouvir(EVENTOS.dobrasAplicadas, ({ bloco }) => pintarDobras(bloco));
   registrarPasso({
     nome: 'marcas',
     ordem: ORDEM_DOS_PASSOS.marcas,

@@ -6,17 +6,15 @@ import {
   activateTab,
   renderTabs,
   acharNo,
-  treeRoots,
-  linhasSelecionadas,
   marcaNoPonto,
-  elementoDe,
-  selectionText,
   rotuloAbrirNaLinha,
   rotuloDoBotao,
-  lineAtY,
-  linhaVisivel,
   ocorrenciaAtual,
 } from './ganchos.js';
+import { elementoDe } from './dom.js';
+import { selectionText } from './copia-do-texto.js';
+import { linhasSelecionadas, lineAtY, linhaVisivel } from './linhas-numeradas.js';
+import { raizesDaJanela } from './conteudo-da-janela.js';
 import { linhaNoPonto } from './abrir-editor.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { flashErro } from './notas.js';
@@ -129,7 +127,7 @@ export function itensDaAba(tab) {
 export function itensDaArvore(path) {
   const no = acharNo(path);
   const pasta = !!no && no.isDir;
-  const raiz = treeRoots().includes(path);
+  const raiz = raizesDaJanela().includes(path);
   const tab = pasta ? null : tabs.find((t) => t.path === path) || null;
   const ponte = hasNativeBridge();
   const itens = [];

@@ -2,8 +2,8 @@
 
 import { EXT_MAP, EXT_BINARIAS } from './catalog.js';
 import { pastaDoCaminho } from './caminhos.js';
-import { activeTab } from './estado.js';
-import { showError, abrirPasta, abrirCaminhos, ingestFiles } from './ganchos.js';
+import { activeTab, publicar, EVENTOS } from './estado.js';
+import { showError, abrirCaminhos, ingestFiles } from './ganchos.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { registrarAcao } from './acoes.js';
@@ -60,7 +60,7 @@ export async function openFolderViaNative() {
     showError(mensagemDeErro(e));
     return;
   }
-  if (pasta !== null) await abrirPasta(pasta);
+  if (pasta !== null) publicar(EVENTOS.pastaPedida, { path: pasta });
 }
 
 // A folder asked for from `inicial` (none: the host's own start); null when

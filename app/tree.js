@@ -1,13 +1,13 @@
 // The sidebar of opened folders and loose files. Folders are read one level
 // at a time, when first expanded, and every expanded folder is read again
 // on a timer so that the tree follows the disk. It also answers the find
-// panel: the filter of its rows, an instant name search over what it has
-// already read, and the call of the disk name search.
+// panel: the filter of its rows and an instant name search over what it has
+// already read.
 
 import { tr, nf } from './i18n.js';
 import { KL_KEYS } from './keys.js';
 import { ligarAlcaDeLargura, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId } from './dom.js';
-import { extOf, classify, EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
+import { extOf, FIND_ARQUIVOS_TETO } from './catalog.js';
 import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS } from './estado.js';
 import { renderTabs, ingestPath } from './ganchos.js';
 import { lerPref, gravarPref, aoMudarPref } from './preferencias.js';
@@ -16,6 +16,7 @@ import { nomeDaPasta, pastaContem } from './caminhos.js';
 import { flashErro } from './notas.js';
 import { escalar } from './relogios.js';
 import { relatarRaizes } from './conteudo-da-janela.js';
+import { noVazio, treeAceita, treeIconeDe } from './nos-da-arvore.js';
 import { registrarAcao } from './acoes.js';
 
 export const TREE_LOTE = 20;
@@ -29,26 +30,6 @@ const TREE_W_KEY = 'kl-tree-w';
 const CABECALHO_PX = 80;
 const ALTURA_SEM_MEDIDA = 600;
 
-// Names the system writes beside the user's files, never worth a row.
-const NOMES_DO_SISTEMA = new Set(['.DS_Store', '.localized', 'Icon\r']);
-
-const ICONE_DA_EXTENSAO = new Map();
-for (const [icone, lista] of [
-  ['🐍', 'py'],
-  ['💎', 'rb'],
-  ['🦀', 'rs'],
-  ['🐚', 'sh bash zsh fish'],
-  ['🌐', 'html htm xhtml xml'],
-  ['🖼', 'svg'],
-  ['🎨', 'css scss sass less'],
-  ['📊', 'csv tsv'],
-  ['🗄', 'sql'],
-  ['⚙️', 'yml yaml toml ini conf env plist'],
-]) {
-  for (const ext of lista.split(' ')) ICONE_DA_EXTENSAO.set(ext, icone);
-}
-const ICONE_DO_TIPO = { markdown: '📝', json: '🧾', code: '📜', text: '📄' };
-
 // ---------------------------------------------------------------------------
 // State
 
@@ -60,33 +41,14 @@ let soPastas = false;
 let sondando = false;
 let sequenciaDeRender = 0;
 
-
-
-// The root paths in opening order: the tab bar, the find panel, the context
-// menu and the editor launcher only need the paths.
+// The root paths in opening order, reported to conteudo-da-janela.js at each
+// change; the other features read them there.
 export function treeRoots() {
   return raizes.map((r) => r.path);
 }
 
 // ---------------------------------------------------------------------------
 // Nodes
-
-export function noVazio(path, name, isDir, ilegivel = false) {
-  return {
-    path,
-    name,
-    isDir: !!isDir,
-    // The name on disk is not UTF-8: `name` only shows it, and the host
-    // cannot open what the page would name by it.
-    ilegivel: !!ilegivel,
-    expanded: false,
-    children: null,
-    loading: false,
-    shown: 0,
-    erro: null,
-    maisCliques: 0,
-  };
-}
 
 // Accents and letter case never separate two names: "acao" finds "Ação".
 export function normalizar(texto) {
@@ -104,21 +66,6 @@ function nomeNormal(no) {
 function extDoNo(no) {
   if (no._ext === undefined) no._ext = extOf(no.name);
   return no._ext;
-}
-
-export function treeAceita(entrada) {
-  if (!entrada || entrada.is_dir) return !!entrada;
-  const nome = String(entrada.name ?? '');
-  if (NOMES_DO_SISTEMA.has(nome)) return false;
-  return !EXT_BINARIAS.has(extOf(nome));
-}
-
-export function treeIconeDe(no) {
-  if (no.erro) return '⚠️';
-  if (no.isDir) return no.expanded ? '📂' : '📁';
-  const ext = extOf(no.name);
-  if (ICONE_DA_EXTENSAO.has(ext)) return ICONE_DA_EXTENSAO.get(ext);
-  return ICONE_DO_TIPO[classify(no.name).kind] || '📄';
 }
 
 export function acharNo(path, lista) {
@@ -536,10 +483,6 @@ export function buscarArquivos(termo) {
   return { itens, total };
 }
 
-export function treeBuscarDisco(roots, term, blocked, cap) {
-  return invokeNative('kl_search_names', { roots, term, blocked, cap });
-}
-
 // ---------------------------------------------------------------------------
 // The sort dialog
 
@@ -625,6 +568,14 @@ export function setupArvore() {
   aoMudarPref(TREE_OPEN_KEY, () => aplicarTreeVisibilidade());
   aoMudarPref(TREE_FILES_KEY, () => aplicarTreeFiles());
   ouvir(EVENTOS.barraDeAbas, aoMudarAbas);
+  ouvir(EVENTOS.pastaPedida, ({ path }) => {
+    abrirPasta(path).catch((e) => console.error(e));
+  });
+  ouvir(EVENTOS.arquivosFechados, () => treeArquivosFechados());
+  ouvir(EVENTOS.termoDaBusca, ({ termo }) => {
+    setTreeBusca(termo);
+    renderTree();
+  });
   registrarAcao('toggle-folder', (no) => alternarNo(no));
   registrarAcao('close-folder', (path) => fecharPasta(path));
   document.addEventListener('click', aoClicar);

@@ -64,11 +64,11 @@ class FirstScreenTest(unittest.TestCase):
         res = self.k.driver.execute_async_script(ATE +
             """
             const done = arguments[arguments.length - 1];
-            Promise.all([__klModulo('abas.js'), __klModulo('find.js')]).then(async ([abas, busca]) => {
+            Promise.all([__klModulo('abas.js'), __klModulo('folding.js')]).then(async ([abas, dobras]) => {
               const texto = Array.from({ length: 8000 }, (_, i) => 'linha ' + (i + 1) + ' ' + 'x'.repeat(i % 170)).join('\\n');
               await abas.showFile('outro.txt', texto, { path: '/tmp/outro.txt' });
               const antes = document.querySelector('#shell .kl-adiamento') !== null;
-              busca.irParaLinha(7000);
+              dobras.irParaLinha(7000);
               const naTela = () => {
                 const sc = document.getElementById('scroller').getBoundingClientRect();
                 const r = document.querySelector('#shell .code-line[data-ln="7000"]').getBoundingClientRect();

@@ -24,6 +24,7 @@ const CAMADAS = {
     'miniaturas.js', 'impressao.js',
     'atualizacao-regras.js',
     'catalogo-de-atalhos.js', 'categorias-de-prefs.js',
+    'linhas-numeradas.js', 'copia-do-texto.js', 'nos-da-arvore.js',
   ],
   // A feature of several files lists them together; they may import each other.
   funcionalidades: [
@@ -239,9 +240,7 @@ const AINDA_EM_CICLO = [
   'leitura → abas',
   'leitura → doc-view',
   'leitura → edicao',
-  'leitura → tree',
   'marcas → editor-externo',
-  'sumario → find',
 ];
 
 test('no cycle among features through hook calls', () => {

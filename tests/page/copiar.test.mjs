@@ -10,12 +10,13 @@ await montarVista([
 ]);
 const dobras = await import(urlDoModulo('folding.js'));
 const copiar = await import(urlDoModulo('copiar.js'));
+const copia = await import(urlDoModulo('copia-do-texto.js'));
 
 test('copying across a fold in a file with no cut line gives the file\'s lines, nothing more', async () => {
   await abrir('f.py', 'de pão\ndef preparar(massa):\n    sovar(massa)\n    assar(massa)\nfim\n');
   dobras.toggleFold(linha(2));
   selecionar(linha(1).firstChild, 0, linha(5).firstChild, 3);
-  assert.equal(copiar.selectionText(), 'de pão\ndef preparar(massa):\n    sovar(massa)\n    assar(massa)\nfim');
+  assert.equal(copia.selectionText(), 'de pão\ndef preparar(massa):\n    sovar(massa)\n    assar(massa)\nfim');
 });
 
 test('copying gives the file over folds and cut lines', async () => {
@@ -24,20 +25,20 @@ test('copying gives the file over folds and cut lines', async () => {
   dobras.toggleFold(linha(2));
   // From the middle of line 1 to the middle of line 5, across the fold.
   selecionar(linha(1).firstChild, 2, linha(5).firstChild, 2);
-  assert.equal(copiar.selectionText(), 'icio\nbloco:\n    um\n    dois\nfi');
+  assert.equal(copia.selectionText(), 'icio\nbloco:\n    um\n    dois\nfi');
   // The folded header alone stands for its block.
   selecionar(linha(2).lastChild, 0, linha(2).lastChild, 6);
-  assert.equal(copiar.selectionText(), 'bloco:\n    um\n    dois\n');
+  assert.equal(copia.selectionText(), 'bloco:\n    um\n    dois\n');
   // The cut line up to its visible end brings its rest; half of it does not.
   const corte = linha(6);
   const textoVisivel = corte.childNodes[0];
   selecionar(textoVisivel, 0, textoVisivel, 10000);
-  assert.equal(copiar.selectionText(), 'L'.repeat(10003));
+  assert.equal(copia.selectionText(), 'L'.repeat(10003));
   selecionar(textoVisivel, 0, textoVisivel, 5000);
-  assert.equal(copiar.selectionText(), 'L'.repeat(5000));
+  assert.equal(copia.selectionText(), 'L'.repeat(5000));
   // Everything: the tab's whole text.
   copiar.selecionarDocumento();
-  assert.equal(copiar.selectionText(), texto);
+  assert.equal(copia.selectionText(), texto);
   const sel = window.getSelection().getRangeAt(0);
   assert.equal(sel.startContainer, shell());
   assert.ok(shell().querySelector('.doc-meta').compareDocumentPosition(sel.startContainer.childNodes[sel.startOffset]) &

@@ -11,6 +11,7 @@ await montarVista([
 ]);
 const vista = await import(urlDoModulo('doc-view.js'));
 const dobras = await import(urlDoModulo('folding.js'));
+const linhas = await import(urlDoModulo('linhas-numeradas.js'));
 const estado = await import(urlDoModulo('estado.js'));
 
 test('folding by indentation: blocks, counts, blank lines, triggers and the collapse-all button', async () => {
@@ -45,16 +46,28 @@ test('folding by indentation: blocks, counts, blank lines, triggers and the coll
 test('whole-line selection on numbers, and the lines a selection covers', async () => {
   await abrir('g.c', 'a\nb\nc\nd\n');
   assert.equal(dobras.selectLineRange(linha(3), linha(2)), true);
-  assert.deepEqual(dobras.linhasSelecionadas(), { ini: 2, fim: 3 });
+  assert.deepEqual(linhas.linhasSelecionadas(), { ini: 2, fim: 3 });
   const r = document.createRange();
   r.setStart(linha(1).firstChild, 0);
   r.setEnd(linha(2).firstChild, 1);
   window.getSelection().removeAllRanges();
   window.getSelection().addRange(r);
-  assert.deepEqual(dobras.linhasSelecionadas(), { ini: 1, fim: 2 }, 'dragged from a line start to a line end');
+  assert.deepEqual(linhas.linhasSelecionadas(), { ini: 1, fim: 2 }, 'dragged from a line start to a line end');
   r.setStart(linha(1).firstChild, 1);
-  assert.equal(dobras.linhasSelecionadas(), null, 'a partial line is not a whole-line selection');
+  assert.equal(linhas.linhasSelecionadas(), null, 'a partial line is not a whole-line selection');
   r.setStart(linha(1).firstChild, 0);
   r.setEnd(linha(3).firstChild, 0);
-  assert.deepEqual(dobras.linhasSelecionadas(), { ini: 1, fim: 2 }, 'Shift+Down ends at the next line start');
+  assert.deepEqual(linhas.linhasSelecionadas(), { ini: 1, fim: 2 }, 'Shift+Down ends at the next line start');
+});
+
+test('the line at a height skips folded lines, before and after a fold changes', async () => {
+  await abrir('h.py', 'a\nb:\n    c\n    d\n');
+  const code = linha(1).parentElement;
+  // Without a layout every line starts at 0: the last shown line is the one.
+  assert.equal(linhas.lineAtY(0, code), linha(4));
+  dobras.toggleFold(linha(2));
+  assert.equal(linhas.lineAtY(0, code), linha(2), 'the folded lines are no longer shown');
+  dobras.toggleFold(linha(2));
+  assert.equal(linhas.lineAtY(0, code), linha(4));
+  assert.equal(linhas.lineAtY(-1, code), linha(1), 'above the first line: the first');
 });

@@ -282,6 +282,15 @@ test('the folder dialog starts in the active document\'s folder, or where it is 
   assert.equal(shell().querySelector('.state p').textContent, recusa);
 });
 
+test('a folder chosen in the folder dialog goes to the tree', async () => {
+  recomecar();
+  const arvore = await import(urlDoModulo('tree.js'));
+  hostDeArquivos({}, { kl_pick_folder: () => Promise.resolve('/w/escolhida'), kl_read_dir: [] });
+  await openFolderViaNative();
+  assert.deepEqual(arvore.treeRoots(), ['/w/escolhida']);
+  arvore.fecharPasta('/w/escolhida');
+});
+
 test('a deleted file is reported once, then left alone until a forced reload; it resumes when back', async () => {
   recomecar();
   const arquivos = { '/w/log.txt': 'um\n' };

@@ -346,3 +346,16 @@ test('a text read again moves the marks and saves them; the side panel offers th
   assert.equal(vazia.marks.length, 0);
   assert.equal(abaDasMarcas.hidden, true, 'no marks, no marks tab');
 });
+
+test('a folded block tells how many marks it hides, and stops telling once unfolded', async () => {
+  const texto = 'bloco:\n    um\n    dois\nfim';
+  hostFalso(docCom([marca('a', texto, 2, 3)], 'h1'));
+  await abrir('h1', texto);
+  const dobras = await import(urlDoModulo('folding.js'));
+  const cabeca = document.querySelector('#shell .code-line[data-ln="1"]');
+  dobras.toggleFold(cabeca);
+  assert.equal(cabeca.getAttribute('data-marcas'), '1');
+  assert.match(cabeca.title, /^contém 1 /);
+  dobras.toggleFold(cabeca);
+  assert.equal(cabeca.hasAttribute('data-marcas'), false);
+});

@@ -18,6 +18,9 @@ let ponte = instalarPonte({
 const abas = await import(urlDoModulo('abas.js'));
 const arvore = await import(urlDoModulo('tree.js'));
 const busca = await import(urlDoModulo('find.js'));
+const nos = await import(urlDoModulo('nos-da-arvore.js'));
+const { closeFile } = await import(urlDoModulo('doc-view.js'));
+const dobras = await import(urlDoModulo('folding.js'));
 const textos = await import(urlDoModulo('busca-texto.js'));
 const atalhos = await import(urlDoModulo('atalhos.js'));
 const menuDeContexto = await import(urlDoModulo('menu-de-contexto.js'));
@@ -172,8 +175,8 @@ test('pagination: the first batch follows the height; two presses add 20 each, t
 });
 
 test('sort orders: folders first, then by name either way or by extension', () => {
-  const no = arvore.noVazio('/r', 'r', true);
-  no.children = ['b.md', 'a.txt', 'Zeta', 'c.js', 'Á.md'].map((n) => arvore.noVazio('/r/' + n, n, n === 'Zeta'));
+  const no = nos.noVazio('/r', 'r', true);
+  no.children = ['b.md', 'a.txt', 'Zeta', 'c.js', 'Á.md'].map((n) => nos.noVazio('/r/' + n, n, n === 'Zeta'));
   const ordem = (qual) => arvore.visiveisDe(no, { termo: '', ordem: qual, soPastas: false }).map((n) => n.name);
   assert.deepEqual(ordem('name'), ['b.md', 'a.txt', 'Zeta', 'c.js', 'Á.md'], 'as the host listed them');
   assert.deepEqual(ordem('name-desc'), ['Zeta', 'c.js', 'b.md', 'a.txt', 'Á.md']);
@@ -236,7 +239,7 @@ test('find over a document: hits counted past the cap, rows capped, a line jump 
   assert.equal(document.getElementById('findCount').textContent, '');
   campo.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
   assert.ok(document.querySelector('.code-line[data-ln="120"]').classList.contains('line-target'));
-  assert.equal(busca.irParaLinha(99999), false);
+  assert.equal(dobras.irParaLinha(99999), false);
   busca.closeFind();
   assert.ok(document.getElementById('findbar').hidden);
   assert.equal(campo.value, '');
@@ -302,6 +305,33 @@ test('disk results merge after the instant ones, skipping folders, repeats and n
   assert.match(conta.title, /^A varredura do disco parou no limite/);
   busca.closeFind();
   arvore.fecharPasta('/d');
+});
+
+test('the find term filters the tree while folders are open; closing the bar shows every row again', async () => {
+  limparArvore();
+  listagens.set('/f', [entrada('/f/acao.md'), entrada('/f/outro.md')]);
+  await arvore.abrirPasta('/f');
+  const daPasta = () => [...document.querySelectorAll('#treeBody .tree-item')]
+    .filter((e) => e.dataset.path.startsWith('/f')).map((e) => e.dataset.path);
+  assert.deepEqual(daPasta(), ['/f', '/f/acao.md', '/f/outro.md']);
+  busca.openFind();
+  document.getElementById('findInput').value = 'ACAO';
+  busca.runSearch('ACAO');
+  assert.deepEqual(daPasta(), ['/f', '/f/acao.md']);
+  busca.closeFind();
+  assert.deepEqual(daPasta(), ['/f', '/f/acao.md', '/f/outro.md']);
+  arvore.fecharPasta('/f');
+});
+
+test('closing every file draws the tree again without the loose files', async () => {
+  limparArvore();
+  listagens.set('/g', [entrada('/g/a.md')]);
+  await arvore.abrirPasta('/g');
+  await abas.showFile('solto.md', '# solto', { path: '/fora/solto.md' });
+  assert.ok(nomesNaArvore().includes('solto.md'));
+  closeFile();
+  assert.deepEqual(nomesNaArvore(), ['g', 'a.md']);
+  arvore.fecharPasta('/g');
 });
 
 const tecla = (props, alvo = window) => {

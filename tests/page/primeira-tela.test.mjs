@@ -50,7 +50,7 @@ test('the reader acting, a jump and a new render each bring the rest back first'
   const acoes = [
     () => window.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'End' })),
     () => window.dispatchEvent(new window.WheelEvent('wheel', { deltaY: 100 })),
-    () => import(urlDoModulo('find.js')).then((f) => f.irParaLinha(n - 5)),
+    () => import(urlDoModulo('folding.js')).then((f) => f.irParaLinha(n - 5)),
   ];
   await abrir('outro.txt', 'curto');
   for (const acao of acoes) {
