@@ -20,6 +20,7 @@ import {
   perdaDeDecode,
   publicar,
   EVENTOS,
+  estaEmEdicao,
 } from './estado.js';
 import {
   showFile,
@@ -35,11 +36,8 @@ import {
   despachouParaJanelaNova,
   abrirPasta,
   reancorarNivel1,
-  recargaComEditor,
-  avisarMovido,
-  confirmarDescarte,
-  edicaoSuja,
 } from './ganchos.js';
+import { textoRetido, podeDescartar, recargaRetida } from './guardas-do-texto.js';
 import { limparImgCache } from './documento-imagens.js';
 import { flashNote } from './notas.js';
 import { textoReformatado, bordaDeLeitura } from './abrir-editor.js';
@@ -341,14 +339,14 @@ function relatarFalha(tab, e, forcado) {
   // does not report it again.
   tab.sondaParada = true;
   if (!primeira && !forcado) return;
-  if (tab.editor) avisarMovido(tab);
+  if (estaEmEdicao(tab)) publicar(EVENTOS.edicaoSemArquivo, { aba: tab });
   else flashNote(texto);
 }
 
 export async function reloadTab(tab, forcado) {
   if (!tab) return false;
-  if (forcado && edicaoSuja(tab)) {
-    const seguir = await confirmarDescarte(tab);
+  if (forcado && textoRetido(tab)) {
+    const seguir = await podeDescartar(tab);
     if (!seguir) return false;
   }
   if (!tab.path) return false;
@@ -406,7 +404,8 @@ function textoDaVista(tab, texto) {
 
 export function applyReloadedText(tab, p) {
   if (!tab || !payloadDeArquivo(p)) return false;
-  if (tab.editor) return recargaComEditor(tab, p);
+  const retida = recargaRetida(tab, p);
+  if (retida !== undefined) return retida;
   if (tab.popoverMarca) {
     tab.recargaAdiada = p;
     return false;

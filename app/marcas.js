@@ -9,12 +9,14 @@
 import { tr } from './i18n.js';
 import { activeTab, currentDoc, ouvir, EVENTOS } from './estado.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
+import { registrarBotaoDaBarra, ORDEM_DA_BARRA } from './barra-do-documento.js';
 import { hasNativeBridge, invokeNative, ouvirNativo } from './ponte.js';
 import { setAoAplicarDobras, setFonteDoPainelDeMarcas, atualizarPainelDeMarcas } from './ganchos.js';
 import { flashErro } from './notas.js';
 import { registrarAcao } from './acoes.js';
 import { disponivel, carregarMarcas, aoMudarMarcas, pintavel, ancoradas, setPintarMarcas } from './marcas-dados.js';
 import {
+  botaoMarcar,
   sincronizarBotaoMarcar,
   limparPintura,
   codigoNumerado,
@@ -101,6 +103,7 @@ export function setupPainelDeMarcas() {
   registrarAcao('markLines', (linhas) => abrirMarcacao(linhas));
   registrarAcao('edit-mark', (tab, id) => abrirEdicaoDaMarca(tab, id));
   setAoAplicarDobras(pintarDobras);
+  registrarBotaoDaBarra({ nome: 'marcar', ordem: ORDEM_DA_BARRA.marcar, html: botaoMarcar });
   registrarPasso({
     nome: 'marcas',
     ordem: ORDEM_DOS_PASSOS.marcas,

@@ -14,13 +14,12 @@ import {
   motivoSemMarcar,
   elementoDe,
   selectionText,
-  rotuloAbrirNaLinha,
-  rotuloDoBotao,
   lineAtY,
   linhaVisivel,
   ocorrenciaAtual,
 } from './ganchos.js';
 import { linhaNoPonto } from './abrir-editor.js';
+import { rotuloAbrirNaLinha, rotuloDoBotao } from './rotulos-do-editor.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { flashErro } from './notas.js';
 import { registrarAcao, rodarAcao, acaoDisponivel } from './acoes.js';
