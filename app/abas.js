@@ -23,12 +23,9 @@ import {
   closeFile,
   fitPreviewFrame,
   reloadTab,
-  edicaoSuja,
-  confirmarDescarte,
-  encerrarEdicaoDaAba,
-  ofertarRascunho,
   fecharJanelaAtual,
 } from './ganchos.js';
+import { textoRetido, podeDescartar, largarTexto } from './guardas-do-texto.js';
 import { rodarPassos } from './passos-de-render.js';
 import { flashErro } from './notas.js';
 import { relatarConteudo } from './conteudo-da-janela.js';
@@ -42,6 +39,7 @@ import {
   activeTab,
   currentDoc,
   definirTexto,
+  edicaoSuja,
   guardarShellInicial,
   marcadorNaTela,
   definirMarcadorNaTela,
@@ -263,7 +261,6 @@ export async function showFile(name, text, meta) {
   }
   const doDisco = !!meta && typeof meta.path === 'string' && meta.path !== '';
   publicar(EVENTOS.abaAberta, { aba: tab, nova, doDisco });
-  if (doDisco) tab.ofertaRascunho = ofertarRascunho(tab);
   if (meta) tab.escritaNegada = meta.escritaNegada === true;
 
   if (grande) {
@@ -307,14 +304,14 @@ function barraAntesDoDocumento() {
 export async function closeTab(id) {
   const tab = tabs.find((t) => t.id === id);
   if (!tab) return;
-  if (edicaoSuja(tab)) {
-    const pode = await confirmarDescarte(tab);
+  if (textoRetido(tab)) {
+    const pode = await podeDescartar(tab);
     if (pode && tabs.includes(tab)) await closeTab(id);
     return;
   }
   const eraAtiva = tab === activeTab;
   const indice = tabs.indexOf(tab);
-  if (tab.editor) encerrarEdicaoDaAba(tab);
+  largarTexto(tab);
   setTabs(tabs.filter((t) => t !== tab));
   tab.domCache = null;
   if (tabs.length === 0) {

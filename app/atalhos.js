@@ -7,13 +7,10 @@
 
 import { tr, teclasDaPlataforma } from './i18n.js';
 import { ehTeclaDeIme, scroller } from './dom.js';
-import { tabs, activeTab, previewOn, ouvir, EVENTOS } from './estado.js';
+import { tabs, activeTab, previewOn, ouvir, EVENTOS, edicaoDisponivel as edicaoLigada, estaEmEdicao } from './estado.js';
 import {
   activateTab,
   renderTabs,
-  edicaoDisponivel as edicaoLigada,
-  estaEmEdicao,
-  sairDaEdicao,
 } from './ganchos.js';
 import {
   wrapOn,
@@ -204,7 +201,7 @@ function fecharUmaCoisa(e) {
     return;
   }
   if (emEdicao() && !e.defaultPrevented) {
-    sairDaEdicao(activeTab, false);
+    rodarAcao('edit-done');
   }
 }
 

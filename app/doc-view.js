@@ -23,14 +23,10 @@ import {
   rolarParaLinhaDeLeitura,
   guardarRenderCache,
   renderRecentes,
-  encerrarEdicaoDaAba,
-  estaEmEdicao,
-  botaoEditar,
   montarVistaDeEdicao,
-  rodapeDoDiff,
-  botaoMarcar,
-  botaoAbrirNoEditor,
 } from './ganchos.js';
+import { htmlDosBotoes } from './barra-do-documento.js';
+import { largarTexto } from './guardas-do-texto.js';
 import { registrarPasso, rodarPassos, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { adiarForaDaPrimeiraTela, largarAdiamento, aoRevelar, haAdiados } from './primeira-tela.js';
 import { hasNativeBridge } from './ponte.js';
@@ -47,6 +43,7 @@ import {
   publicar,
   EVENTOS,
   invalidarRenderCache,
+  estaEmEdicao,
 } from './estado.js';
 import { imagesOn, IMAGES_KEY, URL_LINKS_KEY, FILE_LINKS_KEY, aoMudarPref } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
@@ -83,7 +80,7 @@ function barra(d, avisos, vista) {
     const juntos = alertas.join(' · ');
     html += '<span class="doc-warn" title="' + escapeHtml(juntos) + '">' + escapeHtml('⚠ ' + juntos) + '</span>';
   }
-  return html + '<span class="doc-actions">' + botaoEditar(d) + botaoMarcar(d) + botaoAbrirNoEditor(d) + vista + '</span></div>';
+  return html + '<span class="doc-actions">' + htmlDosBotoes(d) + vista + '</span></div>';
 }
 
 function renderizar(d) {
@@ -220,7 +217,7 @@ export function fitPreviewFrame() {
 }
 
 export function closeFile() {
-  for (const aba of tabs) encerrarEdicaoDaAba(aba);
+  for (const aba of tabs) largarTexto(aba);
   setTabs([]);
   mostrarNaTela({
     aba: null,
@@ -254,15 +251,6 @@ export function showError(msg) {
 export function setupDocView() {
   registrarAcao('preview', () => togglePreview());
   window.addEventListener('resize', fitPreviewFrame);
-  registrarPasso({
-    nome: 'rodapeDoDiff',
-    ordem: ORDEM_DOS_PASSOS.rodapeDoDiff,
-    rodar({ momento, doc, raiz }) {
-      if (momento !== 'novo') return;
-      const rodape = rodapeDoDiff(doc);
-      if (rodape) raiz.insertAdjacentHTML('beforeend', rodape);
-    },
-  });
   registrarPasso({
     nome: 'links',
     ordem: ORDEM_DOS_PASSOS.links,

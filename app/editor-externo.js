@@ -12,6 +12,8 @@ import { flashErro, flashNote, notaComAcoes } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { escapeHtml } from './catalog.js';
 import { linhaParaOEditor, raizDoProjetoCom } from './abrir-editor.js';
+import { rotuloDoBotao } from './rotulos-do-editor.js';
+import { registrarBotaoDaBarra, ORDEM_DA_BARRA } from './barra-do-documento.js';
 import {
   antesDeAbrirNoEditor,
   ocorrenciaAtual,
@@ -41,24 +43,7 @@ function chamar(cmd, args) {
 const escolha = () => lerPref(EDITOR_KEY);
 
 // ---------------------------------------------------------------------------
-// Labels and the document bar's button
-
-export function nomeDoEditor() {
-  const { editor } = escolha();
-  return editor && editor.nome ? editor.nome : null;
-}
-
-export function rotuloDoBotao() {
-  const nome = nomeDoEditor();
-  return nome ? tr('editor.open', { nome }) : tr('editor.openNone');
-}
-
-// An editor started with the file alone is not promised a line.
-export function rotuloAbrirNaLinha() {
-  const nome = nomeDoEditor();
-  if (!nome) return tr('editor.openNone');
-  return tr(escolha().editor.abre_na_linha ? 'editor.openHereLine' : 'editor.open', { nome });
-}
+// The document bar's button
 
 function dicaDoAtalho() {
   return teclasDaPlataforma(comboDoAtalho('openInEditor') || '');
@@ -522,6 +507,7 @@ function setupSecaoDoEditor() {
 // The document bar is rebuilt on every render: its button is reached through
 // the document area.
 export function setupBotaoDoEditor() {
+  registrarBotaoDaBarra({ nome: 'abrirNoEditor', ordem: ORDEM_DA_BARRA.abrirNoEditor, html: botaoAbrirNoEditor });
   aoMudarPref(EDITOR_KEY, reetiquetar);
   setupSecaoDoEditor();
   registrarAcao('open-in-editor', (origem = 'menu', opts) => abrirNoEditor(origem, opts));

@@ -105,6 +105,10 @@ export const EVENTOS = Object.freeze({
   // or the folds were restored at a render). dados: { bloco } (the code
   // element).
   dobrasAplicadas: 'dobrasAplicadas',
+  // A read of a tab being edited failed (its file was moved away, deleted or
+  // cannot be read any more): the edit is left without its file.
+  // dados: { aba }.
+  edicaoSemArquivo: 'edicaoSemArquivo',
 });
 
 const ouvintes = new Map();
@@ -198,6 +202,34 @@ export function definirTexto(tab, novo) {
   invalidarRenderCache(tab);
 }
 
+// ---------------------------------------------------------------------------
+// Edit mode, as the tab record and the host tell it
+
+export function estaEmEdicao(tab) {
+  return !!(tab && tab.editor);
+}
+
+export function edicaoSuja(tab) {
+  return !!(tab && tab.editor && tab.editor.dirty);
+}
+
+// The buffer's text, which differs from `text` while an edit is unsaved.
+export function textoDoEditor(tab) {
+  return tab && tab.editor ? tab.editor.view.state.doc.toString() : null;
+}
+
+// What the host last said of edit mode: false until it answered, so a
+// document drawn before that shows no edit control.
+let edicaoLigada = false;
+
+export function edicaoDisponivel() {
+  return edicaoLigada;
+}
+
+export function definirEdicaoDisponivel(v) {
+  edicaoLigada = v === true;
+}
+
 export function invalidarRenderCache(tab) {
   if (tab === undefined) {
     for (const t of tabs) t.domCache = null;
@@ -280,7 +312,9 @@ export function novaAba({ name, text, kind, lang, badge, preview = null, decodeP
     // Folding and find.
     folds: null,
     _buscaFold: null,
-    // Edit mode and drafts.
+    // Edit mode and drafts. `editor` is the open editor, null outside edit
+    // mode: its `view` holds the buffer, `dirty` says the buffer differs
+    // from the saved text (estaEmEdicao, edicaoSuja, textoDoEditor).
     editor: null,
     entrandoEmEdicao: false,
     estadoGuardado: null,

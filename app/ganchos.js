@@ -74,46 +74,10 @@ export const showError = gancho('showError', 'doc-view');
 // edicao
 // antesDeAbrirNoEditor(tab) → Promise<boolean>: false when the user keeps the unsaved edit from the editor
 export const antesDeAbrirNoEditor = gancho('antesDeAbrirNoEditor', 'edicao');
-// avisarMovido(tab) → Promise<boolean>: asks what to do with an edited file moved away; true when saved elsewhere
-export const avisarMovido = gancho('avisarMovido', 'edicao');
-// botaoEditar(d) → string: the HTML of the document bar's edit button, or ''
-export const botaoEditar = gancho('botaoEditar', 'edicao');
-// confirmarDescarte(tab) → Promise<boolean>: true when the tab has no unsaved edit left to lose
-export const confirmarDescarte = gancho('confirmarDescarte', 'edicao');
-// edicaoDisponivel() → boolean: the host allows editing
-export const edicaoDisponivel = gancho('edicaoDisponivel', 'edicao');
-// edicaoSuja(tab) → boolean: the tab has an unsaved edit
-export const edicaoSuja = gancho('edicaoSuja', 'edicao');
-// encerrarEdicaoDaAba(tab) → undefined: takes the tab's editor down without asking
-export const encerrarEdicaoDaAba = gancho('encerrarEdicaoDaAba', 'edicao');
-// estaEmEdicao(tab) → boolean: the tab has an editor open
-export const estaEmEdicao = gancho('estaEmEdicao', 'edicao');
 // montarVistaDeEdicao(tab, cabecalho) → undefined: puts the tab's editor below the given bar
-export const montarVistaDeEdicao = gancho('montarVistaDeEdicao', 'edicao');
-// ofertarRascunho(tab) → Promise<boolean>: offers a draft kept for the tab's file; true when one was taken up
-export const ofertarRascunho = gancho('ofertarRascunho', 'edicao');
-// recargaComEditor(tab, payload) → boolean: applies a re-read text to a tab being edited; true when it changed
-export const recargaComEditor = gancho('recargaComEditor', 'edicao');
-// rodapeDoDiff(d) → string: the HTML of the document's diff footer, or ''
-export const rodapeDoDiff = gancho('rodapeDoDiff', 'edicao');
-// sairDaEdicao(tab, forcar?) → Promise<boolean>: leaves edit mode; false when the user kept it
-export const sairDaEdicao = gancho('sairDaEdicao', 'edicao');
+export const montarVistaDeEdicao = gancho('montarVistaDeEdicao', 'edicao-modo');
 // salvar(tab, opcoes?) → Promise<boolean>: saves the tab's edit; true when written
-export const salvar = gancho('salvar', 'edicao');
-// textoDoEditor(tab) → string|null: the editor's text, or null outside edit mode
-export const textoDoEditor = gancho('textoDoEditor', 'edicao');
-
-// editor-externo
-// abrirNoEditor(origem, opts?) → Promise<boolean>: opens the active file in the external editor
-export const abrirNoEditor = gancho('abrirNoEditor', 'editor-externo');
-// botaoAbrirNoEditor(d) → string: the HTML of the document bar's "open in editor" button, or ''
-export const botaoAbrirNoEditor = gancho('botaoAbrirNoEditor', 'editor-externo');
-// nomeDoEditor() → string|null: the chosen external editor's name
-export const nomeDoEditor = gancho('nomeDoEditor', 'editor-externo');
-// rotuloAbrirNaLinha() → string: the label of "open in editor at this line"
-export const rotuloAbrirNaLinha = gancho('rotuloAbrirNaLinha', 'editor-externo');
-// rotuloDoBotao() → string: the label of the "open in editor" button
-export const rotuloDoBotao = gancho('rotuloDoBotao', 'editor-externo');
+export const salvar = gancho('salvar', 'edicao-gravar');
 
 // find
 // ocorrenciaAtual() → Range|null: the find hit the bar points at, while the bar is shown
@@ -160,8 +124,6 @@ export const rolarParaLinhaDeLeitura = gancho('rolarParaLinhaDeLeitura', 'leitur
 export const rotearLink = gancho('rotearLink', 'links');
 
 // marcas
-// botaoMarcar(d) → string: the HTML of the document bar's mark button, or ''
-export const botaoMarcar = gancho('botaoMarcar', 'marcas-pintura');
 // marcaNoPonto(MouseEvent) → {tab, id, ini, fim}|null: the mark under the pointer
 export const marcaNoPonto = gancho('marcaNoPonto', 'marcas-dica');
 

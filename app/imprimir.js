@@ -6,12 +6,11 @@
 
 import { tr } from './i18n.js';
 import { porId, shell } from './dom.js';
-import { currentDoc } from './estado.js';
+import { currentDoc, edicaoSuja, textoDoEditor } from './estado.js';
 import { lerPref } from './preferencias.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { argumentosDeImprimir, dadosDaImpressao, lerPreferenciasDeImpressao, linhasDoPapel } from './impressao.js';
-import { edicaoSuja, textoDoEditor } from './ganchos.js';
 import { registrarAcao } from './acoes.js';
 
 function linhaDoPapel(classe, texto) {

@@ -20,6 +20,7 @@ import {
   perdaDeDecode,
   publicar,
   EVENTOS,
+  estaEmEdicao,
 } from './estado.js';
 import {
   showFile,
@@ -30,11 +31,8 @@ import {
   showError,
   fitPreviewFrame,
   despachouParaJanelaNova,
-  recargaComEditor,
-  avisarMovido,
-  confirmarDescarte,
-  edicaoSuja,
 } from './ganchos.js';
+import { textoRetido, podeDescartar, recargaRetida } from './guardas-do-texto.js';
 import { limparImgCache } from './documento-imagens.js';
 import { linhaVisivel, lineAtY } from './linhas-numeradas.js';
 import { flashNote } from './notas.js';
@@ -331,14 +329,14 @@ function relatarFalha(tab, e, forcado) {
   // does not report it again.
   tab.sondaParada = true;
   if (!primeira && !forcado) return;
-  if (tab.editor) avisarMovido(tab);
+  if (estaEmEdicao(tab)) publicar(EVENTOS.edicaoSemArquivo, { aba: tab });
   else flashNote(texto);
 }
 
 export async function reloadTab(tab, forcado) {
   if (!tab) return false;
-  if (forcado && edicaoSuja(tab)) {
-    const seguir = await confirmarDescarte(tab);
+  if (forcado && textoRetido(tab)) {
+    const seguir = await podeDescartar(tab);
     if (!seguir) return false;
   }
   if (!tab.path) return false;
@@ -396,7 +394,8 @@ function textoDaVista(tab, texto) {
 
 export function applyReloadedText(tab, p) {
   if (!tab || !payloadDeArquivo(p)) return false;
-  if (tab.editor) return recargaComEditor(tab, p);
+  const retida = recargaRetida(tab, p);
+  if (retida !== undefined) return retida;
   if (tab.popoverMarca) {
     tab.recargaAdiada = p;
     return false;

@@ -1,5 +1,5 @@
 // The rule of the core's ordered lists (the render passes, the views that
-// place the marks): each entry has a name and an order, written as a named
+// place the marks, the document bar's buttons, the guards of a tab's text): each entry has a name and an order, written as a named
 // constant in its list's file, and the entries are used in ascending order
 // whatever order their features registered in.
 //
@@ -10,22 +10,27 @@
 // used twice.
 //
 // `textos` names the list's entries in its faults: { item, semNome, repete }
-// (e.g. 'passo', 'passo de render sem nome', 'repete o passo'); `funcao` is
-// the entry's one function field.
+// (e.g. 'passo', 'passo de render sem nome', 'repete o passo'); `funcoes`
+// names the fields every entry must carry as functions (one name or a list).
+//
+// Importing this module registers nothing.
 
-export function novaListaOrdenada({ item, semNome, repete }, funcao) {
+export function novaListaOrdenada({ item, semNome, repete }, funcoes) {
+  const campos = [funcoes].flat();
   const itens = [];
   function registrar(entrada = {}) {
     const { nome, ordem } = entrada;
     if (typeof nome !== 'string' || nome === '') throw new Error(semNome);
     if (typeof ordem !== 'number' || !Number.isFinite(ordem)) throw new Error(`${item} ${nome}: ordem inválida`);
-    if (typeof entrada[funcao] !== 'function') throw new Error(`${item} ${nome}: ${funcao} não é uma função`);
+    for (const campo of campos) {
+      if (typeof entrada[campo] !== 'function') throw new Error(`${item} ${nome}: ${campo} não é uma função`);
+    }
     const outro = itens.find((p) => p.ordem === ordem || p.nome === nome);
     if (outro && (outro.nome !== nome || outro.ordem !== ordem)) {
       throw new Error(`${item} ${nome} (ordem ${ordem}) ${repete} ${outro.nome} (ordem ${outro.ordem})`);
     }
     if (outro) itens.splice(itens.indexOf(outro), 1);
-    const novo = { nome, ordem, [funcao]: entrada[funcao] };
+    const novo = { ...entrada };
     itens.push(novo);
     itens.sort((a, b) => a.ordem - b.ordem);
     return () => {

@@ -8,9 +8,11 @@ import { escapeHtml } from './catalog.js';
 import { ehTeclaDeIme, porId } from './dom.js';
 import { tabs, currentDoc } from './estado.js';
 import { invokeNative } from './ponte.js';
-import { irParaLinha, abrirNoEditor, rotuloAbrirNaLinha } from './ganchos.js';
+import { irParaLinha } from './ganchos.js';
 import { copyText } from './copia-do-texto.js';
 import { linhasSelecionadas } from './linhas-numeradas.js';
+import { rotuloAbrirNaLinha } from './rotulos-do-editor.js';
+import { rodarAcao } from './acoes.js';
 import { flashNote, flashErro, esconderNota } from './notas.js';
 import { criarAncora, inteiro } from './ancoras.js';
 import { copiarComoLista, copiarParaIA, sugestoesDoPatch, erroDoPatch } from './marcas-exportar.js';
@@ -499,7 +501,7 @@ export async function acaoDoPainel(tab, acao) {
   } else if (acao === 'editor') {
     const loc = ancoradas(tab);
     const m = loc.find((x) => x.id === tab.marcaSelecionada) || loc[0];
-    if (m) abrirNoEditor('menu', { linha: inteiro(m.anchor.line) });
+    if (m) rodarAcao('open-in-editor', 'menu', { linha: inteiro(m.anchor.line) });
   }
 }
 

@@ -9,6 +9,7 @@
 import { tr } from './i18n.js';
 import { activeTab, currentDoc, ouvir, publicar, EVENTOS } from './estado.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
+import { registrarBotaoDaBarra, ORDEM_DA_BARRA } from './barra-do-documento.js';
 import { hasNativeBridge, invokeNative, ouvirNativo } from './ponte.js';
 import { flashErro } from './notas.js';
 import { registrarAcao } from './acoes.js';
@@ -16,6 +17,7 @@ import { EDITOR_KEY, aoMudarPref } from './preferencias.js';
 import { carregarMarcas, aoMudarMarcas, pintavel, ancoradas, setPintarMarcas, reancorarNivel1 } from './marcas-dados.js';
 import {
   motivoSemMarcar,
+  botaoMarcar,
   sincronizarBotaoMarcar,
   limparPintura,
   codigoNumerado,
@@ -91,6 +93,7 @@ export function setupPainelDeMarcas() {
   });
   registrarAcao('edit-mark', (tab, id) => abrirEdicaoDaMarca(tab, id));
   ouvir(EVENTOS.dobrasAplicadas, ({ bloco }) => pintarDobras(bloco));
+  registrarBotaoDaBarra({ nome: 'marcar', ordem: ORDEM_DA_BARRA.marcar, html: botaoMarcar });
   registrarPasso({
     nome: 'marcas',
     ordem: ORDEM_DOS_PASSOS.marcas,

@@ -7,8 +7,6 @@ import {
   renderTabs,
   acharNo,
   marcaNoPonto,
-  rotuloAbrirNaLinha,
-  rotuloDoBotao,
   ocorrenciaAtual,
 } from './ganchos.js';
 import { elementoDe } from './dom.js';
@@ -16,6 +14,7 @@ import { selectionText } from './copia-do-texto.js';
 import { linhasSelecionadas, lineAtY, linhaVisivel } from './linhas-numeradas.js';
 import { raizesDaJanela } from './conteudo-da-janela.js';
 import { linhaNoPonto } from './abrir-editor.js';
+import { rotuloAbrirNaLinha, rotuloDoBotao } from './rotulos-do-editor.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { flashErro } from './notas.js';
 import { registrarAcao, rodarAcao, acaoDisponivel } from './acoes.js';

@@ -14,6 +14,8 @@ import * as copiar from './copiar.js';
 import * as docView from './doc-view.js';
 import * as edicaoEditor from './edicao-editor.js';
 import * as edicao from './edicao.js';
+import * as edicaoGravar from './edicao-gravar.js';
+import * as edicaoModo from './edicao-modo.js';
 import * as editorExterno from './editor-externo.js';
 import * as filaDeAbertura from './fila-de-abertura.js';
 import * as find from './find.js';
@@ -72,9 +74,13 @@ const FUNCIONALIDADES = [
   ['seletores', { seletores }, [seletores.setupBotoesDeAbrir]],
   ['editor-externo', { 'editor-externo': editorExterno }, [editorExterno.setupBotaoDoEditor]],
   // Actions only: registering adds no listener, so their place in the order
-  // changes nothing.
+  // changes nothing; but edicao hears a tab open after marcas does.
   ['imprimir', { imprimir }, [imprimir.setupImprimir]],
-  ['edicao', { edicao, 'edicao-editor': edicaoEditor }, [edicao.setupAcoesDeEdicao]],
+  [
+    'edicao',
+    { edicao, 'edicao-editor': edicaoEditor, 'edicao-modo': edicaoModo, 'edicao-gravar': edicaoGravar },
+    [edicao.setupAcoesDeEdicao],
+  ],
   ['menu-nativo', { 'menu-nativo': menuNativo }, [menuNativo.setupAcoesDoMenu]],
   ['fila-de-abertura', { 'fila-de-abertura': filaDeAbertura }, []],
   ['links', { links }, []],

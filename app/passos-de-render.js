@@ -21,7 +21,7 @@ export const ORDEM_DOS_PASSOS = Object.freeze({
   botoesDeCopiar: 10,
   // folding: the fold markers of the gutter.
   dobras: 20,
-  // doc-view, asking edicao: the footer of a differences tab.
+  // edicao: the footer of a differences tab.
   rodapeDoDiff: 30,
   // doc-view: links follow the preferences (where they open, images).
   links: 40,

@@ -9,8 +9,8 @@
 import { tr } from './i18n.js';
 import { tabbar } from './dom.js';
 import { invokeNative, hasNativeBridge, mensagemDeErro } from './ponte.js';
-import { tabs, activeTab } from './estado.js';
-import { activateTab, closeTab, renderTabs, edicaoSuja } from './ganchos.js';
+import { tabs, activeTab, edicaoSuja } from './estado.js';
+import { activateTab, closeTab, renderTabs } from './ganchos.js';
 import { flashNote, flashErro } from './notas.js';
 import { registrarAcao } from './acoes.js';
 

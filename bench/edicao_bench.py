@@ -60,7 +60,7 @@ AQUECIMENTO = ["the quick brown fox jumps over the lazy dog", "while the typist 
 
 DISPONIVEL = """
 const done = arguments[arguments.length - 1];
-__klModulo('edicao.js').then((e) => done(e.edicaoDisponivel()), () => done(false));
+__klModulo('estado.js').then((t) => done(t.edicaoDisponivel()), () => done(false));
 """
 
 

@@ -280,7 +280,7 @@ class OpenInEditorTest(unittest.TestCase):
                  what="Edit button")
         wait_for(lambda: k.driver.execute_async_script(
             "const done = arguments[arguments.length - 1];"
-            "__klModulo('edicao.js').then((e) => done(e.edicaoDisponivel()));"), what="edit mode available")
+            "__klModulo('estado.js').then((t) => done(t.edicaoDisponivel()));"), what="edit mode available")
         k.js("document.getElementById('editBtn').click()")
         allow_editing(k)
         wait_for(lambda: k.js("return !!document.querySelector('#shell .cm-editor .cm-content')"), what="editor")

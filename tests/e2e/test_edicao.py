@@ -66,7 +66,7 @@ class EditTest(unittest.TestCase):
         self.k = Kelvaro(args=list(names), cwd=self.work, timer_scale=timer_scale)
         wait_for(lambda: self.k.js("return document.querySelectorAll('#tabbar .tab').length") == len(names),
                  timeout=15, what="tabs")
-        wait_for(lambda: mod(self.k, "done(e.edicaoDisponivel())"), what="edit mode available")
+        wait_for(lambda: mod(self.k, "done(t.edicaoDisponivel())"), what="edit mode available")
         return self.k
 
     def enter(self, k):

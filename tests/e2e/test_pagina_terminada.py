@@ -73,7 +73,7 @@ class DeadPageTest(unittest.TestCase):
         k.js("""const t = [...document.querySelectorAll('#tabbar .tab')]
                   .find(e => e.querySelector('.tab-name').textContent === 'notas.txt');
                 t.click();""")
-        wait_for(lambda: mod(k, "done(e.edicaoDisponivel())"), what="edit mode available")
+        wait_for(lambda: mod(k, "done(t.edicaoDisponivel())"), what="edit mode available")
         wait_for(lambda: k.js("const b = document.getElementById('editBtn'); return !!b && !b.hidden"),
                  what="Edit button")
         k.js("document.getElementById('editBtn').click()")

@@ -15,7 +15,8 @@ const PASTA = fileURLToPath(APP);
 
 const CAMADAS = {
   ponte: ['ponte.js'],
-  nucleo: ['i18n.js', 'dom.js', 'keys.js', 'ganchos.js', 'notas.js', 'estado.js', 'preferencias.js', 'conteudo-da-janela.js', 'passos-de-render.js', 'acoes.js', 'lista-ordenada.js', 'vistas-das-marcas.js'],
+  nucleo: ['i18n.js', 'dom.js', 'keys.js', 'ganchos.js', 'notas.js', 'estado.js', 'preferencias.js', 'conteudo-da-janela.js', 'passos-de-render.js', 'acoes.js',
+    'lista-ordenada.js', 'vistas-das-marcas.js', 'barra-do-documento.js', 'guardas-do-texto.js'],
   bibliotecas: [
     'catalog.js', 'caminhos.js', 'relogios.js', 'primeira-tela.js', 'bibliotecas.js', 'render-source.js',
     'render-md.js', 'md-codigo.js', 'documento-links.js', 'documento-imagens.js',
@@ -25,11 +26,13 @@ const CAMADAS = {
     'atualizacao-regras.js',
     'catalogo-de-atalhos.js', 'categorias-de-prefs.js',
     'linhas-numeradas.js', 'copia-do-texto.js', 'nos-da-arvore.js',
+    'rotulos-do-editor.js',
   ],
   // A feature of several files lists them together; they may import each other.
   funcionalidades: [
     ['abas.js'], ['area-do-documento.js'], ['arrasto-da-pagina.js'], ['atalhos.js'], ['chrome.js'], ['copiar.js'],
-    ['doc-view.js'], ['edicao.js', 'edicao-editor.js'], ['fila-de-abertura.js'], ['find.js'], ['folding.js'],
+    ['doc-view.js'],
+    ['edicao.js', 'edicao-editor.js', 'edicao-rascunhos.js', 'edicao-controles.js', 'edicao-modo.js', 'edicao-disco.js', 'edicao-gravar.js'], ['fila-de-abertura.js'], ['find.js'], ['folding.js'],
     ['imprimir.js'], ['leitura.js'], ['links.js'],
     ['marcas.js', 'marcas-dados.js', 'marcas-pintura.js', 'marcas-popover.js', 'marcas-dica.js', 'marcas-painel.js'],
     ['menu-de-contexto.js'], ['menu-nativo.js'],
@@ -232,15 +235,10 @@ test('the cycle finder reports each cycle once, as a path', () => {
 // shrinks: an entry whose hooks are gone fails until it is struck off.
 const AINDA_EM_CICLO = [
   'abas → doc-view',
-  'abas → edicao',
   'abas → tabs-drag',
-  'atalhos → edicao',
   'edicao → doc-view',
-  'edicao → editor-externo',
   'leitura → abas',
   'leitura → doc-view',
-  'leitura → edicao',
-  'marcas → editor-externo',
 ];
 
 test('no cycle among features through hook calls', () => {

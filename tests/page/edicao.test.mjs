@@ -3,7 +3,7 @@
 // editor against a fake host.
 import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { montarPagina, instalarPonte, urlDoModulo, assentar, APP, ligarFuncionalidades } from './ambiente.mjs';
 
@@ -173,7 +173,9 @@ test('a re-read replaces only the differing middle; a line range is clamped to t
 
 test('every text the edit mode shows exists in both languages', () => {
   const chaves = new Set();
-  for (const arquivo of ['edicao.js', 'edicao-editor.js', 'edicao-regras.js']) {
+  const arquivos = readdirSync(fileURLToPath(APP)).filter((f) => /^edicao(-[a-z]+)?\.js$/.test(f));
+  assert.ok(arquivos.length >= 8, arquivos.join(' '));
+  for (const arquivo of arquivos) {
     const fonte = readFileSync(fileURLToPath(new URL(arquivo, APP)), 'utf8');
     for (const m of fonte.matchAll(/'((?:edit|editor|marks|settings\.edit)\.[A-Za-z0-9.]+)'/g)) chaves.add(m[1]);
   }
@@ -595,7 +597,7 @@ test('drafts: an offer on open, equal text deleted without asking, recovery on a
     const tab = await abrirArquivo('/p/r.txt', 'disco');
     await assentar();
     assert.match(document.querySelector('#editDraftDialog p').textContent, /^Há alterações não salvas de /);
-    assert.equal(edicao.estaEmEdicao(tab), false, 'no editor before the answer');
+    assert.equal(estado.estaEmEdicao(tab), false, 'no editor before the answer');
     responder('editDraftDialog', 'recuperar');
     assert.equal(await tab.ofertaRascunho, true);
     assert.equal(tab.editor.view.state.doc.toString(), 'rascunho');
@@ -682,5 +684,61 @@ test('close and quit requests: acknowledged at once, one question per dirty tab,
   // The change poll may tick meanwhile; its stat is not part of the exchange.
   assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_stat'), ['kl_close_ack', 'kl_draft_save', 'kl_quit_confirmed']);
   await edicao.sairDaEdicao(b, true);
+  await fecharTudo();
+});
+
+test('the tabs and the reading road meet the edit through its guard: closing and a forced reload ask, a read goes to the editor, a lost file asks', async () => {
+  const leitura = await import(urlDoModulo('leitura.js'));
+  const acoes = await import(urlDoModulo('acoes.js'));
+  const tab = await abrirArquivo('/p/guarda.txt', 'um\n');
+  await edicao.entrarEmEdicao(tab);
+  digitar(tab, 'dois');
+  await assentar();
+
+  const fechar = abas.closeTab(tab.id);
+  await assentar();
+  assert.equal(document.querySelector('#editCloseDialog p').textContent, 'Salvar as alterações em guarda.txt?');
+  responder('editCloseDialog', 'cancelar');
+  await fechar;
+  assert.ok(estado.tabs.includes(tab) && tab.editor && tab.editor.dirty, 'Cancel keeps the tab and its edit');
+
+  limparChamadas();
+  const recarga = leitura.reloadTab(tab, true);
+  await assentar();
+  responder('editCloseDialog', 'cancelar');
+  assert.equal(await recarga, false);
+  assert.deepEqual(chamadas('kl_read_file'), [], 'nothing read over the edit');
+
+  // A dirty buffer keeps its text; the banner says the disk moved on.
+  assert.equal(leitura.applyReloadedText(tab, { text: 'fora\n', modified: 9, size: 5, hash: 'hf' }), false);
+  assert.equal(tab.text, 'um\n');
+  assert.equal(tab.editor.view.state.doc.toString(), 'um\ndois');
+  assert.ok(document.getElementById('conflitoBanner'));
+
+  // The file gone (the fake host reads nothing): the moved question, not a note.
+  const perdida = leitura.reloadTabByPath(tab, true);
+  await assentar();
+  assert.ok(document.getElementById('editMovedDialog'), 'the moved question');
+  responder('editMovedDialog', 'descartar');
+  assert.equal(await perdida, false);
+  await assentar();
+  assert.equal(tab.editor, null, 'Discard left edit mode');
+  tab.sondaParada = false;
+
+  // A clean editor follows a read; Esc's action is Done; a closing tab takes its editor down unasked.
+  await edicao.entrarEmEdicao(tab);
+  assert.equal(leitura.applyReloadedText(tab, { text: 'tres\n', modified: 10, size: 5, hash: 'ht' }), true);
+  assert.equal(tab.editor.view.state.doc.toString(), 'tres\n');
+  assert.equal(acoes.acaoDisponivel('edit-done'), true);
+  assert.equal(await acoes.rodarAcao('edit-done'), true);
+  assert.equal(tab.editor, null);
+  assert.equal(acoes.acaoDisponivel('edit-done'), false);
+  await edicao.entrarEmEdicao(tab);
+  limparChamadas();
+  await abas.closeTab(tab.id);
+  assert.equal(document.getElementById('editCloseDialog'), null);
+  assert.ok(!estado.tabs.includes(tab));
+  assert.equal(tab.editor, null);
+  assert.deepEqual(chamadas('kl_edit_end'), [{ path: '/p/guarda.txt' }]);
   await fecharTudo();
 });

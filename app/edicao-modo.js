@@ -1,0 +1,319 @@
+// Edit mode itself: entering (the host's permission first), leaving, Cancel
+// with its undo, the editor put in the document area, the context menu's
+// "edit these lines", and a draft kept from an earlier session offered when
+// its file opens and taken up by entering with its text.
+
+import { tr, I18N_NUM } from './i18n.js';
+import { shell } from './dom.js';
+import { tabs, activeTab, invalidarRenderCache, setPreviewOn, publicar, EVENTOS, edicaoDisponivel } from './estado.js';
+import { activateTabById, renderTabs, renderDoc } from './ganchos.js';
+import { hasNativeBridge, logar } from './ponte.js';
+import { pastaContem } from './caminhos.js';
+import { raizesDaJanela } from './conteudo-da-janela.js';
+import { flashNote, flashErro, notaComAcoes } from './notas.js';
+import {
+  carregarCm,
+  criarEditor,
+  carregarLinguagem,
+  atualizarFacets,
+  segurarEnterVazado,
+  trocaDoMiolo,
+} from './edicao-editor.js';
+import { MAX_BYTES_EDICAO, textoDoErro, faixaDeLinhas, formaDoEditor } from './edicao-regras.js';
+import {
+  chamar,
+  mostrada,
+  agendarRascunho,
+  cancelarRascunho,
+  flushRascunho,
+  apagarRascunho,
+} from './edicao-rascunhos.js';
+import {
+  edicaoPronta,
+  notaNegado,
+  bloquear,
+  tratarErroDeEntrada,
+  perguntar,
+  botao,
+  atalhoDeSalvar,
+  controleComFoco,
+  devolverFoco,
+  espelharSujeira,
+  aoMudar,
+  sincronizarBanner,
+} from './edicao-controles.js';
+
+const NOTA_DESFAZER_MS = 5000;
+
+// ---------------------------------------------------------------------------
+// Entering
+
+function raizProposta(tab) {
+  const candidatas = raizesDaJanela().filter((r) => pastaContem(r, tab.path));
+  if (typeof tab.repoRoot === 'string' && pastaContem(tab.repoRoot, tab.path)) candidatas.push(tab.repoRoot);
+  let melhor = null;
+  for (const c of candidatas) if (melhor === null || c.length > melhor.length) melhor = c;
+  return melhor;
+}
+
+const GANCHOS = { aoMudar: (tab, state) => aoMudar(tab, state), agendarRascunho: (tab) => agendarRascunho(tab) };
+
+export function alternarEdicao(tab) {
+  const t = tab ?? activeTab;
+  if (!t) return Promise.resolve(false);
+  return t.editor ? sairDaEdicao(t, false) : entrarEmEdicao(t);
+}
+
+export async function entrarEmEdicao(tab) {
+  const t = tab ?? activeTab;
+  if (!t) return false;
+  if (t.editor) return true;
+  if (t.entrandoEmEdicao || !edicaoDisponivel() || !hasNativeBridge() || !t.path) return false;
+  if (t.escritaNegada) {
+    notaNegado(t);
+    return false;
+  }
+  if (t.decodePerda) {
+    bloquear(t, 'edit.blocked.decode');
+    return false;
+  }
+  if (typeof t.size === 'number' && t.size > MAX_BYTES_EDICAO) {
+    bloquear(t, 'edit.blocked.size');
+    return false;
+  }
+  t.entrandoEmEdicao = true;
+  const ocupado = mostrada(t) ? document.getElementById('editBtn') : null;
+  if (ocupado) {
+    ocupado.textContent = tr('edit.opening');
+    ocupado.setAttribute('aria-busy', 'true');
+    ocupado.disabled = true;
+  }
+  try {
+    try {
+      await chamar('kl_edit_begin', { path: t.path, raiz: raizProposta(t) });
+    } catch (e) {
+      tratarErroDeEntrada(t, e);
+      return false;
+    }
+    try {
+      await carregarCm();
+    } catch (e) {
+      chamar('kl_edit_end', { path: t.path }).catch(() => {});
+      flashErro(tr('edit.failed', { erro: textoDoErro(e) }));
+      return false;
+    }
+    if (!tabs.includes(t)) {
+      chamar('kl_edit_end', { path: t.path }).catch(() => {});
+      return false;
+    }
+    invalidarRenderCache(t);
+    criarEditor(t, GANCHOS);
+    if (mostrada(t)) {
+      t.previewOn = false;
+      setPreviewOn(false);
+      renderDoc();
+      t.editor.view.focus();
+      segurarEnterVazado(t.editor.view);
+    }
+    carregarLinguagem(t);
+    if (mostrada(t)) {
+      if (t.kind === 'json') flashNote(tr('edit.jsonSource'));
+      else if (t.editor.semRascunho) flashNote(tr('edit.draft.sensitive'));
+    }
+    publicar(EVENTOS.edicaoIniciada, { aba: t });
+    return true;
+  } finally {
+    t.entrandoEmEdicao = false;
+    if (ocupado && ocupado.isConnected) {
+      ocupado.textContent = tr('edit.button');
+      ocupado.removeAttribute('aria-busy');
+      ocupado.disabled = false;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Leaving
+
+function encerrar(tab) {
+  const ed = tab.editor;
+  if (!ed) return;
+  tab.editor = null;
+  cancelarRascunho(ed);
+  tab.conflito = null;
+  if (ed.dirty) espelharSujeira(tab, false);
+  tab.estadoGuardado = ed.dirty
+    ? null
+    : { state: ed.view.state, texto: tab.text, c: ed.c, facets: ed.facets, langPronta: ed.langPronta };
+  ed.view.destroy();
+  if (tab.path) chamar('kl_edit_end', { path: tab.path }).catch(() => {});
+  publicar(EVENTOS.edicaoEncerrada, { aba: tab });
+}
+
+export async function sairDaEdicao(tab, forcar) {
+  const t = tab ?? activeTab;
+  if (!t || !t.editor) return true;
+  if (t.editor.dirty && !forcar) {
+    flashErro(tr('edit.exitDirty', { atalho: atalhoDeSalvar() }));
+    return false;
+  }
+  const foco = mostrada(t) ? controleComFoco() : null;
+  encerrar(t);
+  if (mostrada(t)) {
+    renderDoc();
+    devolverFoco(foco);
+  }
+  renderTabs();
+  return true;
+}
+
+export function encerrarEdicaoDaAba(tab) {
+  if (!tab || !tab.editor) return;
+  encerrar(tab);
+  tab.estadoGuardado = null;
+}
+
+export async function cancelarEdicao(tab) {
+  const t = tab ?? activeTab;
+  const ed = t && t.editor;
+  if (!ed) return true;
+  if (ed.salvando) return false;
+  if (!ed.dirty) return sairDaEdicao(t, false);
+  await flushRascunho(t, true);
+  if (t.editor !== ed || !ed.dirty) return t.editor ? sairDaEdicao(t, false) : true;
+  const guardado = {
+    state: ed.view.state,
+    docSalvo: ed.docSalvo,
+    c: ed.c,
+    facets: ed.facets,
+    langPronta: ed.langPronta,
+    texto: t.text,
+    hash: t.hash,
+  };
+  await sairDaEdicao(t, true);
+  if (mostrada(t)) {
+    notaComAcoes(tr('edit.discarded'), [{ rotulo: tr('marks.undo'), fn: () => desfazerCancelamento(t, guardado) }], undefined, NOTA_DESFAZER_MS);
+  }
+  return true;
+}
+
+export async function desfazerCancelamento(tab, g) {
+  if (!tabs.includes(tab) || tab.editor) return false;
+  if (tab !== activeTab) activateTabById(tab.id);
+  if (tab.text === g.texto && tab.hash === g.hash) {
+    tab.estadoGuardado = { ...g };
+    const ok = await entrarEmEdicao(tab);
+    if (!ok) tab.estadoGuardado = null;
+    return ok;
+  }
+  return recuperarRascunho(tab, { texto: g.state.doc.toString(), base_hash: g.hash, descartado: true });
+}
+
+// ---------------------------------------------------------------------------
+// Mounting in the document area
+
+export function montarVistaDeEdicao(tab, cabecalho) {
+  const ed = tab && tab.editor;
+  if (!ed || !shell) return;
+  shell.classList.remove('is-preview');
+  const meta = shell.querySelector(':scope > .doc-meta');
+  if (ed.view.dom.parentNode === shell && meta) {
+    // Re-attaching the editor on every zoom or settings change would lose the
+    // cursor's focus: only the header is replaced.
+    const foco = controleComFoco();
+    const molde = document.createElement('template');
+    molde.innerHTML = cabecalho;
+    meta.replaceWith(molde.content);
+    devolverFoco(foco);
+  } else {
+    shell.innerHTML = cabecalho;
+    shell.appendChild(ed.view.dom);
+    ed.view.requestMeasure();
+  }
+  sincronizarBanner(tab);
+  atualizarFacets(tab);
+}
+
+// ---------------------------------------------------------------------------
+// Context menu
+
+export function podeEditarPeloMenu(tab) {
+  return !!tab && edicaoDisponivel() && hasNativeBridge() && !!tab.path && !tab.escritaNegada && !tab.editor;
+}
+
+export async function editarNasLinhas(tab, faixa) {
+  const t = tab ?? activeTab;
+  const ok = await entrarEmEdicao(t);
+  const ed = t && t.editor;
+  // The re-indented JSON view's lines are not the file's.
+  if (!ed || !faixa || !faixa.ini || t.kind === 'json') return ok;
+  const doc = ed.view.state.doc;
+  const { ini, fim } = faixaDeLinhas(faixa, doc.lines);
+  const sel = { anchor: doc.line(ini).from, head: doc.line(fim).to };
+  const { EditorView } = await carregarCm();
+  ed.view.dispatch({ selection: sel, effects: EditorView.scrollIntoView(sel.anchor, { y: 'center' }) });
+  if (mostrada(t)) ed.view.focus();
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// A draft kept from before
+
+function dataDoRascunho(ts) {
+  const n = typeof ts === 'number' && Number.isFinite(ts) ? ts : 0;
+  return new Date(n).toLocaleString(I18N_NUM);
+}
+
+export async function ofertarRascunho(tab) {
+  if (!tab || !tab.path || tab.editor || tab.ofertando || !hasNativeBridge()) return false;
+  tab.ofertando = true;
+  try {
+    // A tab opened at boot arrives before the host said whether edit mode
+    // exists at all.
+    await edicaoPronta();
+    if (!edicaoDisponivel() || tab.editor) return false;
+    let r;
+    try {
+      r = await chamar('kl_draft_get', { path: tab.path });
+    } catch {
+      return false;
+    }
+    if (r === null || typeof r !== 'object' || typeof r.texto !== 'string') return false;
+    if (!tabs.includes(tab) || tab.editor) return false;
+    if (formaDoEditor(r.texto) === formaDoEditor(tab.text)) {
+      apagarRascunho(tab.path);
+      return false;
+    }
+    const data = dataDoRascunho(r.ts);
+    // The log tells afterwards what a user was offered, after a crash above all.
+    logar('info', 'rascunho oferecido' + (r.descartado === true ? ' (descartado)' : ''));
+    const resposta = r.descartado === true
+      ? await perguntar(tr('edit.draft.discarded', { data }),
+          [botao('apagar', 'edit.draft.delete'), botao('recuperar', 'edit.draft.recover', true)], 'editDraftDialog')
+      : await perguntar(tr('edit.draft.offer', { data }),
+          [botao('descartar', 'edit.draft.discard'), botao('recuperar', 'edit.draft.recover', true)], 'editDraftDialog');
+    if (resposta === 'descartar' || resposta === 'apagar') {
+      apagarRascunho(tab.path);
+      return false;
+    }
+    if (resposta !== 'recuperar') return false;
+    return recuperarRascunho(tab, r);
+  } finally {
+    tab.ofertando = false;
+  }
+}
+
+export async function recuperarRascunho(tab, r) {
+  const ok = await entrarEmEdicao(tab);
+  const ed = tab.editor;
+  if (!ok || !ed) return false;
+  ed.rasc.gravado = r.descartado !== true;
+  const atual = ed.view.state.doc.toString();
+  if (atual !== formaDoEditor(r.texto)) ed.view.dispatch(trocaDoMiolo(ed.view.state, atual, r.texto, true));
+  if (typeof r.base_hash === 'string' && r.base_hash !== '' && r.base_hash !== tab.hash) {
+    tab.conflito = { modified: tab.lastModified, size: tab.size, hash: tab.hash, rascunho: true, dispensado: false };
+    tab.hash = r.base_hash;
+    sincronizarBanner(tab);
+  }
+  return true;
+}
