@@ -7,10 +7,9 @@
 
 import { tr, teclasDaPlataforma } from './i18n.js';
 import { ehTeclaDeIme, scroller } from './dom.js';
-import { tabs, activeTab, previewOn } from './estado.js';
+import { tabs, activeTab, previewOn, publicarListaDeAbas } from './estado.js';
 import {
   activateTab,
-  renderTabs,
   edicaoDisponivel as edicaoLigada,
   estaEmEdicao,
   sairDaEdicao,
@@ -94,7 +93,7 @@ export function stepTab(passo) {
   const alvo = tabs[(((i + passo) % n) + n) % n];
   if (alvo === activeTab) return;
   activateTab(alvo, false);
-  renderTabs();
+  publicarListaDeAbas();
 }
 
 // ---------------------------------------------------------------------------
@@ -303,7 +302,7 @@ export function aoTeclar(e) {
     if (tab) {
       e.preventDefault();
       activateTab(tab, false);
-      renderTabs();
+      publicarListaDeAbas();
       return;
     }
   }

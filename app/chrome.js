@@ -9,7 +9,6 @@ import {
   showFile,
   abrirCaminhos,
   ingestPath,
-  imprimirDocumento,
   openFind,
   closeFind,
   fecharSettings,
@@ -19,7 +18,7 @@ import { shortNameOf, ouvir, EVENTOS } from './estado.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { pastaDoCaminho } from './caminhos.js';
 import { flashErro } from './notas.js';
-import { registrarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
+import { registrarAcao, rodarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
 
 // The keyboard shortcuts live in a module of their own.
 
@@ -104,7 +103,7 @@ function ligarBotoesDoCabecalho() {
     });
   }
   const imprimir = document.getElementById('printBtn');
-  if (imprimir) imprimir.addEventListener('click', () => imprimirDocumento());
+  if (imprimir) imprimir.addEventListener('click', () => rodarAcao('print'));
 }
 
 // ---------------------------------------------------------------------------
@@ -341,6 +340,7 @@ export async function abrirManual() {
 
 export function setupChrome() {
   ouvir(EVENTOS.caminhoAberto, ({ path }) => anotarRecente(path));
+  ouvir(EVENTOS.telaInicialMostrada, () => renderRecentes());
   // Another window's zoom, brought within this window's bounds.
   aoMudarPref(ZOOM_KEY, (z) => {
     if (z !== zoom) applyZoom(z);

@@ -18,14 +18,12 @@ import {
   setPreviewOn,
   publicar,
   EVENTOS,
+  publicarListaDeAbas,
+  publicarDocumentoMudou,
 } from './estado.js';
 import {
   showFile,
-  closeTab,
   activateTabById,
-  renderTabs,
-  renderDoc,
-  aplicarMetaDoDisco,
   treeRoots,
   comboDoAtalho,
   reancorarNivel1,
@@ -64,7 +62,8 @@ import {
   entradasDeSaida,
   formaDoEditor,
 } from './edicao-regras.js';
-import { registrarAcao } from './acoes.js';
+import { registrarAcao, rodarAcao } from './acoes.js';
+import { aplicarMetaDoDisco } from './resposta-de-leitura.js';
 
 export { formatoDaAba } from './edicao-regras.js';
 export { trocaDoMiolo } from './edicao-editor.js';
@@ -413,7 +412,7 @@ export async function entrarEmEdicao(tab) {
     if (mostrada(t)) {
       t.previewOn = false;
       setPreviewOn(false);
-      renderDoc();
+      publicarDocumentoMudou();
       t.editor.view.focus();
       segurarEnterVazado(t.editor.view);
     }
@@ -457,7 +456,7 @@ export function aoMudar(tab, state) {
     if (ed.rasc.gravado) apagarRascunhoDoBuffer(tab);
   }
   if (mostrada(tab) && ed.view.dom.isConnected) sincronizarBotao(tab);
-  renderTabs();
+  publicarListaDeAbas();
 }
 
 // ---------------------------------------------------------------------------
@@ -488,10 +487,10 @@ export async function sairDaEdicao(tab, forcar) {
   const foco = mostrada(t) ? controleComFoco() : null;
   encerrar(t);
   if (mostrada(t)) {
-    renderDoc();
+    publicarDocumentoMudou();
     devolverFoco(foco);
   }
-  renderTabs();
+  publicarListaDeAbas();
   return true;
 }
 
@@ -674,7 +673,7 @@ export async function salvar(tab, opcoes = {}) {
     console.error('[marcas] reancoragem ao salvar falhou:', e);
   }
   if (t.editor === ed && ed.view.state.doc === state.doc) semearMarcas(t);
-  if (mostrada(t)) renderDoc();
+  if (mostrada(t)) publicarDocumentoMudou();
   notaDeSalvo(t, r);
   return true;
 }
@@ -775,7 +774,7 @@ function aplicarDisco(tab, p, historico) {
     }
     semearMarcas(tab);
   }
-  if (mostrada(tab)) renderDoc();
+  if (mostrada(tab)) publicarDocumentoMudou();
   else sincronizarBanner(tab);
   return mudou || textoMudou;
 }
@@ -848,14 +847,14 @@ export async function abrirDiferencas(tab) {
     return false;
   }
   if (!tabs.includes(tab)) return false;
-  for (const velha of tabs.filter((t) => t.diffDe === tab.id)) await closeTab(velha.id);
+  for (const velha of tabs.filter((t) => t.diffDe === tab.id)) await rodarAcao('close-tab', velha);
   await showFile(tr('edit.diff.tabName', { nome: shortNameOf(tab.name) }), d);
   const diff = activeTab;
   if (!diff || diff === tab) return false;
   Object.assign(diff, { kind: 'code', lang: 'diff', badge: 'diff', preview: null, diffDe: tab.id });
   invalidarRenderCache(diff);
-  renderDoc();
-  renderTabs();
+  publicarDocumentoMudou();
+  publicarListaDeAbas();
   return true;
 }
 
@@ -872,7 +871,7 @@ export function rodapeDoDiff(d) {
 export async function fecharDiff(d) {
   if (!d) return;
   const fonte = tabs.find((t) => t.id === d.diffDe);
-  await closeTab(d.id);
+  await rodarAcao('close-tab', d);
   if (fonte && tabs.includes(fonte)) {
     activateTabById(fonte.id);
     if (fonte.editor) fonte.editor.view.focus();
@@ -964,8 +963,8 @@ export async function salvarEm(tab, opcoes = {}) {
   }
   ed.docSalvo = state.doc;
   aoMudar(t, ed.view.state);
-  if (mostrada(t)) renderDoc();
-  renderTabs();
+  if (mostrada(t)) publicarDocumentoMudou();
+  publicarListaDeAbas();
   notaDeSalvo(t, r);
   return true;
 }

@@ -23,6 +23,7 @@ const CAMADAS = {
     'busca-aproximada.js', 'busca-texto.js', 'line-diff.js', 'edicao-regras.js', 'marcas-exportar.js', 'manual-marcadores.js',
     'miniaturas.js', 'impressao.js',
     'atualizacao-regras.js',
+    'resposta-de-leitura.js',
   ],
   // A feature of several files lists them together; they may import each other.
   funcionalidades: [
@@ -229,15 +230,10 @@ test('the cycle finder reports each cycle once, as a path', () => {
 // event, a render pass, a preference subscription or an action. The list only
 // shrinks: an entry whose hooks are gone fails until it is struck off.
 const AINDA_EM_CICLO = [
-  'abas → doc-view',
   'abas → edicao',
-  'abas → tabs-drag',
   'atalhos → edicao',
-  'edicao → doc-view',
   'edicao → editor-externo',
   'edicao → marcas',
-  'leitura → abas',
-  'leitura → doc-view',
   'leitura → edicao',
   'leitura → marcas',
   'leitura → tree',

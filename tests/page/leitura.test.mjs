@@ -17,9 +17,8 @@ await ligarFuncionalidades(['atalhos',
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'seletores', 'editor-externo', 'edicao',
 ]);
-const { looksBinary, FORMATO_CONHECIDO, metaDoPayload, aplicarMetaDoDisco, abrirCaminhos, ingestPath, reloadTab } = await import(
-  urlDoModulo('leitura.js')
-);
+const { looksBinary, FORMATO_CONHECIDO, abrirCaminhos, ingestPath, reloadTab } = await import(urlDoModulo('leitura.js'));
+const { metaDoPayload, aplicarMetaDoDisco } = await import(urlDoModulo('resposta-de-leitura.js'));
 const { EXT_BINARIAS } = await import(urlDoModulo('catalog.js'));
 const { nomeDaPasta, pastaDoCaminho, pastaContem } = caminhos;
 const { openViaNative, openFolderViaNative, pedirPasta } = await import(urlDoModulo('seletores.js'));
