@@ -29,3 +29,21 @@ test('without the host, the browser prints the paper header and footer once, fro
   assert.match(document.getElementById('printFoot').textContent, /^Impresso com Kelvaro em \d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/);
   await fecharAbas();
 });
+
+test("the header's print button prints the document as the menu's Print does", async () => {
+  await abrir('botao.md', '# b\n');
+  let impressoes = 0;
+  const original = window.print;
+  window.print = () => {
+    impressoes += 1;
+  };
+  try {
+    document.getElementById('printBtn').click();
+    await new Promise((r) => setImmediate(r));
+  } finally {
+    window.print = original;
+  }
+  assert.equal(impressoes, 1);
+  assert.equal(document.querySelector('#printHead .print-name').textContent, 'botao.md');
+  await fecharAbas();
+});

@@ -237,6 +237,24 @@ test('a read error is shown on the error screen with the host text, keeping the 
   assert.equal(estado.currentDoc, estado.activeTab);
 });
 
+test('the error and not-viewable screens keep the document they replace, which comes back as it was left', async () => {
+  recomecar();
+  hostDeArquivos({ '/w/a.md': '# a\n\ntexto' });
+  await ingestPath('/w/a.md');
+  const tab = estado.activeTab;
+  const barraDoDocumento = shell().querySelector('.doc-meta');
+  assert.ok(barraDoDocumento);
+  for (const path of ['/w/sumido.md', '/w/foto.png']) {
+    await ingestPath(path);
+    assert.ok(shell().querySelector('.state'), path);
+    assert.ok(!barraDoDocumento.isConnected, path);
+    abas.activateTabById(tab.id);
+    assert.equal(estado.currentDoc, tab, path);
+    // The same elements, not a new render of the text.
+    assert.equal(shell().querySelector('.doc-meta'), barraDoDocumento, path);
+  }
+});
+
 test('the open dialog hands its paths to the road; a cancel does nothing', async () => {
   recomecar();
   let escolha = ['/w/x.md'];
