@@ -9,19 +9,27 @@ await montarVista([
   'edicao',
 ]);
 
-test('without the host, the browser prints the paper header and footer once, from the print preferences', async () => {
-  const imprimir = await import(urlDoModulo('imprimir.js'));
-  await abrir('relatorio.md', '# a\n');
+// How many times the browser's print ran during fn, none of them shown.
+async function contarImpressoes(fn) {
   let impressoes = 0;
   const original = window.print;
   window.print = () => {
     impressoes += 1;
   };
   try {
-    assert.equal(await imprimir.imprimirDocumento(), true);
+    await fn();
   } finally {
     window.print = original;
   }
+  return impressoes;
+}
+
+test('without the host, the browser prints the paper header and footer once, from the print preferences', async () => {
+  const imprimir = await import(urlDoModulo('imprimir.js'));
+  await abrir('relatorio.md', '# a\n');
+  const impressoes = await contarImpressoes(async () => {
+    assert.equal(await imprimir.imprimirDocumento(), true);
+  });
   assert.equal(impressoes, 1);
   assert.equal(document.querySelector('#printHead .print-name').textContent, 'relatorio.md');
   assert.equal(document.querySelector('#printHead .print-path').textContent, '/tmp/relatorio.md');
@@ -32,17 +40,10 @@ test('without the host, the browser prints the paper header and footer once, fro
 
 test("the header's print button prints the document as the menu's Print does", async () => {
   await abrir('botao.md', '# b\n');
-  let impressoes = 0;
-  const original = window.print;
-  window.print = () => {
-    impressoes += 1;
-  };
-  try {
+  const impressoes = await contarImpressoes(async () => {
     document.getElementById('printBtn').click();
     await new Promise((r) => setImmediate(r));
-  } finally {
-    window.print = original;
-  }
+  });
   assert.equal(impressoes, 1);
   assert.equal(document.querySelector('#printHead .print-name').textContent, 'botao.md');
   await fecharAbas();
