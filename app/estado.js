@@ -98,6 +98,13 @@ export const EVENTOS = Object.freeze({
   // The start screen was put back in the document area; the recent files
   // are drawn on it. dados: {}.
   telaInicialMostrada: 'telaInicialMostrada',
+  // A tab's mark popover closed, saved or not; a re-read of its file that
+  // waited for it may now replace the text. dados: { aba }.
+  popoverDeMarcaFechado: 'popoverDeMarcaFechado',
+  // A mark was just saved on lines ini to fim of the document on screen;
+  // its panel may lay the text out anew, and those lines stay in sight.
+  // dados: { aba, ini, fim }.
+  linhasMarcadas: 'linhasMarcadas',
 });
 
 const ouvintes = new Map();

@@ -136,14 +136,10 @@ export const unfoldToReveal = gancho('unfoldToReveal', 'folding');
 // leitura
 // abrirCaminhos(paths, {aoPintar}?) → Promise: opens files and folders in this window or a new one
 export const abrirCaminhos = gancho('abrirCaminhos', 'leitura');
-// applyReloadedText(tab, payload) → boolean: puts a re-read text in the tab; true when it changed
-export const applyReloadedText = gancho('applyReloadedText', 'leitura');
 // ingestFiles(FileList|File[]) → Promise: opens file objects in order
 export const ingestFiles = gancho('ingestFiles', 'leitura');
 // ingestPath(path, leitura?) → Promise<boolean>: reads a path and opens it in a tab
 export const ingestPath = gancho('ingestPath', 'leitura');
-// manterLinhasNaTela(ini, fim) → undefined: keeps those lines in sight across the next layout
-export const manterLinhasNaTela = gancho('manterLinhasNaTela', 'leitura');
 // posicaoDeLeitura() → {md, linha, desloc}|null: where the reader is in the document
 export const posicaoDeLeitura = gancho('posicaoDeLeitura', 'leitura');
 // rolarParaLinhaDeLeitura(linha) → boolean: puts that line at the reading edge; false when it could not

@@ -19,6 +19,7 @@ import {
   definirTexto,
   perdaDeDecode,
   publicar,
+  ouvir,
   EVENTOS,
   publicarDocumentoMudou,
 } from './estado.js';
@@ -610,6 +611,13 @@ export function manterLinhasNaTela(ini, fim) {
 export function setupLinhaDoLeitor() {
   registrarAcao('reload', (tab = activeTab) => {
     if (tab) return reloadTab(tab, true);
+  });
+  ouvir(EVENTOS.linhasMarcadas, ({ ini, fim }) => manterLinhasNaTela(ini, fim));
+  // A re-read that came while the popover was open waited for it.
+  ouvir(EVENTOS.popoverDeMarcaFechado, ({ aba }) => {
+    const adiada = aba.recargaAdiada;
+    aba.recargaAdiada = null;
+    if (adiada) applyReloadedText(aba, adiada);
   });
   if (!shell || !scroller) return;
   scroller.addEventListener('scroll', aoRolarOLeitor, { passive: true });

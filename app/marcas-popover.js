@@ -5,8 +5,8 @@
 import { tr } from './i18n.js';
 import { shell, scroller, alturaDaJanela, prenderTab, ehTeclaDeIme } from './dom.js';
 import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
-import { tabs, activeTab, currentDoc } from './estado.js';
-import { applyReloadedText, linhasSelecionadas, salvar as salvarEdicao, manterLinhasNaTela, lineAtY, linhaVisivel, ocorrenciaAtual } from './ganchos.js';
+import { tabs, activeTab, currentDoc, publicar, EVENTOS } from './estado.js';
+import { linhasSelecionadas, salvar as salvarEdicao, lineAtY, linhaVisivel, ocorrenciaAtual } from './ganchos.js';
 import { flashNote, esconderNota } from './notas.js';
 import { intervaloNoDocumento, linhaDaTela } from './abrir-editor.js';
 import { criarAncora, inteiro } from './ancoras.js';
@@ -415,10 +415,8 @@ export async function fecharPopoverMarca(salvar) {
   esconder();
   if (salvar && criarOuAtualizar(tab, d)) flashNote(tr('marks.added'));
   // Its panel may have just opened beside the text, laying it out narrower.
-  if (salvar && tab === currentDoc) manterLinhasNaTela(d.ini, d.fim);
-  const adiada = tab.recargaAdiada;
-  tab.recargaAdiada = null;
-  if (adiada) applyReloadedText(tab, adiada);
+  if (salvar && tab === currentDoc) publicar(EVENTOS.linhasMarcadas, { aba: tab, ini: d.ini, fim: d.fim });
+  publicar(EVENTOS.popoverDeMarcaFechado, { aba: tab });
   if (!salvar) return false;
   await salvarMarcas(tab);
   avisarFalhaDeGravacao(tab);
