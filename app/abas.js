@@ -18,14 +18,9 @@ import { shell, scroller, docFile, tabbar } from './dom.js';
 import { classify, extOf, escapeHtml } from './catalog.js';
 import { countLines, LIMIAR_ABRINDO, LIMIAR_ABRINDO_LINHAS } from './render-source.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
-import {
-  renderDoc,
-  closeFile,
-  fitPreviewFrame,
-  reloadTab,
-  fecharJanelaAtual,
-} from './ganchos.js';
 import { textoRetido, podeDescartar, largarTexto } from './guardas-do-texto.js';
+import { fitPreviewFrame } from './preview.js';
+import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { rodarPassos } from './passos-de-render.js';
 import { flashErro } from './notas.js';
 import { relatarConteudo } from './conteudo-da-janela.js';
@@ -50,13 +45,14 @@ import {
   perdaDeDecode,
   previewOn,
   publicar,
+  publicarDocumentoMudou,
   ouvir,
   shortNameOf,
   stateHtml,
   tabs,
 } from './estado.js';
 import { closeOnLastTab, wrapOn, WRAP_KEY, aoMudarPref } from './preferencias.js';
-import { registrarAcao } from './acoes.js';
+import { registrarAcao, rodarAcao } from './acoes.js';
 
 // ---------------------------------------------------------------------------
 // Render cache: the live document of a tab that leaves the screen, so that
@@ -131,7 +127,7 @@ export function activateTab(tab, zerarRolagem) {
         }
         rodarPassos({ momento: 'cache', doc: tab, raiz: shell });
       } else {
-        renderDoc();
+        publicarDocumentoMudou();
         // Its kept copy was dropped: rendered afresh, it still shows the
         // reader's part first, where the reader left it.
         const retorno = retornos.get(tab);
@@ -317,7 +313,7 @@ export async function closeTab(id) {
   if (tabs.length === 0) {
     // The start screen first, so a refused or failed window close leaves a
     // usable window behind.
-    closeFile();
+    publicar(EVENTOS.ultimaAbaFechada, { aba: tab });
     publicar(EVENTOS.abaFechada, { aba: tab, restantes: 0 });
     if (closeOnLastTab) fecharJanelaAtual();
   } else {
@@ -328,6 +324,13 @@ export async function closeTab(id) {
     publicar(EVENTOS.abaFechada, { aba: tab, restantes: tabs.length });
   }
   renderTabs();
+}
+
+function fecharJanelaAtual() {
+  if (!hasNativeBridge()) return;
+  Promise.resolve()
+    .then(() => invokeNative('kl_close_window'))
+    .catch((e) => flashErro(mensagemDeErro(e)));
 }
 
 // ---------------------------------------------------------------------------
@@ -507,7 +510,7 @@ function aoClicarNaBarra(e) {
   const recarregar = alvo.closest('.tab-reload');
   if (recarregar) {
     const tab = abaPeloElemento(recarregar);
-    if (tab) reloadTab(tab, true);
+    if (tab) rodarAcao('reload', tab);
     return;
   }
   const el = alvo.closest('.tab');
@@ -566,6 +569,9 @@ export function setupAbas() {
   // A screen change that comes with a changed tab list draws the bar before
   // the new screen is painted.
   ouvir(EVENTOS.listaDeAbasMudou, () => renderTabs());
+  // Another screen takes the place of the document: it comes back kept.
+  ouvir(EVENTOS.documentoSaiDaTela, ({ aba }) => guardarRenderCache(aba));
+  ouvir(EVENTOS.aberturaComecou, ({ titulo }) => mostrarNotaDeAbertura(titulo));
   guardarShellInicial(shell ? shell.innerHTML : '');
   if (document.body) document.body.classList.toggle('wrap', wrapOn);
   aoMudarPref(WRAP_KEY, (on) => document.body.classList.toggle('wrap', on));

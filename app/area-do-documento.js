@@ -5,9 +5,10 @@ import { tr } from './i18n.js';
 import { shell } from './dom.js';
 import { notViewablePath, tentativasSistema, setTentativasSistema } from './estado.js';
 import { invokeNative, mensagemDeErro } from './ponte.js';
-import { openViaPicker, rotearLink } from './ganchos.js';
+import { rotearLink } from './ganchos.js';
 import { expandirLinhaCortada } from './copia-do-texto.js';
 import { flashErro } from './notas.js';
+import { rodarAcao } from './acoes.js';
 
 function passarAoSistema() {
   const path = notViewablePath;
@@ -21,7 +22,7 @@ function aoClicar(e) {
   const alvo = e.target && typeof e.target.closest === 'function' ? e.target : null;
   if (!alvo) return;
   if (alvo.closest('#dropzone')) {
-    openViaPicker();
+    rodarAcao('open');
     return;
   }
   const sistema = alvo.closest('#openSystemBtn');
@@ -50,7 +51,7 @@ function aoTeclar(e) {
   const ativar = e.key === 'Enter' || e.key === ' ';
   if (ativar && alvo.closest('#dropzone') === alvo) {
     e.preventDefault();
-    openViaPicker();
+    rodarAcao('open');
   } else if (ativar && alvo.classList.contains('line-cut')) {
     e.preventDefault();
     expandirLinhaCortada(alvo);

@@ -4,7 +4,7 @@
 // files a second time.
 
 import { hasNativeBridge } from './ponte.js';
-import { ingestFile, ingestFiles } from './ganchos.js';
+import { ingestFiles } from './ganchos.js';
 
 let profundidade = 0;
 
@@ -36,12 +36,14 @@ export function setupArrastoDaPagina() {
     if (itens.length && typeof itens[0].getAsFileSystemHandle === 'function') {
       const pedidos = itens.map((i) => i.getAsFileSystemHandle());
       const planos = itens.map((i) => i.getAsFile());
-      Promise.all(pedidos.map((p) => Promise.resolve(p).catch(() => null))).then(async (alcas) => {
+      Promise.all(pedidos.map((p) => Promise.resolve(p).catch(() => null))).then((alcas) => {
+        const entradas = [];
         for (let i = 0; i < itens.length; i++) {
           const alca = alcas[i];
-          if (alca && alca.kind === 'file') await ingestFile({ handle: alca });
-          else if (planos[i]) await ingestFile(planos[i]);
+          if (alca && alca.kind === 'file') entradas.push({ handle: alca });
+          else if (planos[i]) entradas.push(planos[i]);
         }
+        return ingestFiles(entradas);
       });
       return;
     }

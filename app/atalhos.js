@@ -7,11 +7,17 @@
 
 import { tr, teclasDaPlataforma } from './i18n.js';
 import { ehTeclaDeIme, scroller } from './dom.js';
-import { tabs, activeTab, previewOn, ouvir, EVENTOS, edicaoDisponivel as edicaoLigada, estaEmEdicao } from './estado.js';
 import {
-  activateTab,
-  renderTabs,
-} from './ganchos.js';
+  tabs,
+  activeTab,
+  previewOn,
+  ouvir,
+  EVENTOS,
+  edicaoDisponivel as edicaoLigada,
+  estaEmEdicao,
+  publicarListaDeAbas,
+} from './estado.js';
+import { activateTab } from './ganchos.js';
 import {
   wrapOn,
   imagesOn,
@@ -96,7 +102,7 @@ export function stepTab(passo) {
   const alvo = tabs[(((i + passo) % n) + n) % n];
   if (alvo === activeTab) return;
   activateTab(alvo, false);
-  renderTabs();
+  publicarListaDeAbas();
 }
 
 // ---------------------------------------------------------------------------
@@ -240,7 +246,7 @@ export function aoTeclar(e) {
     if (tab) {
       e.preventDefault();
       activateTab(tab, false);
-      renderTabs();
+      publicarListaDeAbas();
       return;
     }
   }

@@ -9,7 +9,6 @@ import {
   showFile,
   abrirCaminhos,
   ingestPath,
-  imprimirDocumento,
 } from './ganchos.js';
 import { gravarPref, aoMudarPref, ZOOM_KEY } from './preferencias.js';
 import { shortNameOf, ouvir, EVENTOS } from './estado.js';
@@ -101,7 +100,7 @@ function ligarBotoesDoCabecalho() {
     });
   }
   const imprimir = document.getElementById('printBtn');
-  if (imprimir) imprimir.addEventListener('click', () => imprimirDocumento());
+  if (imprimir) imprimir.addEventListener('click', () => rodarAcao('print'));
 }
 
 // ---------------------------------------------------------------------------
@@ -337,6 +336,7 @@ export async function abrirManual() {
 
 export function setupChrome() {
   ouvir(EVENTOS.caminhoAberto, ({ path }) => anotarRecente(path));
+  ouvir(EVENTOS.telaInicialMostrada, () => renderRecentes());
   // Another window's zoom, brought within this window's bounds.
   aoMudarPref(ZOOM_KEY, (z) => {
     if (z !== zoom) applyZoom(z);

@@ -17,12 +17,10 @@ import { renderMarkdown, TETO_MARKDOWN } from './render-md.js';
 import { markRefs, markUrlsInCode } from './md-codigo.js';
 import { resolveLocalImages } from './documento-imagens.js';
 import { sincronizarLinks } from './documento-links.js';
-import { buildPreview } from './preview.js';
+import { buildPreview, fitPreviewFrame } from './preview.js';
 import {
   posicaoDeLeitura,
   rolarParaLinhaDeLeitura,
-  guardarRenderCache,
-  renderRecentes,
   montarVistaDeEdicao,
 } from './ganchos.js';
 import { htmlDosBotoes } from './barra-do-documento.js';
@@ -41,6 +39,7 @@ import {
   stateHtml,
   INITIAL_SHELL,
   publicar,
+  ouvir,
   EVENTOS,
   invalidarRenderCache,
   estaEmEdicao,
@@ -204,18 +203,6 @@ export function togglePreview() {
   if (scroller) scroller.scrollTop = 0;
 }
 
-// The bar's height varies (buttons wrap on narrow windows, the CSS preview
-// puts its tokens above the frame), so the frame is measured, not assumed.
-export function fitPreviewFrame() {
-  if (!shell || !scroller) return;
-  const frame = shell.querySelector('.preview-frame');
-  if (!frame) return;
-  frame.style.height = '';
-  const topo = frame.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
-  const margem = parseFloat(window.getComputedStyle(shell).paddingBottom) || 0;
-  frame.style.height = Math.max(320, Math.round(scroller.clientHeight - topo - margem)) + 'px';
-}
-
 export function closeFile() {
   for (const aba of tabs) largarTexto(aba);
   setTabs([]);
@@ -228,7 +215,7 @@ export function closeFile() {
       publicar(EVENTOS.arquivosFechados, {});
       shell.classList.remove('is-preview');
       shell.innerHTML = INITIAL_SHELL;
-      renderRecentes();
+      publicar(EVENTOS.telaInicialMostrada, {});
     },
   });
   if (scroller) scroller.scrollTop = 0;
@@ -236,7 +223,7 @@ export function closeFile() {
 
 export function showError(msg) {
   const aba = activeTab;
-  if (aba) guardarRenderCache(aba);
+  if (aba) publicar(EVENTOS.documentoSaiDaTela, { aba });
   mostrarNaTela({
     aba,
     doc: null,
@@ -250,6 +237,9 @@ export function showError(msg) {
 
 export function setupDocView() {
   registrarAcao('preview', () => togglePreview());
+  ouvir(EVENTOS.documentoMudou, () => renderDoc());
+  ouvir(EVENTOS.aberturaFalhou, ({ mensagem }) => showError(mensagem));
+  ouvir(EVENTOS.ultimaAbaFechada, () => closeFile());
   window.addEventListener('resize', fitPreviewFrame);
   registrarPasso({
     nome: 'links',

@@ -14,15 +14,12 @@ import {
   textoDoEditor,
   publicar,
   EVENTOS,
+  publicarListaDeAbas,
+  publicarDocumentoMudou,
 } from './estado.js';
-import {
-  showFile,
-  closeTab,
-  activateTabById,
-  renderTabs,
-  renderDoc,
-  aplicarMetaDoDisco,
-} from './ganchos.js';
+import { showFile, activateTabById } from './ganchos.js';
+import { rodarAcao } from './acoes.js';
+import { aplicarMetaDoDisco } from './resposta-de-leitura.js';
 import { mensagemDeErro } from './ponte.js';
 import { flashNote, flashErro } from './notas.js';
 import { semearMarcas, trocaDoMiolo } from './edicao-editor.js';
@@ -78,7 +75,7 @@ function aplicarDisco(tab, p, historico) {
     publicar(EVENTOS.textoDaAbaMudou, { aba: tab, antes: antigo, depois: p.text });
     semearMarcas(tab);
   }
-  if (mostrada(tab)) renderDoc();
+  if (mostrada(tab)) publicarDocumentoMudou();
   else sincronizarBanner(tab);
   return mudou || textoMudou;
 }
@@ -121,14 +118,14 @@ export async function abrirDiferencas(tab) {
     return false;
   }
   if (!tabs.includes(tab)) return false;
-  for (const velha of tabs.filter((t) => t.diffDe === tab.id)) await closeTab(velha.id);
+  for (const velha of tabs.filter((t) => t.diffDe === tab.id)) await rodarAcao('close-tab', velha);
   await showFile(tr('edit.diff.tabName', { nome: shortNameOf(tab.name) }), d);
   const diff = activeTab;
   if (!diff || diff === tab) return false;
   Object.assign(diff, { kind: 'code', lang: 'diff', badge: 'diff', preview: null, diffDe: tab.id });
   invalidarRenderCache(diff);
-  renderDoc();
-  renderTabs();
+  publicarDocumentoMudou();
+  publicarListaDeAbas();
   return true;
 }
 
@@ -145,7 +142,7 @@ export function rodapeDoDiff(d) {
 export async function fecharDiff(d) {
   if (!d) return;
   const fonte = tabs.find((t) => t.id === d.diffDe);
-  await closeTab(d.id);
+  await rodarAcao('close-tab', d);
   if (fonte && tabs.includes(fonte)) {
     activateTabById(fonte.id);
     if (fonte.editor) fonte.editor.view.focus();

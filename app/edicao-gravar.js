@@ -3,8 +3,16 @@
 // to… elsewhere, and what to do with an edit whose file moved away.
 
 import { tr, nf } from './i18n.js';
-import { tabs, activeTab, definirTexto, shortNameOf, publicar, EVENTOS } from './estado.js';
-import { renderDoc, renderTabs } from './ganchos.js';
+import {
+  tabs,
+  activeTab,
+  definirTexto,
+  shortNameOf,
+  publicar,
+  EVENTOS,
+  publicarListaDeAbas,
+  publicarDocumentoMudou,
+} from './estado.js';
 import { flashNote, flashErro, esconderNota } from './notas.js';
 import { semearMarcas } from './edicao-editor.js';
 import {
@@ -117,7 +125,7 @@ export async function salvar(tab, opcoes = {}) {
   apagarRascunho(t.path);
   publicar(EVENTOS.textoDaAbaMudou, { aba: t, antes: antigo, depois: texto });
   if (t.editor === ed && ed.view.state.doc === state.doc) semearMarcas(t);
-  if (mostrada(t)) renderDoc();
+  if (mostrada(t)) publicarDocumentoMudou();
   notaDeSalvo(t, r);
   return true;
 }
@@ -251,8 +259,8 @@ export async function salvarEm(tab, opcoes = {}) {
   }
   ed.docSalvo = state.doc;
   aoMudar(t, ed.view.state);
-  if (mostrada(t)) renderDoc();
-  renderTabs();
+  if (mostrada(t)) publicarDocumentoMudou();
+  publicarListaDeAbas();
   notaDeSalvo(t, r);
   return true;
 }

@@ -5,8 +5,18 @@
 
 import { tr, I18N_NUM } from './i18n.js';
 import { shell } from './dom.js';
-import { tabs, activeTab, invalidarRenderCache, setPreviewOn, publicar, EVENTOS, edicaoDisponivel } from './estado.js';
-import { activateTabById, renderTabs, renderDoc } from './ganchos.js';
+import {
+  tabs,
+  activeTab,
+  invalidarRenderCache,
+  setPreviewOn,
+  publicar,
+  EVENTOS,
+  edicaoDisponivel,
+  publicarListaDeAbas,
+  publicarDocumentoMudou,
+} from './estado.js';
+import { activateTabById } from './ganchos.js';
 import { hasNativeBridge, logar } from './ponte.js';
 import { pastaContem } from './caminhos.js';
 import { raizesDaJanela } from './conteudo-da-janela.js';
@@ -111,7 +121,7 @@ export async function entrarEmEdicao(tab) {
     if (mostrada(t)) {
       t.previewOn = false;
       setPreviewOn(false);
-      renderDoc();
+      publicarDocumentoMudou();
       t.editor.view.focus();
       segurarEnterVazado(t.editor.view);
     }
@@ -160,10 +170,10 @@ export async function sairDaEdicao(tab, forcar) {
   const foco = mostrada(t) ? controleComFoco() : null;
   encerrar(t);
   if (mostrada(t)) {
-    renderDoc();
+    publicarDocumentoMudou();
     devolverFoco(foco);
   }
-  renderTabs();
+  publicarListaDeAbas();
   return true;
 }
 

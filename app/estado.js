@@ -43,9 +43,11 @@ export let marcadorNaTela = false;
 // subscribe in their set-up; this module calls no feature.
 
 export const EVENTOS = Object.freeze({
-  // The tab list or the active tab changed and the tab bar must be drawn
-  // again before the next screen is painted (mostrarNaTela with `abas`).
-  // dados: { aba, doc } as mostrarNaTela was given them.
+  // The tab list, the active tab or what a tab's label shows changed and the
+  // tab bar must be drawn again: before the next screen is painted
+  // (mostrarNaTela with `abas`), or at once by the module that changed it,
+  // where it reads the bar next. dados: { aba, doc } (the active tab and the
+  // document on screen).
   listaDeAbasMudou: 'listaDeAbasMudou',
   // The tab bar is being drawn again (fired as renderTabs starts): the open
   // files, their order or the active one may have changed. dados: { abas }.
@@ -109,6 +111,34 @@ export const EVENTOS = Object.freeze({
   // cannot be read any more): the edit is left without its file.
   // dados: { aba }.
   edicaoSemArquivo: 'edicaoSemArquivo',
+  // The document on screen must be laid out again, now: its text, its view
+  // or its edit mode changed, or it came on screen with no kept copy. The
+  // document view lays it out before publicar returns. dados: { doc }.
+  documentoMudou: 'documentoMudou',
+  // The active tab's document is leaving the screen for one that is no
+  // document (an error, a file that cannot be shown); its elements are kept
+  // for its return. dados: { aba }.
+  documentoSaiDaTela: 'documentoSaiDaTela',
+  // Files are being read for a window with no document on screen: the
+  // opening note stands in until the first one shows. dados: { titulo }.
+  aberturaComecou: 'aberturaComecou',
+  // Opening failed (a read, a dialog, the drop's set-up, the host's queue):
+  // the document area shows the message in place of a document.
+  // dados: { mensagem }.
+  aberturaFalhou: 'aberturaFalhou',
+  // The last tab left the list: the start screen comes back, before
+  // abaFechada. dados: { aba } (the tab that closed).
+  ultimaAbaFechada: 'ultimaAbaFechada',
+  // The start screen was put back in the document area; the recent files
+  // are drawn on it. dados: {}.
+  telaInicialMostrada: 'telaInicialMostrada',
+  // A tab's mark popover closed, saved or not; a re-read of its file that
+  // waited for it may now replace the text. dados: { aba }.
+  popoverDeMarcaFechado: 'popoverDeMarcaFechado',
+  // A mark was just saved on lines ini to fim of the document on screen;
+  // its panel may lay the text out anew, and those lines stay in sight.
+  // dados: { aba, ini, fim }.
+  linhasMarcadas: 'linhasMarcadas',
 });
 
 const ouvintes = new Map();
@@ -142,6 +172,18 @@ export function publicar(nome, dados) {
       console.error(`Kelvaro: ouvinte de ${nome} falhou:`, e);
     }
   }
+}
+
+// For a module that changed the tab list or a tab's label outside a screen
+// change: the bar is drawn again before this returns.
+export function publicarListaDeAbas() {
+  publicar(EVENTOS.listaDeAbasMudou, { aba: activeTab, doc: currentDoc });
+}
+
+// For a module that changed what the document on screen shows: it is laid
+// out again before this returns.
+export function publicarDocumentoMudou() {
+  publicar(EVENTOS.documentoMudou, { doc: currentDoc });
 }
 
 export function setTabs(lista) {

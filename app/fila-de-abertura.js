@@ -3,8 +3,8 @@
 // queue on the host until the page drains them.
 
 import { tr } from './i18n.js';
-import { shortNameOf } from './estado.js';
-import { showError, abrirCaminhos } from './ganchos.js';
+import { shortNameOf, publicar, EVENTOS } from './estado.js';
+import { abrirCaminhos } from './ganchos.js';
 import { flashNote } from './notas.js';
 import { hasNativeBridge, invokeNative, logar, mensagemDeErro, ouvirNativo } from './ponte.js';
 
@@ -79,7 +79,7 @@ export async function drainPendingFiles({ aoPintar } = {}) {
     if (caminhos.length > 0) logar('info', 'open-with drenado: ' + caminhos.length);
     await abrirCaminhos(caminhos, { aoPintar: pintar });
   } catch (e) {
-    showError(tr('err.openWith', { erro: mensagemDeErro(e) }));
+    publicar(EVENTOS.aberturaFalhou, { mensagem: tr('err.openWith', { erro: mensagemDeErro(e) }) });
     pintar();
   } finally {
     // Last, so that the note lies over whatever the opening painted.

@@ -11,10 +11,9 @@
 import { concluirFatias, revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller } from './dom.js';
-import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS } from './estado.js';
+import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS, publicarListaDeAbas } from './estado.js';
 import {
   activateTab,
-  renderTabs,
   ingestPath,
   unfoldToReveal,
   irParaLinha,
@@ -530,7 +529,7 @@ export function moverSelecao(passo) {
 async function irParaAba(tab) {
   const valor = campo ? campo.value : '';
   activateTab(tab, false);
-  renderTabs();
+  publicarListaDeAbas();
   openFind();
   if (campo) campo.value = valor;
   runSearch(valor);

@@ -46,30 +46,9 @@ export function donosDosGanchos() {
 export const activateTab = gancho('activateTab', 'abas');
 // activateTabById(id) → undefined: puts the tab of that id on screen
 export const activateTabById = gancho('activateTabById', 'abas');
-// closeTab(id) → Promise<undefined>: closes the tab, asking about unsaved edits first
-export const closeTab = gancho('closeTab', 'abas');
-// guardarRenderCache(tab) → undefined: keeps the shown document's DOM in the tab for its return
-export const guardarRenderCache = gancho('guardarRenderCache', 'abas');
-// mostrarNotaDeAbertura(titulo) → Promise that settles once the "opening" placeholder is painted
-export const mostrarNotaDeAbertura = gancho('mostrarNotaDeAbertura', 'abas');
-// renderTabs() → undefined: draws the tab bar again
-export const renderTabs = gancho('renderTabs', 'abas');
 // showFile(name, text, meta) → Promise<boolean|undefined>: puts a file in a tab and on screen
 export const showFile = gancho('showFile', 'abas');
 
-// chrome
-// renderRecentes() → undefined: draws the recent files of the start screen
-export const renderRecentes = gancho('renderRecentes', 'chrome');
-
-// doc-view
-// closeFile() → undefined: closes the active tab's file
-export const closeFile = gancho('closeFile', 'doc-view');
-// fitPreviewFrame() → undefined: sizes the preview frame to the space left below the bar
-export const fitPreviewFrame = gancho('fitPreviewFrame', 'doc-view');
-// renderDoc() → undefined: lays the active document out again
-export const renderDoc = gancho('renderDoc', 'doc-view');
-// showError(msg) → undefined: shows the error screen with that text
-export const showError = gancho('showError', 'doc-view');
 
 // edicao
 // antesDeAbrirNoEditor(tab) → Promise<boolean>: false when the user keeps the unsaved edit from the editor
@@ -89,33 +68,15 @@ export const irParaLinha = gancho('irParaLinha', 'folding');
 // unfoldToReveal(no) → undefined: unfolds what hides the node
 export const unfoldToReveal = gancho('unfoldToReveal', 'folding');
 
-// imprimir
-// imprimirDocumento() → Promise<boolean>: prints the active document; false when there is none
-export const imprimirDocumento = gancho('imprimirDocumento', 'imprimir');
-
 // leitura
 // abrirCaminhos(paths, {aoPintar}?) → Promise: opens files and folders in this window or a new one
 export const abrirCaminhos = gancho('abrirCaminhos', 'leitura');
-// aplicarMetaDoDisco(tab, payload) → undefined: puts the disk facts of a read into the tab
-export const aplicarMetaDoDisco = gancho('aplicarMetaDoDisco', 'leitura');
-// applyReloadedText(tab, payload) → boolean: puts a re-read text in the tab; true when it changed
-export const applyReloadedText = gancho('applyReloadedText', 'leitura');
-// ingestFile(File) → Promise<boolean>: opens a file object of the page's picker or drop
-export const ingestFile = gancho('ingestFile', 'leitura');
 // ingestFiles(FileList|File[]) → Promise: opens file objects in order
 export const ingestFiles = gancho('ingestFiles', 'leitura');
 // ingestPath(path, leitura?) → Promise<boolean>: reads a path and opens it in a tab
 export const ingestPath = gancho('ingestPath', 'leitura');
-// manterLinhasNaTela(ini, fim) → undefined: keeps those lines in sight across the next layout
-export const manterLinhasNaTela = gancho('manterLinhasNaTela', 'leitura');
-// metaDoPayload(payload) → object: the tab fields of a host read
-export const metaDoPayload = gancho('metaDoPayload', 'leitura');
-// payloadDeArquivo(v) → boolean: v is a host read with a text
-export const payloadDeArquivo = gancho('payloadDeArquivo', 'leitura');
 // posicaoDeLeitura() → {md, linha, desloc}|null: where the reader is in the document
 export const posicaoDeLeitura = gancho('posicaoDeLeitura', 'leitura');
-// reloadTab(tab, forcado?) → Promise<boolean>: reads the tab's file again; true when the text changed
-export const reloadTab = gancho('reloadTab', 'leitura');
 // rolarParaLinhaDeLeitura(linha) → boolean: puts that line at the reading edge; false when it could not
 export const rolarParaLinhaDeLeitura = gancho('rolarParaLinhaDeLeitura', 'leitura');
 
@@ -127,17 +88,6 @@ export const rotearLink = gancho('rotearLink', 'links');
 // marcaNoPonto(MouseEvent) → {tab, id, ini, fim}|null: the mark under the pointer
 export const marcaNoPonto = gancho('marcaNoPonto', 'marcas-dica');
 
-// tema
-// despachouParaJanelaNova(paths) → Promise<boolean>: true when the paths went to a new window
-export const despachouParaJanelaNova = gancho('despachouParaJanelaNova', 'tema');
-
-// seletores
-// openViaPicker() → Promise: opens files chosen in the system picker
-export const openViaPicker = gancho('openViaPicker', 'seletores');
-
-// tabs-drag
-// fecharJanelaAtual() → undefined: asks the host to close this window
-export const fecharJanelaAtual = gancho('fecharJanelaAtual', 'tabs-drag');
 
 // tree
 // acharNo(path, lista?) → node|null: the tree node of that path

@@ -19,23 +19,20 @@ import {
   definirTexto,
   perdaDeDecode,
   publicar,
+  ouvir,
   EVENTOS,
   estaEmEdicao,
+  publicarDocumentoMudou,
 } from './estado.js';
-import {
-  showFile,
-  activateTabById,
-  guardarRenderCache,
-  mostrarNotaDeAbertura,
-  renderDoc,
-  showError,
-  fitPreviewFrame,
-  despachouParaJanelaNova,
-} from './ganchos.js';
+import { showFile, activateTabById } from './ganchos.js';
 import { textoRetido, podeDescartar, recargaRetida } from './guardas-do-texto.js';
 import { limparImgCache } from './documento-imagens.js';
 import { linhaVisivel, lineAtY } from './linhas-numeradas.js';
-import { flashNote } from './notas.js';
+import { fitPreviewFrame } from './preview.js';
+import { payloadDeArquivo, metaDoPayload, aplicarMetaDoDisco } from './resposta-de-leitura.js';
+import { KL_KEYS } from './keys.js';
+import { lerPref } from './preferencias.js';
+import { flashNote, flashErro } from './notas.js';
 import { textoReformatado, bordaDeLeitura } from './abrir-editor.js';
 import { diffDeLinhas } from './line-diff.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
@@ -83,45 +80,6 @@ export function looksBinary(text) {
   return trocados / amostra.length > 0.1;
 }
 
-export function payloadDeArquivo(v) {
-  return v !== null && typeof v === 'object' && typeof v.text === 'string';
-}
-
-const META_DO_PAYLOAD = [
-  ['path', 'path'],
-  ['modified', 'lastModified'],
-  ['size', 'size'],
-  ['encoding', 'encoding'],
-  ['hash', 'hash'],
-  ['repo_root', 'repoRoot'],
-  ['bom', 'bom'],
-  ['eol', 'eol'],
-  ['eol_contagem', 'eolContagem'],
-  ['decode_perda', 'decodePerda'],
-  ['escrita_negada', 'escritaNegada'],
-  ['sensivel', 'sensivel'],
-];
-
-// The one place where the host's snake-case payload becomes a tab's fields.
-export function metaDoPayload(p) {
-  const meta = {};
-  if (p === null || typeof p !== 'object') return meta;
-  for (const [de, para] of META_DO_PAYLOAD) if (Object.hasOwn(p, de)) meta[para] = p[de];
-  return meta;
-}
-
-// Disk facts that hold even when the text did not change.
-export function aplicarMetaDoDisco(tab, p) {
-  if (!tab || p === null || typeof p !== 'object') return;
-  if (Object.hasOwn(p, 'hash')) tab.hash = p.hash;
-  if (Object.hasOwn(p, 'repo_root')) tab.repoRoot = p.repo_root;
-  if (Object.hasOwn(p, 'bom')) tab.bom = p.bom;
-  if (Object.hasOwn(p, 'eol')) tab.eol = p.eol;
-  if (Object.hasOwn(p, 'eol_contagem')) tab.eolContagem = p.eol_contagem;
-  if (Object.hasOwn(p, 'escrita_negada')) tab.escritaNegada = p.escrita_negada === true;
-  if (Object.hasOwn(p, 'sensivel')) tab.sensivel = p.sensivel === true;
-}
-
 // ---------------------------------------------------------------------------
 // The not-viewable screen
 
@@ -139,7 +97,7 @@ function guardarAtivaAntesDeSair() {
     activeTab.previewOn = previewOn;
     activeTab.scrollTop = scroller.scrollTop;
   }
-  guardarRenderCache(activeTab);
+  publicar(EVENTOS.documentoSaiDaTela, { aba: activeTab });
 }
 
 export function showNotViewable(path) {
@@ -220,9 +178,24 @@ export async function ingestPath(path, leitura = null) {
     if (tab) leituraMaisNova(tab, n);
     return true;
   } catch (e) {
-    showError(mensagemDeErro(e));
+    publicar(EVENTOS.aberturaFalhou, { mensagem: mensagemDeErro(e) });
     return false;
   }
+}
+
+// An empty window opens the file itself: opening in a fresh window never
+// leaves an empty one behind, nor chains a third after the second.
+function deveAbrirEmJanelaNova() {
+  return lerPref(KL_KEYS.OPEN_TARGET) === 'window' && hasNativeBridge() && tabs.length > 0;
+}
+
+function despachouParaJanelaNova(paths) {
+  const caminhos = (Array.isArray(paths) ? paths : []).filter((p) => typeof p === 'string' && p !== '');
+  if (caminhos.length === 0 || !deveAbrirEmJanelaNova()) return false;
+  Promise.resolve()
+    .then(() => invokeNative('kl_new_window', { paths: caminhos }))
+    .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) })));
+  return true;
 }
 
 export async function abrirCaminhos(paths, { aoPintar } = {}) {
@@ -258,7 +231,7 @@ export async function abrirCaminhos(paths, { aoPintar } = {}) {
       arquivos.length === 1
         ? tr('big.opening', { nome: shortNameOf(arquivos[0]) })
         : tr('big.openingMany', { n: String(arquivos.length) });
-    mostrarNotaDeAbertura(titulo);
+    publicar(EVENTOS.aberturaComecou, { titulo });
   }
   // The host handles calls in order, and showing the window keeps its main
   // thread busy for a while: a read asked for first is answered meanwhile.
@@ -299,7 +272,7 @@ export async function ingestFile(entrada) {
       return true;
     }
     if (arquivo.size > MAX_BYTES) {
-      showError(tr('err.tooBig', { mb: String(Math.round(arquivo.size / 1048576)) }));
+      publicar(EVENTOS.aberturaFalhou, { mensagem: tr('err.tooBig', { mb: String(Math.round(arquivo.size / 1048576)) }) });
       return false;
     }
     const texto = await arquivo.text();
@@ -310,7 +283,7 @@ export async function ingestFile(entrada) {
     await showFile(arquivo.name, texto, { lastModified: arquivo.lastModified ?? null, size: arquivo.size ?? null });
     return true;
   } catch (e) {
-    showError(mensagemDeErro(e));
+    publicar(EVENTOS.aberturaFalhou, { mensagem: mensagemDeErro(e) });
     return false;
   }
 }
@@ -417,7 +390,7 @@ export function applyReloadedText(tab, p) {
   const posicao = posicaoDeLeitura();
   const y = scroller ? scroller.scrollTop : 0;
   // The outline is built again by its render pass.
-  renderDoc();
+  publicarDocumentoMudou();
   let restaurada = false;
   if (posicao) restaurada = restaurarPosicao(posicao, diffDeLinhas(vistaAntes, textoDaVista(tab, p.text)));
   if (!restaurada && scroller) rolarPara(y);
@@ -620,6 +593,13 @@ export function manterLinhasNaTela(ini, fim) {
 export function setupLinhaDoLeitor() {
   registrarAcao('reload', (tab = activeTab) => {
     if (tab) return reloadTab(tab, true);
+  });
+  ouvir(EVENTOS.linhasMarcadas, ({ ini, fim }) => manterLinhasNaTela(ini, fim));
+  // A re-read that came while the popover was open waited for it.
+  ouvir(EVENTOS.popoverDeMarcaFechado, ({ aba }) => {
+    const adiada = aba.recargaAdiada;
+    aba.recargaAdiada = null;
+    if (adiada) applyReloadedText(aba, adiada);
   });
   if (!shell || !scroller) return;
   scroller.addEventListener('scroll', aoRolarOLeitor, { passive: true });

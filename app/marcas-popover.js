@@ -5,8 +5,8 @@
 import { tr } from './i18n.js';
 import { shell, scroller, alturaDaJanela, prenderTab, ehTeclaDeIme } from './dom.js';
 import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
-import { tabs, activeTab, currentDoc } from './estado.js';
-import { applyReloadedText, salvar as salvarEdicao, manterLinhasNaTela, ocorrenciaAtual } from './ganchos.js';
+import { tabs, activeTab, currentDoc, publicar, EVENTOS } from './estado.js';
+import { salvar as salvarEdicao, ocorrenciaAtual } from './ganchos.js';
 import { linhasSelecionadas, lineAtY, linhaVisivel } from './linhas-numeradas.js';
 import { flashNote, esconderNota } from './notas.js';
 import { intervaloNoDocumento, linhaDaTela } from './abrir-editor.js';
@@ -416,10 +416,8 @@ export async function fecharPopoverMarca(salvar) {
   esconder();
   if (salvar && criarOuAtualizar(tab, d)) flashNote(tr('marks.added'));
   // Its panel may have just opened beside the text, laying it out narrower.
-  if (salvar && tab === currentDoc) manterLinhasNaTela(d.ini, d.fim);
-  const adiada = tab.recargaAdiada;
-  tab.recargaAdiada = null;
-  if (adiada) applyReloadedText(tab, adiada);
+  if (salvar && tab === currentDoc) publicar(EVENTOS.linhasMarcadas, { aba: tab, ini: d.ini, fim: d.fim });
+  publicar(EVENTOS.popoverDeMarcaFechado, { aba: tab });
   if (!salvar) return false;
   await salvarMarcas(tab);
   avisarFalhaDeGravacao(tab);

@@ -1,10 +1,9 @@
 // The context menus that replace the web view's.
 
 import { tr, PLATAFORMA_MAC, PLATAFORMA_WINDOWS } from './i18n.js';
-import { currentDoc, activeTab, tabs } from './estado.js';
+import { currentDoc, activeTab, tabs, publicarListaDeAbas } from './estado.js';
 import {
   activateTab,
-  renderTabs,
   acharNo,
   marcaNoPonto,
   ocorrenciaAtual,
@@ -97,7 +96,7 @@ function podeMoverAba() {
 function moverParaJanela(tab) {
   if (!podeMoverAba() || !tabs.includes(tab)) return;
   activateTab(tab, false);
-  renderTabs();
+  publicarListaDeAbas();
   rodarAcao('tab-to-window');
 }
 
@@ -105,7 +104,7 @@ async function fecharOutras(tab) {
   for (const outra of [...tabs]) if (outra !== tab) await rodarAcao('close-tab', outra);
   if (tabs.includes(tab)) {
     activateTab(tab, false);
-    renderTabs();
+    publicarListaDeAbas();
   }
 }
 

@@ -6,6 +6,7 @@
 import { tr, I18N_LOCALE } from './i18n.js';
 import { extOf } from './catalog.js';
 import { hasNativeBridge } from './ponte.js';
+import { shell, scroller } from './dom.js';
 
 export const SANDBOX = 'allow-scripts';
 
@@ -186,4 +187,16 @@ export function buildPreview(d) {
     caixa.appendChild(d.preview === 'svg' ? moldura(titulo, svgDocument(texto), 'svg') : moldura(titulo, texto));
   }
   return caixa;
+}
+
+// The bar's height varies (buttons wrap on narrow windows, the CSS preview
+// puts its tokens above the frame), so the frame is measured, not assumed.
+export function fitPreviewFrame() {
+  if (!shell || !scroller) return;
+  const frame = shell.querySelector('.preview-frame');
+  if (!frame) return;
+  frame.style.height = '';
+  const topo = frame.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+  const margem = parseFloat(window.getComputedStyle(shell).paddingBottom) || 0;
+  frame.style.height = Math.max(320, Math.round(scroller.clientHeight - topo - margem)) + 'px';
 }

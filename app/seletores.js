@@ -3,7 +3,7 @@
 import { EXT_MAP, EXT_BINARIAS } from './catalog.js';
 import { pastaDoCaminho } from './caminhos.js';
 import { activeTab, publicar, EVENTOS } from './estado.js';
-import { showError, abrirCaminhos, ingestFiles } from './ganchos.js';
+import { abrirCaminhos, ingestFiles } from './ganchos.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { registrarAcao } from './acoes.js';
@@ -13,7 +13,7 @@ export async function openViaNative() {
   try {
     escolhidos = await invokeNative('kl_pick_files', { blocked: [...EXT_BINARIAS] });
   } catch (e) {
-    showError(mensagemDeErro(e));
+    publicar(EVENTOS.aberturaFalhou, { mensagem: mensagemDeErro(e) });
     return;
   }
   await abrirCaminhos(Array.isArray(escolhidos) ? escolhidos : []);
@@ -57,7 +57,7 @@ export async function openFolderViaNative() {
   try {
     pasta = await pedirAoHost(pastaDoDocumentoAtivo());
   } catch (e) {
-    showError(mensagemDeErro(e));
+    publicar(EVENTOS.aberturaFalhou, { mensagem: mensagemDeErro(e) });
     return;
   }
   if (pasta !== null) publicar(EVENTOS.pastaPedida, { path: pasta });

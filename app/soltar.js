@@ -2,14 +2,15 @@
 // web view does and the host hands over the paths.
 
 import { tr } from './i18n.js';
-import { showError, abrirCaminhos } from './ganchos.js';
+import { publicar, EVENTOS } from './estado.js';
+import { abrirCaminhos } from './ganchos.js';
 import { ouvirNativo, vitral } from './ponte.js';
 
 export function setupNativeDragDrop() {
   try {
     const v = vitral();
     if (!v || !v.event || typeof v.event.listen !== 'function') {
-      showError(tr('err.dragBridge'));
+      publicar(EVENTOS.aberturaFalhou, { mensagem: tr('err.dragBridge') });
       return;
     }
     const corpo = () => document.body;
@@ -27,7 +28,7 @@ export function setupNativeDragDrop() {
     ];
     for (const [nome, fn] of ouvintes) {
       ouvirNativo(nome, fn, true).then((erro) => {
-        if (erro) showError(tr('err.dragSetup', { erro: erro && erro.message ? erro.message : String(erro) }));
+        if (erro) publicar(EVENTOS.aberturaFalhou, { mensagem: tr('err.dragSetup', { erro: erro && erro.message ? erro.message : String(erro) }) });
       });
     }
   } catch (e) {

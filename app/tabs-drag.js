@@ -9,10 +9,10 @@
 import { tr } from './i18n.js';
 import { tabbar } from './dom.js';
 import { invokeNative, hasNativeBridge, mensagemDeErro } from './ponte.js';
-import { tabs, activeTab, edicaoSuja } from './estado.js';
-import { activateTab, closeTab, renderTabs } from './ganchos.js';
+import { tabs, activeTab, edicaoSuja, publicarListaDeAbas } from './estado.js';
+import { activateTab } from './ganchos.js';
 import { flashNote, flashErro } from './notas.js';
-import { registrarAcao } from './acoes.js';
+import { registrarAcao, rodarAcao } from './acoes.js';
 
 export const DRAG_LIMIAR = 6;
 export const DRAG_SAIDA = 48;
@@ -91,14 +91,7 @@ export async function moveTabToNewWindow() {
     falhaDeJanela(e);
     return;
   }
-  if (tabs.includes(tab)) await closeTab(tab.id);
-}
-
-export function fecharJanelaAtual() {
-  if (!hasNativeBridge()) return;
-  Promise.resolve()
-    .then(() => invokeNative('kl_close_window'))
-    .catch((e) => flashErro(mensagemDeErro(e)));
+  if (tabs.includes(tab)) await rodarAcao('close-tab', tab);
 }
 
 // ---------------------------------------------------------------------------
@@ -166,7 +159,7 @@ function aoMover(e) {
   // With another window under the pointer the tab will leave: the bar stops
   // rearranging.
   if (!d.saiu && !d.alvo && moverAba(d.tab, indiceSobOPonteiro(e.clientX))) {
-    renderTabs();
+    publicarListaDeAbas();
     marcarArrastada(d.tab);
   }
 }
@@ -222,16 +215,16 @@ async function aoSoltar(e) {
       falhaDeJanela(err);
       return;
     }
-    if (tabs.includes(tab)) await closeTab(tab.id);
+    if (tabs.includes(tab)) await rodarAcao('close-tab', tab);
     return;
   }
   if (destino === 'nova') {
     activateTab(tab, false);
-    renderTabs();
+    publicarListaDeAbas();
     await moveTabToNewWindow();
     return;
   }
-  if (moverAba(tab, indiceSobOPonteiro(xSolto))) renderTabs();
+  if (moverAba(tab, indiceSobOPonteiro(xSolto))) publicarListaDeAbas();
 }
 
 function aoPressionar(e) {

@@ -1,18 +1,13 @@
-// How the window looks and where files open: the application theme, the
-// code theme that follows it, and whether a file opened goes to a new window.
+// How the window looks: the application theme and the code theme that
+// follows it.
 
-import { tr } from './i18n.js';
 import { KL_KEYS } from './keys.js';
 import { porId, consulta } from './dom.js';
 import { lerPref, gravarPref, aoMudarPref } from './preferencias.js';
-import { tabs } from './estado.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
-import { flashErro } from './notas.js';
 import { registrarAcao } from './acoes.js';
 
 export const THEME_KEY = KL_KEYS.THEME;
 export const CODE_THEME_KEY = KL_KEYS.CODE_THEME;
-export const OPEN_TARGET_KEY = KL_KEYS.OPEN_TARGET;
 
 const CODE_THEME_CSS = Object.freeze({
   light: 'vendor/highlight-github.min.css',
@@ -75,23 +70,6 @@ export function initTheme() {
       if (lerPref(THEME_KEY) === 'sistema') applyTheme(themeEfetivo());
     });
   }
-}
-
-// ----------------------------------------------------------- open target
-
-// An empty window opens the file itself: opening in a fresh window never
-// leaves an empty one behind, nor chains a third after the second.
-export function deveAbrirEmJanelaNova() {
-  return lerPref(OPEN_TARGET_KEY) === 'window' && hasNativeBridge() && tabs.length > 0;
-}
-
-export function despachouParaJanelaNova(paths) {
-  const caminhos = (Array.isArray(paths) ? paths : []).filter((p) => typeof p === 'string' && p !== '');
-  if (caminhos.length === 0 || !deveAbrirEmJanelaNova()) return false;
-  Promise.resolve()
-    .then(() => invokeNative('kl_new_window', { paths: caminhos }))
-    .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) })));
-  return true;
 }
 
 // --------------------------------------------------------------- wiring

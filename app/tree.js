@@ -7,9 +7,9 @@
 import { tr, nf } from './i18n.js';
 import { KL_KEYS } from './keys.js';
 import { ligarAlcaDeLargura, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId } from './dom.js';
-import { extOf, FIND_ARQUIVOS_TETO } from './catalog.js';
-import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS } from './estado.js';
-import { renderTabs, ingestPath } from './ganchos.js';
+import { extOf, classify, EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
+import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS, publicarListaDeAbas } from './estado.js';
+import { ingestPath } from './ganchos.js';
 import { lerPref, gravarPref, aoMudarPref } from './preferencias.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { nomeDaPasta, pastaContem } from './caminhos.js';
@@ -199,7 +199,7 @@ function setTreeOpen(on) {
 function aplicarTreeFiles() {
   if (treeMandaNaExibicao()) aplicarTreeVisibilidade();
   else esconderTree();
-  renderTabs();
+  publicarListaDeAbas();
 }
 
 export function treeArquivosFechados() {
@@ -287,7 +287,7 @@ export function fecharPasta(path) {
   relatarRaizes(treeRoots());
   if (raizes.length === 0 && !lerPref(TREE_FILES_KEY)) esconderTree();
   else renderTree();
-  renderTabs();
+  publicarListaDeAbas();
 }
 
 export async function alternarNo(no) {

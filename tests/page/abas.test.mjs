@@ -231,6 +231,43 @@ test('clicks: a tab shows it, a reload button re-reads in the background, a clos
   assert.deepEqual(estado.tabs, [b]);
 });
 
+test('closing the last tab puts the start screen back with the recent files before the close is heard', async () => {
+  recomecar();
+  localStorage.setItem('kl-recentes', JSON.stringify(['/r/um.md', '/r/dois.md']));
+  instalarPonte({ kl_set_recent_files: null, kl_are_dirs: [false, false] });
+  const t = await abrir('/r/um.md');
+  let visto = null;
+  const parar = estado.ouvir(estado.EVENTOS.abaFechada, ({ restantes }) => {
+    visto = {
+      restantes,
+      inicio: !!shell().querySelector('#dropzone'),
+      recentes: [...shell().querySelectorAll('#recentsList .recent-name')].map((el) => el.textContent),
+    };
+  });
+  try {
+    await closeTab(t.id);
+  } finally {
+    parar();
+    localStorage.removeItem('kl-recentes');
+  }
+  assert.deepEqual(visto, { restantes: 0, inicio: true, recentes: ['um.md', 'dois.md'] });
+  assert.equal(document.getElementById('recents').hidden, false);
+});
+
+test('switching tabs from the keyboard draws the bar at once', async () => {
+  recomecar();
+  const a = await abrir('/k/a');
+  const b = await abrir('/k/b');
+  const { stepTab } = await import(urlDoModulo('atalhos.js'));
+  const ativa = () => Number(barra().querySelector('.tab.is-active').dataset.id);
+  assert.equal(ativa(), b.id);
+  stepTab(1);
+  assert.equal(estado.activeTab, a);
+  assert.equal(ativa(), a.id);
+  stepTab(-1);
+  assert.equal(ativa(), b.id);
+});
+
 test('closing the last tab asks the host to close the window only with the switch on', async () => {
   recomecar();
   const ponte = instalarPonte({ kl_set_recent_files: null, kl_close_window: null });

@@ -26,7 +26,7 @@ const CAMADAS = {
     'atualizacao-regras.js',
     'catalogo-de-atalhos.js', 'categorias-de-prefs.js',
     'linhas-numeradas.js', 'copia-do-texto.js', 'nos-da-arvore.js',
-    'rotulos-do-editor.js',
+    'rotulos-do-editor.js', 'resposta-de-leitura.js',
   ],
   // A feature of several files lists them together; they may import each other.
   funcionalidades: [
@@ -234,11 +234,6 @@ test('the cycle finder reports each cycle once, as a path', () => {
 // event, a render pass, a preference subscription or an action. The list only
 // shrinks: an entry whose hooks are gone fails until it is struck off.
 const AINDA_EM_CICLO = [
-  'abas → doc-view',
-  'abas → tabs-drag',
-  'edicao → doc-view',
-  'leitura → abas',
-  'leitura → doc-view',
 ];
 
 test('no cycle among features through hook calls', () => {

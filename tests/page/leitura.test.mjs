@@ -17,9 +17,8 @@ await ligarFuncionalidades(['atalhos',
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'seletores', 'editor-externo', 'edicao',
 ]);
-const { looksBinary, FORMATO_CONHECIDO, metaDoPayload, aplicarMetaDoDisco, abrirCaminhos, ingestPath, reloadTab } = await import(
-  urlDoModulo('leitura.js')
-);
+const { looksBinary, FORMATO_CONHECIDO, abrirCaminhos, ingestPath, reloadTab } = await import(urlDoModulo('leitura.js'));
+const { metaDoPayload, aplicarMetaDoDisco } = await import(urlDoModulo('resposta-de-leitura.js'));
 const { EXT_BINARIAS } = await import(urlDoModulo('catalog.js'));
 const { nomeDaPasta, pastaDoCaminho, pastaContem } = caminhos;
 const { openViaNative, openFolderViaNative, pedirPasta } = await import(urlDoModulo('seletores.js'));
@@ -236,6 +235,24 @@ test('a read error is shown on the error screen with the host text, keeping the 
   // Selecting the active tab leaves the error screen.
   abas.activateTabById(estado.activeTab.id);
   assert.equal(estado.currentDoc, estado.activeTab);
+});
+
+test('the error and not-viewable screens keep the document they replace, which comes back as it was left', async () => {
+  recomecar();
+  hostDeArquivos({ '/w/a.md': '# a\n\ntexto' });
+  await ingestPath('/w/a.md');
+  const tab = estado.activeTab;
+  const barraDoDocumento = shell().querySelector('.doc-meta');
+  assert.ok(barraDoDocumento);
+  for (const path of ['/w/sumido.md', '/w/foto.png']) {
+    await ingestPath(path);
+    assert.ok(shell().querySelector('.state'), path);
+    assert.ok(!barraDoDocumento.isConnected, path);
+    abas.activateTabById(tab.id);
+    assert.equal(estado.currentDoc, tab, path);
+    // The same elements, not a new render of the text.
+    assert.equal(shell().querySelector('.doc-meta'), barraDoDocumento, path);
+  }
 });
 
 test('the open dialog hands its paths to the road; a cancel does nothing', async () => {

@@ -257,6 +257,20 @@ test('the popover creates a mark from the gutter range, with the suggestion only
   for (const [v, esperado] of casos) assert.deepEqual(M.lerLinhas(v, 40), esperado, v);
 });
 
+test('a re-read of the file waits while the popover is open and replaces the text once it closes', async () => {
+  hostFalso(docCom([], 'h1'));
+  const tab = await abrir('h1');
+  const { applyReloadedText } = await import(urlDoModulo('leitura.js'));
+  const novo = TEXTO + '\nlinha nova';
+  assert.equal(M.abrirMarcacao({ ini: 2, fim: 2 }), true);
+  assert.equal(applyReloadedText(tab, { text: novo, modified: 2, size: novo.length, hash: 'h2' }), false);
+  assert.equal(tab.text, TEXTO, 'not while the popover is open');
+  assert.equal(await M.fecharPopoverMarca(false), false);
+  assert.equal(tab.text, novo);
+  assert.equal(tab.recargaAdiada, null);
+  assert.ok(document.querySelector('#shell .code-line[data-ln="41"]'), 'laid out again with the new line');
+});
+
 test('the mark under a point: a line inside a mark names it, a line outside none', async () => {
   hostFalso(docCom([marca('a', TEXTO, 3, 4)], 'h1'));
   const tab = await abrir('h1');

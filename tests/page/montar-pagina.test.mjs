@@ -18,7 +18,7 @@ test('wiring some features fills their hooks and runs their set-ups only; a hook
   montar.ligarFuncionalidades(['find', 'imprimir']);
   const semDono = new Set(ganchos.ganchosSemDono());
   assert.ok(!semDono.has('ocorrenciaAtual'));
-  assert.ok(semDono.has('unfoldToReveal') && semDono.has('renderTabs'));
+  assert.ok(semDono.has('unfoldToReveal') && semDono.has('showFile'));
   assert.ok(acoes.acaoRegistrada('find') && acoes.acaoRegistrada('print'));
   assert.ok(!acoes.acaoRegistrada('new-window'), 'the native menu was not set up');
   assert.throws(() => ganchos.irParaLinha(1), /gancho sem dono: irParaLinha \(de folding\)/);
