@@ -230,22 +230,8 @@ test('the cycle finder reports each cycle once, as a path', () => {
   assert.deepEqual(ciclosEntreFuncionalidades(new Map([['a.js', new Set(['b.js'])]])), []);
 });
 
-// Hook calls that still close a cycle among features, each to become an
-// event, a render pass, a preference subscription or an action. The list only
-// shrinks: an entry whose hooks are gone fails until it is struck off.
-const AINDA_EM_CICLO = [
-];
-
 test('no cycle among features through hook calls', () => {
-  const mapa = arestasPorGanchos();
-  const existe = (aresta) => {
-    const [de, para] = aresta.split(' → ');
-    return mapa.get(de + '.js')?.has(para + '.js') ?? false;
-  };
-  assert.deepEqual(AINDA_EM_CICLO.filter((a) => !existe(a)), [], 'gone from the graph: strike off the list');
-  for (const aresta of AINDA_EM_CICLO) {
-    const [de, para] = aresta.split(' → ');
-    mapa.get(de + '.js').delete(para + '.js');
-  }
-  assert.deepEqual(ciclosEntreFuncionalidades(mapa), []);
+  // Where two features seem to need each other, one side becomes an event,
+  // a render pass, a registry entry or an action.
+  assert.deepEqual(ciclosEntreFuncionalidades(arestasPorGanchos()), []);
 });
