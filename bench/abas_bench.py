@@ -17,8 +17,11 @@ small text, once the view settled and right after its first screen; and from
 one small text to another. Medians of several runs, in milliseconds, beside
 the machine's load, and each as a ratio to the same page's bare layout of
 10,000 plain divs (as bench/render_bench.py measures it), so figures from
-different machines can be read side by side. With KELVARO_BENCH_SMOKE=1: a
-Markdown of 128 KiB, a header of 600 lines, one run.
+different machines can be read side by side. Then the memory kept documents
+cost: a second program with several long tabs open (copies of the header and
+of the Markdown), each shown, left in its middle for a small text, and the
+PSS of the program's processes once it settled. With KELVARO_BENCH_SMOKE=1: a
+Markdown of 128 KiB, a header of 600 lines, one run, two copies of each.
 """
 import os
 import random
@@ -26,12 +29,14 @@ import shutil
 import statistics
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 os.environ.setdefault("KELVARO_BINARY", os.path.abspath(sys.argv[1]))
 
 from harness import Kelvaro, wait_for  # noqa: E402
 import entradas  # noqa: E402
+import janela  # noqa: E402
 
 FUMACA = os.environ.get("KELVARO_BENCH_SMOKE") == "1"
 MD = "doc-128kib.md" if FUMACA else "doc-1mib.md"
@@ -177,6 +182,59 @@ def rodadas():
     return 1 if FUMACA else int(sys.argv[2]) if len(sys.argv) > 2 else 7
 
 
+# Copies of each long document in the memory measure.
+COPIAS = 2 if FUMACA else 4
+
+
+def pss_da_arvore(pid):
+    """The summed PSS of a process and its descendants, in MiB."""
+    pais = {}
+    for nome in os.listdir("/proc"):
+        if nome.isdigit():
+            try:
+                with open("/proc/%s/stat" % nome) as f:
+                    pais[int(nome)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                pass
+    membros = {pid}
+    crescendo = True
+    while crescendo:
+        novos = {p for p, pai in pais.items() if pai in membros and p not in membros}
+        membros |= novos
+        crescendo = bool(novos)
+    return sum(janela._pss_kib(p) for p in membros) / 1024
+
+
+def memoria(pasta):
+    """PSS (MiB) of a program holding COPIAS copies of each long document,
+    each shown and left in its middle, the last tab shown a small text."""
+    longos = []
+    for i in range(COPIAS):
+        for original in (MD, CABECALHO):
+            base, ext = os.path.splitext(original)
+            copia = "%s-%d%s" % (base, i, ext)
+            shutil.copy(os.path.join(pasta, original), os.path.join(pasta, copia))
+            longos.append(copia)
+    nomes = longos + [PEQUENOS[0]]
+    k = Kelvaro(args=nomes, cwd=pasta)
+    try:
+        k.driver.set_script_timeout(240)
+        esperar_abertos(k, len(nomes), 240)
+        for nome in longos:
+            r = k.driver.execute_async_script(TROCAR, nome, PEQUENOS[0], True, False, MEIO, False)
+            if "erro" in r:
+                raise SystemExit("memory: %s" % r["erro"])
+        time.sleep(2)
+        pid = k.pid()
+        amostras = []
+        for _ in range(3):
+            amostras.append(pss_da_arvore(pid))
+            time.sleep(0.5)
+        return len(longos), mediana(amostras)
+    finally:
+        k.close()
+
+
 def main():
     voltas = rodadas()
     pasta = tempfile.mkdtemp(prefix="kl-bench-abas-")
@@ -206,6 +264,7 @@ def main():
             pisos = [k.js(PISO) for _ in range(5)]
         finally:
             k.close()
+        n_longos, pss = memoria(pasta)
     finally:
         shutil.rmtree(pasta, ignore_errors=True)
 
@@ -220,6 +279,8 @@ def main():
             continue
         js, tela, fim = (mediana([m[c] for m in ms]) for c in ("js", "tela", "fim"))
         print(f"{rotulo:32s} {js:7.1f}  {tela:10.1f} ms {tela / piso:7.2f}x {fim:7.1f} ms {fim / piso:7.2f}x")
+    print(f"memory: {n_longos} long tabs each shown and left, then a small one: PSS {pss:.0f} MiB "
+          f"(the program's processes)")
     if falhas:
         sys.exit("tab switch benchmark: %d switch(es) failed" % falhas)
 
