@@ -22,7 +22,7 @@ const CAMADAS = {
     'md-lexico.js', 'preview.js', 'abrir-editor.js', 'ancoras.js', 'reancorar.js',
     'busca-aproximada.js', 'busca-texto.js', 'line-diff.js', 'edicao-regras.js', 'marcas-exportar.js', 'manual-marcadores.js',
     'miniaturas.js', 'impressao.js',
-    'atualizacao-regras.js',
+    'atualizacao-regras.js', 'completar-palavras.js',
   ],
   // A feature of several files lists them together; they may import each other.
   funcionalidades: [
