@@ -443,9 +443,13 @@ def rodada(nome, binario, pasta, lista=False, perf=False):
             r[FASES[1]] = medir(k, pagina, danos, raiz, "z", perf=perf)
             escrever(nome, f"{FASES[1]} ({sum(len(l) + 1 for l in AQUECIMENTO)} more keys)", r[FASES[1]])
             if lista:
-                comecou = k.driver.execute_async_script(COMECAR_PALAVRA, "morno.py", "\n" + PALAVRA_DA_LISTA)
+                # Keys still on their way would land in the word and close the list.
+                falha = pagina.esperar()
+                comecou = None if falha else k.driver.execute_async_script(COMECAR_PALAVRA, "morno.py",
+                                                                           "\n" + PALAVRA_DA_LISTA)
                 r[FASE_DA_LISTA] = (medir(k, pagina, danos, raiz, TECLAS_NA_LISTA, lista=True, perf=perf)
-                                    if comecou is True else {"falha": "no word started: %s" % comecou})
+                                    if comecou is True else
+                                    {"falha": "earlier keys: %s" % falha if falha else "no word started: %s" % comecou})
                 escrever(nome, f"{FASE_DA_LISTA} (after \"{PALAVRA_DA_LISTA}\", keys "
                          f"{' '.join(TECLAS_NA_LISTA)} in turn)", r[FASE_DA_LISTA])
         finally:

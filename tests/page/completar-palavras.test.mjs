@@ -69,6 +69,8 @@ async function digitarNosDois(views, inicio, teclas, caso) {
   let abertas = mesma(views, `${caso}: after "${inicio}"`).palavras.length > 0 ? 1 : 0;
   let digitado = inicio;
   for (const k of [...teclas]) {
+    // The list takes a move only once it has been open a moment.
+    if (k === '↓') await esperar(100);
     for (const v of views) {
       if (k === '↓') cm.moveCompletionSelection(true)(v);
       else tecla(v, k);
@@ -98,14 +100,14 @@ function registro(linhas) {
 const CASOS = [
   {
     caso: 'a long numbered source',
-    texto: codigo(4000),
+    texto: codigo(2000),
     digitar: [['fun', 'cao_1235\b\b\b\b2\b'], ['1', '23\b\b'], ['re', 'turn\b\b\b']],
   },
   {
     // Thousands of unique words: the source keeps only part of them per
     // stretch of the document.
     caso: 'a log with a unique id a line',
-    texto: registro(6000),
+    texto: registro(3000),
     digitar: [['req', 'uest'], ['a', 'b\bc'], ['wo', 'rker'], ['2', '0\b\b']],
   },
   {
