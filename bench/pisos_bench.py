@@ -353,7 +353,7 @@ Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('primeir
   // What the page holds of a text shown plain: blocks of lines, and the
   // lines in them against the file's.
   const plano = document.querySelector('.render.plain pre > code');
-  const linhas = (t) => (t.match(/\n/g) || []).length + (t.length > 0 && !t.endsWith('\n') ? 1 : 0);
+  const linhas = (t) => (t.match(/\\n/g) || []).length + (t.length > 0 && !t.endsWith('\\n') ? 1 : 0);
   const simples = plano ? { blocos: plano.children.length, linhas: linhas(plano.textContent),
                             doArquivo: linhas(aba.text || '') } : null;
   const copia = document.documentElement.cloneNode(true);
