@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Quick edit in the real program.
 
-    NO_AT_BRIDGE=1 xvfb-run -a python3 bench/edicao_bench.py [--rounds N] [NAME=]BINARY...
+    NO_AT_BRIDGE=1 xvfb-run -a python3 bench/edicao_bench.py [--rounds N] [--list] [--perf] [NAME=]BINARY...
 
 From the click on Edit to a focused editor on a 10,000-line Python file, on
 the first entry of the window (cold: no editor made in it yet; the page may
@@ -24,6 +24,16 @@ whose filtering and drawing then weigh on every key (it opens only after a
 pause of 100 ms, so whether it did depended on the machine's load). A round
 says on how many keys the list was open. Times in ms, with the machine's load.
 
+With --list, a third measure types with the completion list open, as a user
+meets it on a long file: a new line starts the word "funcao_", offered by
+thousands of the file's words; the list opens in the pause before the
+measure, which fails when it did not; the keys then type on in it and take
+back what they typed ("1", "2", "3", "5", then four backspaces, in turn), so
+the list stays open and filters the file's words on every key. With --perf,
+each measure also gives `perf stat` counts of the program's processes over
+its keys (task clock, context switches, cycles and instructions where the
+machine counts them), per key.
+
 Several builds can be given (e.g. antes=/tmp/old/kelvaro depois=build/kelvaro;
 each file named kelvaro, the name the test harness finds the program by):
 each round starts every one of them in turn, so that the machine's load
@@ -38,6 +48,7 @@ files of 1,000 lines and 5 keys.
 import argparse
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -248,10 +259,39 @@ class Pagina:
         return None
 
 
-def medir(k, pagina, danos, raiz, tecla, teclas=TECLAS):
-    """Types `teclas` keys through `danos` (janela.Teclado) once the program
-    has settled and every earlier key was painted; answers the figures, or
-    {"falha": why}."""
+EVENTOS_PERF = ("task-clock", "context-switches", "cycles", "instructions")
+
+
+class Perf:
+    """`perf stat` attached to the program's processes while it runs."""
+
+    def __init__(self, pids):
+        self.proc = subprocess.Popen(["perf", "stat", "-x", ",", "-e", ",".join(EVENTOS_PERF),
+                                      "-p", ",".join(str(p) for p in pids)],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # perf attaches before it counts; keys typed earlier would be missed.
+        time.sleep(0.3)
+
+    def parar(self):
+        """The counts by event, None where the machine does not count it."""
+        self.proc.send_signal(signal.SIGINT)
+        _, erros = self.proc.communicate(timeout=30)
+        r = {}
+        for linha in erros.splitlines():
+            campos = linha.split(",")
+            if len(campos) >= 3 and campos[2] in EVENTOS_PERF:
+                try:
+                    r[campos[2]] = float(campos[0])
+                except ValueError:
+                    r[campos[2]] = None
+        return r
+
+
+def medir(k, pagina, danos, raiz, tecla, teclas=TECLAS, lista=False, perf=False):
+    """Types `teclas` keys (`tecla`: a key name, or names taken in turn)
+    through `danos` (janela.Teclado) once the program has settled and every
+    earlier key was painted, with the completion list open when `lista`;
+    answers the figures, or {"falha": why}."""
     falha = pagina.esperar()
     if falha:
         return {"falha": "earlier keys: " + falha}
@@ -259,12 +299,16 @@ def medir(k, pagina, danos, raiz, tecla, teclas=TECLAS):
     if not calmo:
         return {"falha": "could not settle in %.0f s (still %.0f%% of a CPU)" % (espera, parcela * 100),
                 "sossego": True}
+    if lista and not k.js("return !!document.querySelector('#shell .cm-editor > .cm-tooltip-autocomplete')"):
+        return {"falha": "the completion list did not open"}
     k.js("const b = window.__klBench; b.latencias = []; b.quadros = []; b.comLista = 0; b.medindo = true")
+    contador = Perf(arvore(raiz)) if perf else None
     antes = cpu_por_processo(raiz)
     pagina.enviadas += teclas
     prensas, tempos_de_dano = danos.digitar(tecla, teclas, INTERVALO_MS / 1000, pagina.pintou, PRAZO_TECLAS_MS / 1000)
     falha = pagina.esperar()
     depois = cpu_por_processo(raiz)
+    contagens = contador.parar() if contador else {}
     k.js("window.__klBench.medindo = false")
     if falha:
         return {"falha": falha}
@@ -290,6 +334,7 @@ def medir(k, pagina, danos, raiz, tecla, teclas=TECLAS):
             "com_lista": k.js("return window.__klBench.comLista"),
             "cpu": total * 1000 / teclas,
             "partes": {n: t * 1000 / teclas for n, t in por_nome.items() if t > 0},
+            "perf": {e: (v / teclas if v is not None else None) for e, v in contagens.items()},
             "tela": tela, "latencias": lat,
             "espera": espera, "carga": carga()}
 
@@ -300,6 +345,10 @@ def escrever(nome, quando, r):
         return
     partes = ", ".join(f"{n} {t:.1f}" for n, t in sorted(r["partes"].items(), key=lambda x: -x[1]))
     lista = f"; the completion list was open on {r['com_lista']} keys" if r["com_lista"] else ""
+    if r["perf"]:
+        lista += "; perf stat per key: " + ", ".join(
+            f"{e} {'-' if v is None else ('%.2f ms' % v if e == 'task-clock' else '%.3g' % v)}"
+            for e, v in r["perf"].items())
     print(f"{nome}: {quando}: {TECLAS} keys {INTERVALO_MS} ms apart: key to painted frame (X damage) "
           f"median {r['mediana']:.1f} ms, p95 {r['p95']:.1f} ms, worst {r['pior']:.1f} ms; "
           f"key-down to the page's second frame median {r['pagina_mediana']:.1f} ms, p95 {r['pagina_p95']:.1f} ms; "
@@ -308,6 +357,26 @@ def escrever(nome, quando, r):
 
 
 FASES = ("first keys", "after prose")
+FASE_DA_LISTA = "list open"
+# The word typed on a line of its own before the measure with the list open:
+# every "funcao_N" of the file starts with it.
+PALAVRA_DA_LISTA = "funcao_"
+TECLAS_NA_LISTA = ["1", "2", "3", "5"] + ["BackSpace"] * 4
+
+# Starts a word at the end of the edited buffer as typed input (the
+# completion opens on it after a pause); no key goes through the X server, so
+# the page's count of key-downs is left as it was.
+COMECAR_PALAVRA = """
+const done = arguments[arguments.length - 1];
+const [nome, texto] = arguments;
+__klModulo('estado.js').then((e) => {
+  const v = e.tabs.find((t) => t.name === nome).editor.view;
+  const fim = v.state.doc.length;
+  v.dispatch({ changes: { from: fim, insert: texto }, selection: { anchor: fim + texto.length },
+    userEvent: 'input.type', scrollIntoView: true });
+  done(true);
+}, (e) => done(String(e)));
+"""
 
 
 def escrever_python(caminho):
@@ -331,8 +400,9 @@ def preparar(k, pasta, nomes):
     k.invoke("kl_edit_end", {"path": os.path.join(pasta, nomes[0])})
 
 
-def rodada(nome, binario, pasta):
-    """One program's round: the entry into edit mode, then the two measures."""
+def rodada(nome, binario, pasta, lista=False, perf=False):
+    """One program's round: the entry into edit mode, then the two measures
+    (three with `lista`)."""
     harness.BINARY = binario
     r = {}
     try:
@@ -340,7 +410,7 @@ def rodada(nome, binario, pasta):
     except AssertionError as e:
         # A machine loaded enough to hold the start past the harness's
         # deadline costs this program its round, not the others theirs.
-        for fase in FASES:
+        for fase in FASES + ((FASE_DA_LISTA,) if lista else ()):
             r[fase] = {"falha": "the program did not start: %s" % e}
             escrever(nome, fase, r[fase])
         return r
@@ -363,15 +433,25 @@ def rodada(nome, binario, pasta):
             # The caret's jump: the Control key and End.
             pagina.teclar(["key", "ctrl+End"], 2)
             raiz = k.pid()
-            r[FASES[0]] = medir(k, pagina, danos, raiz, "x")
+            r[FASES[0]] = medir(k, pagina, danos, raiz, "x", perf=perf)
             escrever(nome, FASES[0], r[FASES[0]])
             for linha in AQUECIMENTO:
                 pagina.teclar(["type", "--delay", str(INTERVALO_MS), linha], len(linha))
                 pagina.teclar(["key", "Return"], 1)
             # Not x again: the word of x typed by the first measure would be
             # offered by the completion list.
-            r[FASES[1]] = medir(k, pagina, danos, raiz, "z")
+            r[FASES[1]] = medir(k, pagina, danos, raiz, "z", perf=perf)
             escrever(nome, f"{FASES[1]} ({sum(len(l) + 1 for l in AQUECIMENTO)} more keys)", r[FASES[1]])
+            if lista:
+                # Keys still on their way would land in the word and close the list.
+                falha = pagina.esperar()
+                comecou = None if falha else k.driver.execute_async_script(COMECAR_PALAVRA, "morno.py",
+                                                                           "\n" + PALAVRA_DA_LISTA)
+                r[FASE_DA_LISTA] = (medir(k, pagina, danos, raiz, TECLAS_NA_LISTA, lista=True, perf=perf)
+                                    if comecou is True else
+                                    {"falha": "earlier keys: %s" % falha if falha else "no word started: %s" % comecou})
+                escrever(nome, f"{FASE_DA_LISTA} (after \"{PALAVRA_DA_LISTA}\", keys "
+                         f"{' '.join(TECLAS_NA_LISTA)} in turn)", r[FASE_DA_LISTA])
         finally:
             danos.fechar()
     finally:
@@ -379,7 +459,16 @@ def rodada(nome, binario, pasta):
     return r
 
 
-def resumo(programas, rodadas):
+def contagens_perf(medidas):
+    """(event, format, per-key values over the rounds) of the perf counts the
+    measures hold."""
+    for e in EVENTOS_PERF:
+        vs = [b["perf"][e] for b in medidas if b.get("perf", {}).get(e) is not None]
+        if vs:
+            yield e, (lambda v: "%.2f ms" % v) if e == "task-clock" else (lambda v: "%.3g" % v), vs
+
+
+def resumo(programas, rodadas, fases=FASES):
     print(f"\nsummary over {len(rodadas)} round(s), medians of the rounds' figures (ms):")
     for nome, _ in programas:
         rs = [rd[nome] for rd in rodadas if nome in rd]
@@ -389,13 +478,14 @@ def resumo(programas, rodadas):
         f = lambda v: "-" if v is None else f"{v:.1f}"
         print(f"  {nome}: edit cold {f(med([x['frio'] for x in rs if 'frio' in x]))},"
               f" warm {f(med([x['morno'] for x in rs if 'morno' in x]))}")
-        for fase in FASES:
+        for fase in fases:
             boas = [x[fase] for x in rs if fase in x and "falha" not in x[fase]]
             faltas = sum(1 for x in rs if fase in x and "falha" in x[fase])
             print(f"  {nome}: {fase}: key to painted frame median {f(med([b['mediana'] for b in boas]))}"
                   f" (rounds {', '.join(f(b['mediana']) for b in boas) or '-'}),"
                   f" p95 {f(med([b['p95'] for b in boas]))}; page's second frame median"
                   f" {f(med([b['pagina_mediana'] for b in boas]))}; CPU per key {f(med([b['cpu'] for b in boas]))}"
+                  + "".join(f"; {e} per key {g(med(vs))}" for e, g, vs in contagens_perf(boas))
                   + (f"; {faltas} round(s) gave no figure" if faltas else ""))
 
 
@@ -403,7 +493,10 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("programas", nargs="+", help="[NAME=]BINARY")
     ap.add_argument("-n", "--rounds", type=int, default=1 if FUMACA else 3)
+    ap.add_argument("--list", action="store_true", help="a third measure, typing with the completion list open")
+    ap.add_argument("--perf", action="store_true", help="perf stat counts of each measure's keys")
     a = ap.parse_args()
+    fases = FASES + ((FASE_DA_LISTA,) if a.list else ())
     programas = []
     for p in a.programas:
         nome, _, caminho = p.partition("=")
@@ -426,10 +519,10 @@ def main():
                 for n, texto in original.items():
                     with open(os.path.join(pasta, n), "w") as f:
                         f.write(texto)
-                rd[nome] = rodada(nome, binario, pasta)
-                falhou = falhou or any("falha" in rd[nome][f] and not rd[nome][f].get("sossego") for f in FASES)
+                rd[nome] = rodada(nome, binario, pasta, a.list, a.perf)
+                falhou = falhou or any("falha" in rd[nome][f] and not rd[nome][f].get("sossego") for f in fases)
             rodadas.append(rd)
-        resumo(programas, rodadas)
+        resumo(programas, rodadas, fases)
         print(f"load {carga()}")
     finally:
         shutil.rmtree(pasta, ignore_errors=True)

@@ -138,6 +138,8 @@ GERADORES = {
     # The smoke run's Markdown: the same kind of text, an eighth of the size.
     "doc-128kib.md": lambda r: markdown(r, 128 << 10),
     "src-10k.cpp": lambda r: cpp(r, 10000),
+    # The smoke run's log: over 20,000 lines, so shown as the long one is.
+    "log-3mib.log": lambda r: log(r, 3 << 20),
     "log-25mib.log": lambda r: log(r, 25 << 20),
 }
 

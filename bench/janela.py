@@ -507,16 +507,18 @@ class Teclado(Tela):
             select.select([fd], [], [], resta)
 
     def digitar(self, tecla, n, intervalo, pintou, prazo=60.0):
-        """Presses `tecla` `n` times, `intervalo` seconds apart, each released
-        half-way, and listens on until `pintou()` says every key was painted
-        (`prazo` seconds at most); answers the presses' times and the damage
-        reports'."""
-        codigo = _x11.XKeysymToKeycode(self.d, _x11.XStringToKeysym(tecla.encode()))
+        """Presses `tecla` (a key name, or a list of them taken in turn) `n`
+        times, `intervalo` seconds apart, each released half-way, and listens
+        on until `pintou()` says every key was painted (`prazo` seconds at
+        most); answers the presses' times and the damage reports'."""
+        nomes = [tecla] if isinstance(tecla, str) else list(tecla)
+        codigos = [_x11.XKeysymToKeycode(self.d, _x11.XStringToKeysym(t.encode())) for t in nomes]
         _xdano.XDamageSubtract(self.d, self.dano, 0, 0)
         self._danos(time.monotonic() + 0.05)
         prensas, danos = [], []
         proxima = time.monotonic()
-        for _ in range(n):
+        for i in range(n):
+            codigo = codigos[i % len(codigos)]
             danos += self._danos(proxima)
             t = time.monotonic()
             prensas.append(time.time())

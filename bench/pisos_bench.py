@@ -21,11 +21,15 @@ typing    the program's own editor module (the CodeMirror bundle with the same
 switch    two small pre-built documents swapped in a bare page, timed as
           bench/abas_bench.py times the switch between two small tabs: to the
           first screen (two animation frames), in turns with the program.
-document  the program's rendered markup of the 1 MiB Markdown and of the
-          10,000-line C++ (its whole page once settled, scripts removed, with
-          its style sheets) opened in the bare window, against the program
-          opening the file: exec to settled screen, peak PSS and CPU of the
-          process tree, as bench/inicio.py measures (bench/janela.py).
+document  the program's rendered markup of the 1 MiB Markdown, of the
+          10,000-line C++ and of the 25 MiB log (its whole page once settled,
+          scripts removed, with its style sheets) opened in the bare window,
+          against the program opening the file: exec to settled screen, peak
+          PSS and CPU of the process tree, as bench/inicio.py measures
+          (bench/janela.py). The program shows a long log as plain text in
+          blocks of lines that the engine lays out only near the screen; the
+          saved page holds those same blocks, and the output says how many
+          and how many of the file's lines they hold.
 start     an empty page holding one line of text in the bare window, against
           the program's empty window: our settled time over the floor's first
           paint is what our own start costs.
@@ -34,8 +38,8 @@ Each figure with the web view's hardware acceleration off, as the program runs
 without a GPU, and on (bench_acelerar.so preloaded: the policy ALWAYS and
 compositing left on, on Mesa's software GL). Medians; ours / floor; the load
 average beside each part. With KELVARO_BENCH_SMOKE=1: 1,000 lines and 5 keys,
-a Markdown of 128 KiB, one run of each, the acceleration off but for the
-start.
+a Markdown of 128 KiB, a log of 3 MiB (long enough to be shown as the long
+one is), one run of each, the acceleration off but for the start.
 """
 import argparse
 import os
@@ -346,12 +350,18 @@ Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('primeir
   }
   await quadro();
   await quadro();
+  // What the page holds of a text shown plain: blocks of lines, and the
+  // lines in them against the file's.
+  const plano = document.querySelector('.render.plain pre > code');
+  const linhas = (t) => (t.match(/\\n/g) || []).length + (t.length > 0 && !t.endsWith('\\n') ? 1 : 0);
+  const simples = plano ? { blocos: plano.children.length, linhas: linhas(plano.textContent),
+                            doArquivo: linhas(aba.text || '') } : null;
   const copia = document.documentElement.cloneNode(true);
   for (const e of copia.querySelectorAll('script, link[rel=icon], link[rel=apple-touch-icon], link[rel=manifest], '
                                          + 'link[rel=modulepreload]')) {
     e.remove();
   }
-  done({ html: '<!DOCTYPE html>\\n' + copia.outerHTML, nos: copia.querySelectorAll('*').length });
+  done({ html: '<!DOCTYPE html>\\n' + copia.outerHTML, nos: copia.querySelectorAll('*').length, simples });
 }).catch((e) => done({ erro: String(e && e.stack || e) }));
 """
 
@@ -372,6 +382,18 @@ def capturar(pasta, nomes):
         return r
     finally:
         fechar(k)
+
+
+def o_que_guarda(captura):
+    """How the page holds a text shown plain, for the output: the floor's
+    page holds the same."""
+    s = captura.get("simples")
+    if not s:
+        return ""
+    parte = ("the whole file" if s["linhas"] == s["doArquivo"]
+             else "only part of the file; the floor holds the same part")
+    return (f"; the text is shown plain in {s['blocos']:,} blocks of lines laid out near the screen, "
+            f"{s['linhas']:,} of the file's {s['doArquivo']:,} lines ({parte})")
 
 
 def pasta_do_documento(destino, html):
@@ -396,13 +418,13 @@ def desde_o_exec(a, modos, modos_do_inicio, partes, tabela):
                 programas.append((("start", "floor", modo), [a.piso, "--pasta", vazia], None, extra))
         docs = []
         if "document" in partes:
-            docs = ["doc-128kib.md"] if FUMACA else ["doc-1mib.md", "src-10k.cpp"]
+            docs = ["doc-128kib.md", "log-3mib.log"] if FUMACA else ["doc-1mib.md", "src-10k.cpp", "log-25mib.log"]
             entradas.escrever(pasta, docs)
             capturas = capturar(pasta, docs)
             for nome in docs:
                 d = pasta_do_documento(os.path.join(pasta, "piso-" + nome), capturas[nome]["html"])
                 print(f"document {nome}: the program's page holds {capturas[nome]['nos']:,} elements, "
-                      f"{len(capturas[nome]['html']) / 1048576:.1f} MiB of markup")
+                      f"{len(capturas[nome]['html']) / 1048576:.1f} MiB of markup" + o_que_guarda(capturas[nome]))
                 for modo, extra in modos:
                     programas.append(((nome, "ours", modo), kelvaro, os.path.join(pasta, nome), extra))
                     programas.append(((nome, "floor", modo), [a.piso, "--pasta", d, "--pagina", "documento.html"],

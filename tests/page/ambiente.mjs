@@ -36,6 +36,18 @@ export function montarPagina({ idioma = 'pt-BR', url = 'http://localhost/index.h
   return dom;
 }
 
+// What the editor component needs of a browser that jsdom does not give the
+// module scope by itself; after montarPagina.
+export function paraOEditor() {
+  for (const nome of ['MutationObserver', 'requestAnimationFrame', 'cancelAnimationFrame', 'getComputedStyle', 'Window', 'Element', 'Node', 'HTMLElement']) {
+    if (!(nome in globalThis)) globalThis[nome] = window[nome];
+  }
+  window.Range.prototype.getClientRects = () => [];
+  window.Range.prototype.getBoundingClientRect = () => ({ left: 0, right: 0, top: 0, bottom: 0, width: 0, height: 0 });
+  if (typeof window.Element.prototype.scrollIntoView !== 'function') window.Element.prototype.scrollIntoView = () => {};
+  Object.defineProperty(document, 'hidden', { value: false, configurable: true });
+}
+
 // jsdom fetches no script: a library script the page inserts is answered as
 // the browser would, by the library appearing and the element's load event,
 // in a later task.

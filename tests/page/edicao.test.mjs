@@ -5,18 +5,10 @@ import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, APP, ligarFuncionalidades } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, APP, ligarFuncionalidades, paraOEditor } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
-// What the editor component needs of a browser that jsdom does not give the
-// module scope by itself.
-for (const nome of ['MutationObserver', 'requestAnimationFrame', 'cancelAnimationFrame', 'getComputedStyle', 'Window', 'Element', 'Node', 'HTMLElement']) {
-  if (!(nome in globalThis)) globalThis[nome] = window[nome];
-}
-window.Range.prototype.getClientRects = () => [];
-window.Range.prototype.getBoundingClientRect = () => ({ left: 0, right: 0, top: 0, bottom: 0, width: 0, height: 0 });
-if (typeof window.Element.prototype.scrollIntoView !== 'function') window.Element.prototype.scrollIntoView = () => {};
-Object.defineProperty(document, 'hidden', { value: false, configurable: true });
+paraOEditor();
 
 const menuNativo = await import(urlDoModulo('menu-nativo.js'));
 const notas = await import(urlDoModulo('notas.js'));
