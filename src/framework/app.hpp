@@ -49,6 +49,8 @@ struct ItemDeMenu {
   // "minimize", "maximize", "close_window". They act on the focused window.
   std::string predefinido;
   std::vector<ItemDeMenu> filhos;
+
+  bool operator==(const ItemDeMenu&) const = default;
 };
 
 // A blocking two-button message dialog.

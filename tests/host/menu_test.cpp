@@ -177,6 +177,31 @@ TEST(Menu, OpenRecent) {
   }
 }
 
+// The framework leaves the bar alone when it is given the bar it shows: every
+// change a rebuild exists for must make the bars differ.
+TEST(Menu, OnlyTheSameBarComparesEqual) {
+  const auto base = montar_menu({"/r/a.md"}, {"Kate"}, std::nullopt, true);
+  EXPECT_EQ(base, montar_menu({"/r/a.md"}, {"Kate"}, std::nullopt, true));
+  struct Caso {
+    const char* nome;
+    std::vector<ItemDeMenu> barra;
+  };
+  auto desligado = base;
+  desligado[0].filhos[0].habilitado = false;
+  auto atalho = base;
+  atalho[0].filhos[0].atalho = "Ctrl+Shift+O";
+  const Caso casos[] = {
+      {"another recent file", montar_menu({"/r/b.md"}, {"Kate"}, std::nullopt, true)},
+      {"no recent file", montar_menu({}, {"Kate"}, std::nullopt, true)},
+      {"another editor", montar_menu({"/r/a.md"}, {"Geany"}, std::nullopt, true)},
+      {"a chosen editor", montar_menu({"/r/a.md"}, {"Kate"}, std::string("Kate"), true)},
+      {"the other language", montar_menu({"/r/a.md"}, {"Kate"}, std::nullopt, false)},
+      {"an item turned off", desligado},
+      {"another shortcut", atalho},
+  };
+  for (const auto& c : casos) EXPECT_NE(base, c.barra) << c.nome;
+}
+
 TEST(Menu, OpenWith) {
   struct Caso {
     int m;

@@ -84,6 +84,11 @@ void JanelaGtk::montar_menu(const std::vector<ItemDeMenu>& menu) {
 }
 
 std::optional<std::string> AplicacaoGtk::definir_menu(const std::vector<ItemDeMenu>& menu) {
+  // Every window already shows this bar: the page sends its recent list as
+  // it starts, and the editors are detected again, mostly to no change. A
+  // bar built again costs the main thread its widgets and the window a new
+  // layout while the first screen is on its way.
+  if (menu == menu_) return std::nullopt;
   menu_ = menu;
   for (const auto& j : janelas_)
     if (j->aberta() && tem_menu(j->rotulo())) j->montar_menu(menu_);
