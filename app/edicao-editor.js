@@ -10,7 +10,6 @@ import { shortNameOf, ouvir, EVENTOS } from './estado.js';
 import { registrarVistaDasMarcas, ORDEM_DAS_VISTAS } from './vistas-das-marcas.js';
 import { linguagemDe, novoRasc, miolo, formaDoEditor } from './edicao-regras.js';
 import { haAdiados, haFatias } from './primeira-tela.js';
-import { fonteEstreitada, compararOpcoes } from './completar-palavras.js';
 
 export const PRAZO_ENTER_VAZADO_MS = 500;
 
@@ -384,11 +383,7 @@ export function novoEstado(tab, c, ganchos) {
       cm.EditorView.domEventHandlers({ keydown: (e) => ehTeclaDeIme(e) }),
       teclasDaLista(),
       configuracaoBasica(),
-      cm.autocompletion({
-        override: [fonteEstreitada(cm.completeAnyWord)],
-        compareCompletions: compararOpcoes,
-        defaultKeymap: false,
-      }),
+      cm.autocompletion({ override: [cm.completeAnyWord], defaultKeymap: false }),
       frasesDoCm(),
       cm.keymap.of([cm.indentWithTab]),
       c.lang.of([]),
