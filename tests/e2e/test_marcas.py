@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 import harness
-from harness import Kelvaro, holds, type_into_dialog, wait_for
+from harness import Kelvaro, confirm_question, holds, type_into_dialog, wait_for
 
 LINHAS = [f"def funcao_{i}(valor):  # passo {i}" for i in range(1, 31)]
 TEXTO = "\n".join(LINHAS) + "\n"
@@ -81,8 +81,12 @@ class MarksTest(unittest.TestCase):
                          ".map(l => Number(l.dataset.ln))")
 
     def real_click(self, selector):
-        """Clicks the middle of the element with the pointer; the web view
-        sits at the bottom of the window, under the menu bar."""
+        self.pointer_to(selector, "click", "1")
+
+    def pointer_to(self, selector, *then):
+        """Moves the pointer to the middle of the element (then runs the
+        xdotool commands `then` there); the web view sits at the bottom of
+        the window, under the menu bar."""
         r = self.k.js("const e = document.querySelector(arguments[0]);"
                       "e.scrollIntoView({block: 'center', behavior: 'instant'});"
                       "const b = e.getBoundingClientRect();"
@@ -94,7 +98,7 @@ class MarksTest(unittest.TestCase):
         x = int(geo["X"]) + int(r[0])
         y = int(geo["Y"]) + int(geo["HEIGHT"]) - int(r[2]) + int(r[1])
         harness.focus_window(win)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), *then], check=True)
 
     def create(self, ini, fim, nota, sugestao=None):
         self.k.js("""
@@ -122,6 +126,30 @@ class MarksTest(unittest.TestCase):
     def test_an_edit_on_disk_above_keeps_them_on_the_same_text(self):
         self.make_marks()
         self.shift_by_two_lines()
+
+    def test_in_edit_mode_the_gutter_shows_them_and_a_hover_tells_the_note(self):
+        self.make_marks()
+        wait_for(lambda: self.k.js("const b = document.getElementById('editBtn'); return b && !b.hidden"),
+                 what="the Edit button")
+        self.k.js("document.getElementById('editBtn').click()")
+        confirm_question(self.k, "^Permitir editar arquivos neste app\\?$")
+        # The gutter's cells with a bar, but its hidden spacer (the widest
+        # marker, kept to size the column).
+        celulas = ("[...document.querySelectorAll('#shell .cm-kl-marks .cm-gutterElement')]"
+                   ".filter(e => e.querySelector('.cm-kl-mark') && e.offsetHeight > 0)")
+        linhas = lambda: self.k.js("const v = document.querySelector('#shell .cm-content');"
+                                   "const h = %s.map(e => e.getBoundingClientRect().top);"
+                                   "const t = [...v.querySelectorAll('.cm-line')].map(l => l.getBoundingClientRect().top);"
+                                   "return h.map(y => t.findIndex(x => Math.abs(x - y) < 2) + 1)" % celulas)
+        wait_for(lambda: linhas() == [5, 6, 12], timeout=10, what="the marked lines in the editor's gutter")
+        # The pointer rests on line 5's bar: the hint names the lines and the note.
+        self.k.js("%s[0].id = 'barraDaMarca'" % celulas)
+        self.pointer_to("#barraDaMarca")
+        dica = lambda: self.k.js("const d = document.getElementById('marcaDica');"
+                                 "return d && !d.hidden ? d.textContent : null")
+        texto = wait_for(dica, timeout=5, what="the mark's hint in edit mode")
+        self.assertIn("Linhas 5–6", texto)
+        self.assertIn("revisar o passo cinco", texto)
 
     def test_the_panel_lists_them_and_delete_can_be_undone(self):
         self.make_marks()
