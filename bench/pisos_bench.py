@@ -173,6 +173,22 @@ def eh_web(nome):
     return nome.startswith("WebKitWebProc")
 
 
+def aquecer(k, titulo):
+    """The page's key count and the window's keyboard for one side, once it
+    typed the warm-up prose at the end of its file."""
+    # The waits for keys run in the page, up to their own deadline.
+    k.driver.set_script_timeout(edicao_bench.PRAZO_TECLAS_MS / 1000 + 30)
+    pagina = edicao_bench.Pagina(k)
+    teclado = janela.Teclado(edicao_bench.focar_janela(k, titulo))
+    pagina.teclar(["key", "ctrl+End"], 2)
+    # The same prose in each, so the engine's compilers have warmed the
+    # typing path alike.
+    for linha in edicao_bench.AQUECIMENTO:
+        pagina.teclar(["type", "--delay", str(edicao_bench.INTERVALO_MS), linha], len(linha))
+        pagina.teclar(["key", "Return"], 1)
+    return pagina, teclado
+
+
 def digitacao(a, modos, tabela):
     teclas = 5 if FUMACA else a.keys
     rodadas = 1 if FUMACA else a.runs
@@ -201,17 +217,7 @@ def digitacao(a, modos, tabela):
             if not isinstance(linhas, int):
                 raise SystemExit("no editor in the floor (%s): %r" % (modo, linhas))
         for lado in lados:
-            _, _, k, titulo, _, _ = lado
-            # The waits for keys run in the page, up to their own deadline.
-            k.driver.set_script_timeout(edicao_bench.PRAZO_TECLAS_MS / 1000 + 30)
-            pagina = lado[4] = edicao_bench.Pagina(k)
-            lado[5] = janela.Teclado(edicao_bench.focar_janela(k, titulo))
-            pagina.teclar(["key", "ctrl+End"], 2)
-            # The same prose in each, so the engine's compilers have warmed
-            # the typing path alike.
-            for linha in edicao_bench.AQUECIMENTO:
-                pagina.teclar(["type", "--delay", str(edicao_bench.INTERVALO_MS), linha], len(linha))
-                pagina.teclar(["key", "Return"], 1)
+            lado[4], lado[5] = aquecer(lado[2], lado[3])
         medidas = {(lado, modo): {"lat": [], "tela": [], "cpu": [], "web": [], "falhas": []}
                    for lado, modo, *_ in lados}
         for _ in range(rodadas):
