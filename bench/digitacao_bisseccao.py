@@ -11,7 +11,8 @@ a script run in it after the editor opened; `floor` is bench/piso's bare page.
 All stay open side by side, warmed up by the same prose, and type in turns
 (bench/edicao_bench.py's measure: keys 60 ms apart, key to X damage, key-down
 to the page's second frame, CPU per key). The variants change what the page
-shows: they are for finding a cost, not for comparing looks.
+shows: they are for finding a cost, not for comparing looks. With
+KELVARO_BENCH_SMOKE=1: 1,000 lines, 5 keys, one turn.
 """
 import argparse
 import os
@@ -100,6 +101,8 @@ def main():
     ap.add_argument("--keys", type=int, default=60)
     ap.add_argument("--idle", action="store_true", help="the CPU of the program left alone, per variant")
     a = ap.parse_args()
+    if pisos_bench.FUMACA:
+        a.runs, a.keys = 1, 5
     pasta_bin = os.path.dirname(os.path.realpath(a.kelvaro))
     piso_bin = os.path.join(pasta_bin, "bench_piso")
     extra = {"LD_PRELOAD": os.path.join(pasta_bin, "bench_acelerar.so")} if a.accel == "on" else {}
@@ -111,6 +114,7 @@ def main():
     if a.idle:
         ociosidade(a, nomes, extra)
         return
+    falhou = False
     pasta = tempfile.mkdtemp(prefix="kl-bench-bissec-")
     lados = []
     lang = None
@@ -153,6 +157,7 @@ def main():
                 r = edicao_bench.medir(k, pagina, teclado, k.pid(), "x", a.keys)
                 m = medidas[v]
                 if "falha" in r:
+                    falhou = True
                     m["falhas"].append(r["falha"])
                     print("turn %d, %s: %s" % (rodada, v, r["falha"]), flush=True)
                     continue
@@ -178,6 +183,8 @@ def main():
                                                  f(p(m["tela"], 95)), f(pisos_bench.mediana(m["cpu"])),
                                                  f(pisos_bench.mediana(m["web"]))))
     print("load average %s" % pisos_bench.carga())
+    if falhou:
+        sys.exit("typing bisection: a turn could not be measured")
 
 
 if __name__ == "__main__":
