@@ -349,13 +349,18 @@ Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('primeir
     .then(async ([estado, abas, primeira]) => {
   const aba = estado.tabs.find((t) => t.name === nome);
   if (!aba) return done({ erro: 'no tab ' + nome });
-  abas.activateTabById(aba.id);
   const quadro = () => new Promise((r) => requestAnimationFrame(r));
-  for (let i = 0; i < 5000 && (estado.currentDoc !== aba || primeira.haAdiados() || primeira.haFatias()); i++) {
+  // A long file still opening takes the screen when its text arrives, over
+  // the tab shown before: the tab is shown again until it stays.
+  let i = 0;
+  for (; i < 5000; i++) {
+    if (estado.currentDoc !== aba) abas.activateTabById(aba.id);
+    else if (!primeira.haAdiados() && !primeira.haFatias()) break;
     await quadro();
   }
   await quadro();
   await quadro();
+  if (i === 5000 || estado.currentDoc !== aba) return done({ erro: 'the tab of ' + nome + ' never settled on screen' });
   // What the page holds of a text shown plain: blocks of lines, and the
   // lines in them against the file's.
   const plano = document.querySelector('.render.plain pre > code');
