@@ -1,7 +1,8 @@
 // The rule of the core's ordered lists (the render passes, the views that
-// place the marks, the document bar's buttons, the guards of a tab's text): each entry has a name and an order, written as a named
-// constant in its list's file, and the entries are used in ascending order
-// whatever order their features registered in.
+// place the marks, the document bar's buttons, the guards of a tab's text):
+// each entry has a name and an order, written as a named constant in its
+// list's file, and the entries are used in ascending order whatever order
+// their features registered in.
 //
 // Two entries under one order would be used in registration order, the
 // hidden sequence these lists exist to remove: a wiring fault, as is one
