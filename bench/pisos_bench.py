@@ -350,17 +350,18 @@ Promise.all([__klModulo('estado.js'), __klModulo('abas.js'), __klModulo('primeir
   const aba = estado.tabs.find((t) => t.name === nome);
   if (!aba) return done({ erro: 'no tab ' + nome });
   const quadro = () => new Promise((r) => requestAnimationFrame(r));
-  // A long file still opening takes the screen when its text arrives, over
-  // the tab shown before: the tab is shown again until it stays.
-  let i = 0;
-  for (; i < 5000; i++) {
-    if (estado.currentDoc !== aba) abas.activateTabById(aba.id);
-    else if (!primeira.haAdiados() && !primeira.haFatias()) break;
+  // A long file still opening takes the screen two frames after its note,
+  // over the tab shown before (which stays the active one meanwhile): the
+  // tab is shown again until it has stayed, settled, for three frames.
+  const quieta = () => estado.currentDoc === aba && !estado.marcadorNaTela &&
+    !primeira.haAdiados() && !primeira.haFatias();
+  let seguidos = 0;
+  for (let i = 0; seguidos < 3 && i < 5000; i++) {
+    if (estado.currentDoc !== aba && !estado.marcadorNaTela) abas.activateTabById(aba.id);
     await quadro();
+    seguidos = quieta() ? seguidos + 1 : 0;
   }
-  await quadro();
-  await quadro();
-  if (i === 5000 || estado.currentDoc !== aba) return done({ erro: 'the tab of ' + nome + ' never settled on screen' });
+  if (seguidos < 3) return done({ erro: 'the tab of ' + nome + ' never settled on screen' });
   // What the page holds of a text shown plain: blocks of lines, and the
   // lines in them against the file's.
   const plano = document.querySelector('.render.plain pre > code');
