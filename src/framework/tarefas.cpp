@@ -181,6 +181,10 @@ bool no_principal_e_esperar(std::function<void()> tarefa) {
   return true;
 }
 
+void na_proxima_volta(std::function<void()> tarefa) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, rodar, new std::function<void()>(std::move(tarefa)), apagar);
+}
+
 void depois(std::chrono::milliseconds atraso, std::function<void()> tarefa) {
   g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(atraso.count()), rodar,
                      new std::function<void()>(std::move(tarefa)), apagar);

@@ -73,6 +73,11 @@ void no_principal(std::function<void()> tarefa);
 // Runs `tarefa` on the main thread and waits for it; runs it directly when
 // already on the main thread. Answers false when the main loop is gone.
 bool no_principal_e_esperar(std::function<void()> tarefa);
+// Runs `tarefa` on the main thread on a later turn of the loop, never at
+// once: for work that must wait until the signal being handled has
+// returned (freeing the object that emits it, say). Once the loop has
+// ended it never runs.
+void na_proxima_volta(std::function<void()> tarefa);
 // One-shot timer on the main thread.
 void depois(std::chrono::milliseconds atraso, std::function<void()> tarefa);
 

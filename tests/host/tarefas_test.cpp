@@ -4,11 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/tarefas.hpp"
 #include "pasta_temporaria.hpp"
@@ -51,6 +55,37 @@ TEST(Tarefas, WorkHandedToTheMainThreadAfterItsLoopEndedNeverRuns) {
   framework::tarefas::no_principal([&] { ++rodou; });
   std::thread([&] { framework::tarefas::no_principal([&] { ++rodou; }); }).join();
   EXPECT_EQ(rodou.load(), 0);
+}
+
+// Work handed over from inside a signal (a print operation's "done", a
+// window's "destroy") that frees the object emitting it must wait until the
+// signal has returned; work for the main thread handed over there runs at
+// once.
+TEST(Tarefas, WorkForTheNextTurnWaitsUntilTheRunningCallbackHasReturned) {
+  framework::tarefas::marcar_thread_principal();
+  struct Estado {
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    std::vector<std::string> ordem;
+  } e;
+  g_idle_add(
+      [](gpointer p) -> gboolean {
+        auto* e = static_cast<Estado*>(p);
+        framework::tarefas::na_proxima_volta([e] {
+          e->ordem.push_back("next turn");
+          g_main_loop_quit(e->loop);
+        });
+        framework::tarefas::no_principal([e] { e->ordem.push_back("main thread"); });
+        e->ordem.push_back("callback returns");
+        return G_SOURCE_REMOVE;
+      },
+      &e);
+  const guint guarda = g_timeout_add_seconds(
+      20, [](gpointer loop) -> gboolean { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; },
+      e.loop);
+  g_main_loop_run(e.loop);
+  g_source_remove(guarda);
+  g_main_loop_unref(e.loop);
+  EXPECT_EQ(e.ordem, (std::vector<std::string>{"main thread", "callback returns", "next turn"}));
 }
 
 // A window's method run by a worker is the fault that corrupts GTK far from

@@ -126,7 +126,7 @@ void AplicacaoGtk::janela_destruida(JanelaGtk* j) {
   // Freed on the next turn of the loop, not now: this runs inside the
   // window's own destroy signal, possibly while the window list is walked.
   // Nothing keeps its address across turns; closures look a label up again.
-  tarefas::no_principal([this, j] {
+  tarefas::na_proxima_volta([this, j] {
     std::erase_if(janelas_, [j](const std::unique_ptr<JanelaGtk>& p) { return p.get() == j; });
   });
   if (!saindo_ && rotulos().empty()) pedir_saida(std::nullopt);

@@ -69,8 +69,9 @@ void terminar(Trabalho* t) {
   if (pdf && t->erro) std::remove(t->parcial.c_str());
   *t->em_andamento = false;
   auto ao_terminar = std::move(t->ao_terminar);
-  tarefas::no_principal([t] { delete t; });
-  if (ao_terminar) ao_terminar(t->erro);
+  const std::optional<std::string> erro = t->erro;
+  tarefas::na_proxima_volta([t] { delete t; });
+  if (ao_terminar) ao_terminar(erro);
 }
 
 Ref<GtkPageSetup> papel_de(const Impressao& imp) {
@@ -272,7 +273,7 @@ void ao_acabar_web(WebKitPrintOperation* op, gpointer dados) {
   auto* t = static_cast<Trabalho*>(dados);
   g_signal_handlers_disconnect_by_data(op, t);
   // The operation's last reference goes after its signal has returned.
-  tarefas::no_principal([t] {
+  tarefas::na_proxima_volta([t] {
     t->web = {};
     if (t->erro) terminar(t);
     else imprimir_paginas(t);
