@@ -146,17 +146,21 @@ void apagar(gpointer dados) { delete static_cast<std::function<void()>*>(dados);
 void assincrona(std::function<void()> tarefa) { pool_assincrono().executar(std::move(tarefa)); }
 void bloqueante(std::function<void()> tarefa) { pool_bloqueante().executar(std::move(tarefa)); }
 
+void na_proxima_volta(std::function<void()> tarefa) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, rodar, new std::function<void()>(std::move(tarefa)), apagar);
+}
+
 void no_principal(std::function<void()> tarefa) {
-  auto* f = new std::function<void()>(std::move(tarefa));
   if (loop_terminou()) {
     // Nothing may run inline once the loop is over: from another thread it
     // would touch GTK beside the main thread's teardown, and on the main
     // thread it would free a window inside its own destroy signal. The task
     // waits, with what it holds, for a turn that never comes.
-    g_idle_add_full(G_PRIORITY_DEFAULT, rodar, f, apagar);
+    na_proxima_volta(std::move(tarefa));
     return;
   }
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, rodar, f, apagar);
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, rodar, new std::function<void()>(std::move(tarefa)),
+                             apagar);
 }
 
 bool no_principal_e_esperar(std::function<void()> tarefa) {
@@ -179,10 +183,6 @@ bool no_principal_e_esperar(std::function<void()> tarefa) {
     if (loop_terminou()) return false;
   }
   return true;
-}
-
-void na_proxima_volta(std::function<void()> tarefa) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, rodar, new std::function<void()>(std::move(tarefa)), apagar);
 }
 
 void depois(std::chrono::milliseconds atraso, std::function<void()> tarefa) {
