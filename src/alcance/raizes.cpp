@@ -184,7 +184,9 @@ bool registrar_aberturas(const std::vector<std::string>& caminhos, RaizesPermiti
     }
     if (mudou) conjunto_de_caminhos(r);
   }
-  if (mudou) gravar_raizes(r);
+  // The grant holds for this run whether or not it reached the disk; a
+  // failed write is already logged by gravar_raizes.
+  if (mudou) (void)gravar_raizes(r);
   return mudou;
 }
 
@@ -195,7 +197,9 @@ bool autorizar_arquivo(const std::string& caminho, RaizesPermitidas& r) {
     mudou = mesclar(r.arquivos, caminho, MAXIMO_DE_ARQUIVOS);
     if (mudou) conjunto_de_caminhos(r);
   }
-  if (mudou) gravar_raizes(r);
+  // The grant holds for this run whether or not it reached the disk; a
+  // failed write is already logged by gravar_raizes.
+  if (mudou) (void)gravar_raizes(r);
   return mudou;
 }
 
@@ -217,7 +221,9 @@ void carregar_raizes(RaizesPermitidas& r) {
       }
     }
   }
-  if (lidas->forma_antiga) gravar_raizes(r);
+  // Rewriting the old form is only a tidy-up: what was read is in use either
+  // way, and a failed write is logged by gravar_raizes.
+  if (lidas->forma_antiga) (void)gravar_raizes(r);
 }
 
 platform::Feito gravar_raizes(RaizesPermitidas& r) {

@@ -55,7 +55,7 @@ Resultado kl_set_login(const framework::Chamada& c, const Argumentos& a) {
   if (!feito.ok()) return falha(feito.erro());
   // The entry is the truth the page is shown; the stored field only
   // follows it, and a failure to store it (logged) changes nothing there.
-  prefs::alterar(estado(c), [valor](prefs::Prefs& p) { p.abrir_no_login = valor; });
+  (void)prefs::alterar(estado(c), [valor](prefs::Prefs& p) { p.abrir_no_login = valor; });
   return sucesso();
 }
 

@@ -185,7 +185,9 @@ std::optional<ErroEscrita> comecar_edicao(framework::App& app, const std::string
     }
     if (!habilitada)
       if (prefs::Estado* pe = app.estado<prefs::Estado>())
-        prefs::alterar(*pe, [](prefs::Prefs& pr) { pr.editar_habilitado = true; });
+        // The user has just said yes: the unlock goes ahead for this run even
+        // if the switch could not be stored (prefs logs why).
+        (void)prefs::alterar(*pe, [](prefs::Prefs& pr) { pr.editar_habilitado = true; });
     platform::log_linha("[escrita] desbloqueado até fechar: " + plano(alvo.caminho));
     if (!desbloquear(*e, alvo.caminho, raizes)) desbloquear(*e, arquivo, raizes);
   }

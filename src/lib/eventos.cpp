@@ -36,6 +36,14 @@ std::vector<std::string> argumentos_do_processo() {
   return platform::linha_de_comando_do_processo();
 }
 
+// A window's place is only a convenience for the next start: a failed write
+// must not hold up a close or the quit, but it is said in the log.
+void gravar_geometrias(const geometria::Mapa& mapa) {
+  if (auto feito = geometria::gravar_estado(mapa); !feito.ok())
+    platform::log_linha("[geometria] não foi possível gravar o estado das janelas: " +
+                        platform::escapar_controles(feito.erro()));
+}
+
 // ----- run events ------------------------------------------------------------
 
 void ao_ficar_pronto(framework::App& app) {
@@ -80,7 +88,7 @@ void ao_sair(framework::App& app) {
     }
   }
   // Entries of windows that are not open are written back as they were.
-  if (algum) geometria::gravar_estado(mapa);
+  if (algum) gravar_geometrias(mapa);
   // Last: on success the installer takes over and this process ends here.
   atualizacao::instalar_ao_encerrar(app);
 }
@@ -94,7 +102,7 @@ void salvar_geometria(const framework::App& app, framework::Janela& j) {
   auto g = geometria::registrar(app, j, salva);
   if (!g) return;
   mapa[j.rotulo()] = *g;
-  geometria::gravar_estado(mapa);
+  gravar_geometrias(mapa);
 }
 
 void ao_pedido_de_fechar(framework::App& app, framework::Janela& janela, const framework::EventoDeJanela& ev) {

@@ -23,7 +23,7 @@ Falha<std::decay_t<E>> falha(E&& erro) {
 }
 
 template <typename T, typename E>
-class Resultado {
+class [[nodiscard]] Resultado {
  public:
   template <typename U = T>
     requires std::is_convertible_v<U&&, T>
@@ -48,7 +48,7 @@ class Resultado {
 // A step that gives nothing back but may fail: `Resultado<void, E>{}` is
 // done.
 template <typename E>
-class Resultado<void, E> {
+class [[nodiscard]] Resultado<void, E> {
  public:
   Resultado() = default;
 

@@ -61,7 +61,7 @@ class Comandos : public ::testing::Test {
     auto p = std::make_shared<prefs::Estado>();
     prefs::Prefs pr;
     pr.editar_habilitado = true;
-    prefs::gravar(*p, pr);
+    ASSERT_TRUE(prefs::gravar(*p, pr).ok());
     app.registrar(p);
   }
 
