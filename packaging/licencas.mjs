@@ -25,6 +25,14 @@ function falhar(msg) {
 
 // SPDX identifiers whose Debian short name differs.
 const NOMES_DEBIAN = { MIT: "Expat" };
+// Licenses every Debian system carries in /usr/share/common-licenses (from
+// base-files): the file points there instead of holding the text again.
+const COMUNS = { "Apache-2.0": "Apache License 2.0", "MPL-2.0": "Mozilla Public License 2.0" };
+function textoOuReferencia(nome, texto) {
+  const titulo = COMUNS[nome];
+  if (!titulo) return texto;
+  return `On Debian systems, the complete text of the ${titulo} can be\nfound in /usr/share/common-licenses/${nome}.`;
+}
 // How to tell which file of a package with a choice of licenses holds which.
 const TITULOS = {
   "Apache-2.0": /Apache License\s+Version 2\.0/,
@@ -118,6 +126,15 @@ function campo(nome, valores) {
   return [`${nome}: ${primeiro}`, ...resto.map((v) => ` ${v}`)].join("\n");
 }
 
+// The program's copyright line is written once, in the configuration the
+// About box reads: "Copyright © 2026 Kelvaro" gives "2026 Kelvaro".
+function donoDoPrograma() {
+  const fonte = readFileSync(path.join(raiz, "src/configuracao/configuracao.cpp"), "utf8");
+  const m = /"copyright":\s*"([^"]+)"/.exec(fonte);
+  if (!m) falhar("the configuration holds no copyright line");
+  return m[1].replace(/^copyright\s*(\(c\)|©)?\s*/i, "");
+}
+
 function main() {
   const raizPj = lerJson(path.join(raiz, "package.json"));
   const paragrafos = [
@@ -131,20 +148,35 @@ function main() {
     ].join("\n"),
   ];
 
+  // The program's own files: the license package.json declares, its text
+  // in LICENSE. With neither, the file says so rather than leave the
+  // program out or guess a license.
   const propria = path.join(raiz, "LICENSE");
+  const declarada = typeof raizPj.license === "string" && raizPj.license ? raizPj.license : null;
   if (existsSync(propria)) {
-    if (typeof raizPj.license !== "string" || !raizPj.license) {
-      falhar("LICENSE exists but package.json names no license for it");
-    }
+    if (!declarada) falhar("LICENSE exists but package.json names no license for it");
     const texto = readFileSync(propria, "utf8");
-    const donos = copyrights({ nome: "kelvaro", versao: raizPj.version, autor: raizPj.author }, [texto]);
+    const donos = copyrights({ nome: "kelvaro", versao: raizPj.version, autor: raizPj.author ?? donoDoPrograma() }, [
+      texto,
+    ]);
     paragrafos.push(
-      [`Files: *`, campo("Copyright", donos), `License: ${nomeDebian(raizPj.license)}`, continuacao(texto)].join(
-        "\n",
-      ),
+      [`Files: *`, campo("Copyright", donos), `License: ${nomeDebian(declarada)}`, continuacao(texto)].join("\n"),
     );
+  } else if (declarada) {
+    falhar(`package.json names the license ${declarada} but there is no LICENSE file with its text`);
   } else {
-    console.warn("licencas: no LICENSE in the source folder; the program's own terms are not in the file");
+    paragrafos.push(
+      [
+        "Files: *",
+        campo("Copyright", [donoDoPrograma()]),
+        "License: all-rights-reserved",
+        continuacao(
+          "No license is declared for Kelvaro's own files: package.json names none\n" +
+            "and the source has no LICENSE file. All rights are reserved by the\n" +
+            "copyright holder.",
+        ),
+      ].join("\n"),
+    );
   }
 
   const avulsas = new Map();  // Debian name → text, for packages with a choice
@@ -156,7 +188,7 @@ function main() {
       campo("Copyright", copyrights(p, textos)),
     ];
     if (ts.length === 1) {
-      linhas.push(`License: ${nomeDebian(ts[0])}`, continuacao(textos.join("\n\n")));
+      linhas.push(`License: ${nomeDebian(ts[0])}`, continuacao(textoOuReferencia(ts[0], textos.join("\n\n"))));
     } else {
       linhas.push(`License: ${ts.map(nomeDebian).join(" or ")}`);
       for (const t of ts) {
@@ -173,7 +205,7 @@ function main() {
     linhas.push(`Comment: npm package ${p.nome} ${p.versao}`);
     paragrafos.push(linhas.join("\n"));
   }
-  for (const [nome, texto] of avulsas) paragrafos.push(`License: ${nome}\n${continuacao(texto)}`);
+  for (const [nome, texto] of avulsas) paragrafos.push(`License: ${nome}\n${continuacao(textoOuReferencia(nome, texto))}`);
 
   mkdirSync(path.dirname(saida), { recursive: true });
   writeFileSync(saida, paragrafos.join("\n\n") + "\n");

@@ -117,6 +117,7 @@ Ambiente ambiente_real() {
   a.consultar = consultar_de_verdade;
   a.baixar = baixar_de_verdade;
   a.pode_instalar = pode_instalar;
+  a.conferir_dependencias = conferir_no_sistema;
   a.agora = agora_de_verdade;
   a.caminho_do_registro = [] { return configuracao::caminho_de_dados("atualizacao.json"); };
   a.instalar = entregar_ao_instalador;

@@ -65,6 +65,9 @@ struct Ambiente {
   // The package's bytes, or the failure's text.
   std::function<platform::Resultado<std::string, std::string>(const Ajustes&, const Lancamento&)> baixar;
   std::function<bool(const Ajustes&)> pode_instalar;
+  // Whether this system has what a downloaded package depends on; the
+  // refusal's text when it has not.
+  std::function<platform::Feito(const Ajustes&, const PacotePendente&)> conferir_dependencias;
   std::function<std::uint64_t()> agora;  // Unix seconds
   std::function<std::optional<std::string>()> caminho_do_registro;
   // Hands the package to the installer; answers the failure's text. On

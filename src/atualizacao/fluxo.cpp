@@ -164,16 +164,22 @@ void baixar_e_instalar(framework::App& app, Lancamento lancamento, bool pedido) 
              !conferido.ok()) {
     erro = conferido.erro();
   }
+  std::optional<PacotePendente> pacote;
+  if (!erro) {
+    pacote = PacotePendente{lancamento, std::make_shared<const std::string>(std::move(baixado).valor())};
+    // Refused now, while the user can still read why, rather than handed to
+    // dpkg at exit to be left half installed.
+    if (auto conferido = e.ambiente.conferir_dependencias(ajustes, *pacote); !conferido.ok()) erro = conferido.erro();
+  }
   if (erro) {
     log(e, "instalação de " + versao + " falhou: " + *erro);
     liberar(e);
     definir_status(app, {Tipo::Falhou, *erro});
     return;
   }
-  auto bytes = std::make_shared<const std::string>(std::move(baixado).valor());
   {
     std::lock_guard lk(e.trava);
-    e.pacote_pendente = PacotePendente{lancamento, std::move(bytes)};
+    e.pacote_pendente = std::move(pacote);
   }
   log(e, "versão " + versao + " baixada");
   mudar_registro(e, [&versao](Registro& r) { r.instalada_pelo_updater = versao; });

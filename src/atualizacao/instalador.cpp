@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "atualizacao/assinatura.hpp"
+#include "atualizacao/dependencias.hpp"
 #include "atualizacao/sobras.hpp"
 #include "atualizacao/textos.hpp"
 #include "configuracao/configuracao.hpp"
@@ -126,6 +127,14 @@ platform::Resultado<std::string, std::string> gravar_pacote(const Ajustes& a, co
   return arquivo;
 }
 
+platform::Feito conferir_no_sistema(const Ajustes& a, const PacotePendente& p) {
+  auto gravado = gravar_pacote(a, p, pasta_temporaria());
+  if (!gravado.ok()) return platform::falha(gravado.erro());
+  auto conferido = conferir_dependencias(gravado.valor());
+  remover_pasta_do_pacote(gravado.valor());
+  return conferido;
+}
+
 std::vector<std::string> argumentos_do_instalador(long pid, const std::string& pacote, bool reiniciar,
                                                   const std::optional<std::string>& instalador,
                                                   const std::string& programa,
@@ -172,10 +181,17 @@ int modo_instalador(const std::vector<std::string>& argv) {
   const std::vector<std::string> programa(argv.begin() + 6, argv.end());
 
   esperar_o_fim(pid);
-  const auto r = platform::rodar_e_esperar(comando_de_instalacao(pacote, instalador));
+  // Checked again just before root is asked for: the system may have
+  // changed since the download, and dpkg would leave the package unpacked
+  // and unconfigured rather than refuse it.
+  const auto conferido = conferir_dependencias(pacote);
+  std::variant<int, std::string> r = 0;
+  if (conferido.ok()) r = platform::rodar_e_esperar(comando_de_instalacao(pacote, instalador));
   remover_pasta_do_pacote(pacote);
   bool instalado = false;
-  if (auto* erro = std::get_if<std::string>(&r)) {
+  if (!conferido.ok()) {
+    registrar("instalação recusada: " + conferido.erro());
+  } else if (auto* erro = std::get_if<std::string>(&r)) {
     registrar("instalação falhou: " + *erro);
   } else if (const int codigo = std::get<int>(r); codigo != 0) {
     // pkexec answers 126 when the authorisation was refused or cancelled.

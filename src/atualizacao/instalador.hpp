@@ -25,6 +25,10 @@ platform::Feito entregar_ao_instalador(const Ajustes& a, const PacotePendente& p
 platform::Resultado<std::string, std::string> gravar_pacote(const Ajustes& a, const PacotePendente& p,
                                                             const std::string& pasta_temporaria);
 
+// Writes the package as the installer would get it and checks its
+// dependencies against the installed packages; the refusal's text.
+platform::Feito conferir_no_sistema(const Ajustes& a, const PacotePendente& p);
+
 // The arguments of the installer mode, after the binary and the flag:
 // the program's pid, the package, "1" to restart or "0", the test's installer
 // ("" for pkexec), then the program's path and original arguments.

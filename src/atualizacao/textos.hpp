@@ -44,6 +44,15 @@ inline constexpr Frase SEM_REDE_NA_AUTOMACAO{"o atualizador não usa a rede sob 
 // Installation
 inline constexpr Frase PACOTE_NAO_GRAVADO{"não foi possível gravar o pacote: {}", "could not write the package: {}"};
 inline constexpr Frase INSTALADOR_NAO_INICIOU{"o instalador não iniciou: {}", "the installer did not start: {}"};
+inline constexpr Frase DEPENDENCIAS_EM_FALTA{
+    "a versão {} precisa de pacotes que este sistema não tem: {}. Instale-os e atualize de novo.",
+    "version {} needs packages this system does not have: {}. Install them and update again."};
+inline constexpr Frase PACOTE_ILEGIVEL{"o dpkg-deb não leu o pacote: {}", "dpkg-deb could not read the package: {}"};
+inline constexpr Frase DEPENDENCIAS_ILEGIVEIS{"as dependências do pacote não puderam ser lidas",
+                                              "the package's dependencies could not be read"};
+inline constexpr Frase INSTALADOS_ILEGIVEIS{"o dpkg não listou os pacotes instalados: {}",
+                                            "dpkg could not list the installed packages: {}"};
+inline constexpr Frase SAIU_COM_CODIGO{"terminou com o código {}", "it ended with code {}"};
 
 // Commands
 inline constexpr Frase PELO_SITE{"Instale a versão nova pelo site: {}", "Install the new version from the website: {}"};
@@ -61,6 +70,7 @@ inline constexpr const Frase* FRASES[] = {
     &ASSINATURA_NAO_CONFERE, &COMENTARIO_NAO_CONFERE, &OUTRA_VERSAO, &SO_HTTPS, &FEED_COM_STATUS,
     &DOWNLOAD_COM_STATUS, &GRANDE_DEMAIS, &TEMPO_ESGOTADO, &PRAZO_ESGOTADO, &FALHA_DE_REDE, &FEED_ILEGIVEL,
     &SEM_PACOTE, &TEXTO_LONGO_DEMAIS, &VERSAO_INVALIDA, &SEM_REDE_NA_AUTOMACAO, &PACOTE_NAO_GRAVADO,
-    &INSTALADOR_NAO_INICIOU, &PELO_SITE, &INDISPONIVEL, &EM_ANDAMENTO, &NADA_ENCONTRADO, &NADA_PARA_APLICAR, &SALVE_ANTES};
+    &INSTALADOR_NAO_INICIOU, &DEPENDENCIAS_EM_FALTA, &PACOTE_ILEGIVEL, &DEPENDENCIAS_ILEGIVEIS,
+    &INSTALADOS_ILEGIVEIS, &SAIU_COM_CODIGO, &PELO_SITE, &INDISPONIVEL, &EM_ANDAMENTO, &NADA_ENCONTRADO, &NADA_PARA_APLICAR, &SALVE_ANTES};
 
 }  // namespace atualizacao

@@ -1,6 +1,7 @@
 #include "platform/processos.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,7 +19,10 @@ extern char** environ;
 namespace platform {
 namespace {
 
-std::variant<pid_t, std::string> iniciar(const std::vector<std::string>& argv, bool solto, bool calado = false) {
+// `saida`: a pipe's write end that becomes the child's standard output, its
+// error stream then going to /dev/null.
+std::variant<pid_t, std::string> iniciar(const std::vector<std::string>& argv, bool solto, bool calado = false,
+                                         int saida = -1) {
   if (argv.empty()) return std::string("empty command");
   std::vector<char*> v;
   for (const auto& a : argv) v.push_back(const_cast<char*>(a.c_str()));
@@ -31,6 +35,9 @@ std::variant<pid_t, std::string> iniciar(const std::vector<std::string>& argv, b
   if (calado) {
     posix_spawn_file_actions_addopen(&acoes, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&acoes, STDOUT_FILENO, STDERR_FILENO);
+  } else if (saida >= 0) {
+    posix_spawn_file_actions_adddup2(&acoes, saida, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&acoes, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
   pid_t pid = 0;
   const int r = ::posix_spawnp(&pid, v[0], &acoes, &attr, v.data(), environ);
@@ -61,6 +68,34 @@ std::variant<int, std::string> rodar_e_esperar(const std::vector<std::string>& a
   auto r = iniciar(argv, false, calado);
   if (auto* erro = std::get_if<std::string>(&r)) return *erro;
   return esperar(std::get<pid_t>(r));
+}
+
+Resultado<Saida, std::string> rodar_e_ler(const std::vector<std::string>& argv, std::size_t teto) {
+  int tubo[2];
+  if (::pipe2(tubo, O_CLOEXEC) != 0) return falha(mensagem_do_sistema(errno));
+  auto r = iniciar(argv, false, false, tubo[1]);
+  ::close(tubo[1]);
+  if (auto* erro = std::get_if<std::string>(&r)) {
+    ::close(tubo[0]);
+    return falha(*erro);
+  }
+  const pid_t pid = std::get<pid_t>(r);
+  Saida s;
+  char buf[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(tubo[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (s.texto.size() + static_cast<std::size_t>(n) > teto) {
+      s.cortada = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    s.texto.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(tubo[0]);
+  s.codigo = esperar(pid);
+  return s;
 }
 
 std::vector<std::string> linha_de_comando_do_processo() {

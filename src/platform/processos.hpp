@@ -20,6 +20,17 @@ Feito iniciar_solto(const std::vector<std::string>& argv);
 // its status (`calado`) writes nothing to this program's output.
 std::variant<int, std::string> rodar_e_esperar(const std::vector<std::string>& argv, bool calado = false);
 
+// Runs `argv`, reads what it writes to its standard output (its error
+// stream goes nowhere) and waits for it; the error text when it could not be
+// started. Past `teto` bytes the program is stopped rather than read without
+// end, and the output is marked cut.
+struct Saida {
+  int codigo = 0;  // 128 + signal when killed
+  std::string texto;
+  bool cortada = false;
+};
+Resultado<Saida, std::string> rodar_e_ler(const std::vector<std::string>& argv, std::size_t teto);
+
 // This process's own command line as the kernel keeps it, the program
 // first (/proc/self/cmdline); empty when it cannot be read.
 std::vector<std::string> linha_de_comando_do_processo();

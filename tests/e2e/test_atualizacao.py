@@ -6,6 +6,7 @@ import hashlib
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -50,6 +51,25 @@ if sys.argv[1:] and sys.argv[1] != "--relaunch":
 with open(os.environ["KL_FAKE_LOG"], "a") as f:
     f.write(json.dumps(reg) + "\n")
 '''
+
+
+def fazer_deb(pasta, nome, versao=VERSAO, depends="libc6"):
+    """A real package for the updater's dpkg checks: its control names
+    `depends`, and a random file makes each one's bytes its own."""
+    raiz = os.path.join(pasta, f"deb-{nome}")
+    os.makedirs(os.path.join(raiz, "DEBIAN"))
+    os.makedirs(os.path.join(raiz, "usr/share/kelvaro-teste"))
+    with open(os.path.join(raiz, "usr/share/kelvaro-teste", nome), "wb") as f:
+        f.write(os.urandom(2048))
+    arquitetura = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True,
+                                 text=True).stdout.strip()
+    with open(os.path.join(raiz, "DEBIAN/control"), "w") as f:
+        f.write(f"Package: kelvaro\nVersion: {versao}\nArchitecture: {arquitetura}\n"
+                f"Maintainer: Test <test@example.org>\nDepends: {depends}\nDescription: test release\n")
+    deb = os.path.join(pasta, f"{nome}.deb")
+    subprocess.run(["dpkg-deb", "--root-owner-group", "--build", raiz, deb], check=True, capture_output=True)
+    with open(deb, "rb") as f:
+        return f.read()
 
 
 class AtualizacaoTest(unittest.TestCase):
@@ -132,7 +152,7 @@ class AtualizacaoTest(unittest.TestCase):
         return [json.loads(l) for l in open(fake_log)]
 
     def test_ciclo_completo_ate_o_instalador_com_reinicio(self):
-        pacote = b"!<arch>\n" + os.urandom(4096)
+        pacote = fazer_deb(self.pasta, "bom", depends="libc6 (>= 2.17), kelvaro-teste-nenhum | dpkg")
         k, fake_log = self.iniciar(self.publicar("bom", pacote))
         e = self.estado_final(k)
         self.assertEqual(e["status"], {"tipo": "instalada", "versao": VERSAO})
@@ -156,7 +176,7 @@ class AtualizacaoTest(unittest.TestCase):
             f.write("uma nota\n")
         # Without automatic installation the scheduled check announces the
         # version instead of fetching it.
-        k, fake_log = self.iniciar(self.publicar("faixa", b"!<arch>\n" + os.urandom(2048)), args=[doc],
+        k, fake_log = self.iniciar(self.publicar("faixa", fazer_deb(self.pasta, "faixa")), args=[doc],
                                    prefs={"instalar_atualizacoes": False, "editar_habilitado": True},
                                    primeira_passada_ms=500)
         faixa = """
@@ -200,6 +220,24 @@ class AtualizacaoTest(unittest.TestCase):
         k.js("document.querySelector('#klUpdate .kl-update-x').click()")
         wait_for(lambda: k.js(faixa) is None, what="the banner dismissed")
         self.assertIsNone(k.invoke("kl_update_state", {})[1]["aviso"])
+        self.assertFalse(os.path.exists(fake_log))
+
+    def test_dependencia_que_o_sistema_nao_tem_recusa_a_versao(self):
+        """dpkg would unpack such a package and leave it unconfigured: it is
+        refused before the exit, with the missing package named, and nothing
+        is held for the installer."""
+        pacote = fazer_deb(self.pasta, "sem-dependencia", depends="libc6, kelvaro-teste-ausente (>= 1.0)")
+        k, fake_log = self.iniciar(self.publicar("sem-dependencia", pacote))
+        e = self.estado_final(k)
+        self.assertEqual(e["status"], {
+            "tipo": "falhou",
+            "detalhe": "version 1.69.0 needs packages this system does not have: kelvaro-teste-ausente (>= 1.0). "
+                       "Install them and update again."})
+        self.assertIn("[updater] instalação de 1.69.0 falhou: version 1.69.0 needs packages", k.log())
+        self.assertEqual(k.invoke("kl_update_restart", {}), ("err", "No installed update to apply."))
+        # The package written for the check is gone from the temporary folder.
+        self.assertEqual([n for n in os.listdir(k.home) if "-updater-" in n], [])
+        k.close()
         self.assertFalse(os.path.exists(fake_log))
 
     def test_falhas_nao_guardam_nada(self):
@@ -277,7 +315,7 @@ class AtualizacaoTest(unittest.TestCase):
                 k.close()
 
     def test_versao_guardada_so_cede_a_uma_posterior(self):
-        novo, velho = b"!<arch>\n" + os.urandom(2048), b"!<arch>\n" + os.urandom(2048)
+        novo, velho = fazer_deb(self.pasta, "v170", "1.70.0"), fazer_deb(self.pasta, "v169")
         self.publicar("v170", novo, versao="1.70.0")
         self.publicar("v169", velho)
         k, fake_log = self.iniciar("/corrente.json")

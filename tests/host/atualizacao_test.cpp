@@ -15,6 +15,7 @@
 
 #include "atualizacao/assinatura.hpp"
 #include "atualizacao/decisao.hpp"
+#include "atualizacao/dependencias.hpp"
 #include "atualizacao/estado.hpp"
 #include "atualizacao/feed.hpp"
 #include "atualizacao/fluxo.hpp"
@@ -31,6 +32,7 @@
 #include "idioma_forcado.hpp"
 #include "lib/tabela_de_comandos.hpp"
 #include "pasta_temporaria.hpp"
+#include "platform/processos.hpp"
 #include "prefs/prefs.hpp"
 
 namespace {
@@ -517,6 +519,7 @@ struct Mundo {
   ResultadoDoFeed feed = SemNovidade{};
   std::string pacote;
   bool pode = true;
+  std::optional<std::string> dependencia_em_falta;
   std::uint64_t agora = 1'700'000'000;
   std::vector<std::string> linhas;
   std::vector<std::pair<std::string, bool>> instalacoes;
@@ -533,6 +536,10 @@ struct Mundo {
       return platform::Resultado<std::string, std::string>(pacote);
     };
     a.pode_instalar = [this](const Ajustes&) { return pode; };
+    a.conferir_dependencias = [this](const Ajustes&, const PacotePendente&) -> platform::Feito {
+      if (dependencia_em_falta) return platform::falha(*dependencia_em_falta);
+      return {};
+    };
     a.agora = [this] { return agora; };
     const std::string caminho = dados.caminho() + "/atualizacao.json";
     a.caminho_do_registro = [caminho]() -> std::optional<std::string> { return caminho; };
@@ -600,20 +607,25 @@ TEST(AtualizacaoFluxo, FalhasTerminamEmFalhouSemNadaGuardado) {
     bool adulterar;
     std::string erro;
   };
+  const std::string falta = DEPENDENCIAS_EM_FALTA.com({"1.69.0", "libnova1 (>= 2)"});
   const Caso casos[] = {
       {"bytes alterados", "1.69.0", "version:1.69.0", true, std::string(ASSINATURA_NAO_CONFERE)},
       {"versão antiga no comentário", "1.69.0", "version:1.67.0", false, OUTRA_VERSAO.com({"1.69.0"})},
+      {"dependência que o sistema não tem", "1.69.0", "version:1.69.0", false, falta},
   };
   for (const auto& c : casos) {
     Mundo m;
     m.lancar(c.versao, c.comentario);
     if (c.adulterar) m.pacote += "!";
+    if (c.erro == falta) m.dependencia_em_falta = falta;
     verificar(m.app, false);
     EXPECT_EQ(m.ultimo()["status"], (framework::Json{{"tipo", "falhou"}, {"detalhe", c.erro}})) << c.nome;
     instalar_ao_encerrar(m.app);
     EXPECT_TRUE(m.instalacoes.empty()) << c.nome;
     EXPECT_FALSE(m.estado->ocupado) << c.nome;
     EXPECT_TRUE(m.estado->encontrada) << c.nome;  // can be tried again
+    EXPECT_FALSE(m.estado->versao_pendente) << c.nome;
+    EXPECT_FALSE(carregar_registro(m.dados.caminho() + "/atualizacao.json").instalada_pelo_updater) << c.nome;
   }
   Mundo m;
   m.feed = FalhaDoFeed{"rede caiu"};
@@ -793,6 +805,143 @@ TEST(AtualizacaoComandos, PodeInstalarSoEPerguntadoQuandoAlguemPrecisa) {
   }
 }
 
+// ----- a package's dependencies against the installed ones ------------------
+
+TEST(AtualizacaoDependencias, RelacoesComoOControleAsEscreve) {
+  using G = std::vector<Grupo>;
+  struct Caso {
+    const char* campo;
+    std::optional<G> esperado;
+  };
+  const Caso casos[] = {
+      {"", G{}},
+      {" \n ", G{}},
+      {"libc6 (>= 2.34), libgtk-3-0 (>= 3.24.0)",
+       G{{{"libc6", "", ">=", "2.34"}}, {{"libgtk-3-0", "", ">=", "3.24.0"}}}},
+      // Folded over lines, spaces anywhere, alternatives and qualifiers.
+      {"libc6(>=2.34),\n default-dbus | dbus-x11 ,python3:any (<< 3.12~)",
+       G{{{"libc6", "", ">=", "2.34"}}, {{"default-dbus", "", "", ""}, {"dbus-x11", "", "", ""}},
+         {{"python3", "any", "<<", "3.12~"}}}},
+      {"libstdc++6 (= 1:12.2.0-14), a.b+c-d (>> 0)",
+       G{{{"libstdc++6", "", "=", "1:12.2.0-14"}}, {{"a.b+c-d", "", ">>", "0"}}}},
+      // The old spellings of <= and >=.
+      {"x (< 2), y (> 1)", G{{{"x", "", "<=", "2"}}, {{"y", "", ">=", "1"}}}},
+      {"libc6,", std::nullopt},
+      {"libc6 | , x", std::nullopt},
+      {"libc6 (>= )", std::nullopt},
+      {"libc6 (~= 2)", std::nullopt},
+      {"libc6 (>= 2.34", std::nullopt},
+      {"libc6 (>= -x)", std::nullopt},  // would reach dpkg as an option
+      {"libc6 (>= 2) x", std::nullopt},
+      {"libc6 [amd64]", std::nullopt},
+      {"libc6 <!nocheck>", std::nullopt},
+      {"LibC6", std::nullopt},
+      {"-libc6", std::nullopt},
+  };
+  for (const auto& c : casos) EXPECT_EQ(ler_relacoes(c.campo), c.esperado) << c.campo;
+  EXPECT_EQ(texto_do_grupo({{"python3", "any", "<<", "3.12~"}, {"b", "", "", ""}}), "python3:any (<< 3.12~) | b");
+}
+
+// Each case is a package's Depends on a system holding these packages, and
+// what the check finds missing; versions are compared by dpkg itself.
+TEST(AtualizacaoDependencias, OQueFaltaNoSistema) {
+  const std::string INSTALADOS =
+      "installed\tlibc6\tamd64\tsame\t2.36-9+deb12u4\t\n"
+      "installed\tlibgtk-3-0\tamd64\tsame\t3.24.38-2~deb12u1\t\n"
+      "installed\tfonts-x\tall\tforeign\t1.0\t\n"
+      "installed\tpython3\tarm64\tallowed\t3.11.2-1\t\n"
+      "installed\tmawk\tamd64\tforeign\t1.3.4\tawk\n"
+      "installed\tlibcurl4\tamd64\tsame\t7.88.1-10\tlibcurl-abi (= 4), curl-virtual\n"
+      "installed\tlibi386\ti386\tsame\t1.0\t\n"
+      "unpacked\tlibmeio1\tamd64\tsame\t1.0\t\n"
+      "config-files\tlibantiga1\tamd64\tsame\t1.0\t\n"
+      "not-installed\tlibnada\tamd64\t\t\t\n";
+  struct Caso {
+    const char* depends;
+    std::vector<std::string> faltas;
+  };
+  const Caso casos[] = {
+      {"libc6 (>= 2.34), libgtk-3-0 (>= 3.24.0), fonts-x", {}},
+      {"libc6 (>= 2.37)", {"libc6 (>= 2.37)"}},
+      // ~ sorts before anything, so 3.24.38-2~deb12u1 is below 3.24.38-2.
+      {"libgtk-3-0 (>= 3.24.38-2)", {"libgtk-3-0 (>= 3.24.38-2)"}},
+      {"libgtk-3-0 (<< 3.24.38-2)", {}},
+      {"libc6 (= 2.36-9+deb12u4), libc6 (>> 2.36-9+deb12u4)", {"libc6 (>> 2.36-9+deb12u4)"}},
+      {"libnova1 | libc6", {}},
+      {"libnova1 | libnova2 (>= 3), libc6", {"libnova1 | libnova2 (>= 3)"}},
+      // Only a configured package counts.
+      {"libmeio1, libantiga1, libnada", {"libmeio1", "libantiga1", "libnada"}},
+      // Another architecture serves only through Multi-Arch.
+      {"libi386", {"libi386"}},
+      {"python3", {"python3"}},
+      {"python3:any (>= 3.11)", {}},
+      {"libi386:i386", {}},
+      // Virtual packages: unversioned Provides satisfy only unversioned
+      // relations.
+      {"awk, curl-virtual, libcurl-abi (= 4)", {}},
+      {"awk (>= 1)", {"awk (>= 1)"}},
+      {"libcurl-abi (>= 5)", {"libcurl-abi (>= 5)"}},
+  };
+  const auto instalados = ler_instalados(INSTALADOS);
+  EXPECT_EQ(instalados.size(), 7u);
+  for (const auto& c : casos) {
+    const auto grupos = ler_relacoes(c.depends);
+    ASSERT_TRUE(grupos) << c.depends;
+    EXPECT_EQ(grupos_em_falta(*grupos, instalados, "amd64", comparar_com_dpkg), c.faltas) << c.depends;
+  }
+}
+
+TEST(AtualizacaoDependencias, CamposDoControle) {
+  const auto c = ler_campos(
+      "Package: kelvaro\nVersion: 1.69.0\nDEPENDS: libc6 (>= 2.34),\n libgtk-3-0\nDescription: a\n b\n .\n c\n\nX: y\n");
+  EXPECT_EQ(c.at("package"), "kelvaro");
+  EXPECT_EQ(c.at("depends"), "libc6 (>= 2.34),\nlibgtk-3-0");
+  EXPECT_EQ(c.count("x"), 0u);  // only the first paragraph
+}
+
+// A real package file read by dpkg-deb, against this system's packages:
+// libc6 and dpkg are on every Debian system, the other names on none.
+TEST(AtualizacaoDependencias, PacoteDeVerdadeContraEsteSistema) {
+  IdiomaForcado en(false);
+  const auto nativa = platform::rodar_e_ler({"dpkg", "--print-architecture"}, 256);
+  ASSERT_TRUE(nativa.ok() && nativa.valor().codigo == 0);
+  const std::string arquitetura = nativa.valor().texto.substr(0, nativa.valor().texto.find('\n'));
+  temporario::Pasta tmp;
+  auto fazer = [&](const std::string& nome, const std::string& arq, const std::string& depends) {
+    const std::string raiz = tmp / nome;
+    fs::create_directories(raiz + "/DEBIAN");
+    std::ofstream(raiz + "/DEBIAN/control") << "Package: kelvaro\nVersion: 1.69.0\nArchitecture: " << arq
+                                            << "\nMaintainer: T <t@example.org>\n"
+                                            << (depends.empty() ? "" : "Depends: " + depends + "\n")
+                                            << "Description: test\n";
+    const std::string deb = tmp / (nome + ".deb");
+    const auto r = platform::rodar_e_esperar({"dpkg-deb", "--root-owner-group", "--build", raiz, deb}, true);
+    EXPECT_EQ(r, (std::variant<int, std::string>(0))) << nome;
+    return deb;
+  };
+  struct Caso {
+    const char* nome;
+    std::string arquitetura, depends, erro;
+  };
+  const Caso casos[] = {
+      {"sem-dependencias", arquitetura, "", ""},
+      {"atendido", arquitetura, "libc6 (>= 2.17), kelvaro-teste-nenhum | dpkg", ""},
+      {"de-todas", "all", "libc6", ""},
+      {"ausente", arquitetura, "libc6, kelvaro-teste-ausente (>= 1.0)",
+       DEPENDENCIAS_EM_FALTA.com({"1.69.0", "kelvaro-teste-ausente (>= 1.0)"})},
+      {"novo-demais", arquitetura, "dpkg (>= 999)", DEPENDENCIAS_EM_FALTA.com({"1.69.0", "dpkg (>= 999)"})},
+  };
+  for (const auto& c : casos) {
+    const auto r = conferir_dependencias(fazer(c.nome, c.arquitetura, c.depends));
+    EXPECT_EQ(r.ok() ? std::string() : r.erro(), c.erro) << c.nome;
+  }
+  // Bytes that are no package at all.
+  std::ofstream(tmp / "lixo.deb") << "!<arch>\nnada";
+  const auto r = conferir_dependencias(tmp / "lixo.deb");
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.erro().starts_with("dpkg-deb could not read the package: it ended with code 2")) << r.erro();
+}
+
 // ----- the package on disk ---------------------------------------------------
 
 TEST(AtualizacaoInstalador, PacoteGravadoEmPastaDeSobraEVerificadoDoArquivo) {
@@ -821,6 +970,44 @@ TEST(AtualizacaoInstalador, PacoteGravadoEmPastaDeSobraEVerificadoDoArquivo) {
   r = gravar_pacote(a, p, tmp.caminho());
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.caminho()), fs::directory_iterator()), 1);
+}
+
+// The installer mode checks the package again just before it would ask for
+// root: one whose dependencies the system lost since the download is never
+// handed to the installer.
+TEST(AtualizacaoInstalador, ModoInstaladorSoEntregaPacoteComAsDependencias) {
+  temporario::Pasta tmp;
+  const std::string instalador = tmp / "instalador";
+  std::ofstream(instalador) << "#!/bin/sh\necho \"$1\" >> \"$0.rodou\"\n";
+  fs::permissions(instalador, fs::perms::owner_all);
+  // A process already ended: the installer mode does not wait.
+  const auto r = platform::rodar_e_ler({"sh", "-c", "echo $$"}, 64);
+  ASSERT_TRUE(r.ok());
+  const std::string pid = r.valor().texto.substr(0, r.valor().texto.find('\n'));
+  struct Caso {
+    const char* nome;
+    std::string depends;
+    int codigo;
+  };
+  const Caso casos[] = {{"atendido", "dpkg", 0}, {"ausente", "dpkg, kelvaro-teste-ausente", 1}};
+  for (const auto& c : casos) {
+    const std::string raiz = tmp / c.nome;
+    fs::create_directories(raiz + "/DEBIAN");
+    std::ofstream(raiz + "/DEBIAN/control") << "Package: kelvaro\nVersion: 1.69.0\nArchitecture: all\n"
+                                               "Maintainer: T <t@example.org>\nDepends: "
+                                            << c.depends << "\nDescription: test\n";
+    const std::string pasta = tmp / (std::string("Kelvaro-1.69.0-updater-") + (c.codigo ? "aaaaaa" : "bbbbbb"));
+    fs::create_directories(pasta);
+    const std::string deb = pasta + "/Kelvaro-1.69.0-installer.deb";
+    ASSERT_EQ(platform::rodar_e_esperar({"dpkg-deb", "--root-owner-group", "--build", raiz, deb}, true),
+              (std::variant<int, std::string>(0)));
+    fs::remove(instalador + ".rodou");
+    EXPECT_EQ(modo_instalador({"kelvaro", std::string(ARGUMENTO_DO_INSTALADOR), pid, deb, "0", instalador, "kelvaro"}),
+              c.codigo)
+        << c.nome;
+    EXPECT_EQ(fs::exists(instalador + ".rodou"), c.codigo == 0) << c.nome;
+    EXPECT_FALSE(fs::exists(pasta)) << c.nome;  // removed either way
+  }
 }
 
 }  // namespace
