@@ -94,6 +94,59 @@ class PreferencesWindowTest(unittest.TestCase):
         self.assertFalse(self.k.invoke("kl_get_system_prefs", {})[1]["login"])
 
 
+# _MOTIF_WM_HINTS: which of its fields are set, then the functions and the
+# decorations. In each, with the first bit ("all") set the others name what
+# is left out; without it they name what is offered.
+MWM_FUNCOES, MWM_DECORACOES = 1, 2
+FUNCOES = {"resize": 2, "move": 4, "minimise": 8, "maximise": 16, "close": 32}
+DECORACOES = {"border": 2, "resize handle": 4, "title": 8, "menu": 16, "minimise": 32, "maximise": 64}
+
+
+def motif_hints(win):
+    out = xdo_xprop(win, "_MOTIF_WM_HINTS")
+    if "=" not in out:
+        return None
+    return [int(v, 16) for v in out.split("=", 1)[1].split(",")]
+
+
+def xdo_xprop(win, prop):
+    return subprocess.run(["xprop", "-id", str(win), prop], capture_output=True, text=True).stdout
+
+
+def oferecidas(valor, nomes):
+    todas = valor & 1
+    return {n for n, bit in nomes.items() if bool(valor & bit) != bool(todas)}
+
+
+class PreferencesWindowManagerTest(unittest.TestCase):
+    """What the preferences window asks of the window manager."""
+
+    def setUp(self):
+        self.k = Kelvaro(lang="en")
+        self.addCleanup(self.k.close)
+        self.main = wait_for(lambda: self.k.windows("^Kelvaro$"), what="the main window")[0]
+
+    def open_prefs(self):
+        """Opens the preferences window and waits until its page has booted,
+        so that its keys reach the page."""
+        antes = self.k.log().count("boot ok")
+        self.assertEqual(self.k.invoke("kl_open_prefs_window", {}), ("ok", None))
+        win = wait_for(lambda: self.k.windows("^Settings$"), what="the preferences window")[0]
+        wait_for(lambda: self.k.log().count("boot ok") > antes, timeout=20, what="the preferences page booted")
+        return win
+
+    def test_no_minimise_function_nor_button_but_resizable_and_closable(self):
+        win = self.open_prefs()
+        hints = motif_hints(win)
+        self.assertIsNotNone(hints, "no _MOTIF_WM_HINTS on the preferences window")
+        flags, funcoes, decoracoes = hints[:3]
+        self.assertTrue(flags & MWM_FUNCOES and flags & MWM_DECORACOES, hints)
+        self.assertEqual(oferecidas(funcoes, FUNCOES), {"resize", "move", "maximise", "close"})
+        self.assertEqual(oferecidas(decoracoes, DECORACOES),
+                         {"border", "resize handle", "title", "menu", "maximise"})
+        # The document windows keep everything.
+        self.assertIsNone(motif_hints(self.main))
+
 class LoginLaunchTest(unittest.TestCase):
     def test_a_login_launch_with_the_preference_on_asks_to_start_minimised(self):
         def prepare(k):

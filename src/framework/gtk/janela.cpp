@@ -88,10 +88,15 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* v
   g_signal_connect(janela_, "window-state-event", G_CALLBACK(ao_mudar_estado), this);
   if (cj.tela_cheia) gtk_window_fullscreen(janela_);
   if (!cj.minimizavel) {
-    // The functions are a property of the native window: it must exist.
+    // The functions and decorations are properties of the native window: it
+    // must exist. Window managers take the two apart: leaving out only the
+    // function still drew a minimise button that did nothing.
     gtk_widget_realize(GTK_WIDGET(janela_));
-    if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(janela_)))
-      gdk_window_set_functions(w, GdkWMFunction(GDK_FUNC_ALL | GDK_FUNC_MINIMIZE));  // all but minimise
+    if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(janela_))) {
+      // With ALL set, the flags beside it name what is left out.
+      gdk_window_set_functions(w, GdkWMFunction(GDK_FUNC_ALL | GDK_FUNC_MINIMIZE));
+      gdk_window_set_decorations(w, GdkWMDecoration(GDK_DECOR_ALL | GDK_DECOR_MINIMIZE));
+    }
   }
 
   endereco_ = app.origem() + "/" + cj.endereco;
