@@ -3,6 +3,7 @@ the real program does them."""
 import json
 import os
 import subprocess
+import time
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -146,6 +147,87 @@ class PreferencesWindowManagerTest(unittest.TestCase):
                          {"border", "resize handle", "title", "menu", "maximise"})
         # The document windows keep everything.
         self.assertIsNone(motif_hints(self.main))
+
+def faixas_da_coluna(win):
+    """The rows of ink down the left fifth of the window (the category
+    column), as (top, bottom) pixel rows, from a capture of the screen where
+    the window is (a capture of the window alone comes out black)."""
+    geo = dict(linha.split("=") for linha in xdo("getwindowgeometry", "--shell", win).split())
+    corte = f"{geo['WIDTH']}x{geo['HEIGHT']}+{geo['X']}+{geo['Y']}"
+    ppm = subprocess.run(["import", "-window", "root", "-crop", corte, "-depth", "8", "ppm:-"],
+                         capture_output=True).stdout
+    # "P6", width, height and 255, each followed by one blank, then the pixels.
+    partes = ppm.split(b"\n", 3)
+    if len(partes) < 4 or partes[0] != b"P6" or partes[2] != b"255":
+        return None
+    largura, altura = map(int, partes[1].split())
+    dados = partes[3]
+    if len(dados) < largura * altura * 3:
+        return None
+    coluna = largura // 5
+    linhas = [dados[y * largura * 3:(y * largura + coluna) * 3] for y in range(altura)]
+    fundo = max(set(linhas[altura // 2][i:i + 3] for i in range(0, coluna * 3, 3)),
+                key=lambda c: linhas[altura // 2].count(c))
+
+    def tinta(linha):
+        return any(sum(abs(linha[i + c] - fundo[c]) for c in range(3)) > 60 for i in range(0, len(linha), 3))
+
+    faixas, inicio = [], None
+    for y, linha in enumerate(linhas):
+        if tinta(linha):
+            inicio = y if inicio is None else inicio
+        elif inicio is not None:
+            faixas.append((inicio, y))
+            inicio = None
+    if inicio is not None:
+        faixas.append((inicio, altura))
+    return faixas
+
+
+class PreferenceCategoriesTest(unittest.TestCase):
+    """The category column stays where it first showed. The updates state
+    takes its time here: the package database answers in 6 s, as a large
+    one does on a cold disk."""
+
+    def test_every_category_is_in_place_from_the_first_frame(self):
+        def devagar(k):
+            pasta = os.path.join(k.home, "bin")
+            os.makedirs(pasta)
+            falso = os.path.join(pasta, "dpkg-query")
+            with open(falso, "w") as f:
+                f.write("#!/bin/sh\nsleep 6\nexit 1\n")
+            os.chmod(falso, 0o755)
+            k.env["PATH"] = pasta + os.pathsep + k.env.get("PATH", "")
+
+        k = Kelvaro(lang="en", before_start=devagar)
+        self.addCleanup(k.close)
+        wait_for(lambda: k.windows("^Kelvaro$"), what="the main window")
+        self.assertEqual(k.invoke("kl_open_prefs_window", {}), ("ok", None))
+        win = wait_for(lambda: k.windows("^Settings$"), what="the preferences window")[0]
+        # No window manager keeps it above the main window, which it overlaps.
+        xdo("windowraise", win)
+        # Away from the column: no pointer over a category.
+        xdo("mousemove", 1500, 850)
+
+        def primeiro_quadro():
+            antes = faixas_da_coluna(win)
+            time.sleep(0.3)
+            agora = faixas_da_coluna(win)
+            return agora if agora and len(agora) >= 6 and agora == antes else None
+
+        primeiras = wait_for(primeiro_quadro, timeout=30, step=0.1, what="the category column drawn")
+        inicio = time.monotonic()
+        time.sleep(12)
+        depois = faixas_da_coluna(win)
+        self.assertGreaterEqual(time.monotonic() - inicio, 12)
+        # Eight categories: Updates among them from the start.
+        self.assertEqual(len(primeiras), 8, primeiras)
+        self.assertEqual(len(depois), len(primeiras), (primeiras, depois))
+        for (a0, a1), (b0, b1) in zip(primeiras, depois):
+            # A moved row moves by a whole row (~30 px); a late font only
+            # redraws its letters in place.
+            self.assertLessEqual(abs((a0 + a1) - (b0 + b1)) / 2, 6, (primeiras, depois))
+
 
 class LoginLaunchTest(unittest.TestCase):
     def test_a_login_launch_with_the_preference_on_asks_to_start_minimised(self):
