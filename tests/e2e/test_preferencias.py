@@ -10,7 +10,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from harness import Kelvaro, focus_window, through_the_menu, wait_for, tab_names
+from harness import Kelvaro, focus_window, key, through_the_menu, wait_for, tab_names
 
 
 def xdo(*args):
@@ -120,7 +120,8 @@ def oferecidas(valor, nomes):
 
 
 class PreferencesWindowManagerTest(unittest.TestCase):
-    """What the preferences window asks of the window manager."""
+    """What the preferences window asks of the window manager, and the keys
+    that close it, pressed for real on the window the host opened."""
 
     def setUp(self):
         self.k = Kelvaro(lang="en")
@@ -147,6 +148,17 @@ class PreferencesWindowManagerTest(unittest.TestCase):
                          {"border", "resize handle", "title", "menu", "maximise"})
         # The document windows keep everything.
         self.assertIsNone(motif_hints(self.main))
+
+    def test_escape_and_ctrl_w_close_it(self):
+        for tecla in ("Escape", "ctrl+w"):
+            with self.subTest(tecla):
+                win = self.open_prefs()
+                focus_window(win)
+                key(tecla)
+                wait_for(lambda: not self.k.windows("^Settings$"), timeout=5, what=f"the window closed by {tecla}")
+        self.assertEqual(self.k.windows("^Kelvaro$"), [self.main])
+        self.assertNotIn("[prefs]", self.k.log())
+
 
 def faixas_da_coluna(win):
     """The rows of ink down the left fifth of the window (the category
@@ -323,6 +335,21 @@ class PreferencesPageTest(unittest.TestCase):
             wait_for(lambda: not self.k.js(capturando), what=f"the capture ended by {nome}")
             self.assertEqual(self.k.js(teclas), esperado)
         self.assertEqual(json.loads(self.k.js("return localStorage.getItem('kl:shortcuts')")), {"wrap": "⌘⌥Y"})
+
+    def test_escape_ends_a_capture_before_it_closes_the_window(self):
+        d = self.k.driver
+        d.find_element(By.CSS_SELECTOR, '.prefs-cat[data-cat="atalhos"]').click()
+        d.find_element(By.CSS_SELECTOR, '#shortcutsList li[data-id="wrap"] .sc-edit').click()
+        capturando = "return !!document.querySelector('#shortcutsList .sc-capturing')"
+        wait_for(lambda: self.k.js(capturando), what="the capture")
+        win = wait_for(lambda: self.k.windows("^Settings$"), what="the window of the preferences page")[0]
+        focus_window(win)
+        key("Escape")
+        wait_for(lambda: not self.k.js(capturando), what="the capture ended by Escape")
+        self.assertEqual(self.k.windows("^Settings$"), [win])
+        self.assertIsNone(self.k.js("return localStorage.getItem('kl:shortcuts')"))
+        key("Escape")
+        wait_for(lambda: not self.k.windows("^Settings$"), timeout=5, what="the window closed by the next Escape")
 
     def test_a_shortcut_changed_here_works_at_once_in_the_document_window(self):
         d = self.k.driver

@@ -1,5 +1,5 @@
 // The preferences window from its first frame, with an update state the host
-// is slow to give.
+// is slow to give, and the keys that close it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
@@ -8,7 +8,7 @@ montarPagina({ idioma: 'en-US', url: 'http://localhost/index.html?prefs=1' });
 document.documentElement.classList.add('prefs-carregando');
 
 let entregarEstado;
-instalarPonte({
+const ponte = instalarPonte({
   kl_set_recent_files: null,
   kl_get_quit_on_last_close: false,
   kl_get_system_prefs: {},
@@ -17,6 +17,7 @@ instalarPonte({
   kl_update_state: () => new Promise((resolver) => {
     entregarEstado = resolver;
   }),
+  kl_close_window: null,
 });
 const settings = await import(urlDoModulo('settings.js'));
 await ligarFuncionalidades([
@@ -29,6 +30,12 @@ await assentar();
 const $ = (id) => document.getElementById(id);
 const coluna = () => [...document.querySelectorAll('.prefs-cat')].filter((b) => !b.hidden).map((b) => b.dataset.cat);
 const TODAS = ['aparencia', 'leitura', 'arquivos', 'sistema', 'atualizacoes', 'impressao', 'atalhos', 'ajuda'];
+const fechamentos = () => ponte.comandos().filter((c) => c === 'kl_close_window').length;
+const tecla = (key, extra = {}, alvo = document.body) => {
+  const e = new window.KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...extra });
+  alvo.dispatchEvent(e);
+  return e.defaultPrevented;
+};
 
 test('every category is in the column before the update state comes, its section waiting greyed', async () => {
   assert.equal(typeof entregarEstado, 'function', 'the state was asked for');
@@ -47,4 +54,35 @@ test('every category is in the column before the update state comes, its section
   assert.equal($('setUpdateCheck').getAttribute('aria-checked'), 'true');
   assert.equal($('updCheckNow').disabled, false);
   assert.equal($('updStatus').textContent, 'You are on the latest version (9.8.7).');
+});
+
+test('Escape and Ctrl+W close the window once nothing in it is open', async () => {
+  const antes = fechamentos();
+  assert.equal(tecla('Escape'), true);
+  await assentar();
+  assert.equal(fechamentos(), antes + 1);
+  assert.equal(tecla('w', { ctrlKey: true, code: 'KeyW' }), true);
+  await assentar();
+  assert.equal(fechamentos(), antes + 2);
+
+  // A question of the page takes Escape first.
+  const caixa = document.createElement('div');
+  caixa.setAttribute('role', 'dialog');
+  caixa.setAttribute('aria-modal', 'true');
+  document.body.appendChild(caixa);
+  tecla('Escape');
+  tecla('w', { ctrlKey: true, code: 'KeyW' });
+  await assentar();
+  caixa.remove();
+  assert.equal(fechamentos(), antes + 2);
+
+  // Escape while a shortcut is captured ends the capture, nothing more.
+  settings.irParaCategoria('atalhos');
+  const editar = document.querySelector('#shortcutsList li[data-id="wrap"] .sc-edit');
+  editar.click();
+  assert.ok(document.querySelector('#shortcutsList .sc-capturing'));
+  assert.equal(tecla('Escape', {}, document.activeElement), true);
+  await assentar();
+  assert.equal(document.querySelector('#shortcutsList .sc-capturing'), null);
+  assert.equal(fechamentos(), antes + 2);
 });
