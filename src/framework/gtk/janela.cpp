@@ -258,6 +258,8 @@ void JanelaGtk::ao_carregar(WebKitWebView*, WebKitLoadEvent ev, gpointer dados) 
       // A new document: its listeners are not there yet, so events wait
       // again, and the old one's uncollected answers are no one's.
       j->esquecer_documento();
+      // Its first event: how the desktop wants it, light or dark.
+      j->app_.emitir_para(j->rotulo_, EVENTO_DO_ESQUEMA, j->app_.evento_do_esquema());
       break;
     case WEBKIT_LOAD_FINISHED:
       j->entregar_agora(j->eventos_.carga_terminada());
