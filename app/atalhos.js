@@ -39,7 +39,7 @@ import {
 } from './preferencias.js';
 import { ATALHOS, comboDe, comboDoAtalho } from './catalogo-de-atalhos.js';
 import { hasNativeBridge } from './ponte.js';
-import { registrarAcao, rodarAcao, acaoDisponivel } from './acoes.js';
+import { registrarAcao, rodarAcao, acaoDisponivel, acaoRegistrada } from './acoes.js';
 import { flashNote, flashErro } from './notas.js';
 
 export const BLOQUEADOS_EM_EDICAO = new Set(['images', 'urls', 'fileLinks', 'wrap', 'preview', 'foldAll']);
@@ -197,6 +197,7 @@ export const FECHADOS_POR_ESC = Object.freeze([
   'close-settings',
   'close-outline',
   'close-find',
+  'close-prefs-window',
 ]);
 
 function fecharUmaCoisa(e) {
@@ -258,6 +259,12 @@ export function aoTeclar(e) {
       rodarAcao(id);
       return;
     }
+  }
+  // The preferences window has no tab to close: Ctrl+W closes the window.
+  if (tecla === 'w' && !activeTab && acaoRegistrada('close-prefs-window') && acaoDisponivel('close-prefs-window')) {
+    e.preventDefault();
+    rodarAcao('close-prefs-window');
+    return;
   }
   const comCtrl = e.ctrlKey;
   let atalho = null;

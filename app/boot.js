@@ -12,7 +12,7 @@ import { setupNativeDragDrop } from './soltar.js';
 import { iniciarSondagem } from './leitura.js';
 import { lerPref, ZOOM_KEY } from './preferencias.js';
 import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js';
-import { initTheme } from './tema.js';
+import { initTheme, setupEsquemaDoSistema } from './tema.js';
 import { setupEdicao } from './edicao.js';
 import { setupAvisosDeRevelar } from './menu-de-contexto.js';
 import { setupPrefsDoBarramento, setupPrefsDoHost } from './settings.js';
@@ -85,6 +85,7 @@ setupEdicao();
 // Everything that talks to the host comes last, so that a failure there
 // cannot take the rest of the page with it.
 if (hasNativeBridge()) {
+  setupEsquemaDoSistema();
   setupPrefsDoBarramento();
   setupNativeDragDrop();
   setupNativeMenu();

@@ -12,6 +12,8 @@ import { lerPref, gravarPref, aoMudarPref, espelharPrefDoHost } from './preferen
 import { sincronizarCategorias } from './categorias-de-prefs.js';
 
 let estado = null;
+// The host refused its state: nothing will fill the section.
+let semEstado = false;
 
 export function estadoDaAtualizacao() {
   return estado;
@@ -55,6 +57,7 @@ export function setUpdatePref(chave, on) {
 }
 
 const semVerificar = () => !!estado && !lerPref(KL_KEYS.UPDATE_CHECK);
+const aindaSemEstado = () => !estado;
 
 // The three rows of the preferences table. An inert row keeps showing its
 // value, so turning the check back on restores what the user had.
@@ -65,12 +68,14 @@ export function linhasDeAtualizacao() {
     escrever: (v) => setUpdatePref(chave, v === 'on'),
     ...extra,
   });
+  // Before the host's first state the section is on screen but its
+  // switches would show guesses: they wait, greyed out.
   return {
-    [KL_KEYS.UPDATE_CHECK]: linha(KL_KEYS.UPDATE_CHECK),
+    [KL_KEYS.UPDATE_CHECK]: linha(KL_KEYS.UPDATE_CHECK, { inerte: aindaSemEstado }),
     [KL_KEYS.UPDATE_AUTO]: linha(KL_KEYS.UPDATE_AUTO, {
       inerte: () => !estado || !lerPref(KL_KEYS.UPDATE_CHECK) || estado.pode_instalar === false,
     }),
-    [KL_KEYS.UPDATE_NOTIFY]: linha(KL_KEYS.UPDATE_NOTIFY, { inerte: semVerificar }),
+    [KL_KEYS.UPDATE_NOTIFY]: linha(KL_KEYS.UPDATE_NOTIFY, { inerte: () => aindaSemEstado() || semVerificar() }),
   };
 }
 
@@ -151,12 +156,22 @@ export function syncAtualizacoes() {
   const prefs = document.getElementById('setUpdatePrefsSec');
   const status = document.getElementById('setUpdateStatusSec');
   if (!prefs || !status) return;
-  const visivel = !!estado && hasNativeBridge();
+  // Every host carries the updater, so with the bridge the section is laid
+  // out from the first frame: its state can take seconds (the package
+  // database is asked whether this copy may install), and a category
+  // appearing then pushed the ones below it from under the pointer. Only a
+  // host that refused its state leaves nothing to show.
+  const visivel = hasNativeBridge() && (!!estado || !semEstado);
   if (prefs.hidden === visivel || status.hidden === visivel) {
     prefs.hidden = status.hidden = !visivel;
     sincronizarCategorias(document.getElementById('settingsPanel'));
   }
   if (!visivel) return;
+  const agora = document.getElementById('updCheckNow');
+  if (!estado) {
+    if (agora) agora.disabled = true;
+    return;
+  }
   const t = textosDaSecao(estadoComInterruptores());
   const escrever = (id, texto) => {
     const el = document.getElementById(id);
@@ -174,7 +189,6 @@ export function syncAtualizacoes() {
     if (t.acao) botao.textContent = tr(ROTULOS_DA_ACAO[t.acao]);
   }
   escrever('updLastCheck', textoDaUltimaVerificacao(estado.ultima_verificacao_ms, I18N_NUM, tr));
-  const agora = document.getElementById('updCheckNow');
   if (agora) agora.disabled = t.ocupado;
 }
 
@@ -191,6 +205,7 @@ export function setupSecaoDeAtualizacoes() {
   if (botao) botao.addEventListener('click', aoClicarNaAcao);
   const agora = document.getElementById('updCheckNow');
   if (agora) agora.addEventListener('click', () => verificarAtualizacao());
+  syncAtualizacoes();
 }
 
 // The listener first: a state published between the read and the
@@ -198,9 +213,15 @@ export function setupSecaoDeAtualizacoes() {
 export async function hidratarAtualizacoes() {
   if (!hasNativeBridge()) return;
   await ouvirNativo('kl://update', (ev) => aplicarEstadoAtualizacao(ev ? ev.payload : null), false);
+  let lido = null;
   try {
-    aplicarEstadoAtualizacao(await invokeNative('kl_update_state'));
+    lido = await invokeNative('kl_update_state');
   } catch {
-    // no state: the category stays hidden
+    lido = null;
+  }
+  // No state, and none published meanwhile: the category goes.
+  if (!aplicarEstadoAtualizacao(lido) && !estado) {
+    semEstado = true;
+    syncAtualizacoes();
   }
 }

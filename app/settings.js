@@ -344,6 +344,22 @@ export function settingsOpen() {
 // The panel is a window of its own; a document window has nothing to close.
 export function fecharSettings() {}
 
+// Esc and Ctrl+W close the preferences window, as a desktop's preferences
+// window closes, once nothing in it is still open: a question or a dialog
+// of the page takes the key first.
+function podeFecharJanelaDePrefs() {
+  return MODO_PREFS && hasNativeBridge() && !document.querySelector('dialog[open], [aria-modal="true"]');
+}
+
+function fecharJanelaDePrefs() {
+  // A margin typed and not confirmed is written as leaving the field would.
+  const foco = document.activeElement;
+  if (foco && foco !== document.body && typeof foco.blur === 'function') foco.blur();
+  return Promise.resolve()
+    .then(() => invokeNative('kl_close_window'))
+    .catch((e) => flashErro(mensagemDeErro(e)));
+}
+
 export async function toggleSettings() {
   if (MODO_PREFS || !hasNativeBridge()) return;
   try {
@@ -486,6 +502,7 @@ export function setupPainelDePrefs() {
     },
     { disponivel: () => settingsOpen() },
   );
+  registrarAcao('close-prefs-window', () => fecharJanelaDePrefs(), { disponivel: podeFecharJanelaDePrefs });
   const raiz = painel();
   const engrenagem = document.getElementById('settingsBtn');
   if (engrenagem) engrenagem.addEventListener('click', () => toggleSettings());

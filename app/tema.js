@@ -5,6 +5,7 @@ import { KL_KEYS } from './keys.js';
 import { porId, consulta } from './dom.js';
 import { lerPref, gravarPref, aoMudarPref } from './preferencias.js';
 import { registrarAcao } from './acoes.js';
+import { ouvirNativo } from './ponte.js';
 
 export const THEME_KEY = KL_KEYS.THEME;
 export const CODE_THEME_KEY = KL_KEYS.CODE_THEME;
@@ -18,9 +19,28 @@ export const hljsThemeLink = porId('hljsTheme');
 
 // ---------------------------------------------------------------- themes
 
+// The desktop's preference as the host read it: true for dark, false for
+// light, null until it says. The web engine answers the colour-scheme query
+// with light under a dark desktop, so the host's word comes first.
+let sistemaEscuro = null;
+
 function temaDoSistema() {
+  if (sistemaEscuro !== null) return sistemaEscuro ? 'dark' : 'light';
   const m = consulta('(prefers-color-scheme: light)');
   return m && m.matches ? 'light' : 'dark';
+}
+
+export const EVENTO_DO_ESQUEMA = 'vitral://esquema-de-cores';
+
+export function receberEsquemaDoSistema(payload) {
+  if (payload === null || typeof payload !== 'object' || typeof payload.escuro !== 'boolean') return;
+  sistemaEscuro = payload.escuro;
+  if (lerPref(THEME_KEY) === 'sistema') applyTheme(themeEfetivo());
+}
+
+// The host tells each new page at its start, and every page at each change.
+export function setupEsquemaDoSistema() {
+  return ouvirNativo(EVENTO_DO_ESQUEMA, (ev) => receberEsquemaDoSistema(ev ? ev.payload : null), true);
 }
 
 export function themeEfetivo() {

@@ -19,8 +19,15 @@ inline constexpr Frase PASTA_TEMPORARIA{"não foi possível criar uma pasta temp
 inline constexpr Frase SELETOR_JA_ABERTO{"Esta janela já mostra uma caixa de diálogo de arquivos: feche-a primeiro.",
                                          "This window already shows a file dialog: close it first."};
 
+// The menu of a text field, with "_" before the key that picks an item.
+inline constexpr Frase RECORTAR{"_Recortar", "Cu_t"};
+inline constexpr Frase COPIAR{"_Copiar", "_Copy"};
+inline constexpr Frase COLAR{"C_olar", "_Paste"};
+inline constexpr Frase SELECIONAR_TUDO{"Selecionar _tudo", "Select _All"};
+
 inline constexpr const Frase* FRASES[] = {&SAINDO,       &JANELA_JA_EXISTE,       &EVENTO_INVALIDO,
                                           &JANELA_NAO_ENCONTRADA, &SEM_RESPOSTA, &IMPRESSAO_EM_ANDAMENTO,
-                                          &PASTA_TEMPORARIA, &SELETOR_JA_ABERTO};
+                                          &PASTA_TEMPORARIA, &SELETOR_JA_ABERTO, &RECORTAR,
+                                          &COPIAR,       &COLAR,                  &SELECIONAR_TUDO};
 
 }  // namespace framework

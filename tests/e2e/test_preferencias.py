@@ -3,13 +3,14 @@ the real program does them."""
 import json
 import os
 import subprocess
+import time
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from harness import Kelvaro, focus_window, through_the_menu, wait_for, tab_names
+from harness import Kelvaro, focus_window, key, through_the_menu, wait_for, tab_names
 
 
 def xdo(*args):
@@ -92,6 +93,152 @@ class PreferencesWindowTest(unittest.TestCase):
         self.assertEqual(self.k.invoke("kl_set_login", {"valor": False}), ("ok", None))
         self.assertFalse(os.path.exists(entrada))
         self.assertFalse(self.k.invoke("kl_get_system_prefs", {})[1]["login"])
+
+
+# _MOTIF_WM_HINTS: which of its fields are set, then the functions and the
+# decorations. In each, with the first bit ("all") set the others name what
+# is left out; without it they name what is offered.
+MWM_FUNCOES, MWM_DECORACOES = 1, 2
+FUNCOES = {"resize": 2, "move": 4, "minimise": 8, "maximise": 16, "close": 32}
+DECORACOES = {"border": 2, "resize handle": 4, "title": 8, "menu": 16, "minimise": 32, "maximise": 64}
+
+
+def motif_hints(win):
+    out = xdo_xprop(win, "_MOTIF_WM_HINTS")
+    if "=" not in out:
+        return None
+    return [int(v, 16) for v in out.split("=", 1)[1].split(",")]
+
+
+def xdo_xprop(win, prop):
+    return subprocess.run(["xprop", "-id", str(win), prop], capture_output=True, text=True).stdout
+
+
+def oferecidas(valor, nomes):
+    todas = valor & 1
+    return {n for n, bit in nomes.items() if bool(valor & bit) != bool(todas)}
+
+
+class PreferencesWindowManagerTest(unittest.TestCase):
+    """What the preferences window asks of the window manager, and the keys
+    that close it, pressed for real on the window the host opened."""
+
+    def setUp(self):
+        self.k = Kelvaro(lang="en")
+        self.addCleanup(self.k.close)
+        self.main = wait_for(lambda: self.k.windows("^Kelvaro$"), what="the main window")[0]
+
+    def open_prefs(self):
+        """Opens the preferences window and waits until its page has booted,
+        so that its keys reach the page."""
+        antes = self.k.log().count("boot ok")
+        self.assertEqual(self.k.invoke("kl_open_prefs_window", {}), ("ok", None))
+        win = wait_for(lambda: self.k.windows("^Settings$"), what="the preferences window")[0]
+        wait_for(lambda: self.k.log().count("boot ok") > antes, timeout=20, what="the preferences page booted")
+        return win
+
+    def test_no_minimise_function_nor_button_but_resizable_and_closable(self):
+        win = self.open_prefs()
+        hints = motif_hints(win)
+        self.assertIsNotNone(hints, "no _MOTIF_WM_HINTS on the preferences window")
+        flags, funcoes, decoracoes = hints[:3]
+        self.assertTrue(flags & MWM_FUNCOES and flags & MWM_DECORACOES, hints)
+        self.assertEqual(oferecidas(funcoes, FUNCOES), {"resize", "move", "maximise", "close"})
+        self.assertEqual(oferecidas(decoracoes, DECORACOES),
+                         {"border", "resize handle", "title", "menu", "maximise"})
+        # The document windows keep everything.
+        self.assertIsNone(motif_hints(self.main))
+
+    def test_escape_and_ctrl_w_close_it(self):
+        for tecla in ("Escape", "ctrl+w"):
+            with self.subTest(tecla):
+                win = self.open_prefs()
+                focus_window(win)
+                key(tecla)
+                wait_for(lambda: not self.k.windows("^Settings$"), timeout=5, what=f"the window closed by {tecla}")
+        self.assertEqual(self.k.windows("^Kelvaro$"), [self.main])
+        self.assertNotIn("[prefs]", self.k.log())
+
+
+def faixas_da_coluna(win):
+    """The rows of ink down the left fifth of the window (the category
+    column), as (top, bottom) pixel rows, from a capture of the screen where
+    the window is (a capture of the window alone comes out black)."""
+    geo = dict(linha.split("=") for linha in xdo("getwindowgeometry", "--shell", win).split())
+    corte = f"{geo['WIDTH']}x{geo['HEIGHT']}+{geo['X']}+{geo['Y']}"
+    ppm = subprocess.run(["import", "-window", "root", "-crop", corte, "-depth", "8", "ppm:-"],
+                         capture_output=True).stdout
+    # "P6", width, height and 255, each followed by one blank, then the pixels.
+    partes = ppm.split(b"\n", 3)
+    if len(partes) < 4 or partes[0] != b"P6" or partes[2] != b"255":
+        return None
+    largura, altura = map(int, partes[1].split())
+    dados = partes[3]
+    if len(dados) < largura * altura * 3:
+        return None
+    coluna = largura // 5
+    linhas = [dados[y * largura * 3:(y * largura + coluna) * 3] for y in range(altura)]
+    fundo = max(set(linhas[altura // 2][i:i + 3] for i in range(0, coluna * 3, 3)),
+                key=lambda c: linhas[altura // 2].count(c))
+
+    def tinta(linha):
+        return any(sum(abs(linha[i + c] - fundo[c]) for c in range(3)) > 60 for i in range(0, len(linha), 3))
+
+    faixas, inicio = [], None
+    for y, linha in enumerate(linhas):
+        if tinta(linha):
+            inicio = y if inicio is None else inicio
+        elif inicio is not None:
+            faixas.append((inicio, y))
+            inicio = None
+    if inicio is not None:
+        faixas.append((inicio, altura))
+    return faixas
+
+
+class PreferenceCategoriesTest(unittest.TestCase):
+    """The category column stays where it first showed. The updates state
+    takes its time here: the package database answers in 6 s, as a large
+    one does on a cold disk."""
+
+    def test_every_category_is_in_place_from_the_first_frame(self):
+        def devagar(k):
+            pasta = os.path.join(k.home, "bin")
+            os.makedirs(pasta)
+            falso = os.path.join(pasta, "dpkg-query")
+            with open(falso, "w") as f:
+                f.write("#!/bin/sh\nsleep 6\nexit 1\n")
+            os.chmod(falso, 0o755)
+            k.env["PATH"] = pasta + os.pathsep + k.env.get("PATH", "")
+
+        k = Kelvaro(lang="en", before_start=devagar)
+        self.addCleanup(k.close)
+        wait_for(lambda: k.windows("^Kelvaro$"), what="the main window")
+        self.assertEqual(k.invoke("kl_open_prefs_window", {}), ("ok", None))
+        win = wait_for(lambda: k.windows("^Settings$"), what="the preferences window")[0]
+        # No window manager keeps it above the main window, which it overlaps.
+        xdo("windowraise", win)
+        # Away from the column: no pointer over a category.
+        xdo("mousemove", 1500, 850)
+
+        def primeiro_quadro():
+            antes = faixas_da_coluna(win)
+            time.sleep(0.3)
+            agora = faixas_da_coluna(win)
+            return agora if agora and len(agora) >= 6 and agora == antes else None
+
+        primeiras = wait_for(primeiro_quadro, timeout=30, step=0.1, what="the category column drawn")
+        inicio = time.monotonic()
+        time.sleep(12)
+        depois = faixas_da_coluna(win)
+        self.assertGreaterEqual(time.monotonic() - inicio, 12)
+        # Eight categories: Updates among them from the start.
+        self.assertEqual(len(primeiras), 8, primeiras)
+        self.assertEqual(len(depois), len(primeiras), (primeiras, depois))
+        for (a0, a1), (b0, b1) in zip(primeiras, depois):
+            # A moved row moves by a whole row (~30 px); a late font only
+            # redraws its letters in place.
+            self.assertLessEqual(abs((a0 + a1) - (b0 + b1)) / 2, 6, (primeiras, depois))
 
 
 class LoginLaunchTest(unittest.TestCase):
@@ -188,6 +335,21 @@ class PreferencesPageTest(unittest.TestCase):
             wait_for(lambda: not self.k.js(capturando), what=f"the capture ended by {nome}")
             self.assertEqual(self.k.js(teclas), esperado)
         self.assertEqual(json.loads(self.k.js("return localStorage.getItem('kl:shortcuts')")), {"wrap": "⌘⌥Y"})
+
+    def test_escape_ends_a_capture_before_it_closes_the_window(self):
+        d = self.k.driver
+        d.find_element(By.CSS_SELECTOR, '.prefs-cat[data-cat="atalhos"]').click()
+        d.find_element(By.CSS_SELECTOR, '#shortcutsList li[data-id="wrap"] .sc-edit').click()
+        capturando = "return !!document.querySelector('#shortcutsList .sc-capturing')"
+        wait_for(lambda: self.k.js(capturando), what="the capture")
+        win = wait_for(lambda: self.k.windows("^Settings$"), what="the window of the preferences page")[0]
+        focus_window(win)
+        key("Escape")
+        wait_for(lambda: not self.k.js(capturando), what="the capture ended by Escape")
+        self.assertEqual(self.k.windows("^Settings$"), [win])
+        self.assertIsNone(self.k.js("return localStorage.getItem('kl:shortcuts')"))
+        key("Escape")
+        wait_for(lambda: not self.k.windows("^Settings$"), timeout=5, what="the window closed by the next Escape")
 
     def test_a_shortcut_changed_here_works_at_once_in_the_document_window(self):
         d = self.k.driver

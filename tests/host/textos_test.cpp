@@ -77,7 +77,7 @@ std::vector<std::string> palavras_portuguesas(std::string_view t) {
       "uma",   "um",      "de",       "da",    "em",      "ou",      "foi",    "esta",    "mais",  "nada",
       "disco", "leitura", "gravar",   "ler",   "pelo",    "muitos",  "demais", "aplicativo", "nenhum",
       "nem",   "erro",    "que",     "se",       "os",    "dos",     "das",     "ao",     "sistema", "limite",
-      "desconhecido"};
+      "desconhecido", "recortar", "copiar", "colar", "selecionar", "tudo"};
   std::vector<std::string> achadas;
   std::string palavra;
   auto fechar = [&] {
@@ -85,6 +85,8 @@ std::vector<std::string> palavras_portuguesas(std::string_view t) {
     palavra.clear();
   };
   for (char c : t) {
+    // A menu item's "_" marks its key inside a word.
+    if (c == '_') continue;
     if (std::isalpha(static_cast<unsigned char>(c))) palavra += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     else fechar();
   }

@@ -108,6 +108,29 @@ test('themes: the system theme is followed until a theme is chosen; the code she
   assert.equal(lerPref('kl-theme'), 'sistema');
 });
 
+test('the host’s word on the desktop’s scheme comes before the engine’s answer, only for the system theme', () => {
+  tema.setTheme('sistema');
+  claro = true;
+  ouvintes.forEach((fn) => fn());
+  assert.equal(document.documentElement.dataset.theme, 'light');
+  tema.receberEsquemaDoSistema({ escuro: true });
+  assert.equal(document.documentElement.dataset.theme, 'dark');
+  // The engine goes on saying light; the host's word stands.
+  ouvintes.forEach((fn) => fn());
+  assert.equal(document.documentElement.dataset.theme, 'dark');
+  for (const estranho of [null, 'escuro', {}, { escuro: 'false' }, [true]]) {
+    tema.receberEsquemaDoSistema(estranho);
+    assert.equal(document.documentElement.dataset.theme, 'dark', JSON.stringify(estranho));
+  }
+  tema.receberEsquemaDoSistema({ escuro: false });
+  assert.equal(document.documentElement.dataset.theme, 'light');
+  tema.setTheme('light');
+  tema.receberEsquemaDoSistema({ escuro: true });
+  assert.equal(document.documentElement.dataset.theme, 'light', 'a chosen theme stays');
+  tema.setTheme('sistema');
+  assert.equal(document.documentElement.dataset.theme, 'dark');
+});
+
 test('CSS tokens: first value wins, swatches only for colours the engine accepts', () => {
   const css = ':root { --a: #fff; --a: red; --b: url(https://x.org/i.png); --c: rgb(oops; --d: teal }';
   assert.deepEqual(Array.from(pv.extractCssTokens(css)), [['--a', '#fff'], ['--b', 'url(https://x.org/i.png)'],

@@ -341,6 +341,7 @@ int AplicacaoGtk::rodar() {
     return 1;
   }
   definir_icones(config_.icones);
+  seguir_esquema_de_cores();
   if (instancia) {
     instancia->ouvir([this](Encaminhamento e) {
       if (ganchos_.segunda_instancia && !saindo_)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/esquema_de_cores.hpp"
 #include "framework/fila_de_eventos.hpp"
 #include "framework/seletores_abertos.hpp"
 #include "framework/textos.hpp"
@@ -102,7 +103,22 @@ class AplicacaoGtk final : public App {
 
   static void servir_esquema(WebKitURISchemeRequest* req, gpointer dados);
 
+  // The desktop's colour scheme (esquema_de_cores.cpp), read at start and
+  // followed while the program runs; every page hears it. Main thread.
+  void seguir_esquema_de_cores();
+  // The event that tells a page the scheme.
+  Json evento_do_esquema() const;
+
  private:
+  void sinais_do_esquema_mudaram();
+  static void ao_obter_barramento(GObject*, GAsyncResult*, gpointer);
+  static void ao_ler_do_portal(GObject*, GAsyncResult*, gpointer);
+  static void ao_mudar_no_portal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                 GVariant*, gpointer);
+  static void ao_mudar_no_gtk(GObject*, GParamSpec*, gpointer);
+  void ler_do_portal(const char* metodo);
+  void ler_do_gtk();
+
   Configuracao config_;
   std::string origem_ = origem_de(config_);
   Ganchos ganchos_;
@@ -121,6 +137,9 @@ class AplicacaoGtk final : public App {
   // Requests held unanswered (Configuracao::paginas_presas); main thread.
   std::vector<Ref<WebKitURISchemeRequest>> presos_;
   unsigned presas_ = 0;
+  SinaisDoEsquema sinais_;
+  bool escuro_ = false;
+  Ref<GDBusConnection> barramento_;
 };
 
 // ---------------------------------------------------------------------------

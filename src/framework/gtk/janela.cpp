@@ -88,10 +88,15 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, const ConfigJanela& cj, WebKitWebView* v
   g_signal_connect(janela_, "window-state-event", G_CALLBACK(ao_mudar_estado), this);
   if (cj.tela_cheia) gtk_window_fullscreen(janela_);
   if (!cj.minimizavel) {
-    // The functions are a property of the native window: it must exist.
+    // The functions and decorations are properties of the native window: it
+    // must exist. Window managers take the two apart: leaving out only the
+    // function still drew a minimise button that did nothing.
     gtk_widget_realize(GTK_WIDGET(janela_));
-    if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(janela_)))
-      gdk_window_set_functions(w, GdkWMFunction(GDK_FUNC_ALL | GDK_FUNC_MINIMIZE));  // all but minimise
+    if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(janela_))) {
+      // With ALL set, the flags beside it name what is left out.
+      gdk_window_set_functions(w, GdkWMFunction(GDK_FUNC_ALL | GDK_FUNC_MINIMIZE));
+      gdk_window_set_decorations(w, GdkWMDecoration(GDK_DECOR_ALL | GDK_DECOR_MINIMIZE));
+    }
   }
 
   endereco_ = app.origem() + "/" + cj.endereco;
@@ -185,9 +190,62 @@ void JanelaGtk::ao_consultar_guarda(GObject* view, GAsyncResult* resultado, gpoi
 
 GtkWidget* JanelaGtk::ao_criar(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-gboolean JanelaGtk::ao_menu_de_contexto(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                                        gpointer) {
-  return TRUE;
+namespace {
+
+// The engine's own item of that action in its menu, or null.
+WebKitContextMenuItem* item_da_acao(WebKitContextMenu* menu, WebKitContextMenuAction acao) {
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+    if (!webkit_context_menu_item_is_separator(item) && webkit_context_menu_item_get_stock_action(item) == acao)
+      return item;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The engine's menu offers reloading the page, which here is the whole
+// program: the page cancels the event wherever it has a menu of its own, and
+// anything else that reaches here is refused, except a text field. There
+// the engine's editing items stay, only those, with the interface's words:
+// its own follow the process's locale, not the interface language. Each
+// keeps the engine's judgement of whether it applies (nothing selected to
+// cut, a read-only field), and an item the engine left out stays out.
+//
+// Once a menu has been shown, a click the page cancelled still reaches here,
+// with an empty menu and the earlier click's target: only the engine's
+// items tell a field's menu from that.
+gboolean JanelaGtk::ao_menu_de_contexto(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                        WebKitHitTestResult* alvo, gpointer) {
+  if (!alvo || !webkit_hit_test_result_context_is_editable(alvo)) return TRUE;
+  struct Entrada {
+    WebKitContextMenuAction acao;
+    const Frase& rotulo;
+    bool separar = false;
+  };
+  static const Entrada ENTRADAS[] = {
+      {WEBKIT_CONTEXT_MENU_ACTION_CUT, RECORTAR},
+      {WEBKIT_CONTEXT_MENU_ACTION_COPY, COPIAR},
+      {WEBKIT_CONTEXT_MENU_ACTION_PASTE, COLAR},
+      {WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, SELECIONAR_TUDO, true},
+  };
+  std::vector<WebKitContextMenuItem*> novos;
+  for (const auto& e : ENTRADAS) {
+    WebKitContextMenuItem* dela = item_da_acao(menu, e.acao);
+    if (!dela) continue;
+    GAction* a = webkit_context_menu_item_get_gaction(dela);
+    const bool habilitado = a && g_action_get_enabled(a);
+    const std::string rotulo(static_cast<std::string_view>(e.rotulo));
+    if (e.separar && !novos.empty()) novos.push_back(webkit_context_menu_item_new_separator());
+    WebKitContextMenuItem* item = webkit_context_menu_item_new_from_stock_action_with_label(e.acao, rotulo.c_str());
+    if (GAction* b = webkit_context_menu_item_get_gaction(item); b && G_IS_SIMPLE_ACTION(b))
+      g_simple_action_set_enabled(G_SIMPLE_ACTION(b), habilitado);
+    novos.push_back(item);
+  }
+  if (novos.empty()) return TRUE;
+  webkit_context_menu_remove_all(menu);
+  for (WebKitContextMenuItem* item : novos) webkit_context_menu_append(menu, item);
+  return FALSE;
 }
 
 void JanelaGtk::ao_carregar(WebKitWebView*, WebKitLoadEvent ev, gpointer dados) {
@@ -200,6 +258,8 @@ void JanelaGtk::ao_carregar(WebKitWebView*, WebKitLoadEvent ev, gpointer dados) 
       // A new document: its listeners are not there yet, so events wait
       // again, and the old one's uncollected answers are no one's.
       j->esquecer_documento();
+      // Its first event: how the desktop wants it, light or dark.
+      j->app_.emitir_para(j->rotulo_, EVENTO_DO_ESQUEMA, j->app_.evento_do_esquema());
       break;
     case WEBKIT_LOAD_FINISHED:
       j->entregar_agora(j->eventos_.carga_terminada());
