@@ -14,6 +14,7 @@
 #include "platform/caminhos.hpp"
 #include "platform/log.hpp"
 #include "platform/dados.hpp"
+#include "platform/texto_do_caminho.hpp"
 
 namespace alcance {
 
@@ -260,7 +261,10 @@ void registrar_recusa(const std::string& n) {
   std::lock_guard lk(recusadas.trava);
   if (recusadas.caminhos.size() > MAXIMO_DE_RECUSAS_LEMBRADAS) recusadas.caminhos.clear();
   if (recusadas.caminhos.insert(n).second) {
-    platform::log_linha("[alcance] fora das raízes autorizadas: " + platform::escapar_controles(n));
+    // A page can send a path of megabytes; no path the system opens is
+    // longer than a label's ceiling.
+    const std::string texto = n.size() > platform::TETO_DO_ROTULO ? platform::rotulo_cortado(n) : n;
+    platform::log_linha("[alcance] fora das raízes autorizadas: " + platform::escapar_controles(texto));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "atualizacao/registro.hpp"
 
 #include <array>
+#include <variant>
 
 #include "framework/json.hpp"
 #include "platform/dados.hpp"
@@ -71,9 +72,14 @@ std::string texto_do_registro(const Registro& r) {
 
 Registro carregar_registro(const std::optional<std::string>& caminho) {
   if (!caminho) return {};
-  const auto texto = platform::ler_arquivo_de_dados(*caminho, TETO_DO_ARQUIVO);
-  if (!texto) return {};
-  return ler_registro(*texto).value_or(Registro{});
+  const auto texto = platform::ler_dados_ate(*caminho, TETO_DO_ARQUIVO);
+  if (const auto* sem = std::get_if<platform::SemDados>(&texto)) {
+    // The next write would otherwise fail on it for the whole run, or
+    // replace what the user may want back.
+    if (platform::deve_guardar_de_lado(*sem)) platform::guardar_de_lado(*caminho, "updater");
+    return {};
+  }
+  return ler_registro(std::get<std::string>(texto)).value_or(Registro{});
 }
 
 void gravar_registro(const std::optional<std::string>& caminho, const Registro& r) {

@@ -30,7 +30,9 @@ std::optional<Registro> ler_registro(std::string_view texto);
 std::string texto_do_registro(const Registro& r);
 
 // The record in the file at `caminho`; the empty record whenever the file is
-// missing or cannot be used. Logs nothing and leaves the file alone.
+// missing or cannot be used. A file whose text is refused is left alone for
+// the next write to replace; anything but a regular file there, and a file
+// larger than any record, is set aside first (platform::guardar_de_lado).
 Registro carregar_registro(const std::optional<std::string>& caminho);
 
 // Writes the whole record through the atomic write; a failure is dropped, the

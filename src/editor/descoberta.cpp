@@ -204,6 +204,8 @@ void varrer_entradas(const Fontes& f, std::vector<EditorDetectado>& achados) {
     if (em_pasta_gravavel(caminho, f.pastas_gravaveis)) continue;
     const auto programa = programa_da_entrada(*entrada);
     if (programa && em_pasta_gravavel(*programa, f.pastas_gravaveis)) continue;
+    // Nor may it hand the program a script or a library from such a folder.
+    if (entrada_menciona_pasta_gravavel(*entrada, f.pastas_gravaveis)) continue;
     if (auto d = identificar_entrada(caminho, id, *entrada)) achados.push_back(std::move(*d));
   }
 }

@@ -265,15 +265,83 @@ bool em_pasta_gravavel(const std::string& caminho, const std::vector<std::string
   });
 }
 
-bool aponta_para_pasta_gravavel(std::string_view valor, const std::vector<std::string>& pastas) {
-  // A value may be a list of paths, as PATH and its kind are.
-  while (true) {
-    const auto p = valor.find(':');
-    const std::string_view peca = valor.substr(0, p);
-    if (peca.starts_with('/') && em_pasta_gravavel(std::string(peca), pastas)) return true;
-    if (p == std::string_view::npos) return false;
-    valor.remove_prefix(p + 1);
+namespace {
+
+// What stands between a path and its neighbours in an option, a list, a URI
+// or a shell line. White space is not among them: it starts a new stretch
+// but may belong to a path ("My Downloads").
+bool sinal(char c) { return std::string_view("\"'`:;,=()[]{}<>|&$@").find(c) != std::string_view::npos; }
+bool espaco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool letra_de_nome(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// "$NAME" and "${NAME}" replaced by this process's value (nothing when it
+// has none), as a shell started with our environment would read them.
+std::string com_variaveis(std::string_view valor) {
+  std::string r;
+  r.reserve(valor.size());
+  for (std::size_t i = 0; i < valor.size(); ++i) {
+    if (valor[i] != '$' || i + 1 == valor.size()) {
+      r += valor[i];
+      continue;
+    }
+    const bool chaves = valor[i + 1] == '{';
+    std::size_t fim = i + 1 + (chaves ? 1 : 0);
+    const std::size_t inicio = fim;
+    while (fim < valor.size() && letra_de_nome(valor[fim])) ++fim;
+    if (fim == inicio || (valor[inicio] >= '0' && valor[inicio] <= '9')) {
+      r += valor[i];
+      continue;
+    }
+    const std::string nome(valor.substr(inicio, fim - inicio));
+    if (const char* v = std::getenv(nome.c_str())) r += v;
+    // "${NAME:-/tmp}" keeps what follows the name: the default is read too.
+    if (chaves && fim < valor.size() && valor[fim] == '}') ++fim;
+    i = fim - 1;
   }
+  return r;
+}
+
+}  // namespace
+
+bool menciona_pasta_gravavel(std::string_view valor_dado, const std::vector<std::string>& pastas) {
+  const std::string valor = com_variaveis(valor_dado);
+  const auto casa = platform::pasta_pessoal();
+  // From `de`, up to the next sign: the longest the path may be.
+  const auto ate_o_sinal = [&](std::size_t de) {
+    std::size_t f = de;
+    while (f < valor.size() && !sinal(valor[f])) ++f;
+    return std::string(valor, de, f - de);
+  };
+  std::size_t i = 0;
+  while (i < valor.size()) {
+    if (sinal(valor[i]) || espaco(valor[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t fim = i;
+    while (fim < valor.size() && !sinal(valor[fim]) && !espaco(valor[fim])) ++fim;
+    const std::string_view trecho = std::string_view(valor).substr(i, fim - i);
+    std::string caminho;
+    if (casa && (trecho == "~" || trecho.starts_with("~/"))) {
+      caminho = *casa + ate_o_sinal(i + 1);
+    } else if (const std::size_t barra = trecho.find('/'); barra != std::string_view::npos) {
+      caminho = ate_o_sinal(i + barra);
+    }
+    if (!caminho.empty()) {
+      while (!caminho.empty() && espaco(caminho.back())) caminho.pop_back();
+      if (em_pasta_gravavel(caminho, pastas)) return true;
+    }
+    i = fim;
+  }
+  return false;
+}
+
+bool entrada_menciona_pasta_gravavel(const EntradaDesktop& e, const std::vector<std::string>& pastas) {
+  for (std::size_t i = 0; i < e.args.size(); ++i)
+    if (e.codigos[i] == '\0' && menciona_pasta_gravavel(e.args[i], pastas)) return true;
+  return false;
 }
 
 std::optional<std::string> programa_da_entrada(const EntradaDesktop& e) {
@@ -560,7 +628,7 @@ std::variant<EditorEscolhido, ErroEditor> validar_programa(const std::string& ca
     achado = identificar_entrada(caminho, sem_extensao(nome), *entrada);
     if (!achado) return recusa();
     const auto programa = programa_da_entrada(*entrada);
-    if (!programa || em_pasta_gravavel(*programa, gravaveis))
+    if (!programa || em_pasta_gravavel(*programa, gravaveis) || entrada_menciona_pasta_gravavel(*entrada, gravaveis))
       return ErroEditor::editor_invalido(std::string(std::string_view(PASTA_GRAVAVEL)));
   } else if (igual_sem_caixa(nome, "notepad++.exe")) {
     achado = identificar_notepad_plus_plus(pasta, gravaveis);

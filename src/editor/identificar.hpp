@@ -23,9 +23,20 @@ std::optional<ErroEditor> recusar_extensao(const std::string& caminho);
 // matches.
 bool em_pasta_gravavel(const std::string& caminho, const std::vector<std::string>& pastas);
 
-// The same for an environment variable's value: any of its ":"-separated
-// absolute paths.
-bool aponta_para_pasta_gravavel(std::string_view valor, const std::vector<std::string>& pastas);
+// Whether a word of a command line or a variable's value names, anywhere in
+// it, a path into one of `pastas`: after an option's letters ("-r/tmp/x.rb"),
+// as a word of its own inside a longer value ("--require /tmp/x.js"), after
+// "=", ":" or the like, inside a URI or a shell line. A path starts at the
+// first "/" of each stretch between white space and such signs, or at a
+// leading "~"; "$NAME" and "${NAME}" count as what this process's environment
+// holds for them. It runs to the next sign a file name seldom holds, white
+// space included in it, and is judged as em_pasta_gravavel judges.
+bool menciona_pasta_gravavel(std::string_view valor, const std::vector<std::string>& pastas);
+
+// Whether any word of a desktop entry's Exec line (the program and every
+// argument; field codes aside) names a path into one of `pastas`: a safe
+// program handed a script from a temporary folder runs that script.
+bool entrada_menciona_pasta_gravavel(const EntradaDesktop& e, const std::vector<std::string>& pastas);
 
 // The temporary folders, the user's downloads and public folders.
 std::vector<std::string> pastas_gravaveis_do_sistema();

@@ -54,7 +54,7 @@ bool ids_iguais_sem_caixa(const std::string& a, const std::string& b) { return i
 // variables load code into the editor before it runs a line of its own; no
 // entry has a reason to set them.
 bool variavel_recusada(const std::string& nome, const std::string& valor, const std::vector<std::string>& gravaveis) {
-  return nome.starts_with("LD_") || aponta_para_pasta_gravavel(valor, gravaveis);
+  return nome.starts_with("LD_") || menciona_pasta_gravavel(valor, gravaveis);
 }
 
 }  // namespace
@@ -99,6 +99,9 @@ std::variant<EditorEscolhido, ErroEditor> resolver_editor(Estado& e, const std::
   if (extensao_desktop(r.caminho)) {
     const auto entrada = ler_arquivo_desktop(r.caminho);
     if (!entrada || !achar_programa(entrada->args.front(), arquivo_existente)) return ErroEditor::nao_encontrado(r.nome);
+    // The entry may have changed since it was listed or picked.
+    if (entrada_menciona_pasta_gravavel(*entrada, fontes.pastas_gravaveis))
+      return ErroEditor::editor_invalido(std::string(std::string_view(PASTA_GRAVAVEL)));
   }
   // Judged on what will run: the program a desktop entry starts, with every
   // link on the way resolved, as well as the file the record names.

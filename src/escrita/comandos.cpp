@@ -9,6 +9,7 @@
 #include "codificacao/decodificar.hpp"
 #include "escrita/diff.hpp"
 #include "escrita/leitura_com_prazo.hpp"
+#include "escrita/lugar.hpp"
 #include "escrita/rascunhos.hpp"
 #include "escrita/salvar_como.hpp"
 
@@ -208,10 +209,7 @@ std::variant<std::string, ErroEscrita> comparar_com_disco(framework::App& app, c
   // again, could lead elsewhere by now.
   alcance::LugarNaCerca aberto = alcance::abrir_lugar_na_cerca(path, alcance::raizes_de(app), false);
   if (std::holds_alternative<alcance::Recusado>(aberto)) return ForaDaCerca{};
-  if (auto* falta = std::get_if<alcance::Inalcancavel>(&aberto)) {
-    if (auto t = alcance::recusa_de_nome_ilegivel(path, falta->erro)) return Io{*t};
-    return ArquivoSumiu{};
-  }
+  if (auto* falta = std::get_if<alcance::Inalcancavel>(&aberto)) return sem_arquivo(path, falta->erro);
   if (texto.size() > TETO_DO_TEXTO) return MuitoGrande{};
   Leitura lida = ler_com_prazo(lugar_de(std::move(std::get<alcance::LugarAberto>(aberto))), ganchos_de(app));
   if (std::holds_alternative<SemResposta>(lida)) return Nuvem{};

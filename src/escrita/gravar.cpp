@@ -320,10 +320,7 @@ Gravacao salvar(framework::App& app, const std::string& rotulo, const std::strin
   EstadoEscrita* e = &app.exigir<EstadoEscrita>();
   alcance::LugarNaCerca aberto = alcance::abrir_lugar_na_cerca(path, alcance::raizes_de(app), opcoes.recriar.has_value());
   if (std::holds_alternative<alcance::Recusado>(aberto)) return ForaDaCerca{};
-  if (auto* falta = std::get_if<alcance::Inalcancavel>(&aberto)) {
-    if (auto t = alcance::recusa_de_nome_ilegivel(path, falta->erro)) return Io{*t};
-    return ArquivoSumiu{};
-  }
+  if (auto* falta = std::get_if<alcance::Inalcancavel>(&aberto)) return sem_arquivo(path, falta->erro);
   const bool existe = std::get<alcance::LugarAberto>(aberto).existe;
   // A name whose bytes the page never had is not gone: recreating it would
   // make a second file named with its text.

@@ -4,10 +4,17 @@
 
 #include <cerrno>
 
+#include "alcance/ilegivel.hpp"
 #include "platform/abrir_sem_seguir.hpp"
 #include "platform/caminhos.hpp"
 
 namespace escrita {
+
+ErroEscrita sem_arquivo(std::string_view path, int erro) {
+  if (erro == EISDIR) return Movido{};
+  if (auto t = alcance::recusa_de_nome_ilegivel(path, erro)) return Io{*t};
+  return ArquivoSumiu{};
+}
 
 Lugar lugar_de(alcance::LugarAberto&& aberto) {
   return Lugar{std::make_shared<const platform::Descritor>(std::move(aberto.pasta)), std::move(aberto.nome),

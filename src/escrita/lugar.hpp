@@ -8,6 +8,7 @@
 #include <string>
 
 #include "alcance/cerca.hpp"
+#include "escrita/erro.hpp"
 #include "platform/descritor.hpp"
 #include "platform/resultado.hpp"
 
@@ -26,6 +27,12 @@ struct Lugar {
 };
 
 Lugar lugar_de(alcance::LugarAberto&& aberto);
+
+// What a writer answers when the fence found no file at `path` (`erro`, its
+// errno): a folder standing there now is `movido`, so the user is offered to
+// save the text elsewhere; a name that is not UTF-8 is refused by its own
+// text; anything else is a file that is gone.
+ErroEscrita sem_arquivo(std::string_view path, int erro);
 
 // The folder `pasta` opened as the user named it (links followed) and `nome`
 // in it: for a destination the user picked in a dialog, which lies outside

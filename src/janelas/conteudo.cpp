@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "platform/log.hpp"
+#include "platform/texto_do_caminho.hpp"
+
 namespace janelas {
 
 void guardar_conteudo(ConteudoDasJanelas& c, const std::string& rotulo, Conteudo conteudo) {
@@ -21,16 +24,45 @@ std::optional<Conteudo> tirar_conteudo(ConteudoDasJanelas& c, const std::string&
 
 namespace {
 
-std::vector<std::string> lista_limitada(const despacho::Argumentos& a, std::string_view chave) {
-  std::vector<std::string> lista = a.lista_de_textos(chave);
-  if (lista.size() > TETO_DO_CONTEUDO)
-    a.recusar(chave, "more than " + std::to_string(TETO_DO_CONTEUDO) + " entries");
-  return lista;
+// Enough of a path in the log to tell which one it was.
+constexpr std::size_t CORTE_NO_LOG = 200;
+
+struct Lista {
+  std::vector<std::string> caminhos;
+  std::size_t longos = 0;
+  std::string primeiro_longo;
+};
+
+// Counted before anything is copied: a refused report costs no copy of it.
+Lista lista_limitada(const despacho::Argumentos& a, std::string_view chave, std::size_t teto) {
+  const framework::Json& v = *a.bruto(chave, true);
+  if (!v.is_array()) a.recusar(chave, "invalid type: " + despacho::descrever_valor_json(v) + ", expected a sequence");
+  if (v.size() > teto) a.recusar(chave, "more than " + std::to_string(teto) + " entries");
+  Lista r;
+  for (const auto& e : v) {
+    if (!e.is_string()) a.recusar(chave, "invalid type: " + despacho::descrever_valor_json(e) + ", expected a string");
+    const auto& caminho = e.get_ref<const std::string&>();
+    if (caminho.size() > TETO_DO_CAMINHO) {
+      if (r.longos++ == 0) r.primeiro_longo = caminho.substr(0, CORTE_NO_LOG + 4);
+      continue;
+    }
+    r.caminhos.push_back(caminho);
+  }
+  return r;
 }
 
 despacho::Resultado kl_set_window_contents(const framework::Chamada& c, const despacho::Argumentos& a) {
-  Conteudo conteudo{lista_limitada(a, "roots"), lista_limitada(a, "files")};
-  guardar_conteudo(c.app->exigir<ConteudoDasJanelas>(), c.rotulo, std::move(conteudo));
+  Lista raizes = lista_limitada(a, "roots", TETO_DE_RAIZES);
+  Lista arquivos = lista_limitada(a, "files", TETO_DE_ARQUIVOS);
+  if (const std::size_t longos = raizes.longos + arquivos.longos) {
+    // One line per report, however many it holds.
+    const std::string& exemplo = raizes.longos ? raizes.primeiro_longo : arquivos.primeiro_longo;
+    platform::log_linha("[janela] " + c.rotulo + ": " + std::to_string(longos) +
+                        " caminho(s) acima de " + std::to_string(TETO_DO_CAMINHO) + " bytes deixado(s) de fora: " +
+                        platform::escapar_controles(platform::texto_cortado(exemplo, CORTE_NO_LOG)));
+  }
+  guardar_conteudo(c.app->exigir<ConteudoDasJanelas>(), c.rotulo,
+                   Conteudo{std::move(raizes.caminhos), std::move(arquivos.caminhos)});
   return despacho::sucesso();
 }
 

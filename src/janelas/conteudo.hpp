@@ -2,19 +2,28 @@
 // What each window's page last said it shows: the folders of its sidebar and
 // the files of its tabs. The host keeps it to give a window back what it
 // showed when its page has to be loaded again.
+#include <climits>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "alcance/raizes.hpp"
 #include "despacho/comando.hpp"
 #include "framework/app.hpp"
 
 namespace janelas {
 
-// A page lists no more than this many of either; the tab bar holds far fewer.
-inline constexpr std::size_t TETO_DO_CONTEUDO = 400;
+// What a page may report, each list as long as what it can show holds: the
+// tab bar holds at most 30 tabs, and a folder of the sidebar is one the
+// reading scope keeps, which keeps no more than its own ceiling. A longer
+// list is refused whole.
+inline constexpr std::size_t TETO_DE_ARQUIVOS = 30;
+inline constexpr std::size_t TETO_DE_RAIZES = alcance::MAXIMO_DE_PASTAS;
+// No path the system can open is longer; a longer one is left out of the
+// report (and named in the log, cut short).
+inline constexpr std::size_t TETO_DO_CAMINHO = PATH_MAX;
 
 struct Conteudo {
   std::vector<std::string> raizes;    // in the sidebar's order
@@ -31,7 +40,8 @@ void guardar_conteudo(ConteudoDasJanelas& c, const std::string& rotulo, Conteudo
 // Removes a label's entry and answers what it held (nothing when none).
 std::optional<Conteudo> tirar_conteudo(ConteudoDasJanelas& c, const std::string& rotulo);
 
-// kl_set_window_contents {roots, files}: the calling window's report.
+// kl_set_window_contents {roots, files}: the calling window's report, within
+// the ceilings above.
 despacho::Comando comando_do_conteudo();
 
 }  // namespace janelas

@@ -59,4 +59,12 @@ Lote classificar_argumentos(const std::vector<std::string>& argumentos, const st
   return lote;
 }
 
+bool tem_opcao(const std::vector<std::string>& argumentos, std::string_view opcao) {
+  for (std::size_t i = 1; i < argumentos.size(); ++i) {
+    if (argumentos[i] == "--") return false;
+    if (argumentos[i] == opcao) return true;
+  }
+  return false;
+}
+
 }  // namespace janelas

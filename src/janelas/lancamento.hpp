@@ -3,6 +3,7 @@
 // on its command line; this turns that list into what to open and what to
 // report as not found.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "janelas/recusa.hpp"
@@ -26,5 +27,10 @@ struct Lote {
 // that exists. An empty argument is dropped. Everything else that names
 // nothing is refused: "badName" when it is not UTF-8, else "missing".
 Lote classificar_argumentos(const std::vector<std::string>& argumentos, const std::string& pasta);
+
+// Whether the switch `opcao` is on the command line (the program's own path
+// first) before any "--": after it every argument is a path, and a file
+// named like a switch, as a shell's "*" may hand over, turns nothing on.
+bool tem_opcao(const std::vector<std::string>& argumentos, std::string_view opcao);
 
 }  // namespace janelas

@@ -123,7 +123,7 @@ void ao_preparar(framework::App& app, const std::vector<std::string>& argumentos
   }
 
   // 9. The updater's own thread, last.
-  const bool automacao = std::find(argumentos.begin(), argumentos.end(), "--automation") != argumentos.end();
+  const bool automacao = janelas::tem_opcao(argumentos, "--automation");
   {
     auto& atualizador = app.exigir<atualizacao::Estado>();
     std::lock_guard lk(atualizador.trava);

@@ -66,10 +66,15 @@ std::optional<std::string> caminho_de_dados(std::string_view identificador, std:
 }
 
 std::variant<std::string, SemDados> ler_dados_ate(const std::string& caminho, std::uint64_t teto) {
-  const Descritor fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return SemDados::ausente;
+  struct stat antes {};
+  if (::stat(caminho.c_str(), &antes) != 0) return errno == ELOOP ? SemDados::nao_regular : SemDados::ausente;
+  if (!S_ISREG(antes.st_mode)) return SemDados::nao_regular;
+  const Descritor fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return errno == ELOOP || errno == ENXIO ? SemDados::nao_regular : SemDados::ausente;
+  // Swapped in between the look and the open.
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return SemDados::ausente;
+  if (::fstat(fd.get(), &st) != 0) return SemDados::ausente;
+  if (!S_ISREG(st.st_mode)) return SemDados::nao_regular;
   const auto tamanho = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
   if (tamanho > teto) return SemDados::grande_demais;
   auto lido = ler_ate_o_teto(fd.get(), tamanho, teto);
@@ -78,6 +83,8 @@ std::variant<std::string, SemDados> ler_dados_ate(const std::string& caminho, st
   if (bytes.passou_do_teto) return SemDados::grande_demais;
   return std::move(bytes.bytes);
 }
+
+bool deve_guardar_de_lado(SemDados sem) { return sem == SemDados::nao_regular || sem == SemDados::grande_demais; }
 
 std::optional<std::string> ler_arquivo_de_dados(const std::string& caminho, std::uint64_t teto) {
   auto lido = ler_dados_ate(caminho, teto);

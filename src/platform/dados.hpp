@@ -25,17 +25,19 @@ inline constexpr std::uint64_t TETO_DE_ENTRADA_DESKTOP = 512u << 10;
 
 // Why a data file gave no bytes.
 enum class SemDados {
-  ausente,        // missing, unreadable, or not a regular file
+  ausente,        // missing (a link to nothing too), or not readable
+  nao_regular,    // something else stands there: a folder, FIFO, device, socket, or a link to one or in a loop
   grande_demais,  // larger than its reader's ceiling
 };
 
 // The whole content of a data file of at most `teto` bytes. Anything but a
-// regular file is refused unread (a FIFO put in its place must not stall the
-// caller), and so is a file whose size passes the ceiling; a file whose size
-// says nothing (the kernel's own) is read to the ceiling and one byte. Every
-// reader of a file that someone else can write has its own ceiling: a sparse
-// file of gigabytes costs its maker no disk and must not cost the reader its
-// memory.
+// regular file is refused unread, and not even opened when it shows as such
+// beforehand (a FIFO put in its place must not stall the caller, nor a device
+// answer an open), and so is a file whose size passes the ceiling; a file
+// whose size says nothing (the kernel's own) is read to the ceiling and one
+// byte. Every reader of a file that someone else can write has its own
+// ceiling: a sparse file of gigabytes costs its maker no disk and must not
+// cost the reader its memory.
 std::variant<std::string, SemDados> ler_dados_ate(const std::string& caminho, std::uint64_t teto);
 
 // The same, nothing for either reason.
@@ -54,11 +56,16 @@ std::optional<std::string> guardar_de_lado(const std::string& caminho, std::stri
 std::optional<std::string> guardar_de_lado(const std::string& caminho, std::string_view etiqueta,
                                            std::int64_t milissegundos);
 
+// Whether what a read found must be set aside before the file is written
+// again: the atomic write replaces only a regular file, and the user may
+// want back what a file too large to read holds.
+bool deve_guardar_de_lado(SemDados sem);
+
 // The data file `nome` made into a value by `ler`, which answers an optional:
 // nothing when the folder or the file is missing or cannot be read (the
 // caller takes its defaults), and also nothing, after the file was set aside
-// (above), when `ler` refuses what it holds or the file is larger than
-// `teto`, which is then never read.
+// (above), when `ler` refuses what it holds, when it is not a regular file,
+// or when it is larger than `teto`, which is then never read.
 template <class Ler>
 auto ler_dados(std::string_view identificador, std::string_view nome, std::string_view etiqueta, std::uint64_t teto,
                Ler ler) -> decltype(ler(std::string_view{})) {
@@ -66,7 +73,7 @@ auto ler_dados(std::string_view identificador, std::string_view nome, std::strin
   if (!caminho) return std::nullopt;
   const auto texto = ler_dados_ate(*caminho, teto);
   if (const auto* sem = std::get_if<SemDados>(&texto)) {
-    if (*sem == SemDados::grande_demais) guardar_de_lado(*caminho, etiqueta);
+    if (deve_guardar_de_lado(*sem)) guardar_de_lado(*caminho, etiqueta);
     return std::nullopt;
   }
   auto lido = ler(std::string_view(std::get<std::string>(texto)));

@@ -120,6 +120,12 @@ std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho_pedido, 
   const std::string& caminho = destino.valor();
   const std::optional<std::string> pasta = pasta_de(caminho);
   if (!pasta) return ErroDeGravacao{std::nullopt, std::string(CAMINHO_SEM_PASTA)};
+  // The rename would put a file where a device or a FIFO was, wherever a
+  // link in the data folder leads (for root, /dev itself).
+  if (struct stat atual {}; sys.estado_sem_seguir(caminho.c_str(), &atual) == 0 && !S_ISREG(atual.st_mode)) {
+    if (S_ISDIR(atual.st_mode)) return erro_do_sistema(EISDIR);
+    return ErroDeGravacao{std::nullopt, NAO_E_ARQUIVO_COMUM.com({caminho_entre_aspas(caminho)})};
+  }
 
   std::string temporario;
   int fd = -1;

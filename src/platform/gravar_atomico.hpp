@@ -29,7 +29,9 @@ struct ErroDeGravacao {
 //
 // A `caminho` that is a symbolic link is written through: the file at the
 // end of its links (created when missing) is the one replaced, with the
-// temporary file beside it, and the links stay as they are.
+// temporary file beside it, and the links stay as they are. Only a regular
+// file is ever replaced: a folder, FIFO, device or socket there, at the end
+// of the links or in their place, is refused before anything is created.
 // Through the real system calls.
 std::optional<ErroDeGravacao> gravar_atomico(const std::string& caminho, std::string_view bytes);
 

@@ -20,9 +20,11 @@ std::string texto_do_caminho(std::string_view bytes) {
   return s;
 }
 
-std::string rotulo_cortado(std::string_view bytes) {
-  if (bytes.size() <= TETO_DO_ROTULO) return texto_do_caminho(bytes);
-  std::size_t corte = TETO_DO_ROTULO;
+std::string rotulo_cortado(std::string_view bytes) { return texto_cortado(bytes, TETO_DO_ROTULO); }
+
+std::string texto_cortado(std::string_view bytes, std::size_t teto) {
+  if (bytes.size() <= teto) return texto_do_caminho(bytes);
+  std::size_t corte = teto;
   // A character cut in half would show as U+FFFD before the ellipsis.
   for (int i = 0; i < 3 && corte > 0 && (static_cast<unsigned char>(bytes[corte]) & 0xC0) == 0x80; ++i) --corte;
   return texto_do_caminho(bytes.substr(0, corte)) + "…";

@@ -25,6 +25,9 @@ inline constexpr std::size_t TETO_DO_ROTULO = PATH_MAX;
 // TETO_DO_ROTULO bytes (never inside a character) and then "…".
 std::string rotulo_cortado(std::string_view bytes);
 
+// The same cut after `teto` bytes.
+std::string texto_cortado(std::string_view bytes, std::size_t teto);
+
 // A path inside an error text: between double quotes, with backslashes and
 // quotes escaped, bytes that are not UTF-8 as U+FFFD.
 std::string caminho_entre_aspas(std::string_view caminho);

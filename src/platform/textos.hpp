@@ -12,8 +12,10 @@ inline constexpr Frase SEM_ENDERECO{"Caminho sem endereço.", "The path has no a
 inline constexpr Frase NAVEGADOR_NAO_ABRIU{"não foi possível abrir o navegador", "the browser could not be opened"};
 inline constexpr Frase ERRO_DESCONHECIDO{"erro desconhecido", "unknown error"};
 inline constexpr Frase CAMINHO_SEM_PASTA{"caminho sem pasta", "path without a folder"};
+inline constexpr Frase NAO_E_ARQUIVO_COMUM{"não é um arquivo comum: {}", "not a regular file at path {}"};
 
 inline constexpr const Frase* FRASES[] = {&NENHUM_APP,         &APP_NAO_ABRIU,     &SEM_ENDERECO,
-                                          &NAVEGADOR_NAO_ABRIU, &ERRO_DESCONHECIDO, &CAMINHO_SEM_PASTA};
+                                          &NAVEGADOR_NAO_ABRIU, &ERRO_DESCONHECIDO, &CAMINHO_SEM_PASTA,
+                                          &NAO_E_ARQUIVO_COMUM};
 
 }  // namespace platform

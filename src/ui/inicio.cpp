@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/gtk/aplicacao.hpp"
 #include "framework/recursos.hpp"
@@ -17,6 +18,7 @@
 #include "configuracao/configuracao.hpp"
 #include "escrita/gravar.hpp"
 #include "janelas/janelas.hpp"
+#include "janelas/lancamento.hpp"
 #include "janelas/rotulos.hpp"
 #include "lib/tabela_de_comandos.hpp"
 #include "lib/eventos.hpp"
@@ -93,9 +95,9 @@ int iniciar_app(int argc, char** argv) {
   // started it to end, installs, and restarts it when asked.
   if (argc > 1 && std::string_view(argv[1]) == atualizacao::ARGUMENTO_DO_INSTALADOR)
     return atualizacao::modo_instalador(std::vector<std::string>(argv, argv + argc));
+  std::vector<std::string> argumentos(argv, argv + argc);
   Construcao c;
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--automation") c.automacao = true;
+  c.automacao = janelas::tem_opcao(argumentos, "--automation");
 
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -113,7 +115,6 @@ int iniciar_app(int argc, char** argv) {
     return 101;
   }
 
-  std::vector<std::string> argumentos(argv, argv + argc);
   std::string pasta;
   if (char* cwd = ::getcwd(nullptr, 0)) {
     pasta = cwd;

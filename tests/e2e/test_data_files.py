@@ -6,6 +6,7 @@ import hashlib
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import tempfile
 import time
@@ -81,6 +82,54 @@ class DataFolderAtStartTest(unittest.TestCase):
             with open(aside[0], "rb") as f:
                 self.assertEqual(f.read(), data)
             self.assertIn(f"[{tag}] ilegível guardado de lado: {aside[0]}", self.log())
+
+
+class DataFilesThatAreLinksTest(unittest.TestCase):
+    """A data file that is a link is written through it, but never over what
+    is not a regular file: a link to a FIFO (or, for root, to a device) is set
+    aside as the link, and the FIFO stays a FIFO."""
+
+    def test_links_to_fifos_are_set_aside_and_the_fifos_stay(self):
+        elsewhere = tempfile.mkdtemp(prefix="kl-e2e-fifos-")
+        self.addCleanup(shutil.rmtree, elsewhere, True)
+        doc = os.path.join(os.path.realpath(elsewhere), "nota.txt")
+        with open(doc, "w") as f:
+            f.write("uma nota\n")
+        names = ("prefs.json", "roots-allow.json", "window-state.json", "atualizacao.json")
+        fifos = {n: os.path.join(elsewhere, "fila-" + n) for n in names}
+
+        def lay_out(k):
+            os.makedirs(k.data_dir, mode=0o700)
+            for name, fifo in fifos.items():
+                os.mkfifo(fifo, 0o600)
+                os.symlink(fifo, os.path.join(k.data_dir, name))
+            # The updater's first pass reads and writes its record at once.
+            k.env["KELVARO_UPDATE_FIRST_PASS_MS"] = "0"
+
+        k = Kelvaro(args=[doc], before_start=lay_out)
+        self.addCleanup(k.close)
+        wait_for(lambda: tab_names(k) == ["nota.txt"], timeout=60, what="the document's tab")
+        roots = os.path.join(k.data_dir, "roots-allow.json")
+        wait_for(lambda: os.path.isfile(roots) and not os.path.islink(roots), what="roots-allow.json written")
+        record = os.path.join(k.data_dir, "atualizacao.json")
+        wait_for(lambda: os.path.isfile(record) and not os.path.islink(record), what="atualizacao.json written")
+        state = os.path.join(k.data_dir, "window-state.json")
+        try:
+            k.js("window.__VITRAL__.core.invoke('kl_close_window'); return true;")
+        except Exception:
+            pass  # the window may be gone before the answer travels back
+        wait_for(lambda: os.path.isfile(state) and not os.path.islink(state), what="window-state.json written")
+
+        for name, fifo in fifos.items():
+            self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode), name)
+            aside = glob.glob(os.path.join(k.data_dir, name[:-5] + ".corrompido-*.json"))
+            self.assertEqual(len(aside), 1, name)
+            self.assertEqual(os.readlink(aside[0]), fifo)
+        with open(roots) as f:
+            self.assertIn(doc, f.read())
+        # Nothing was created beside them either.
+        self.assertEqual(sorted(os.listdir(elsewhere)),
+                         sorted(["nota.txt", *(os.path.basename(f) for f in fifos.values())]))
 
 
 class DataFilesOfGigabytesTest(unittest.TestCase):

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Kelvaro, allow_editing, focus_main, key, through_the_menu, wait_for
+from harness import Kelvaro, allow_editing, focus_main, focus_window, key, through_the_menu, wait_for
 
 
 
@@ -223,6 +223,52 @@ class EditTest(unittest.TestCase):
         # came along: only the file is asked about.
         allow_editing(k, enabled=True)
         wait_for(lambda: buffer(k) == "def soma(a, b):\n    return a + b\n# rascunho\n", what="draft recovered")
+
+    def test_a_folder_in_the_files_place_is_offered_save_to_on_ctrl_s(self):
+        k = self.start("app.py")
+        self.enter(k)
+        type_at_end(k, "# guardado\n")
+        wait_for(lambda: k.js("return !!document.querySelector('#tabbar .tab.is-active .tab-dirty')"),
+                 what="the edit marked unsaved")
+        os.remove(self.py)
+        os.mkdir(self.py)
+        pergunta = """
+            const d = document.querySelector('#editMovedDialog, #editDeletedDialog');
+            return d && [d.id, d.querySelector('p').textContent];"""
+        # The poll finds the folder first and asks once; answered with Esc,
+        # it asks no more, and the next question is the save's own.
+        self.assertEqual(wait_for(lambda: k.js(pergunta), timeout=15, what="the poll's question"),
+                         ["editMovedDialog", "The file was moved or deleted"])
+        focus_main(k)
+        key("Escape")
+        wait_for(lambda: not k.js(pergunta), what="the question answered")
+        key("ctrl+s")
+        self.assertEqual(wait_for(lambda: k.js(pergunta), timeout=15, what="the save's question"),
+                         ["editMovedDialog", "The file was moved or deleted"])
+        self.assertEqual(k.js("return document.activeElement.textContent"), "Save to…")
+
+        # Save to…, from the keyboard: the dialog takes the new name.
+        novo = os.path.join(self.work, "app2.py")
+        antes = set(k.windows("^Save to…$"))
+        key("Return")
+        dialogo = wait_for(lambda: set(k.windows("^Save to…$")) - antes, timeout=15, what="the Save to… dialog").pop()
+        focus_window(dialogo)
+        subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "40", novo], check=True)
+        for _ in range(5):
+            subprocess.run(["xdotool", "key", "Return"], check=True)
+            try:
+                wait_for(lambda: os.path.isfile(novo), timeout=3, what="the new file")
+                break
+            except AssertionError:
+                continue
+        wait_for(lambda: os.path.isfile(novo), what="the new file")
+        with open(novo) as f:
+            self.assertEqual(f.read(), "def soma(a, b):\n    return a + b\n# guardado\n")
+        self.assertTrue(os.path.isdir(self.py))
+        self.assertEqual(os.listdir(self.py), [])
+        wait_for(lambda: k.js("return document.querySelector('#tabbar .tab.is-active .tab-name').textContent")
+                 == "app2.py", what="the tab on the new file")
 
     def test_ctrl_end_in_a_long_file_shows_the_caret_on_the_last_line(self):
         longo = os.path.join(self.work, "longo.py")

@@ -92,6 +92,22 @@ class SecondLaunchTest(unittest.TestCase):
         self.assertIn("[open-with] 1 caminho(s): " + os.path.join(self.work, "b.txt"), self.text(0))
         self.assertEqual(self.text(1).strip(), "")
 
+    def test_a_file_named_like_a_switch_after_the_separator_is_only_a_path(self):
+        # A user's start asks the update feed after some seconds: not here.
+        data = os.path.join(self.env["XDG_DATA_HOME"], "app.kelvaro.viewer")
+        os.makedirs(data, mode=0o700, exist_ok=True)
+        with open(os.path.join(data, "prefs.json"), "w") as f:
+            json.dump({"verificar_atualizacoes": False}, f)
+        # As `kelvaro -- *` hands it over in a folder holding such a file.
+        switch = self.touch("--automation")
+        other = self.touch("a.txt")
+        self.start("--", "--automation", "a.txt")
+        # Under automation there would be no boot and no log for a driver
+        # that never comes.
+        wait_for(lambda: "boot ok" in self.text(0), timeout=20, what="the program booting as a user's")
+        wait_for(lambda: "open-with drenado: 2" in self.text(0), what="the window draining both files")
+        self.assertIn(f"[open-with] 2 caminho(s): {switch}, {other}", self.text(0))
+
     def test_idle_connections_do_not_delay_a_second_start(self):
         self.touch("c.txt")
         self.start()

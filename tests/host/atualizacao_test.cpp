@@ -99,15 +99,23 @@ TEST(AtualizacaoRegistro, BytesExatosEIdaEVolta) {
 }
 
 // A record of gigabytes (a sparse one costs its maker nothing) is none of
-// ours: the empty record, without a byte of it read, and the file left.
+// ours: the empty record, without a byte of it read, and the file set aside
+// for the next write, as the other data files are.
 TEST(AtualizacaoRegistro, ArquivoDeGigabytesNaoELido) {
   temporario::Pasta pasta;
   const std::string caminho = pasta.caminho() + "/atualizacao.json";
   temporario::escrever_esparso(caminho);
   const std::uint64_t antes = temporario::pico_de_memoria();
-  EXPECT_EQ(carregar_registro(caminho), Registro{});
+  {
+    temporario::ErroPadrao silencio;
+    EXPECT_EQ(carregar_registro(caminho), Registro{});
+  }
   EXPECT_LT(temporario::pico_de_memoria() - antes, 64u << 20);
-  EXPECT_EQ(fs::file_size(caminho), temporario::GIGABYTES_ESPARSOS);
+  EXPECT_FALSE(fs::exists(caminho));
+  std::vector<fs::path> guardados;
+  for (const auto& e : fs::directory_iterator(pasta.caminho())) guardados.push_back(e.path());
+  ASSERT_EQ(guardados.size(), 1u);
+  EXPECT_EQ(fs::file_size(guardados[0]), temporario::GIGABYTES_ESPARSOS);
 }
 
 // ----- versions ----------------------------------------------------------------

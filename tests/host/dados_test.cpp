@@ -14,6 +14,8 @@
 #include <variant>
 
 #include "alcance/raizes.hpp"
+#include "atualizacao/registro.hpp"
+#include "configuracao/dados.hpp"
 #include "geometria/arquivo.hpp"
 #include "pasta_temporaria.hpp"
 #include "platform/renomear.hpp"
@@ -153,8 +155,6 @@ TEST(DadosIlegiveis, NothingIsSetAsideWhenThereIsNothingToRead) {
     };
     const Caso casos[] = {
         {"missing", [](const std::string&) {}},
-        {"folder", [](const std::string& c) { fs::create_directories(c + "/dentro"); }},
-        {"fifo", [](const std::string& c) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); }},
         {"dangling link", [](const std::string& c) { fs::create_symlink("/nao/existe.json", c); }},
     };
     for (const Caso& c : casos) {
@@ -173,6 +173,101 @@ TEST(DadosIlegiveis, NothingIsSetAsideWhenThereIsNothingToRead) {
       }
       EXPECT_EQ(log, "");
       EXPECT_EQ(nomes(dados.pasta()), antes);
+    }
+  }
+}
+
+// Anything but a regular file where a data file should be, there or at the
+// end of a link, is set aside as the thing it is (a link as the link), and
+// the module's next write makes a regular file in its place: what the link
+// led to (a FIFO elsewhere, for root even a device) is never replaced.
+TEST(DadosQueNaoSaoArquivos, AreSetAsideAndWhatALinkLeadsToStaysAsItWas) {
+  // Each case with state of its own, as in a new run.
+  const auto todos = [] {
+    std::vector<Modulo> r = modulos();
+    r.push_back({"atualizacao.json", "updater",
+                 [] {
+                   return atualizacao::carregar_registro(configuracao::caminho_de_dados("atualizacao.json")) ==
+                          atualizacao::Registro{};
+                 },
+                 [] {
+                   atualizacao::Registro registro;
+                   registro.ultima_versao_executada = "1.0.0";
+                   atualizacao::gravar_registro(configuracao::caminho_de_dados("atualizacao.json"), registro);
+                 }});
+    return r;
+  };
+  struct Caso {
+    const char* nome;
+    // Puts the thing at `arquivo`; answers what must stay as it is, if not it.
+    std::function<std::string(const std::string& arquivo, const std::string& fora)> preparar;
+    std::function<bool(const std::string&)> intacto;
+  };
+  const auto eh_fifo = [](const std::string& c) {
+    struct stat st {};
+    return ::stat(c.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  };
+  const auto eh_pasta = [](const std::string& c) { return fs::is_directory(fs::symlink_status(c)); };
+  const Caso casos[] = {
+      {"fifo", [](const std::string& a, const std::string&) {
+         EXPECT_EQ(::mkfifo(a.c_str(), 0600), 0);
+         return a;
+       }, eh_fifo},
+      {"link to a fifo elsewhere", [](const std::string& a, const std::string& fora) {
+         const std::string fifo = fora + "/fila";
+         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+         fs::create_symlink(fifo, a);
+         return fifo;
+       }, eh_fifo},
+      {"folder", [](const std::string& a, const std::string&) {
+         fs::create_directories(a + "/dentro");
+         return a;
+       }, eh_pasta},
+      {"link to a folder", [](const std::string& a, const std::string& fora) {
+         fs::create_directories(fora + "/pasta");
+         fs::create_symlink(fora + "/pasta", a);
+         return fora + "/pasta";
+       }, eh_pasta},
+      {"link in a loop", [](const std::string& a, const std::string&) {
+         fs::create_symlink(a, a);
+         return a;
+       }, eh_link},
+  };
+  for (std::size_t i = 0; i < todos().size(); ++i) {
+    for (const Caso& c : casos) {
+      const Modulo m = todos()[i];
+      SCOPED_TRACE(std::string(m.arquivo) + ": " + c.nome);
+      temporario::Dados dados;
+      fs::create_directories(dados.pasta());
+      const std::string fora = dados.raiz() / "fora";
+      fs::create_directories(fora);
+      const std::string arquivo = dados.arquivo(m.arquivo);
+      const bool era_link = [&] {
+        c.preparar(arquivo, fora);
+        return eh_link(arquivo);
+      }();
+      std::string log;
+      bool padrao = false;
+      {
+        temporario::ErroPadrao capturado;
+        padrao = m.carregar();
+        log = capturado.texto();
+      }
+      EXPECT_TRUE(padrao);
+      const auto lista = nomes(dados.pasta());
+      ASSERT_EQ(lista.size(), 1u);
+      const std::string guardado = dados.arquivo(lista[0]);
+      EXPECT_THAT(lista[0], testing::StartsWith(fs::path(m.arquivo).stem().string() + ".corrompido-"));
+      EXPECT_EQ(log, "[" + std::string(m.etiqueta) + "] ilegível guardado de lado: " + guardado + "\n");
+      EXPECT_EQ(eh_link(guardado), era_link);
+
+      m.gravar();
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(arquivo)));
+      const std::string alvo = era_link && std::string(c.nome) != "link in a loop"
+                                   ? fs::read_symlink(guardado).string()
+                                   : guardado;
+      EXPECT_TRUE(c.intacto(alvo)) << alvo;
+      EXPECT_THAT(nomes(fora), testing::Each(testing::Not(testing::StartsWith(".tmp"))));
     }
   }
 }
@@ -264,6 +359,9 @@ TEST(LerDadosAte, AnswersTheBytesOnlyWithinTheCeilingAndReadsNothingOfALargerFil
   temporario::escrever(p / "vazio", "");
   temporario::escrever_esparso(p / "esparso");
   ASSERT_EQ(::mkfifo((p / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(p / "fifo", p / "elo-da-fifo");
+  fs::create_symlink(p / "elo-em-volta", p / "elo-em-volta");
+  fs::create_symlink(p / "nada", p / "elo-quebrado");
   struct Caso {
     std::string caminho;
     std::uint64_t teto;
@@ -274,9 +372,12 @@ TEST(LerDadosAte, AnswersTheBytesOnlyWithinTheCeilingAndReadsNothingOfALargerFil
       {p / "cheio", 99, SemDados::grande_demais},
       {p / "vazio", 0, std::string()},
       {p / "esparso", 1u << 20, SemDados::grande_demais},
-      {p / "fifo", 1u << 20, SemDados::ausente},
-      {p.caminho(), 1u << 20, SemDados::ausente},
+      {p / "fifo", 1u << 20, SemDados::nao_regular},
+      {p / "elo-da-fifo", 1u << 20, SemDados::nao_regular},
+      {p / "elo-em-volta", 1u << 20, SemDados::nao_regular},
+      {p.caminho(), 1u << 20, SemDados::nao_regular},
       {p / "nada", 1u << 20, SemDados::ausente},
+      {p / "elo-quebrado", 1u << 20, SemDados::ausente},
       // The kernel's files say nothing of their size: read to the ceiling.
       {"/proc/self/mountinfo", 8, SemDados::grande_demais},
   };

@@ -691,11 +691,17 @@ TEST(LancarEditor, AnEntrysEnvironmentNeverPointsIntoAWritableFolderNorAtTheLoad
       {"KL_SUBINDO=" + pasta / "seguro/../publica/lib", false},
       {"KL_POR_ELO=" + pasta / "seguro/atalho/x.so", false},
       {"KL_A_CRIAR=" + grav + "/nova/pasta", false},
+      // Wherever the path stands in the value, not only at its start.
+      {"NODE_OPTIONS=--require " + grav + "/x.js", false},
+      {"RUBYOPT=-r" + grav + "/x.rb", false},
+      {"KL_URI=file://" + grav + "/x.py", false},
+      {"KL_OPCAO=--dir=" + grav, false},
+      {"NODE_OPTIONS=--require " + pasta / "seguro/x.js", true},
   };
   std::string exec = "env";
   std::vector<std::pair<std::string, std::string>> esperados;
   for (const Caso& c : casos) {
-    exec += " " + c.par;
+    exec += c.par.find(' ') == std::string::npos ? " " + c.par : " \"" + c.par + "\"";
     const auto igual = c.par.find('=');
     if (c.passa) esperados.emplace_back(c.par.substr(0, igual), c.par.substr(igual + 1));
   }
@@ -710,6 +716,74 @@ TEST(LancarEditor, AnEntrysEnvironmentNeverPointsIntoAWritableFolderNorAtTheLoad
   EXPECT_THAT(env, HasSubstr("KL_UM=1\n"));
   EXPECT_THAT(env, ::testing::Not(HasSubstr("LD_AUDIT")));
   EXPECT_THAT(env, ::testing::Not(HasSubstr("KL_GRAV")));
+}
+
+// ----- what an entry's Exec line hands its program -------------------------------
+
+// A safe program handed a file from a folder anyone writes to runs what that
+// file holds: every word of the line is judged, wherever the path stands in it.
+TEST(EntradaDesktop, EveryWordOfTheExecLineIsJudgedForAWritableFolder) {
+  temporario::Pasta pasta;
+  const std::string grav = pasta / "publica";
+  std::filesystem::create_directories(grav);
+  std::filesystem::create_directories(pasta / "seguro");
+  std::filesystem::create_directory_symlink(grav, pasta / "seguro/atalho");
+  const temporario::Variavel var("KL_TESTE_PUBLICA", grav);
+  struct Caso {
+    std::string exec;
+    bool recusada;
+  };
+  const Caso casos[] = {
+      {"/bin/sh " + grav + "/evil.sh %F", true},
+      {"/usr/bin/python3 -I " + grav + "/x.py %F", true},
+      {"/usr/bin/ruby -r" + grav + "/x.rb /usr/bin/ed %F", true},
+      {"/usr/bin/ed --config=" + grav + "/ed.conf %F", true},
+      {"/usr/bin/ed --plugins=/usr/lib/ed:" + grav + "/p %F", true},
+      {"/usr/bin/ed file://" + grav + "/x %U", true},
+      {"/usr/bin/ed " + pasta / "seguro/../publica/x %F", true},
+      {"/usr/bin/ed " + pasta / "seguro/atalho/x %F", true},
+      {"/bin/sh -c \"exec /usr/bin/ed; . '" + grav + "/x.sh'\" %F", true},
+      {"/bin/sh -c \"\\$KL_TESTE_PUBLICA/x.sh\" %F", true},
+      {"/bin/sh -c \"\\${KL_TESTE_NADA:-" + grav + "}/x.sh\" %F", true},
+      {"/usr/bin/ed %F", false},
+      {"/usr/bin/ed --new-window -- %F", false},
+      {"/bin/sh " + pasta / "seguro/ed.sh %F", false},
+      {"/usr/bin/ed --config=" + pasta / "seguro/publica/x %F", false},
+      {"/bin/sh -c \"\\$KL_TESTE_NADA/x.sh\" %F", false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.exec);
+    const auto e = editor::ler_entrada_desktop(entrada("Ed", c.exec));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(editor::entrada_menciona_pasta_gravavel(*e, {grav}), c.recusada);
+  }
+}
+
+TEST_F(ComandosDoEditor, AnEntryThatHandsItsProgramAFileFromAFolderAnyoneWritesToIsNeverStarted) {
+  const std::string f = arquivo("a.txt", "x\n");
+  programa_falso(pasta / "bin/sh", saida);
+  const std::string script = pasta / "baixados/evil.sh";
+  temporario::escrever(script, "#!/bin/sh\n");
+  temporario::escrever(pasta / "apps/mau.desktop", entrada("Mau", pasta / "bin/sh " + script + " %F"));
+  temporario::escrever(pasta / "apps/bom.desktop", entrada("Bom", pasta / "bin/sh %F"));
+  auto lista = chamar("kl_editor_list", {{"atualizar", false}});
+  ASSERT_EQ(lista.valor.size(), 1u) << lista.valor.dump();
+  EXPECT_EQ(lista.valor[0]["id"], "desktop:bom");
+
+  // Picked by hand, it is refused with the reason.
+  const std::string gravavel = "O Kelvaro não lança editor de uma pasta onde qualquer programa grava";
+  temporario::escrever(pasta / "escolhas/mau.desktop", entrada("Mau", pasta / "bin/sh -r" + script + " %F"));
+  app.resposta_da_escolha = std::vector<std::string>{pasta / "escolhas/mau.desktop"};
+  const auto r = chamar("kl_editor_choose", Json::object());
+  EXPECT_EQ(r.valor["tipo"], "editor_invalido");
+  EXPECT_THAT(r.valor.value("motivo", ""), HasSubstr(gravavel));
+
+  // A listed entry changed afterwards is refused when it is launched.
+  temporario::escrever(pasta / "apps/bom.desktop", entrada("Bom", pasta / "bin/sh --rcfile=" + script + " %F"));
+  const auto lancado = abrir(f, "desktop:bom");
+  EXPECT_EQ(lancado.valor["tipo"], "editor_invalido");
+  EXPECT_THAT(lancado.valor.value("motivo", ""), HasSubstr(gravavel));
+  EXPECT_FALSE(temporario::ler(saida + ".argv"));
 }
 
 // ----- what runs is judged, not the entry that names it --------------------------

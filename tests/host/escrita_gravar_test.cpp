@@ -505,6 +505,21 @@ TEST_F(Gravar, RecreatesAVanishedFileOnlyForTheWindowThatEditsIt) {
   EXPECT_FALSE(fs::exists(raiz + "/nada"));
 }
 
+// A folder standing where the edited file was is not a vanished file: the
+// answer offers the text a new place, and nothing is written into it.
+TEST_F(Gravar, AFolderAtTheFilesPathIsAnsweredAsMoved) {
+  const std::string c = arquivo("virou_pasta.txt", "x\n");
+  ASSERT_TRUE(chamar("kl_edit_begin", Json{{"path", c}, {"raiz", nullptr}}).ok);
+  fs::remove(c);
+  fs::create_directories(c + "/dentro");
+  const Json recriar{{"recriar", {{"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}}}};
+  EXPECT_EQ(salvar(c, "a", base_de("x\n")).valor, erro("movido"));
+  EXPECT_EQ(salvar(c, "a", base_de("x\n"), recriar).valor, erro("movido"));
+  EXPECT_EQ(chamar("kl_diff", Json{{"path", c}, {"texto", "a"}}).valor, erro("movido"));
+  EXPECT_TRUE(fs::is_directory(c));
+  EXPECT_EQ(std::distance(fs::directory_iterator(c), fs::directory_iterator()), 1);
+}
+
 TEST_F(Gravar, AHangingReadIsAbandonedAndFourStuckStopNewOnes) {
   std::mutex m;
   std::condition_variable cv;

@@ -252,6 +252,57 @@ TEST(GravarAtomico, ALinkLoopIsRefusedAndLeftAsItWas) {
   EXPECT_THAT(temporario::temporarios(p.caminho()), testing::IsEmpty());
 }
 
+// A rename puts a regular file in the place of whatever it lands on: a FIFO,
+// a socket or a device (for root, /dev/zero through a link in the data
+// folder) would be gone. Only a regular file is replaced, and nothing is
+// created beside what stands there instead.
+TEST(GravarAtomico, OnlyARegularFileIsEverReplaced) {
+  struct Caso {
+    const char* nome;
+    std::vector<std::pair<std::string, std::string>> links;  // link name → what it holds
+    const char* fila;                                       // where a FIFO is made, if anywhere
+    const char* pasta;                                      // where a folder is made, if anywhere
+    const char* recusado;                                   // what the error names; null: written
+  };
+  const Caso casos[] = {
+      {"a FIFO in place", {}, "dados/prefs.json", nullptr, "dados/prefs.json"},
+      {"a link to a FIFO elsewhere", {{"dados/prefs.json", "../longe/fila"}}, "longe/fila", nullptr,
+       "dados/../longe/fila"},
+      {"a chain to a FIFO", {{"dados/prefs.json", "elo"}, {"dados/elo", "../longe/fila"}}, "longe/fila", nullptr,
+       "dados/../longe/fila"},
+      {"a link to a folder", {{"dados/prefs.json", "../longe/pasta"}}, nullptr, "longe/pasta", ""},
+      {"a link to a regular file", {{"dados/prefs.json", "../longe/alvo.json"}}, nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    temporario::Pasta p;
+    std::filesystem::create_directories(p / "dados");
+    std::filesystem::create_directories(p / "longe");
+    temporario::escrever(p / "longe/alvo.json", "velho");
+    if (c.fila) ASSERT_EQ(::mkfifo((p / c.fila).c_str(), 0600), 0);
+    if (c.pasta) std::filesystem::create_directories(p / c.pasta);
+    for (const auto& [link, destino] : c.links) std::filesystem::create_symlink(destino, p / link);
+
+    auto erro = gravar_atomico(p / "dados/prefs.json", "novo");
+    if (!c.recusado) {
+      EXPECT_EQ(erro, std::nullopt);
+      EXPECT_EQ(ler(p / "longe/alvo.json"), "novo");
+    } else if (*c.recusado == '\0') {
+      ASSERT_TRUE(erro);
+      EXPECT_EQ(erro->texto, "Is a directory (os error 21)");
+    } else {
+      ASSERT_TRUE(erro);
+      EXPECT_EQ(erro->codigo, std::nullopt);
+      EXPECT_EQ(erro->texto, "não é um arquivo comum: \"" + (p / c.recusado) + "\"");
+    }
+    if (c.fila) EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(p / c.fila)));
+    if (c.pasta) EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(p / c.pasta)));
+    for (const auto& [link, destino] : c.links) EXPECT_EQ(std::filesystem::read_symlink(p / link), destino);
+    EXPECT_THAT(temporario::temporarios(p / "dados"), testing::IsEmpty());
+    EXPECT_THAT(temporario::temporarios(p / "longe"), testing::IsEmpty());
+  }
+}
+
 // What a crash between creating and renaming leaves: removed at start when it
 // is more than a minute old and is one of ours.
 TEST(TemporariosAbandonados, OnlyOldRegularFilesOfOurPatternInTheFolderItselfGo) {

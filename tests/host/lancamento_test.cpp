@@ -72,6 +72,31 @@ TEST_F(Lancamento, Classification) {
   }
 }
 
+// The switches the program acts on are read as the paths are: a file named
+// like one, after "--", is only a path.
+TEST(Interruptores, CountOnlyBeforeTheSeparator) {
+  struct Caso {
+    std::vector<std::string> args;  // after the program's own path
+    bool ligado;
+  };
+  const Caso casos[] = {
+      {{"--automation"}, true},
+      {{"a.txt", "--automation", "--"}, true},
+      {{"--", "--automation"}, false},
+      {{"--", "a.txt", "--automation"}, false},
+      {{"a.txt", "--", "--", "--automation"}, false},
+      {{"--AUTOMATION", "-automation", "--automation=1"}, false},
+      {{}, false},
+  };
+  for (const auto& c : casos) {
+    std::vector<std::string> argv{"/usr/bin/kelvaro"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(janelas::tem_opcao(argv, "--automation"), c.ligado) << testing::PrintToString(c.args);
+  }
+  // The program's own path is never a switch.
+  EXPECT_FALSE(janelas::tem_opcao({"--automation"}, "--automation"));
+}
+
 TEST_F(Lancamento, BaseFolderJoining) {
   struct Caso {
     std::string base, arg, esperado;
