@@ -104,6 +104,11 @@ def isolated_env(home, lang="en"):
     env["LANGUAGE"] = {"en": "en_US:en", "pt": "pt_BR:pt"}[lang]
     env.pop("LC_ALL", None)
     env.pop("LC_MESSAGES", None)
+    # A program started without --automation checks for updates on the
+    # internet: every request but loopback goes to a closed loopback port.
+    for var in ("http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"):
+        env[var] = "http://127.0.0.1:9"
+    env["no_proxy"] = env["NO_PROXY"] = "127.0.0.1,localhost"
     return env
 
 
