@@ -1,0 +1,137 @@
+"""The find bar on the real program, driven with real keys: the buffer of a
+tab in edit mode searched like the reading view."""
+import os
+import shutil
+import tempfile
+import unittest
+
+from harness import Kelvaro, allow_editing, focus_window, wait_for, xdo
+
+
+def contagem(k):
+    return k.js("return document.getElementById('findCount').textContent")
+
+
+class FindTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="kl-busca-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.k = None
+
+    def start(self, name):
+        self.k = Kelvaro(args=[name], cwd=self.work, lang="en")
+        self.addCleanup(self.k.close)
+        wait_for(lambda: self.k.js("return document.querySelectorAll('#tabbar .tab').length") == 1,
+                 timeout=15, what="the tab")
+        self.xwin = wait_for(lambda: (lambda w: w[0] if len(w) == 1 else None)(self.k.windows("Kelvaro$")),
+                             what="the main X window")
+        return self.k
+
+    def press(self, *keys):
+        focus_window(self.xwin)
+        xdo("key", "--window", self.xwin, "--clearmodifiers", "--delay", "60", *keys)
+
+    def type_text(self, text):
+        xdo("type", "--window", self.xwin, "--delay", "40", text)
+
+    def search(self, term):
+        """Ctrl+F, the field's text replaced by `term` typed."""
+        self.press("ctrl+f")
+        wait_for(lambda: self.k.js("return document.activeElement && document.activeElement.id") == "findInput",
+                 what="the find field focused")
+        self.press("ctrl+a")
+        self.type_text(term)
+        # Each key searches a long document before the next is read.
+        wait_for(lambda: self.k.js("return document.getElementById('findInput').value") == term,
+                 timeout=30, what=f"{term!r} typed")
+
+    # ------------------------------------------------------------ edit mode
+
+    def editor(self, script):
+        return self.k.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            __klModulo('estado.js').then((t) => {
+              const ed = t.activeTab && t.activeTab.editor;
+              if (!ed) { done(null); return; }
+              const v = ed.view;
+              %s
+            }).catch((e) => done({ erro: String(e) }));""" % script)
+
+    def selection(self):
+        return self.editor("const s = v.state.selection.main; done([s.from, s.to]);")
+
+    def selection_in_view(self):
+        return self.editor("""
+            const s = v.state.selection.main;
+            const c = v.coordsAtPos(s.from);
+            const q = document.getElementById('scroller').getBoundingClientRect();
+            done(!!c && c.top >= q.top && c.bottom <= q.bottom);""")
+
+    def test_find_in_edit_mode_searches_the_buffer_and_selects_each_hit(self):
+        linhas = [f"line {i}" for i in range(1, 601)]
+        linhas[1] = "the alpha comes first"
+        linhas[499] = "then Alpha again, far below"
+        texto = "\n".join(linhas) + "\n"
+        with open(os.path.join(self.work, "notes.txt"), "w") as f:
+            f.write(texto)
+        k = self.start("notes.txt")
+        inicio1 = texto.index("alpha")
+        inicio2 = texto.index("Alpha")
+
+        # Reading: the rendered view is searched.
+        self.search("alpha")
+        wait_for(lambda: contagem(k) == "1/2", what="two hits while reading")
+        self.press("Escape")
+        wait_for(lambda: k.js("return document.getElementById('findbar').hidden"), what="the bar closed")
+
+        wait_for(lambda: k.js("const b = document.getElementById('editBtn'); return b && b.textContent"),
+                 what="the Edit button")
+        k.js("document.getElementById('editBtn').click()")
+        allow_editing(k)
+        wait_for(lambda: k.js("return !!document.querySelector('#shell .cm-editor .cm-content')"),
+                 what="the editor")
+        wait_for(lambda: k.js("return !!document.activeElement && !!document.activeElement.closest('.cm-content')"),
+                 what="the editor focused")
+
+        # Editing: the same keys search the buffer, and the editor's
+        # selection follows the current hit, case folded as in reading.
+        self.search("alpha")
+        wait_for(lambda: contagem(k) == "1/2", what="two hits in the buffer")
+        self.assertEqual(self.selection(), [inicio1, inicio1 + 5])
+        self.assertEqual(k.js("return [...document.querySelectorAll('#findDocList .find-hit-sub')]"
+                              ".map(e => e.textContent)"), ["line 2", "line 500"])
+        self.assertEqual(k.js("return document.querySelector('#findDocList .find-hit-text').textContent"),
+                         "the alpha comes first")
+        self.press("Return")
+        wait_for(lambda: contagem(k) == "2/2", what="Enter to the second hit")
+        self.assertEqual(self.selection(), [inicio2, inicio2 + 5])
+        wait_for(lambda: self.selection_in_view(), timeout=5, what="the second hit scrolled into view")
+        self.press("shift+Return")
+        wait_for(lambda: contagem(k) == "1/2", what="Shift+Enter back to the first")
+        self.assertEqual(self.selection(), [inicio1, inicio1 + 5])
+        wait_for(lambda: self.selection_in_view(), timeout=5, what="the first hit scrolled into view")
+        # The field keeps the keyboard: Enter never reached the buffer.
+        self.assertEqual(k.js("return document.activeElement.id"), "findInput")
+
+        # A change to the buffer after the search is searched too: the next
+        # hit is the one after the caret in the text as it is now.
+        self.editor("""
+            v.dispatch({ changes: { from: v.state.doc.length, insert: 'alpha at the end\\n' } });
+            done(true);""")
+        self.press("Return")
+        wait_for(lambda: contagem(k) == "2/3", what="the buffer searched again")
+        self.assertEqual(self.selection(), [inicio2, inicio2 + 5])
+        self.press("Return")
+        wait_for(lambda: contagem(k) == "3/3", what="the hit typed after the search")
+        fim = len(texto)
+        self.assertEqual(self.selection(), [fim, fim + 5])
+
+        # Esc closes the bar and gives the keyboard back to the editor.
+        self.press("Escape")
+        wait_for(lambda: k.js("return document.getElementById('findbar').hidden"), what="the bar closed")
+        self.assertTrue(k.js("return !!document.activeElement.closest('.cm-content')"))
+        self.assertTrue(k.js("return !!document.querySelector('#shell .cm-editor')"), "the editor stays")
+
+
+if __name__ == "__main__":
+    unittest.main()
