@@ -373,13 +373,108 @@ export function juntarDoDisco(r) {
 // ---------------------------------------------------------------------------
 // Going to a hit, and to a line
 
+// A part of a long document that the engine lays out only near the screen
+// (plain mode's blocks of lines) gives the text inside it no boxes while it
+// is away, and a height guessed from its line count. The hit's part is laid
+// out at once, so the hit can be measured where it will stand, and it stays
+// so until the view has settled on it.
+let desvelado = null;
+
+function desvelar(range) {
+  const no = range.startContainer;
+  let el = no && (no.nodeType === 1 ? no : no.parentElement);
+  const vista = el && el.ownerDocument.defaultView;
+  if (!vista) return;
+  for (; el && el !== scroller && el !== document.body; el = el.parentElement) {
+    if (vista.getComputedStyle(el).contentVisibility === 'auto') {
+      velar();
+      el.style.contentVisibility = 'visible';
+      desvelado = el;
+      return;
+    }
+  }
+}
+
+// Back to the engine's own choice: on screen, the part stays laid out.
+function velar() {
+  if (desvelado) desvelado.style.removeProperty('content-visibility');
+  desvelado = null;
+}
+
+function caixaDe(range) {
+  const c = typeof range.getBoundingClientRect === 'function' ? range.getBoundingClientRect() : null;
+  return c && (c.width > 0 || c.height > 0) ? c : null;
+}
+
+function rolarAte(caixa, comportamento) {
+  const quadro = scroller.getBoundingClientRect();
+  const topo = scroller.scrollTop + (caixa.top - quadro.top) - scroller.clientHeight / 2;
+  scroller.scrollTo({ top: Math.max(0, topo), behavior: comportamento });
+}
+
+function naVista(caixa) {
+  const quadro = scroller.getBoundingClientRect();
+  return caixa.top >= quadro.top && caixa.bottom <= quadro.bottom;
+}
+
+// Where the view lands is known only once it has stopped: the parts it
+// passes take their real heights as they come near the screen, and the
+// keeper of the reader's line may put the view back after a change of
+// layout that the jump itself caused (the rest of a long document joining).
+// So the view is watched frame by frame; stopped with the hit out of sight,
+// it is taken to the hit at once. The watch ends once the view has stayed
+// still for a while, at the next jump, or when the reader scrolls, clicks or
+// types outside the bar.
+export const VIGIA_PARADA_MS = 600;
+export const VIGIA_TETO_MS = 5000;
+let vigia = 0;
+
+function vigiar(range) {
+  const minha = ++vigia;
+  if (typeof requestAnimationFrame !== 'function') return;
+  const inicio = performance.now();
+  let mexeu = inicio;
+  let ultimo = NaN;
+  let parado = 0;
+  const passo = () => {
+    if (minha !== vigia) return;
+    const agora = performance.now();
+    if (!range.startContainer.isConnected || agora - mexeu > VIGIA_PARADA_MS || agora - inicio > VIGIA_TETO_MS) {
+      pararVigia();
+      return;
+    }
+    const topo = scroller.scrollTop;
+    if (topo !== ultimo) {
+      ultimo = topo;
+      mexeu = agora;
+      parado = 0;
+    } else if (++parado >= 2) {
+      const caixa = caixaDe(range);
+      if (caixa && !naVista(caixa)) {
+        rolarAte(caixa, 'instant');
+        parado = 0;
+      }
+    }
+    requestAnimationFrame(passo);
+  };
+  requestAnimationFrame(passo);
+}
+
+function pararVigia() {
+  vigia += 1;
+  velar();
+}
+
 function centrar(range) {
   revelarTudo();
-  const caixa = typeof range.getBoundingClientRect === 'function' ? range.getBoundingClientRect() : null;
-  if (scroller && caixa && (caixa.width > 0 || caixa.height > 0)) {
-    const quadro = scroller.getBoundingClientRect();
-    const topo = scroller.scrollTop + (caixa.top - quadro.top) - scroller.clientHeight / 2;
-    scroller.scrollTo({ top: Math.max(0, topo), behavior: 'smooth' });
+  let caixa = caixaDe(range);
+  if (!caixa && scroller) {
+    desvelar(range);
+    caixa = caixaDe(range);
+  }
+  if (scroller && caixa) {
+    rolarAte(caixa, 'smooth');
+    vigiar(range);
     return;
   }
   const pai = range.startContainer && range.startContainer.parentElement;
@@ -675,6 +770,7 @@ export function closeFind() {
   clearTimeout(temporizador);
   temporizador = 0;
   cancelarDisco();
+  pararVigia();
   if (!findbar) return;
   const estavaAberta = !findbar.hidden;
   findbar.hidden = true;
@@ -769,6 +865,13 @@ export function setupBusca() {
     },
   });
   if (!findbar || !campo) return;
+  // The reader taking the view elsewhere ends the watch on the last jump.
+  if (scroller) {
+    for (const ev of ['wheel', 'pointerdown', 'touchstart']) scroller.addEventListener(ev, pararVigia, { passive: true });
+  }
+  window.addEventListener('keydown', (e) => {
+    if (!findbar.contains(e.target)) pararVigia();
+  }, true);
   campo.addEventListener('input', aoDigitar);
   campo.addEventListener('keydown', aoTeclarNoCampo);
   const resultados = el('findResults');

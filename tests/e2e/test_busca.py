@@ -1,11 +1,13 @@
 """The find bar on the real program, driven with real keys: the buffer of a
-tab in edit mode searched like the reading view."""
+tab in edit mode searched like the reading view, and every hit of a long
+document brought into view, whatever way the document is laid out."""
+import json
 import os
 import shutil
 import tempfile
 import unittest
 
-from harness import Kelvaro, allow_editing, focus_window, wait_for, xdo
+from harness import Kelvaro, allow_editing, focus_window, holds, wait_for, xdo
 
 
 def contagem(k):
@@ -131,6 +133,55 @@ class FindTest(unittest.TestCase):
         wait_for(lambda: k.js("return document.getElementById('findbar').hidden"), what="the bar closed")
         self.assertTrue(k.js("return !!document.activeElement.closest('.cm-content')"))
         self.assertTrue(k.js("return !!document.querySelector('#shell .cm-editor')"), "the editor stays")
+
+    # ----------------------------------------------------------- long JSON
+
+    def current_hit(self):
+        """The text of the hit the bar points at, and whether it lies inside
+        the document area's view."""
+        return self.k.js("""
+            const h = CSS.highlights.get('kl-hit-current');
+            const r = h && [...h][0];
+            if (!r) return [null, false];
+            const b = r.getBoundingClientRect();
+            const q = document.getElementById('scroller').getBoundingClientRect();
+            return [r.toString(), b.height > 0 && b.top >= q.top && b.bottom <= q.bottom];""")
+
+    def test_every_hit_in_a_long_reindented_json_comes_into_view(self):
+        # Minified, about 300 KB; re-indented, 27,051 lines: past the count
+        # above which a document is shown without line numbers, in blocks of
+        # lines laid out only near the screen.
+        registros = []
+        for i in range(1591):
+            registros.append({
+                "id": i,
+                "nome": f"item-{i:05d}",
+                "ativo": i % 3 == 0,
+                "peso": round(i * 1.37, 2),
+                "cor": ["vermelho", "verde", "azul"][i % 3],
+                "tags": [f"t{i % 7}", f"g{i % 11}", "comum"],
+                "local": {"lat": round(-23.5 + i / 1000, 4), "lon": round(-46.6 + i / 1000, 4)},
+                "nota": "texto de preenchimento " * (1 + i % 4),
+            })
+        with open(os.path.join(self.work, "dados.json"), "w") as f:
+            f.write(json.dumps({"registros": registros}, separators=(",", ":")))
+        k = self.start("dados.json")
+        wait_for(lambda: k.js("return !!document.querySelector('#shell .render.json.plain .plain-block')"),
+                 timeout=20, what="the JSON shown re-indented without line numbers")
+        k.js("document.getElementById('scroller').focus()")
+        # The view starts at the end of the document.
+        self.press("ctrl+End")
+        wait_for(lambda: k.js("const s = document.getElementById('scroller');"
+                              "return s.scrollTop > 0 && s.scrollTop + s.clientHeight >= s.scrollHeight - 2"),
+                 what="the view at the end")
+        for n in (1500, 30, 1100, 700, 1590, 5, 900, 250, 1300, 600, 50, 1450):
+            termo = f"item-{n:05d}"
+            self.search(termo)
+            # The count of the term before may still stand while the last
+            # keys wait for the search: the hit itself tells them apart.
+            wait_for(lambda: contagem(k) == "1/1" and self.current_hit()[0] == termo, what=f"{termo} found")
+            wait_for(lambda: self.current_hit()[1], timeout=2, what=f"{termo} in view")
+            holds(lambda: self.current_hit() == [termo, True], 0.5, what=f"{termo} in view")
 
 
 if __name__ == "__main__":
