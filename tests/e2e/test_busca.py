@@ -43,7 +43,6 @@ class FindTest(unittest.TestCase):
                  what="the find field focused")
         self.press("ctrl+a")
         self.type_text(term)
-        # Each key searches a long document before the next is read.
         wait_for(lambda: self.k.js("return document.getElementById('findInput').value") == term,
                  timeout=30, what=f"{term!r} typed")
 
@@ -128,6 +127,15 @@ class FindTest(unittest.TestCase):
         fim = len(texto)
         self.assertEqual(self.selection(), [fim, fim + 5])
 
+        # ":N" puts the caret at the start of line N of the buffer.
+        self.press("ctrl+a")
+        self.type_text(":400")
+        wait_for(lambda: k.js("return document.getElementById('findInput').value") == ":400", what=":400 typed")
+        self.press("Return")
+        inicio400 = len("\n".join(linhas[:399])) + 1
+        wait_for(lambda: self.selection() == [inicio400, inicio400], what="the caret on line 400")
+        wait_for(lambda: self.selection_in_view(), timeout=5, what="line 400 scrolled into view")
+
         # Esc closes the bar and gives the keyboard back to the editor.
         self.press("Escape")
         wait_for(lambda: k.js("return document.getElementById('findbar').hidden"), what="the bar closed")
@@ -151,8 +159,12 @@ class FindTest(unittest.TestCase):
         # Minified, about 300 KB; re-indented, 27,051 lines: past the count
         # above which a document is shown without line numbers, in blocks of
         # lines laid out only near the screen.
+        alvos = (1500, 30, 1100, 700, 1590, 5, 900, 250, 1300, 600, 50, 1450)
         registros = []
         for i in range(1591):
+            nota = "texto de preenchimento " * (1 + i % 4)
+            # Each searched word is the only "q" of the document, so the
+            # search on each key typed stays short.
             registros.append({
                 "id": i,
                 "nome": f"item-{i:05d}",
@@ -161,7 +173,7 @@ class FindTest(unittest.TestCase):
                 "cor": ["vermelho", "verde", "azul"][i % 3],
                 "tags": [f"t{i % 7}", f"g{i % 11}", "comum"],
                 "local": {"lat": round(-23.5 + i / 1000, 4), "lon": round(-46.6 + i / 1000, 4)},
-                "nota": "texto de preenchimento " * (1 + i % 4),
+                "nota": nota + (f"q{i:04d}" if i in alvos else ""),
             })
         with open(os.path.join(self.work, "dados.json"), "w") as f:
             f.write(json.dumps({"registros": registros}, separators=(",", ":")))
@@ -174,8 +186,8 @@ class FindTest(unittest.TestCase):
         wait_for(lambda: k.js("const s = document.getElementById('scroller');"
                               "return s.scrollTop > 0 && s.scrollTop + s.clientHeight >= s.scrollHeight - 2"),
                  what="the view at the end")
-        for n in (1500, 30, 1100, 700, 1590, 5, 900, 250, 1300, 600, 50, 1450):
-            termo = f"item-{n:05d}"
+        for n in alvos:
+            termo = f"q{n:04d}"
             self.search(termo)
             # The count of the term before may still stand while the last
             # keys wait for the search: the hit itself tells them apart.
