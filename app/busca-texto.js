@@ -109,6 +109,17 @@ export function janelaEm(texto, p, tamanho, antes = false, depois = false) {
   return (inicio > 0 || antes ? '…' : '') + texto.slice(inicio, fim) + (fim < texto.length || depois ? '…' : '');
 }
 
+// A hit's row: the text read before and after it within its block or line,
+// blanks run together, cut to a window around the hit; `antes` and `depois`
+// say the block goes on past what was read.
+export function trechoEmVolta(textoAntes, hit, textoDepois, antes = false, depois = false) {
+  const a = String(textoAntes).replace(/\s+/g, ' ').trimStart();
+  const h = String(hit).replace(/\s+/g, ' ');
+  const texto = a + h + String(textoDepois).replace(/\s+/g, ' ').trimEnd();
+  if (!antes && !depois && texto.length <= JANELA) return texto;
+  return janelaEm(texto, a.length, h.length, antes, depois);
+}
+
 // Host paths are POSIX: only "/" separates.
 export function caminhoCurto(path) {
   const partes = String(path ?? '').split('/');

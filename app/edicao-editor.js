@@ -459,6 +459,25 @@ export function atualizarFacets(tab) {
 }
 
 // ---------------------------------------------------------------------------
+// The find bar's current hit in the buffer: selected and put in the middle of
+// the view, as the reading view puts its hits. The keyboard stays in the
+// bar's field; the selection is drawn without the focus.
+
+export function mostrarNoEditor(tab, de, ate) {
+  const ed = tab && tab.editor;
+  if (!ed || !cm) return false;
+  const n = ed.view.state.doc.length;
+  const a = Math.min(Math.max(0, de), n);
+  const b = Math.min(Math.max(a, ate), n);
+  ed.view.dispatch({
+    selection: { anchor: a, head: b },
+    effects: cm.EditorView.scrollIntoView(a, { y: 'center' }),
+    userEvent: 'select.search',
+  });
+  return true;
+}
+
+// ---------------------------------------------------------------------------
 // The Enter guard. The host's permission dialog closes on the key-down of
 // Enter; the rest of that press (its repeat, or the character arriving as an
 // input event) would land in the freshly focused editor as an empty line.

@@ -7,6 +7,10 @@
 // Hits are painted with the custom highlight facility of the style sheet,
 // so the document's markup is never touched and a hit may span the spans
 // of syntax highlighting.
+//
+// A tab in edit mode shows its editor in place of the rendered view: there
+// the bar searches the editor's buffer, and the current hit is the editor's
+// selection.
 
 import { concluirFatias, revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
@@ -18,6 +22,7 @@ import {
   unfoldToReveal,
   irParaLinha,
   buscarArquivos,
+  mostrarNoEditor,
 } from './ganchos.js';
 import { raizesDaJanela } from './conteudo-da-janela.js';
 import { noVazio, treeAceita, treeIconeDe } from './nos-da-arvore.js';
@@ -32,7 +37,7 @@ import {
   contarOcorrencias,
   linhaPedida,
   janelaDoTrecho,
-  janelaEm,
+  trechoEmVolta,
   caminhoCurto,
 } from './busca-texto.js';
 
@@ -53,6 +58,13 @@ export let findRanges = [];
 export let findIndex = -1;
 export let findTotal = 0;
 export let findTruncated = false;
+// The buffer the hits were taken from ({ view, doc }), while the document on
+// screen is an editor; its hits are spans { de, ate } of that text, not
+// ranges of the page.
+let noEditor = null;
+// The last buffer folded for comparison: Enter after an edit folds it again,
+// Enter alone does not.
+let dobraDoEditor = null;
 let arquivos = { itens: [], total: 0, truncado: false };
 let abasComHits = [];
 let findSel = -1;
@@ -140,7 +152,7 @@ function pintar() {
   if (!registro || typeof Highlight !== 'function') return;
   registro.delete(HL_ALL);
   registro.delete(HL_CUR);
-  if (!findRanges.length) return;
+  if (!findRanges.length || noEditor) return;
   const outras = findRanges.filter((_, i) => i !== findIndex);
   registro.set(HL_ALL, new Highlight(...outras));
   if (findIndex >= 0 && findRanges[findIndex]) registro.set(HL_CUR, new Highlight(findRanges[findIndex]));
@@ -186,6 +198,7 @@ function reiniciar() {
   findIndex = -1;
   findTotal = 0;
   findTruncated = false;
+  noEditor = null;
   arquivos = { itens: [], total: 0, truncado: false };
   abasComHits = [];
   findSel = -1;
@@ -221,23 +234,43 @@ export function runSearch(consulta) {
   }
   agendarDisco(termo);
   abasComHits = buscarNasAbas(consulta);
-  const agulha = foldText(consulta).text;
-  if (!agulha) {
+  tomarDoDocumento(foldText(consulta).text);
+  if (findRanges.length) gotoMatch(0, { semLista: true });
+  else {
+    pintar();
     atualizarContagem();
-    desenharLista();
-    return;
   }
+  desenharLista();
+}
+
+function editorNaTela() {
+  const ed = activeTab && activeTab.editor;
+  return ed && ed.view ? ed : null;
+}
+
+// The hits of the document on screen: the editor's buffer, or the rendered
+// view.
+function tomarDoDocumento(agulha) {
+  findRanges = [];
+  findIndex = -1;
+  findTotal = 0;
+  noEditor = null;
+  if (agulha) {
+    const ed = editorNaTela();
+    if (ed) tomarDoEditor(ed.view, agulha);
+    else tomarDaVista(agulha);
+  }
+  findTruncated = findTotal > findRanges.length;
+}
+
+function tomarDaVista(agulha) {
   // Ranges are taken on the document as it will stay: a long one's lower
   // lines get their final markup when they join the layout, and the colours
   // of its lower code blocks a few at a time after that.
   revelarTudo();
   concluirFatias();
   if (!indiceValido()) indice = construirIndice();
-  if (!indice) {
-    atualizarContagem();
-    desenharLista();
-    return;
-  }
+  if (!indice) return;
   const { text: dobrado, map } = indice.folded;
   const pecas = indice.pieces;
   for (let p = dobrado.indexOf(agulha); p !== -1; p = dobrado.indexOf(agulha, p + agulha.length)) {
@@ -254,13 +287,44 @@ export function runSearch(consulta) {
       // counted, not kept
     }
   }
-  findTruncated = findTotal > findRanges.length;
-  if (findRanges.length) gotoMatch(0, { semLista: true });
-  else {
-    pintar();
-    atualizarContagem();
+}
+
+function tomarDoEditor(view, agulha) {
+  const doc = view.state.doc;
+  if (!dobraDoEditor || dobraDoEditor.doc !== doc) dobraDoEditor = { doc, ...foldText(doc.toString()) };
+  const { text: dobrado, map } = dobraDoEditor;
+  for (let p = dobrado.indexOf(agulha); p !== -1; p = dobrado.indexOf(agulha, p + agulha.length)) {
+    findTotal += 1;
+    if (findRanges.length >= HIT_CAP) continue;
+    findRanges.push({ de: posicaoBruta(map, p), ate: posicaoBruta(map, p + agulha.length) });
   }
+  noEditor = { view, doc };
+}
+
+// Hits belong to what was on screen when they were taken. The buffer
+// changes under the bar as the user types, the tab enters or leaves edit
+// mode with the bar open, the view is laid out again: such hits are taken
+// anew from the document as it is now before the bar moves.
+function ocorrenciasVelhas() {
+  const ed = editorNaTela();
+  if (noEditor) return !ed || ed.view !== noEditor.view || ed.view.state.doc !== noEditor.doc;
+  return !!ed || (findRanges.length > 0 && !findRanges[0].startContainer.isConnected);
+}
+
+// The hit to go to once they were taken anew: in a buffer, the next one
+// from the caret (or the one before it), as the text stands now.
+function retomar(i) {
+  const sentido = i < findIndex ? -1 : 1;
+  tomarDoDocumento(foldText(campo ? campo.value : '').text);
   desenharLista();
+  if (!findRanges.length || !noEditor) return i;
+  const s = noEditor.view.state.selection.main;
+  if (sentido < 0) {
+    for (let k = findRanges.length - 1; k >= 0; k--) if (findRanges[k].ate <= s.from) return k;
+    return findRanges.length - 1;
+  }
+  const k = findRanges.findIndex((h) => h.de >= s.to);
+  return k === -1 ? 0 : k;
 }
 
 // ---------------------------------------------------------------------------
@@ -309,13 +373,108 @@ export function juntarDoDisco(r) {
 // ---------------------------------------------------------------------------
 // Going to a hit, and to a line
 
+// A part of a long document that the engine lays out only near the screen
+// (plain mode's blocks of lines) gives the text inside it no boxes while it
+// is away, and a height guessed from its line count. The hit's part is laid
+// out at once, so the hit can be measured where it will stand, and it stays
+// so until the view has settled on it.
+let desvelado = null;
+
+function desvelar(range) {
+  const no = range.startContainer;
+  let el = no && (no.nodeType === 1 ? no : no.parentElement);
+  const vista = el && el.ownerDocument.defaultView;
+  if (!vista) return;
+  for (; el && el !== scroller && el !== document.body; el = el.parentElement) {
+    if (vista.getComputedStyle(el).contentVisibility === 'auto') {
+      velar();
+      el.style.contentVisibility = 'visible';
+      desvelado = el;
+      return;
+    }
+  }
+}
+
+// Back to the engine's own choice: on screen, the part stays laid out.
+function velar() {
+  if (desvelado) desvelado.style.removeProperty('content-visibility');
+  desvelado = null;
+}
+
+function caixaDe(range) {
+  const c = typeof range.getBoundingClientRect === 'function' ? range.getBoundingClientRect() : null;
+  return c && (c.width > 0 || c.height > 0) ? c : null;
+}
+
+function rolarAte(caixa, comportamento) {
+  const quadro = scroller.getBoundingClientRect();
+  const topo = scroller.scrollTop + (caixa.top - quadro.top) - scroller.clientHeight / 2;
+  scroller.scrollTo({ top: Math.max(0, topo), behavior: comportamento });
+}
+
+function naVista(caixa) {
+  const quadro = scroller.getBoundingClientRect();
+  return caixa.top >= quadro.top && caixa.bottom <= quadro.bottom;
+}
+
+// Where the view lands is known only once it has stopped: the parts it
+// passes take their real heights as they come near the screen, and the
+// keeper of the reader's line may put the view back after a change of
+// layout that the jump itself caused (the rest of a long document joining).
+// So the view is watched frame by frame; stopped with the hit out of sight,
+// it is taken to the hit at once. The watch ends once the view has stayed
+// still for a while, at the next jump, or when the reader scrolls, clicks or
+// types outside the bar.
+export const VIGIA_PARADA_MS = 600;
+export const VIGIA_TETO_MS = 5000;
+let vigia = 0;
+
+function vigiar(range) {
+  const minha = ++vigia;
+  if (typeof requestAnimationFrame !== 'function') return;
+  const inicio = performance.now();
+  let mexeu = inicio;
+  let ultimo = NaN;
+  let parado = 0;
+  const passo = () => {
+    if (minha !== vigia) return;
+    const agora = performance.now();
+    if (!range.startContainer.isConnected || agora - mexeu > VIGIA_PARADA_MS || agora - inicio > VIGIA_TETO_MS) {
+      pararVigia();
+      return;
+    }
+    const topo = scroller.scrollTop;
+    if (topo !== ultimo) {
+      ultimo = topo;
+      mexeu = agora;
+      parado = 0;
+    } else if (++parado >= 2) {
+      const caixa = caixaDe(range);
+      if (caixa && !naVista(caixa)) {
+        rolarAte(caixa, 'instant');
+        parado = 0;
+      }
+    }
+    requestAnimationFrame(passo);
+  };
+  requestAnimationFrame(passo);
+}
+
+function pararVigia() {
+  vigia += 1;
+  velar();
+}
+
 function centrar(range) {
   revelarTudo();
-  const caixa = typeof range.getBoundingClientRect === 'function' ? range.getBoundingClientRect() : null;
-  if (scroller && caixa && (caixa.width > 0 || caixa.height > 0)) {
-    const quadro = scroller.getBoundingClientRect();
-    const topo = scroller.scrollTop + (caixa.top - quadro.top) - scroller.clientHeight / 2;
-    scroller.scrollTo({ top: Math.max(0, topo), behavior: 'smooth' });
+  let caixa = caixaDe(range);
+  if (!caixa && scroller) {
+    desvelar(range);
+    caixa = caixaDe(range);
+  }
+  if (scroller && caixa) {
+    rolarAte(caixa, 'smooth');
+    vigiar(range);
     return;
   }
   const pai = range.startContainer && range.startContainer.parentElement;
@@ -323,13 +482,24 @@ function centrar(range) {
 }
 
 export function gotoMatch(i, { semLista = false } = {}) {
+  if (ocorrenciasVelhas()) {
+    i = retomar(i);
+    if (!findRanges.length) {
+      pintar();
+      atualizarContagem();
+      return;
+    }
+  }
   if (!findRanges.length) return;
   const n = findRanges.length;
   findIndex = ((i % n) + n) % n;
   const r = findRanges[findIndex];
   pintar();
-  unfoldToReveal(r.startContainer);
-  centrar(r);
+  if (noEditor) mostrarNoEditor(activeTab, r.de, r.ate);
+  else {
+    unfoldToReveal(r.startContainer);
+    centrar(r);
+  }
   atualizarContagem();
   const inicioDoDoc = arquivos.itens.length + abasComHits.length;
   if (!semLista && findSel >= inicioDoDoc && findIndex < LISTA_CAP) selecionar(inicioDoDoc + findIndex);
@@ -362,10 +532,21 @@ function trechoDoHit(r) {
   if (!bloco || r.startContainer.nodeType !== 3 || r.endContainer.nodeType !== 3) return janelaDoTrecho(hit, hit);
   const antes = textoAoLado(bloco, r.startContainer, r.startOffset, false);
   const depois = textoAoLado(bloco, r.endContainer, r.endOffset, true);
-  const a = antes.texto.replace(/\s+/g, ' ').trimStart();
-  const texto = a + hit + depois.texto.replace(/\s+/g, ' ').trimEnd();
-  if (!antes.mais && !depois.mais && texto.length <= JANELA) return texto;
-  return janelaEm(texto, a.length, hit.length, antes.mais, depois.mais);
+  return trechoEmVolta(antes.texto, hit, depois.texto, antes.mais, depois.mais);
+}
+
+// A hit in the buffer: its line's number and the text around it on that line.
+function linhaNoEditor(h) {
+  return noEditor.doc.lineAt(h.de).number;
+}
+
+function trechoNoEditor(h) {
+  const doc = noEditor.doc;
+  const linha = doc.lineAt(h.de);
+  const ini = Math.max(linha.from, h.de - JANELA);
+  const fim = Math.min(linha.to, h.ate + JANELA);
+  return trechoEmVolta(doc.sliceString(ini, h.de), doc.sliceString(h.de, h.ate), doc.sliceString(h.ate, fim),
+    ini > linha.from, fim < linha.to);
 }
 
 // Up to a window of the block's text before (or after) a point in one of its
@@ -472,11 +653,11 @@ function desenharLista() {
     if (mostrarDoc) {
       for (let i = 0; i < nDoc; i++) {
         const r = findRanges[i];
-        const ln = linhaDoHit(r);
+        const ln = noEditor ? linhaNoEditor(r) : linhaDoHit(r);
         linhas.push(
           linhaDaLista(
             ln ? '' : '¶',
-            trechoDoHit(r),
+            noEditor ? trechoNoEditor(r) : trechoDoHit(r),
             ln ? tr('find.line', { n: ln }) : tr('find.nth', { n: nf(i + 1) }),
             k++,
           ),
@@ -589,6 +770,7 @@ export function closeFind() {
   clearTimeout(temporizador);
   temporizador = 0;
   cancelarDisco();
+  pararVigia();
   if (!findbar) return;
   const estavaAberta = !findbar.hidden;
   findbar.hidden = true;
@@ -597,6 +779,7 @@ export function closeFind() {
   if (contagem) contagem.textContent = '';
   if (avisoDeImagens) avisoDeImagens.hidden = true;
   reiniciar();
+  dobraDoEditor = null;
   if (raizesDaJanela().length > 0 && termoAtivoNaArvore) {
     publicar(EVENTOS.termoDaBusca, { termo: '' });
   }
@@ -646,7 +829,12 @@ function aoTeclarNoCampo(e) {
   e.preventDefault();
   const n = linhaPedida(campo.value);
   if (n !== null) {
-    irParaLinha(n);
+    const ed = editorNaTela();
+    if (!ed) irParaLinha(n);
+    else if (n >= 1 && n <= ed.view.state.doc.lines) {
+      const inicio = ed.view.state.doc.line(n).from;
+      mostrarNoEditor(activeTab, inicio, inicio);
+    }
     return;
   }
   if (findSel >= 0) {
@@ -677,6 +865,13 @@ export function setupBusca() {
     },
   });
   if (!findbar || !campo) return;
+  // The reader taking the view elsewhere ends the watch on the last jump.
+  if (scroller) {
+    for (const ev of ['wheel', 'pointerdown', 'touchstart']) scroller.addEventListener(ev, pararVigia, { passive: true });
+  }
+  window.addEventListener('keydown', (e) => {
+    if (!findbar.contains(e.target)) pararVigia();
+  }, true);
   campo.addEventListener('input', aoDigitar);
   campo.addEventListener('keydown', aoTeclarNoCampo);
   const resultados = el('findResults');
@@ -710,9 +905,10 @@ export function haOcorrencias() {
   return findRanges.length > 0;
 }
 
-// The hit the bar points at, while it is shown.
+// The hit the bar points at, while it is shown; in a buffer there is none,
+// the editor's own selection holds it.
 export function ocorrenciaAtual() {
-  if (!findbar || findbar.hidden || findIndex < 0) return null;
+  if (!findbar || findbar.hidden || findIndex < 0 || noEditor) return null;
   return findRanges[findIndex] || null;
 }
 

@@ -284,6 +284,15 @@ export function setOutlineOpen(v) {
   applyOutlineState();
 }
 
+// The shortcut's switch: where the outline is a column beside a document
+// that has one, what shows is what the preference says (another window's
+// change aside), so the column flips at once and the preference with it;
+// elsewhere only the preference flips, for the documents to come.
+function alternarPreferencia() {
+  if (outlineAvailable && !isDrawerMode()) setOutlineOpen(!outlineOpen);
+  else gravarPref(OUTLINE_KEY, !preferenciaDoSumario());
+}
+
 function abaAtiva() {
   const d = currentDoc;
   let ativa = (d && d.abaDoPainel) || (temSumario ? 'toc' : 'marks');
@@ -342,7 +351,7 @@ export function setupSumario() {
     },
   });
   registrarAcao('toggle-outline', () => setOutlineOpen(!sumarioAberto()));
-  registrarAcao('outline', () => gravarPref(OUTLINE_KEY, !preferenciaDoSumario()));
+  registrarAcao('outline', () => alternarPreferencia());
   registrarAcao('close-outline', () => setOutlineOpen(false), { disponivel: () => isDrawerMode() && sumarioAberto() });
   if (orelha) orelha.addEventListener('click', () => setOutlineOpen(true));
   if (fechar) fechar.addEventListener('click', () => setOutlineOpen(false));

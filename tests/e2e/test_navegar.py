@@ -165,6 +165,19 @@ class NavigationTest(unittest.TestCase):
         self.assertEqual(tab_names(self.k), ["notas.txt", "leia.md"])
         self.assertEqual(self.active(), "leia.md")
 
+    def test_the_outline_shortcut_opens_and_closes_the_column_at_once(self):
+        self.show("leia.md")
+        largura = "return document.getElementById('outline').getBoundingClientRect().width"
+        guardada = "return localStorage.getItem('kl-outline-v2')"
+        wait_for(lambda: self.k.js(largura) > 0, what="the outline column, open by default")
+        self.k.js("document.getElementById('scroller').focus()")
+        self.press("ctrl+shift+s", "C-S")
+        wait_for(lambda: self.k.js(largura) == 0, timeout=2, what="the column closed by the shortcut")
+        self.assertEqual(self.k.js(guardada), "off")
+        self.press("ctrl+shift+s", "C-S")
+        wait_for(lambda: self.k.js(largura) > 0, timeout=2, what="the column open again")
+        self.assertEqual(self.k.js(guardada), "on")
+
     def test_right_click_opens_the_page_menus(self):
         self.show("notas.txt")
         itens = self.right_click("#tabbar .tab.is-active .tab-name")
