@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/caminhos.hpp"
+#include "platform/valor_desktop.hpp"
 
 namespace editor {
 
@@ -28,30 +29,6 @@ std::string_view aparar(std::string_view s) {
     s.remove_suffix(static_cast<std::size_t>(fim - antes));
   }
   return s;
-}
-
-std::string desescapar(std::string_view v) {
-  std::string r;
-  r.reserve(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (v[i] != '\\' || i + 1 == v.size()) {
-      r += v[i];
-      continue;
-    }
-    const char c = v[i + 1];
-    switch (c) {
-      case 's': r += ' '; break;
-      case 'n': r += '\n'; break;
-      case 't': r += '\t'; break;
-      case 'r': r += '\r'; break;
-      case '\\': r += '\\'; break;
-      default:
-        r += '\\';
-        r += c;
-    }
-    ++i;
-  }
-  return r;
 }
 
 std::vector<std::string> separar_lista(std::string_view v) {
@@ -182,9 +159,9 @@ std::optional<EntradaDesktop> ler_entrada_desktop(std::string_view texto) {
     if (igual == std::string_view::npos) continue;
     const std::string_view chave = aparar(linha.substr(0, igual));
     const std::string_view valor = aparar(linha.substr(igual + 1));
-    if (chave == "Name") nome = desescapar(valor);
-    else if (chave == "Exec") exec = desescapar(valor);
-    else if (chave == "TryExec") try_exec = desescapar(valor);
+    if (chave == "Name") nome = platform::desescapar_valor_desktop(valor);
+    else if (chave == "Exec") exec = platform::desescapar_valor_desktop(valor);
+    else if (chave == "TryExec") try_exec = platform::desescapar_valor_desktop(valor);
     else if (chave == "Type") tipo = std::string(valor);
     else if (chave == "Hidden") oculta = valor == "true";
     else if (chave == "Terminal") terminal = valor == "true";

@@ -16,6 +16,7 @@
 #include "platform/pasta_pessoal.hpp"
 #include "platform/texto_do_caminho.hpp"
 #include "platform/utf8.hpp"
+#include "platform/valor_desktop.hpp"
 
 namespace login {
 namespace {
@@ -42,27 +43,6 @@ std::string escapar_valor(std::string_view v) {
       case '\t': r += "\\t"; break;
       case '\r': r += "\\r"; break;
       default: r += c;
-    }
-  }
-  return r;
-}
-
-std::string desescapar_valor(std::string_view v) {
-  std::string r;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (v[i] != '\\' || i + 1 == v.size()) {
-      r += v[i];
-      continue;
-    }
-    switch (v[++i]) {
-      case 's': r += ' '; break;
-      case 'n': r += '\n'; break;
-      case 't': r += '\t'; break;
-      case 'r': r += '\r'; break;
-      case '\\': r += '\\'; break;
-      default:
-        r += '\\';
-        r += v[i];
     }
   }
   return r;
@@ -197,7 +177,7 @@ Entrada ler_entrada(std::string_view texto) {
     const auto igual = linha.find('=');
     if (igual == std::string_view::npos) continue;
     const std::string_view chave = aparar(linha.substr(0, igual));
-    const std::string valor = desescapar_valor(aparar(linha.substr(igual + 1)));
+    const std::string valor = platform::desescapar_valor_desktop(aparar(linha.substr(igual + 1)));
     // A key given twice is a broken file; the first one counts.
     if (chave == "Exec" && !viu_exec) {
       viu_exec = true;
