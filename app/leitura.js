@@ -295,6 +295,16 @@ export async function ingestFiles(lista) {
 // ---------------------------------------------------------------------------
 // Following the file on disk
 
+// A file read again that may have only grown: the host is told what the tab
+// holds of it (its bytes as last read, which UTF-8 text without a mark is,
+// byte for byte), and sends only what follows them when they are still
+// there, instead of tens of megabytes of a log every poll.
+function jaLidoDe(tab) {
+  if (typeof tab.size !== 'number' || tab.size <= 0 || typeof tab.hash !== 'string' || typeof tab.text !== 'string' ||
+      tab.encoding !== 'UTF-8' || tab.bom || tab.decodePerda || tab.editor) return null;
+  return { desde: { tamanho: tab.size, hash: tab.hash }, texto: tab.text };
+}
+
 function relatarFalha(tab, e, forcado) {
   const texto = mensagemDeErro(e);
   const primeira = !tab.sondaParada;
@@ -368,14 +378,24 @@ export async function reloadTabByPath(tab, forcado) {
       }
     }
     const n = ++sequenciaDeLeituras;
+    const jaLido = jaLidoDe(tab);
     let p;
     try {
-      p = await invokeNative('kl_read_file', { path: tab.path });
+      p = await invokeNative('kl_read_file', jaLido ? { path: tab.path, desde: jaLido.desde } : { path: tab.path });
     } catch (e) {
       if (!(await falhouPeloTeto(tab))) relatarFalha(tab, e, forcado);
       return false;
     }
     if (!payloadDeArquivo(p)) return false;
+    if (Object.hasOwn(p, 'desde')) {
+      // Only what follows the bytes the tab held came: the text is theirs
+      // and it, if the tab still holds them.
+      if (!jaLido || p.desde !== jaLido.desde.tamanho || tab.hash !== jaLido.desde.hash || tab.text !== jaLido.texto) {
+        return false;
+      }
+      const { desde, ...inteiro } = p;
+      p = { ...inteiro, text: jaLido.texto + p.text };
+    }
     if (tab.editor && tab.editor.salvando) return false;
     if (!leituraMaisNova(tab, n)) return false;
     tab.sondaParada = false;

@@ -17,10 +17,24 @@ namespace alcance {
 
 namespace {
 
+// {tamanho, hash} of what the page already holds of the file, when it sent
+// them; anything else is no such thing, and the file is answered whole.
+std::optional<JaLido> ja_lido(const despacho::Argumentos& a) {
+  const framework::Json* v = a.bruto("desde", false);
+  if (!v || !v->is_object() || !v->contains("tamanho") || !v->contains("hash")) return std::nullopt;
+  const framework::Json& tamanho = v->at("tamanho");
+  const framework::Json& hash = v->at("hash");
+  if (!tamanho.is_number_unsigned() || !hash.is_string()) return std::nullopt;
+  return JaLido{tamanho.get<std::uint64_t>(), hash.get<std::string>()};
+}
+
 despacho::Resultado kl_read_file(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
-  if (auto antecipada = tomar_leitura_antecipada(*c.app, path)) return despacho::sucesso(std::move(*antecipada));
-  auto r = ler_arquivo_de_texto(path, raizes_de(*c.app));
+  const std::optional<JaLido> desde = ja_lido(a);
+  if (!desde) {
+    if (auto antecipada = tomar_leitura_antecipada(*c.app, path)) return despacho::sucesso(std::move(*antecipada));
+  }
+  auto r = ler_arquivo_de_texto(path, raizes_de(*c.app), desde);
   if (auto* erro = std::get_if<ErroLeitura>(&r)) return despacho::falha(*erro);
   return despacho::sucesso(json(std::move(std::get<FilePayload>(r))));
 }

@@ -437,3 +437,56 @@ test('path helpers on POSIX paths, where "\\" is part of a name', () => {
   assert.equal(pastaContem('', '/a'), false);
   assert.equal(pastaContem('/a', ''), false);
 });
+
+test('a file that only grew is asked for what follows what the tab holds; past the ceiling only its size is asked', async () => {
+  recomecar();
+  const arquivos = { '/w/s.log': { text: 'a\n', meta: { encoding: 'UTF-8' } }, '/w/w.log': { text: 'x\n', meta: { encoding: 'windows-1252' } } };
+  let tamanhoNoDisco = null;
+  const ponte = hostDeArquivos(arquivos, {
+    // What the host does with `desde`: the bytes the tab holds are still the
+    // file's first ones, so only the rest travels.
+    kl_read_file: ({ path, desde }) => {
+      const f = arquivos[path];
+      const p = payload(path, f.text, f.meta);
+      const base = desde ? f.text.slice(0, desde.tamanho) : null;
+      if (base !== null && 'h:' + base === desde.hash) return Promise.resolve({ ...p, text: f.text.slice(desde.tamanho), desde: desde.tamanho });
+      return Promise.resolve(p);
+    },
+    kl_stat: ({ path }) => Promise.resolve({ modified: arquivos[path].meta.modified ?? 1000, size: tamanhoNoDisco ?? arquivos[path].text.length }),
+  });
+  await ingestPath('/w/w.log');
+  const legado = estado.activeTab;
+  await ingestPath('/w/s.log');
+  const tab = estado.activeTab;
+  const leituras = () => ponte.chamadas.filter((c) => c.cmd === 'kl_read_file').map((c) => c.args.desde ?? null);
+
+  arquivos['/w/s.log'] = { text: 'a\nb\n', meta: { encoding: 'UTF-8', modified: 2000 } };
+  assert.equal(await reloadTab(tab, false), true);
+  assert.deepEqual(leituras().at(-1), { tamanho: 2, hash: 'h:a\n' });
+  assert.equal(tab.text, 'a\nb\n');
+  assert.equal(tab.hash, 'h:a\nb\n');
+  assert.equal(shell().querySelector('.doc-note').textContent.startsWith('2 linhas'), true);
+
+  // A text not read as UTF-8 is not its bytes: it is read whole.
+  arquivos['/w/w.log'] = { text: 'x\ny\n', meta: { encoding: 'windows-1252', modified: 2000 } };
+  assert.equal(await reloadTab(legado, true), true);
+  assert.equal(leituras().at(-1), null);
+
+  // Past the ceiling: the view keeps its text, the bar says so while the
+  // file grows, and only its size is asked for until it is back under.
+  const aviso = () => shell().querySelector('.doc-meta .doc-teto')?.textContent ?? null;
+  const lidas = leituras().length;
+  for (const mb of [25.5, 26]) {
+    tamanhoNoDisco = mb * 1048576;
+    arquivos['/w/s.log'].meta.modified += 1000;
+    assert.equal(await reloadTab(tab, false), false);
+    assert.match(aviso(), new RegExp(`\\(${mb.toFixed(1)} MB\\).*2 linhas`));
+    assert.equal(tab.text, 'a\nb\n');
+  }
+  assert.equal(leituras().length, lidas);
+  tamanhoNoDisco = null;
+  arquivos['/w/s.log'] = { text: 'novo\n', meta: { encoding: 'UTF-8', modified: 9000 } };
+  assert.equal(await reloadTab(tab, false), true);
+  assert.equal(aviso(), null);
+  assert.equal(tab.text, 'novo\n');
+});
