@@ -295,14 +295,43 @@ export async function ingestFiles(lista) {
 // ---------------------------------------------------------------------------
 // Following the file on disk
 
+// The bytes of a text in UTF-8.
+export function bytesEmUtf8(texto) {
+  let n = texto.length;
+  for (let i = 0; i < texto.length; i++) {
+    const c = texto.charCodeAt(i);
+    if (c < 0x80) continue;
+    if (c < 0x800) n += 1;
+    else if (c >= 0xd800 && c <= 0xdbff && i + 1 < texto.length) {
+      // A pair: four bytes for two units.
+      n += 2;
+      i++;
+    } else n += 2;
+  }
+  return n;
+}
+
+// The byte count of each tab's text as last counted, so that a log that
+// grows is counted once and then by what it gained.
+const bytesContados = new WeakMap();
+
+function bytesDaAba(tab) {
+  const c = bytesContados.get(tab);
+  if (c && c.texto === tab.text) return c.bytes;
+  const bytes = bytesEmUtf8(tab.text);
+  bytesContados.set(tab, { texto: tab.text, bytes });
+  return bytes;
+}
+
 // A file read again that may have only grown: the host is told what the tab
-// holds of it (its bytes as last read, which UTF-8 text without a mark is,
-// byte for byte), and sends only what follows them when they are still
-// there, instead of tens of megabytes of a log every poll.
+// holds of it (the bytes it last read, which UTF-8 text without a mark is,
+// byte for byte; the size the file had before that read may be short of
+// them, a log written to meanwhile), and sends only what follows them when
+// they are still there, instead of tens of megabytes of a log every poll.
 function jaLidoDe(tab) {
-  if (typeof tab.size !== 'number' || tab.size <= 0 || typeof tab.hash !== 'string' || typeof tab.text !== 'string' ||
+  if (typeof tab.hash !== 'string' || typeof tab.text !== 'string' || tab.text === '' ||
       tab.encoding !== 'UTF-8' || tab.bom || tab.decodePerda || tab.editor) return null;
-  return { desde: { tamanho: tab.size, hash: tab.hash }, texto: tab.text };
+  return { desde: { tamanho: bytesDaAba(tab), hash: tab.hash }, texto: tab.text };
 }
 
 function relatarFalha(tab, e, forcado) {
@@ -394,7 +423,9 @@ export async function reloadTabByPath(tab, forcado) {
         return false;
       }
       const { desde, ...inteiro } = p;
-      p = { ...inteiro, text: jaLido.texto + p.text };
+      const resto = p.text;
+      p = { ...inteiro, text: jaLido.texto + resto };
+      bytesContados.set(tab, { texto: p.text, bytes: desde + bytesEmUtf8(resto) });
     }
     if (tab.editor && tab.editor.salvando) return false;
     if (!leituraMaisNova(tab, n)) return false;

@@ -419,20 +419,27 @@ def main():
     for _ in range(a.rounds):
         for caso in casos:
             for nome, binario in programas:
-                pasta = tempfile.mkdtemp(prefix="kl-bench-seguir-")
-                try:
-                    if caso == "log 2k":
-                        r = caso_log(nome, binario, pasta, 2000)
-                    elif caso == "log 10MiB":
-                        r = caso_log(nome, binario, pasta, 100000)
-                    elif caso == "rewrite":
-                        r = caso_reescrita(nome, binario, pasta)
-                    else:
-                        r = caso_memoria(nome, binario, pasta)
-                except Exception as e:  # a start that timed out, a page that died: no figure this round
-                    r = {"erro": "no figure: %s: %s" % (type(e).__name__, e)}
-                finally:
-                    shutil.rmtree(pasta, ignore_errors=True)
+                # On a loaded machine the driver now and then loses the page
+                # ("page crash or hang") or never sees it start: that case
+                # runs once more before it counts as no figure.
+                for _tentativa in range(2):
+                    pasta = tempfile.mkdtemp(prefix="kl-bench-seguir-")
+                    try:
+                        if caso == "log 2k":
+                            r = caso_log(nome, binario, pasta, 2000)
+                        elif caso == "log 10MiB":
+                            r = caso_log(nome, binario, pasta, 100000)
+                        elif caso == "rewrite":
+                            r = caso_reescrita(nome, binario, pasta)
+                        else:
+                            r = caso_memoria(nome, binario, pasta)
+                    except Exception as e:  # a start that timed out, a page that died: no figure this time
+                        r = {"erro": "no figure: %s: %s" % (type(e).__name__, e)}
+                        print(f"{nome}: {caso}: {r['erro']}", flush=True)
+                    finally:
+                        shutil.rmtree(pasta, ignore_errors=True)
+                    if "erro" not in r:
+                        break
                 if "erro" in r or r.get("visto") is False or ("alcance" in r and r["alcance"] is None):
                     falhas += 1
                 resultados[(nome, caso)].append(r)

@@ -17,7 +17,7 @@ await ligarFuncionalidades(['atalhos',
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'seletores', 'editor-externo', 'edicao',
 ]);
-const { looksBinary, FORMATO_CONHECIDO, abrirCaminhos, ingestPath, reloadTab } = await import(urlDoModulo('leitura.js'));
+const { looksBinary, FORMATO_CONHECIDO, abrirCaminhos, ingestPath, reloadTab, bytesEmUtf8 } = await import(urlDoModulo('leitura.js'));
 const { metaDoPayload, aplicarMetaDoDisco } = await import(urlDoModulo('resposta-de-leitura.js'));
 const { EXT_BINARIAS } = await import(urlDoModulo('catalog.js'));
 const { nomeDaPasta, pastaDoCaminho, pastaContem } = caminhos;
@@ -460,11 +460,18 @@ test('a file that only grew is asked for what follows what the tab holds; past t
   const tab = estado.activeTab;
   const leituras = () => ponte.chamadas.filter((c) => c.cmd === 'kl_read_file').map((c) => c.args.desde ?? null);
 
-  arquivos['/w/s.log'] = { text: 'a\nb\n', meta: { encoding: 'UTF-8', modified: 2000 } };
+  // The size the file had before the read may be short of the bytes read
+  // (the log was written to meanwhile): what the tab holds is its bytes.
+  arquivos['/w/s.log'] = { text: 'a\nb\n', meta: { encoding: 'UTF-8', modified: 2000, size: 3 } };
   assert.equal(await reloadTab(tab, false), true);
   assert.deepEqual(leituras().at(-1), { tamanho: 2, hash: 'h:a\n' });
   assert.equal(tab.text, 'a\nb\n');
   assert.equal(tab.hash, 'h:a\nb\n');
+  arquivos['/w/s.log'] = { text: 'a\nb\nc\n', meta: { encoding: 'UTF-8', modified: 3000 } };
+  assert.equal(await reloadTab(tab, false), true);
+  assert.deepEqual(leituras().at(-1), { tamanho: 4, hash: 'h:a\nb\n' });
+  arquivos['/w/s.log'] = { text: 'a\nb\n', meta: { encoding: 'UTF-8', modified: 4000 } };
+  assert.equal(await reloadTab(tab, false), true);
   assert.equal(shell().querySelector('.doc-note').textContent.startsWith('2 linhas'), true);
 
   // A text not read as UTF-8 is not its bytes: it is read whole.
@@ -489,4 +496,10 @@ test('a file that only grew is asked for what follows what the tab holds; past t
   assert.equal(await reloadTab(tab, false), true);
   assert.equal(aviso(), null);
   assert.equal(tab.text, 'novo\n');
+});
+
+test('a text counts its bytes as UTF-8 writes it', () => {
+  for (const t of ['', 'abc', 'é', 'ação\n', '€', '😀', 'a😀b\u07ff\u0800\uffff']) {
+    assert.equal(bytesEmUtf8(t), new TextEncoder().encode(t).length, t);
+  }
 });
