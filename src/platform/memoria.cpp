@@ -12,4 +12,10 @@ void devolver_memoria_livre() {
 #endif
 }
 
+void mapear_blocos_grandes() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
 }  // namespace platform

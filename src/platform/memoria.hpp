@@ -11,4 +11,11 @@ namespace platform {
 // for after a large piece of work, not for every small one.
 void devolver_memoria_livre();
 
+// From here on, every block of a mebibyte or more is mapped on its own and
+// unmapped when freed, instead of the allocator raising that bound to the
+// largest block freed so far and keeping such blocks in its heaps: a log
+// of 25 MiB read every poll would otherwise leave that much and more held.
+// For the start of the program, before its threads.
+void mapear_blocos_grandes();
+
 }  // namespace platform

@@ -22,6 +22,7 @@
 #include "lib/eventos.hpp"
 #include "lib/preparar.hpp"
 #include "platform/erro_do_sistema.hpp"
+#include "platform/memoria.hpp"
 
 namespace ui {
 namespace {
@@ -93,6 +94,7 @@ int iniciar_app(int argc, char** argv) {
   // started it to end, installs, and restarts it when asked.
   if (argc > 1 && std::string_view(argv[1]) == atualizacao::ARGUMENTO_DO_INSTALADOR)
     return atualizacao::modo_instalador(std::vector<std::string>(argv, argv + argc));
+  platform::mapear_blocos_grandes();
   Construcao c;
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--automation") c.automacao = true;
