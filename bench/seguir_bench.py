@@ -65,6 +65,9 @@ SONDAGEM_S = 1.5
 MIB = 1 << 20
 TETO_MEMORIA = 2 * MIB if FUMACA else 25 * MIB - 256 * 1024
 CASOS = ["log 2k", "rewrite", "memory"] if FUMACA else ["log 2k", "log 10MiB", "rewrite", "memory"]
+# How long the program is given to settle, and the memory to come back.
+SOSSEGO_S = 5.0 if FUMACA else 30.0
+ESPERA_S = 1.0 if FUMACA else 5.0
 
 # The line count of the document bar ("14,000 lines · 1.4 MB").
 CONTAGEM = "const n = document.querySelector('#shell .doc-note'); return n ? n.textContent : ''"
@@ -138,7 +141,7 @@ def esperar_vista(k, linhas, prazo=120):
     wait_for(lambda: linhas_na_vista(k) == linhas, timeout=prazo, what="the view at %d lines" % linhas)
 
 
-def sossegar(pids, teto=30.0):
+def sossegar(pids, teto=SOSSEGO_S):
     """Until the program uses under a tenth of a core over a second (at most
     `teto` seconds)."""
     fim = time.monotonic() + teto
@@ -332,19 +335,19 @@ def caso_memoria(nome, binario, pasta):
         pids = processos(k)
         host = {"host": pids["host"]}
         sossegar(pids)
-        time.sleep(5)
+        time.sleep(ESPERA_S)
         m = {"inicio": pss_mib(pids["host"])}
         mais, segundos = crescer_ate(caminho, r, segundos, TETO_MEMORIA)
         linhas += mais
         esperar_vista(k, linhas)
-        time.sleep(5)
+        time.sleep(ESPERA_S)
         m["crescido"] = pss_mib(pids["host"])
         m["tamanho"] = os.path.getsize(caminho)
         with open(caminho, "w"):
             pass
         esperar_vista(k, 0)
         sossegar(host)
-        time.sleep(5)
+        time.sleep(ESPERA_S)
         m["truncado"] = pss_mib(pids["host"])
         linhas, segundos = crescer_ate(caminho, r, segundos, TETO_MEMORIA)
         esperar_vista(k, linhas)
@@ -352,7 +355,7 @@ def caso_memoria(nome, binario, pasta):
         if restantes != 1:
             raise SystemExit("memory: the log's tab did not close: %r" % restantes)
         sossegar(host)
-        time.sleep(5)
+        time.sleep(ESPERA_S)
         m["fechado"] = pss_mib(pids["host"])
         return m
     finally:
