@@ -12,6 +12,9 @@ import {
   countLines,
   preencherTextoSimples,
   blocosSimples,
+  trocarSoAsLinhasMudadas,
+  acrescentarTextoSimples,
+  avisosDoTextoSimples,
 } from './render-source.js';
 import { renderMarkdown, TETO_MARKDOWN } from './render-md.js';
 import { markRefs, markUrlsInCode } from './md-codigo.js';
@@ -28,6 +31,7 @@ import { largarTexto } from './guardas-do-texto.js';
 import { registrarPasso, rodarPassos, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { adiarForaDaPrimeiraTela, largarAdiamento, aoRevelar, haAdiados } from './primeira-tela.js';
 import { hasNativeBridge } from './ponte.js';
+import { esquecerBloco } from './linhas-numeradas.js';
 import {
   currentDoc,
   activeTab,
@@ -66,23 +70,121 @@ function botaoDeVista(d) {
     escapeHtml(rotulo) + '</button>';
 }
 
-function barra(d, avisos, vista) {
+function textoDaNota(d) {
   let nota = textoDasContagens(typeof d.text === 'string' ? d.text : '');
   if (typeof d.size === 'number') nota += ' · ' + fmtBytes(d.size);
   if (d.encoding && d.encoding !== 'UTF-8') nota += ' · ' + tr('doc.encoding', { enc: d.encoding });
+  return nota;
+}
+
+// Past the read ceiling the view shows an older state of the file: the bar
+// says how much of it, and that the file is no longer followed, for as long
+// as that lasts.
+function textoDoTeto(d) {
+  if (typeof d.acimaDoTeto !== 'number') return '';
+  const linhas = countLines(typeof d.text === 'string' ? d.text : '');
+  return tr(linhas === 1 ? 'doc.pastCeiling.l1' : 'doc.pastCeiling', {
+    mb: (d.acimaDoTeto / 1048576).toFixed(1),
+    linhas: nf(linhas),
+    tamanho: typeof d.size === 'number' ? fmtBytes(d.size) : '',
+  });
+}
+
+function htmlDoTeto(d) {
+  const texto = textoDoTeto(d);
+  return texto ? '<span class="doc-warn doc-teto" role="status">' + escapeHtml('⚠ ' + texto) + '</span>' : '';
+}
+
+function sincronizarTeto(d) {
+  const meta = shell ? shell.querySelector(':scope > .doc-meta') : null;
+  if (!meta || currentDoc !== d) return;
+  const velho = meta.querySelector(':scope > .doc-teto');
+  const html = htmlDoTeto(d);
+  if (velho && !html) velho.remove();
+  else if (velho) velho.outerHTML = html;
+  else if (html) meta.querySelector(':scope > .doc-note').insertAdjacentHTML('afterend', html);
+}
+
+function htmlDosAlertas(d, avisos) {
   const alertas = [];
   if (d.decodePerda) alertas.push(tr('doc.lossy'));
   alertas.push(...avisos);
-  let html = '<div class="doc-meta"><span class="type-badge" data-kind="' + escapeHtml(d.kind) + '">' +
-    escapeHtml(d.badge) + '</span><span class="doc-note">' + escapeHtml(nota) + '</span>';
-  if (alertas.length > 0) {
-    const juntos = alertas.join(' · ');
-    html += '<span class="doc-warn" title="' + escapeHtml(juntos) + '">' + escapeHtml('⚠ ' + juntos) + '</span>';
-  }
+  if (alertas.length === 0) return '';
+  const juntos = alertas.join(' · ');
+  return '<span class="doc-warn" title="' + escapeHtml(juntos) + '">' + escapeHtml('⚠ ' + juntos) + '</span>';
+}
+
+function barra(d, avisos, vista) {
+  const nota = textoDaNota(d);
+  const html = '<div class="doc-meta"><span class="type-badge" data-kind="' + escapeHtml(d.kind) + '">' +
+    escapeHtml(d.badge) + '</span><span class="doc-note">' + escapeHtml(nota) + '</span>' + htmlDoTeto(d) +
+    htmlDosAlertas(d, avisos);
   return html + '<span class="doc-actions">' + htmlDosBotoes(d) + vista + '</span></div>';
 }
 
-function renderizar(d) {
+// The bar of a document drawn again in place: its counts and warnings, its
+// buttons untouched.
+function atualizarBarra(d, avisos) {
+  const meta = shell.querySelector(':scope > .doc-meta');
+  if (!meta) return;
+  const nota = meta.querySelector(':scope > .doc-note');
+  if (nota) nota.textContent = textoDaNota(d);
+  sincronizarTeto(d);
+  const velho = meta.querySelector(':scope > .doc-warn:not(.doc-teto)');
+  const html = htmlDosAlertas(d, avisos);
+  if (velho && velho.outerHTML === html) return;
+  if (velho) velho.remove();
+  if (html) meta.querySelector(':scope > .doc-actions').insertAdjacentHTML('beforebegin', html);
+}
+
+// What the document on screen was drawn from: { el, doc, fonte, vista },
+// `el` its render element, `fonte` the text and `vista` the render's own
+// account of what it drew (render-source.js). One document's only, and
+// dropped when another takes the screen: the markup of every line of a long
+// source is not kept for documents put aside.
+let desenhado = null;
+
+// A document on screen whose text changed (its file was read again) is
+// drawn again in place: a text that only grew gets its new lines, numbered
+// lines take the markup of those that changed, and what did not change
+// keeps its layout, which for a long source costs far more than its markup.
+// False when it must be drawn anew (another mode, a preview, a rendered
+// Markdown document).
+// Answers true when done, else the new render when one was made for nothing.
+function redesenharNoLugar(d, antes) {
+  if (typeof antes !== 'string' || typeof d.text !== 'string' || (d.kind === 'markdown' && !d.vistaCodigo)) return false;
+  const feito = desenhado;
+  const el = feito && feito.el;
+  if (!feito || feito.doc !== d || feito.fonte !== antes || !el.isConnected || el.parentElement !== shell) return false;
+  if (feito.vista.simples) {
+    // Plain mode's text only grows in place; its warnings are its counts.
+    if (d.kind !== 'text' && d.kind !== 'code') return false;
+    if (antes.endsWith('\r') || d.text.length <= antes.length || !d.text.startsWith(antes)) return false;
+    const code = el.querySelector('pre > code');
+    if (!acrescentarTextoSimples(code, feito.vista, d.text.slice(antes.length))) return false;
+    feito.fonte = d.text;
+    atualizarBarra(d, avisosDoTextoSimples(feito.vista));
+    return true;
+  }
+  const r = renderizar(d, { inteiro: true });
+  const code = el.querySelector('pre.numbered > code');
+  const mudadas = trocarSoAsLinhasMudadas(code, feito.vista, r.vista);
+  if (!mudadas) return r;
+  esquecerBloco(code);
+  d.cortes = r.cortes && r.cortes.size > 0 ? r.cortes : null;
+  feito.fonte = d.text;
+  feito.vista = r.vista;
+  const refs = d.kind !== 'markdown' && d.path && hasNativeBridge();
+  for (const linha of mudadas) {
+    if (refs) markRefs(linha, imagesOn);
+    markUrlsInCode(linha);
+  }
+  if (refs && mudadas.length > 0) resolveLocalImages(shell, d.path);
+  atualizarBarra(d, r.avisos || []);
+  return true;
+}
+
+function renderizar(d, opcoes = {}) {
   if (d.kind === 'markdown' && !d.vistaCodigo) {
     const texto = String(d.text ?? '');
     let aviso;
@@ -100,13 +202,13 @@ function renderizar(d) {
       }
     }
     // The reader still gets the text.
-    const r = renderCode(texto, d.lang || 'markdown');
+    const r = renderCode(texto, d.lang || 'markdown', opcoes);
     r.avisos = [aviso, ...(r.avisos || [])];
     return r;
   }
-  if (d.kind === 'markdown') return renderCode(d.text, d.lang || 'markdown');
+  if (d.kind === 'markdown') return renderCode(d.text, d.lang || 'markdown', opcoes);
   if (d.kind === 'json') return renderJson(d.text);
-  if (d.kind === 'code') return renderCode(d.text, d.lang);
+  if (d.kind === 'code') return renderCode(d.text, d.lang, opcoes);
   return renderText(d.text);
 }
 
@@ -134,7 +236,9 @@ function restoDoDocumento(d, cauda, artigo) {
   };
 }
 
-export function renderDoc() {
+// `antes`: the text the document had when only its text changed, for a
+// document that may be drawn again in place.
+export function renderDoc({ antes } = {}) {
   const d = currentDoc;
   if (!d || !shell) return;
   if (!bibliotecasProntas(d.kind)) {
@@ -148,6 +252,7 @@ export function renderDoc() {
   if (estaEmEdicao(d)) {
     // The editor's header counts the saved text; the view toggle has no
     // meaning for a buffer.
+    desenhado = null;
     montarVistaDeEdicao(d, barra(d, [], ''));
     rodarPassos({ momento: 'edicao', doc: d, raiz: shell });
     publicar(EVENTOS.documentoRenderizado, { doc: d, momento: 'edicao' });
@@ -157,11 +262,17 @@ export function renderDoc() {
   shell.classList.toggle('is-preview', !!previewOn);
   const momento = previewOn && d.preview ? 'previa' : 'novo';
   if (momento === 'previa') {
+    desenhado = null;
     shell.innerHTML = barra(d, [], vista);
     shell.append(buildPreview(d));
     fitPreviewFrame();
   } else {
-    const r = renderizar(d);
+    const tentativa = antes !== undefined ? redesenharNoLugar(d, antes) : false;
+    if (tentativa === true) {
+      rodarPassos({ momento: 'lugar', doc: d, raiz: shell });
+      return;
+    }
+    const r = tentativa || renderizar(d, { inteiro: antes !== undefined });
     d.cortes = r.cortes && r.cortes.size > 0 ? r.cortes : null;
     const anteriores = typeof r.textoSimples === 'string' ? blocosSimples(shell) : [];
     shell.innerHTML = barra(d, r.avisos || [], vista);
@@ -171,6 +282,8 @@ export function renderDoc() {
     if (typeof r.after === 'function') r.after(shell);
     const plano = shell.querySelector('.render.plain');
     const simples = !!plano;
+    const el = shell.querySelector(':scope > .render');
+    desenhado = el && r.vista ? { el, doc: d, fonte: d.text, vista: r.vista } : null;
     if (plano && typeof r.textoSimples === 'string') preencherTextoSimples(plano.querySelector('pre > code'), r.textoSimples, anteriores);
     if (!simples && d.kind !== 'markdown' && d.path && hasNativeBridge()) {
       markRefs(shell, imagesOn);
@@ -237,7 +350,11 @@ export function showError(msg) {
 
 export function setupDocView() {
   registrarAcao('preview', () => togglePreview());
-  ouvir(EVENTOS.documentoMudou, () => renderDoc());
+  ouvir(EVENTOS.documentoMudou, ({ antes }) => renderDoc({ antes }));
+  ouvir(EVENTOS.tetoDaAbaMudou, ({ aba }) => sincronizarTeto(aba));
+  ouvir(EVENTOS.documentoNaTela, ({ doc }) => {
+    if (desenhado && desenhado.doc !== doc) desenhado = null;
+  });
   ouvir(EVENTOS.aberturaFalhou, ({ mensagem }) => showError(mensagem));
   ouvir(EVENTOS.ultimaAbaFechada, () => closeFile());
   window.addEventListener('resize', fitPreviewFrame);

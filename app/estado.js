@@ -113,7 +113,9 @@ export const EVENTOS = Object.freeze({
   edicaoSemArquivo: 'edicaoSemArquivo',
   // The document on screen must be laid out again, now: its text, its view
   // or its edit mode changed, or it came on screen with no kept copy. The
-  // document view lays it out before publicar returns. dados: { doc }.
+  // document view lays it out before publicar returns. dados: { doc, antes }
+  // (`antes`: the text it had, when only its text changed; the view may then
+  // change in place only what changed).
   documentoMudou: 'documentoMudou',
   // The active tab's document is leaving the screen for one that is no
   // document (an error, a file that cannot be shown); its elements are kept
@@ -132,6 +134,10 @@ export const EVENTOS = Object.freeze({
   // The start screen was put back in the document area; the recent files
   // are drawn on it. dados: {}.
   telaInicialMostrada: 'telaInicialMostrada',
+  // A tab's file went past the read ceiling, grew or shrank there, or came
+  // back under it and was read: the tab shows the text of its last read,
+  // and its bar says whether that is the file still. dados: { aba }.
+  tetoDaAbaMudou: 'tetoDaAbaMudou',
   // A tab's mark popover closed, saved or not; a re-read of its file that
   // waited for it may now replace the text. dados: { aba }.
   popoverDeMarcaFechado: 'popoverDeMarcaFechado',
@@ -181,9 +187,10 @@ export function publicarListaDeAbas() {
 }
 
 // For a module that changed what the document on screen shows: it is laid
-// out again before this returns.
-export function publicarDocumentoMudou() {
-  publicar(EVENTOS.documentoMudou, { doc: currentDoc });
+// out again before this returns. `antes`: the text it had, when only its
+// text changed (its file was read again).
+export function publicarDocumentoMudou({ antes } = {}) {
+  publicar(EVENTOS.documentoMudou, { doc: currentDoc, antes });
 }
 
 export function setTabs(lista) {
@@ -340,6 +347,9 @@ export function novaAba({ name, text, kind, lang, badge, preview = null, decodeP
     sensivel: false,
     // Following the file on disk (the reading road).
     sondaParada: false,
+    // The file's size while it lies past the read ceiling (the poll only
+    // asks for its size then), null otherwise.
+    acimaDoTeto: null,
     _sondaEmCurso: false,
     _leituraDoTexto: 0,
     recargaAdiada: null,

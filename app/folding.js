@@ -90,34 +90,19 @@ function criarGatilho() {
 }
 
 // One linear pass with a stack: searching forward from each line would be
-// quadratic on a large JSON file, which is one indented block.
-function markFoldable(code, estado, json) {
-  const linhas = linhasDoBloco(code);
-  const n = linhas.length;
+// quadratic on a large JSON file, which is one indented block. Answers, by
+// line index, the index of each region's last line and, for JSON, the count
+// of its members.
+function regioesDeDobra(textos, json) {
+  const n = textos.length;
   const niveis = new Int32Array(n);
-  const textos = new Array(n);
-  for (let i = 0; i < n; i++) {
-    textos[i] = textoDaLinha(linhas[i]);
-    niveis[i] = nivelDe(textos[i]);
-  }
+  for (let i = 0; i < n; i++) niveis[i] = nivelDe(textos[i]);
   const filhos = json ? new Int32Array(n) : null;
+  const regioes = new Map();
   const pilha = [];
   let ultimaComTexto = -1;
   const fechar = (i, f) => {
-    if (f <= i) return;
-    const linha = linhas[i];
-    linha.classList.add('foldable');
-    linha.setAttribute('data-fold-end', String(f));
-    linha.setAttribute('data-fold-count', String(f - i));
-    linha.insertBefore(criarGatilho(), linha.firstChild);
-    estado.foldaveis.push(linha);
-    if (json && !linha.querySelector('.line-cut')) {
-      const rotulo = rotuloJson(textos[i], filhos[i]);
-      if (rotulo) {
-        linha.setAttribute('data-json-preview', rotulo);
-        porRotuloAntesDaQuebra(linha, rotulo);
-      }
-    }
+    if (f > i) regioes.set(i, { fim: f, filhos: filhos ? filhos[i] : 0 });
   };
   for (let i = 0; i < n; i++) {
     const nivel = niveis[i];
@@ -131,7 +116,93 @@ function markFoldable(code, estado, json) {
     ultimaComTexto = i;
   }
   while (pilha.length > 0) fechar(pilha.pop(), ultimaComTexto);
+  return regioes;
+}
+
+function rotularJson(linha, texto, regiao) {
+  if (linha.querySelector('.line-cut')) return;
+  const rotulo = rotuloJson(texto, regiao.filhos);
+  if (rotulo === linha.getAttribute('data-json-preview')) return;
+  const velho = linha.querySelector(':scope > .json-preview');
+  if (velho) velho.remove();
+  linha.removeAttribute('data-json-preview');
+  if (!rotulo) return;
+  linha.setAttribute('data-json-preview', rotulo);
+  porRotuloAntesDaQuebra(linha, rotulo);
+}
+
+function marcarDobravel(linha, i, regiao, texto, json) {
+  linha.classList.add('foldable');
+  linha.setAttribute('data-fold-end', String(regiao.fim));
+  linha.setAttribute('data-fold-count', String(regiao.fim - i));
+  linha.insertBefore(criarGatilho(), linha.firstChild);
+  if (json) rotularJson(linha, texto, regiao);
+}
+
+function desmarcarDobravel(linha) {
+  linha.classList.remove('foldable', 'folded');
+  for (const a of ['data-fold-end', 'data-fold-count', 'data-json-preview']) linha.removeAttribute(a);
+  for (const el of linha.querySelectorAll(':scope > .fold-toggle, :scope > .json-preview')) el.remove();
+}
+
+function markFoldable(code, estado, json) {
+  const linhas = linhasDoBloco(code);
+  const textos = linhas.map(textoDaLinha);
+  for (const [i, regiao] of regioesDeDobra(textos, json)) {
+    marcarDobravel(linhas[i], i, regiao, textos[i], json);
+    estado.foldaveis.push(linhas[i]);
+  }
   estado.foldaveis.sort((a, b) => posicao(a) - posicao(b));
+}
+
+// A block drawn again in place (lines added at its end, or some replaced):
+// its regions are worked out again, and only the lines whose region changed
+// are touched, since touching a line lays it out again; a line drawn anew
+// has none yet. A region folded stays folded, and folds over the lines it
+// gained.
+function refazerDobras(code) {
+  esquecerBloco(code);
+  const estado = estadoDe(code);
+  const json = !!code.closest('.render.json');
+  const linhas = linhasDoBloco(code);
+  const textos = linhas.map(textoDaLinha);
+  const regioes = regioesDeDobra(textos, json);
+  const foldaveis = [];
+  for (let i = 0; i < linhas.length; i++) {
+    const linha = linhas[i];
+    const regiao = regioes.get(i);
+    const era = linha.classList.contains('foldable');
+    if (!regiao) {
+      if (era) desmarcarDobravel(linha);
+      continue;
+    }
+    foldaveis.push(linha);
+    if (!era) {
+      marcarDobravel(linha, i, regiao, textos[i], json);
+      continue;
+    }
+    if (Number(linha.getAttribute('data-fold-end')) !== regiao.fim) {
+      linha.setAttribute('data-fold-end', String(regiao.fim));
+      linha.setAttribute('data-fold-count', String(regiao.fim - i));
+      const g = linha.querySelector(':scope > .fold-toggle');
+      if (g && g.hasAttribute('title')) tituloDoGatilho(g);
+    }
+    if (json) rotularJson(linha, textos[i], regiao);
+  }
+  estado.foldaveis = foldaveis;
+  const d = currentDoc;
+  for (const numero of d && Array.isArray(d.folds) ? d.folds : []) {
+    const l = linhas[numero - 1];
+    if (l && l.classList.contains('foldable') && !l.classList.contains('folded')) {
+      l.classList.add('folded');
+      updateFoldToggle(l);
+    }
+  }
+  applyFolds(code);
+  salvarDobras();
+  if (!estado.botao && linhas.length >= 2) criarBotao(code);
+  atualizarBotao(code);
+  definirEntrada(code, estado.entrada);
 }
 
 function applyFolds(code) {
@@ -436,6 +507,9 @@ export function setupDobras() {
     ordem: ORDEM_DOS_PASSOS.dobras,
     rodar({ momento, raiz }) {
       if (momento === 'novo') setupFolding(raiz);
+      else if (momento === 'lugar' && !(currentDoc && currentDoc.editor)) {
+        for (const code of raiz.querySelectorAll('pre.numbered > code')) refazerDobras(code);
+      }
     },
   });
   if (!shell) return;

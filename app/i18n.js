@@ -18,6 +18,8 @@ function catalogoPt() {
     'doc.stats.l1c1': '1 linha · 1 caractere',
     'doc.lossy': 'decodificação com perdas — o arquivo não é UTF-8 válido',
     'doc.encoding': 'codificação {enc}',
+    'doc.pastCeiling': 'O arquivo passou do limite de 25 MB ({mb} MB): esta vista mostra como ele estava com {linhas} linhas ({tamanho}) e não o acompanha mais',
+    'doc.pastCeiling.l1': 'O arquivo passou do limite de 25 MB ({mb} MB): esta vista mostra como ele estava com 1 linha ({tamanho}) e não o acompanha mais',
     'doc.source': 'Código',
     'doc.preview': 'Visualizar',
 
@@ -639,6 +641,8 @@ function catalogoEn() {
     'doc.stats.l1c1': '1 line · 1 character',
     'doc.lossy': 'lossy decoding — the file is not valid UTF-8',
     'doc.encoding': '{enc} encoding',
+    'doc.pastCeiling': 'The file passed the 25 MB limit ({mb} MB): this view shows it as it was at {linhas} lines ({tamanho}) and no longer follows it',
+    'doc.pastCeiling.l1': 'The file passed the 25 MB limit ({mb} MB): this view shows it as it was at 1 line ({tamanho}) and no longer follows it',
     'doc.source': 'Source',
     'doc.preview': 'Preview',
 

@@ -295,6 +295,45 @@ export async function ingestFiles(lista) {
 // ---------------------------------------------------------------------------
 // Following the file on disk
 
+// The bytes of a text in UTF-8.
+export function bytesEmUtf8(texto) {
+  let n = texto.length;
+  for (let i = 0; i < texto.length; i++) {
+    const c = texto.charCodeAt(i);
+    if (c < 0x80) continue;
+    if (c < 0x800) n += 1;
+    else if (c >= 0xd800 && c <= 0xdbff && i + 1 < texto.length) {
+      // A pair: four bytes for two units.
+      n += 2;
+      i++;
+    } else n += 2;
+  }
+  return n;
+}
+
+// The byte count of each tab's text as last counted, so that a log that
+// grows is counted once and then by what it gained.
+const bytesContados = new WeakMap();
+
+function bytesDaAba(tab) {
+  const c = bytesContados.get(tab);
+  if (c && c.texto === tab.text) return c.bytes;
+  const bytes = bytesEmUtf8(tab.text);
+  bytesContados.set(tab, { texto: tab.text, bytes });
+  return bytes;
+}
+
+// A file read again that may have only grown: the host is told what the tab
+// holds of it (the bytes it last read, which UTF-8 text without a mark is,
+// byte for byte; the size the file had before that read may be short of
+// them, a log written to meanwhile), and sends only what follows them when
+// they are still there, instead of tens of megabytes of a log every poll.
+function jaLidoDe(tab) {
+  if (typeof tab.hash !== 'string' || typeof tab.text !== 'string' || tab.text === '' ||
+      tab.encoding !== 'UTF-8' || tab.bom || tab.decodePerda || tab.editor) return null;
+  return { desde: { tamanho: bytesDaAba(tab), hash: tab.hash }, texto: tab.text };
+}
+
 function relatarFalha(tab, e, forcado) {
   const texto = mensagemDeErro(e);
   const primeira = !tab.sondaParada;
@@ -316,6 +355,33 @@ export async function reloadTab(tab, forcado) {
   return reloadTabByPath(tab, forcado);
 }
 
+// A file past the read ceiling is a state of the file, not a fault: the tab
+// keeps the text of its last read, its bar says so for as long as it lasts,
+// and the poll goes on asking for the size alone, to read the file again
+// once it is back under the ceiling (a log truncated, say).
+function definirAcimaDoTeto(tab, tamanho) {
+  const antes = tab.acimaDoTeto;
+  tab.acimaDoTeto = tamanho;
+  if (antes !== tamanho) publicar(EVENTOS.tetoDaAbaMudou, { aba: tab });
+}
+
+function passouDoTeto(estado) {
+  return estado !== null && typeof estado === 'object' && typeof estado.size === 'number' && estado.size > MAX_BYTES;
+}
+
+// After a failed read: the file may have grown past the ceiling since it
+// was asked for its size. Answers whether it did.
+async function falhouPeloTeto(tab) {
+  try {
+    const estado = await invokeNative('kl_stat', { path: tab.path });
+    if (!passouDoTeto(estado)) return false;
+    definirAcimaDoTeto(tab, estado.size);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 export async function reloadTabByPath(tab, forcado) {
   if (!tab || !tab.path) return false;
   if (tab.popoverMarca) return false;
@@ -335,19 +401,36 @@ export async function reloadTabByPath(tab, forcado) {
       }
       if (estado === null || typeof estado !== 'object') return false;
       if (estado.modified === tab.lastModified && estado.size === tab.size) return false;
+      if (passouDoTeto(estado)) {
+        definirAcimaDoTeto(tab, estado.size);
+        return false;
+      }
     }
     const n = ++sequenciaDeLeituras;
+    const jaLido = jaLidoDe(tab);
     let p;
     try {
-      p = await invokeNative('kl_read_file', { path: tab.path });
+      p = await invokeNative('kl_read_file', jaLido ? { path: tab.path, desde: jaLido.desde } : { path: tab.path });
     } catch (e) {
-      relatarFalha(tab, e, forcado);
+      if (!(await falhouPeloTeto(tab))) relatarFalha(tab, e, forcado);
       return false;
     }
     if (!payloadDeArquivo(p)) return false;
+    if (Object.hasOwn(p, 'desde')) {
+      // Only what follows the bytes the tab held came: the text is theirs
+      // and it, if the tab still holds them.
+      if (!jaLido || p.desde !== jaLido.desde.tamanho || tab.hash !== jaLido.desde.hash || tab.text !== jaLido.texto) {
+        return false;
+      }
+      const { desde, ...inteiro } = p;
+      const resto = p.text;
+      p = { ...inteiro, text: jaLido.texto + resto };
+      bytesContados.set(tab, { texto: p.text, bytes: desde + bytesEmUtf8(resto) });
+    }
     if (tab.editor && tab.editor.salvando) return false;
     if (!leituraMaisNova(tab, n)) return false;
     tab.sondaParada = false;
+    definirAcimaDoTeto(tab, null);
     if (p.hash !== undefined && p.hash !== null && p.hash === tab.hash) {
       // Same bytes under a new time: remember the time so the next tick
       // does not read again, and render nothing.
@@ -386,13 +469,17 @@ export function applyReloadedText(tab, p) {
   limparImgCache();
   if (tab !== currentDoc) return true;
 
-  const vistaAntes = textoDaVista(tab, antigo);
   const posicao = posicaoDeLeitura();
   const y = scroller ? scroller.scrollTop : 0;
   // The outline is built again by its render pass.
-  publicarDocumentoMudou();
+  publicarDocumentoMudou({ antes: antigo });
   let restaurada = false;
-  if (posicao) restaurada = restaurarPosicao(posicao, diffDeLinhas(vistaAntes, textoDaVista(tab, p.text)));
+  if (posicao) {
+    // A text that only grew keeps every line where it was: no need to
+    // compare the two texts (a log's, tens of megabytes, every poll).
+    const cresceu = tab.kind !== 'json' && p.text.startsWith(antigo);
+    restaurada = restaurarPosicao(posicao, cresceu ? null : diffDeLinhas(textoDaVista(tab, antigo), textoDaVista(tab, p.text)));
+  }
   if (!restaurada && scroller) rolarPara(y);
   if (previewOn) fitPreviewFrame();
   return true;
@@ -420,10 +507,107 @@ function linhaDoCodigo(linha) {
   return null;
 }
 
+// Plain mode has no element per line: its text goes in blocks of lines, and
+// a line is a place in a block's text.
+function codigoSimples() {
+  return shell ? shell.querySelector('.render.plain pre > code') : null;
+}
+
+// The box of the first character of a line of a block (its line break, for
+// an empty line), or null when it has none. The place just after a line
+// break also has a box of no width at the end of the row before, which is
+// not the line's.
+function caixaDoInicio(no, desloc) {
+  if (desloc >= no.data.length) return null;
+  const r = document.createRange();
+  r.setStart(no, desloc);
+  r.setEnd(no, desloc + 1);
+  const caixas = Array.from(r.getClientRects());
+  if (caixas.length === 0) return r.getBoundingClientRect();
+  return caixas.find((c) => c.width > 0) || caixas[Math.min(1, caixas.length - 1)];
+}
+
+function inicioDasLinhas(texto) {
+  const inicios = [0];
+  for (let p = texto.indexOf('\n'); p >= 0 && p + 1 < texto.length; p = texto.indexOf('\n', p + 1)) inicios.push(p + 1);
+  return inicios;
+}
+
+// The block of plain mode that holds line n.
+function blocoDaLinha(code, n) {
+  const blocos = code.children;
+  let lo = 0;
+  let hi = blocos.length - 1;
+  if (hi < 0) return null;
+  while (lo < hi) {
+    const m = (lo + hi + 1) >> 1;
+    if (Number(blocos[m].getAttribute('data-ln')) <= n) lo = m;
+    else hi = m - 1;
+  }
+  return blocos[lo];
+}
+
+// A block off screen is not laid out, and a place in its text has no box:
+// it is laid out now, and left to the engine again once it is on screen.
+function porNoLayout(bloco) {
+  if (bloco.style.getPropertyValue('content-visibility') === 'visible') return;
+  bloco.style.setProperty('content-visibility', 'visible');
+  const soltar = () => bloco.style.removeProperty('content-visibility');
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => requestAnimationFrame(soltar));
+  else setTimeout(soltar, 32);
+}
+
+// The line of plain mode read at height y, and the top of its first row.
+function linhaSimplesEm(code, y) {
+  const bloco = blocoMdEm(code, y);
+  if (bloco) porNoLayout(bloco);
+  const no = bloco && bloco.firstChild;
+  if (!no || no.nodeType !== 3) return null;
+  const inicios = inicioDasLinhas(no.data);
+  let lo = 0;
+  let hi = inicios.length - 1;
+  while (lo < hi) {
+    const m = (lo + hi + 1) >> 1;
+    const r = caixaDoInicio(no, inicios[m]);
+    if (r && r.top <= y) lo = m;
+    else hi = m - 1;
+  }
+  const r = caixaDoInicio(no, inicios[lo]);
+  if (!r) return null;
+  return { linha: Number(bloco.getAttribute('data-ln')) + lo, topo: r.top };
+}
+
+// Where line n of plain mode begins, as an element's box would say it.
+function ancoraSimples(code, n) {
+  const bloco = blocoDaLinha(code, n);
+  if (bloco) porNoLayout(bloco);
+  const no = bloco && bloco.firstChild;
+  if (!no || no.nodeType !== 3) return null;
+  let desloc = 0;
+  for (let k = Number(bloco.getAttribute('data-ln')); k < n; k++) {
+    const q = no.data.indexOf('\n', desloc);
+    if (q < 0 || q + 1 >= no.data.length) return null;
+    desloc = q + 1;
+  }
+  let caixa = caixaDoInicio(no, desloc);
+  if (!caixa) return null;
+  return {
+    getBoundingClientRect() {
+      caixa = caixaDoInicio(no, desloc) || caixa;
+      return caixa;
+    },
+  };
+}
+
 export function posicaoDeLeitura() {
   revelarTudo();
   if (previewOn || !shell) return null;
   const borda = bordaDeLeitura();
+  const simples = codigoSimples();
+  if (simples) {
+    const l = linhaSimplesEm(simples, borda + FOLGA_BORDA_PX);
+    return l ? { md: false, linha: l.linha, desloc: l.topo - borda } : null;
+  }
   const md = renderMd();
   if (md) {
     for (const bloco of md.querySelectorAll('[data-ln-ini]')) {
@@ -444,6 +628,8 @@ export function posicaoDeLeitura() {
 }
 
 function ancoraDaLinha(linha) {
+  const simples = codigoSimples();
+  if (simples) return ancoraSimples(simples, linha);
   const md = renderMd();
   if (!md) return linhaDoCodigo(linha);
   let ancora = null;
@@ -495,8 +681,9 @@ function caixaVisivel(el) {
   return r.height > 0 || r.width > 0 ? r : null;
 }
 
-// The top-level block of a rendered Markdown document at height y: the first
-// whose bottom lies below it. Folded blocks have no box and are stepped over.
+// The top-level block of a rendered Markdown document (or of plain mode) at
+// height y: the first whose bottom lies below it. Folded blocks have no box
+// and are stepped over.
 function blocoMdEm(md, y) {
   const itens = md.children;
   const n = itens.length;
@@ -531,6 +718,16 @@ function elementoNaBorda(borda) {
 function medirLinhaDoLeitor() {
   if (previewOn || !shell || !scroller || haAdiados()) return null;
   const borda = bordaDeLeitura();
+  // Plain mode's blocks take their real height as they come near the
+  // screen, and the last one grows with its file: the reader's line is kept
+  // by its place in the text.
+  const simples = codigoSimples();
+  if (simples) {
+    const l = linhaSimplesEm(simples, borda + FOLGA_BORDA_PX);
+    return l
+      ? { el: simples, linha: l.linha, y: l.topo - borda, largura: shell.offsetWidth, altura: shell.offsetHeight }
+      : null;
+  }
   const el = elementoNaBorda(borda);
   const r = el ? caixaVisivel(el) : null;
   if (!r) return null;
@@ -558,11 +755,12 @@ function aoRolarOLeitor() {
 function reporLinhaDoLeitor() {
   const a = linhaDoLeitor;
   if (!a || !a.el.isConnected || !scroller || previewOn || haAdiados()) return;
+  const ancora = a.linha ? ancoraSimples(a.el, a.linha) : null;
   // The sticky bar settles in the first pixels, moving the edge itself.
   for (let i = 0; i < PASSES_DE_RESTAURO; i++) {
-    const r = caixaVisivel(a.el);
+    const r = ancora ? ancora.getBoundingClientRect() : caixaVisivel(a.el);
     if (!r) return;
-    const d = r.top + a.fracao * r.height - (bordaDeLeitura() + a.y);
+    const d = ancora ? r.top - (bordaDeLeitura() + a.y) : r.top + a.fracao * r.height - (bordaDeLeitura() + a.y);
     if (Math.abs(d) < 0.5) break;
     rolarSemAnimar(scroller, scroller.scrollTop + d);
   }

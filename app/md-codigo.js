@@ -128,8 +128,13 @@ function linkNoCodigo(classe, texto, destino, titulo) {
   return a;
 }
 
+// `root` may also be one line of numbered code, drawn anew alone.
+function blocosDeCodigo(root, seletor) {
+  return root.classList && root.classList.contains('code-line') ? [root] : root.querySelectorAll(seletor);
+}
+
 export function markRefs(root, comImagens) {
-  for (const code of root.querySelectorAll('pre code')) {
+  for (const code of blocosDeCodigo(root, 'pre code')) {
     const nos = nosDeTexto(code, (no) => no.data.indexOf('.') >= 0 || no.data.indexOf('/') >= 0);
     for (const no of nos) {
       const texto = no.data;
@@ -179,7 +184,7 @@ export function trimUrl(u) {
 }
 
 export function markUrlsInCode(root) {
-  for (const code of root.querySelectorAll('code')) {
+  for (const code of blocosDeCodigo(root, 'code')) {
     const nos = nosDeTexto(code, (no) => no.data.indexOf('http') >= 0 && !no.parentElement.closest('a'));
     for (const no of nos) {
       const texto = no.data;

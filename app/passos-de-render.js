@@ -10,11 +10,15 @@
 //   'edicao'  the document's editor was put on screen
 //   'cache'   the document's kept elements came back (nothing was rendered)
 //   'juntar'  the lower part of a long document joined the page
+//   'lugar'   the document on screen was drawn again in place (its file
+//             changed): lines were added at its end, or the lines whose
+//             markup changed were replaced; the others, with what passes put
+//             on them, are the same elements
 // `raiz` is the element holding the document.
 
 import { novaListaOrdenada } from './lista-ordenada.js';
 
-export const MOMENTOS = Object.freeze(['novo', 'previa', 'edicao', 'cache', 'juntar']);
+export const MOMENTOS = Object.freeze(['novo', 'previa', 'edicao', 'cache', 'juntar', 'lugar']);
 
 export const ORDEM_DOS_PASSOS = Object.freeze({
   // copiar: the copy buttons of code blocks.

@@ -175,7 +175,8 @@ function cortarColunas(texto, avisos) {
   return linhas.join('\n');
 }
 
-// Answers the text that is shown and whether it goes without line elements.
+// Answers the text that is shown, whether it goes without line elements, and
+// how many lines the file has.
 function limitarEDecidir(texto, avisos) {
   let total = 0;
   let corte = -1;
@@ -193,7 +194,7 @@ function limitarEDecidir(texto, avisos) {
   }
   const simples = Math.min(total, TETO_LINHAS_EXIBIDAS) > TETO_LINHAS_GUTTER;
   if (simples) avisos.push(tr('big.plainMode', { n: nf(total) }));
-  return { exibido, simples };
+  return { exibido, simples, total };
 }
 
 export function highlightBlock(text, lang) {
@@ -229,10 +230,6 @@ const TAG_DE_SPAN = /<span\b[^>]*>|<\/span>/g;
 // Highlight spans may open on one line and close lines later (a block
 // comment); each line element reopens what is still open and closes it at
 // its end, so every line is a well-formed, self-contained piece.
-function withLineNumbers(markup, cortes) {
-  return linhasNumeradas(markup, cortes).join('');
-}
-
 export function linhasNumeradas(markup, cortes) {
   const pecas = markup.split('\n');
   let terminaComQuebra = false;
@@ -265,13 +262,21 @@ export function linhasNumeradas(markup, cortes) {
   return saida;
 }
 
+// The document's markup in three parts, so that a view drawn again can keep
+// the lines whose markup did not change: what comes before the lines, the
+// lines (none in plain mode), what comes after them.
 function corpo(exibido, simples, classeDoCode, realcar) {
   const atributo = classeDoCode ? ' class="' + classeDoCode + '"' : '';
   // The text of plain mode is not markup: it travels in the result and goes
   // in as text nodes (escaping and parsing 25 MiB costs seconds).
-  if (simples) return '<pre><code' + atributo + '></code></pre>';
+  if (simples) return { antes: '<pre><code' + atributo + '>', linhas: null, depois: '</code></pre>' };
   const markup = realcar ? realcar(exibido) : escapeHtml(exibido);
-  return '<pre class="numbered"><code' + atributo + '>' + withLineNumbers(markup, cortesDeLinha) + '</code></pre>';
+  return { antes: '<pre class="numbered"><code' + atributo + '>', linhas: linhasNumeradas(markup, cortesDeLinha),
+    depois: '</code></pre>' };
+}
+
+function juntarCorpo(c) {
+  return c.antes + (c.linhas ? c.linhas.join('') : '') + c.depois;
 }
 
 // Plain mode's text goes in as text, in blocks of lines that the style sheet
@@ -305,7 +310,7 @@ export function preencherTextoSimples(code, texto, anteriores = []) {
   let blocos = 0;
   while (inicio < texto.length) {
     let fim = inicio;
-    const linhas = blocos++ < BLOCOS_DA_PRIMEIRA_TELA ? LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA : LINHAS_POR_BLOCO;
+    const linhas = linhasDoBloco(blocos++);
     for (let k = 0; k < linhas; k++) {
       const q = texto.indexOf('\n', fim);
       if (q < 0) {
@@ -314,14 +319,12 @@ export function preencherTextoSimples(code, texto, anteriores = []) {
       }
       fim = q + 1;
     }
-    const bloco = doc.createElement('span');
-    bloco.className = 'plain-block';
     const parte = texto.slice(inicio, fim);
+    const bloco = blocoSimples(doc, blocos - 1, parte);
     const antes = anteriores[blocos - 1];
     if (antes && antes.altura > 0 && antes.texto === parte) {
       bloco.style.setProperty('contain-intrinsic-height', 'auto ' + antes.altura + 'px');
     }
-    bloco.appendChild(doc.createTextNode(parte));
     fragmento.appendChild(bloco);
     inicio = fim;
   }
@@ -329,12 +332,45 @@ export function preencherTextoSimples(code, texto, anteriores = []) {
   code.appendChild(fragmento);
 }
 
-function envolver(classe, simples, interno) {
-  return '<div class="render ' + classe + (simples ? ' plain' : '') + '">' + interno + '</div>';
+function linhasDoBloco(i) {
+  return i < BLOCOS_DA_PRIMEIRA_TELA ? LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA : LINHAS_POR_BLOCO;
 }
 
-function resultado(avisos, html, simples, exibido) {
-  return { avisos, cortes: cortesDeLinha, html, textoSimples: simples ? exibido : null };
+// The first line of block i: every block but the last is full.
+export function primeiraLinhaDoBloco(i) {
+  const curtos = Math.min(i, BLOCOS_DA_PRIMEIRA_TELA);
+  return 1 + curtos * LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA + (i - curtos) * LINHAS_POR_BLOCO;
+}
+
+// A block carries its first line, so that a line is found without counting
+// the text of the blocks before it.
+function blocoSimples(doc, i, parte) {
+  const bloco = doc.createElement('span');
+  bloco.className = 'plain-block';
+  bloco.setAttribute('data-ln', String(primeiraLinhaDoBloco(i)));
+  bloco.appendChild(doc.createTextNode(parte));
+  return bloco;
+}
+
+// `vista`: what a later draw of the same document compares with, to change
+// only what changed: `forma`, the markup around the lines; `linhas`, each
+// line's markup (null in plain mode); the counts plain mode's warnings are
+// made of; `fiel`, whether the page will show exactly that (not while a
+// long source waits for the colours of its lower lines).
+function resultado(avisos, abre, c, fecha, simples, exibido, total, fiel) {
+  const vista = {
+    forma: abre + c.antes + c.depois + fecha,
+    linhas: c.linhas,
+    simples,
+    total,
+    cortes: cortesDeLinha.size,
+    fiel,
+  };
+  return { avisos, cortes: cortesDeLinha, html: abre + juntarCorpo(c) + fecha, textoSimples: simples ? exibido : null, vista };
+}
+
+function aberturaDe(classe, simples) {
+  return '<div class="render ' + classe + (simples ? ' plain' : '') + '">';
 }
 
 // A long source highlights its first screen alone before the first paint:
@@ -346,7 +382,7 @@ function resultado(avisos, html, simples, exibido) {
 // bar).
 const DECORACOES = new Set(['fold-toggle', 'marca-barra']);
 
-function primeiraTelaPrimeiro(exibido, lang, avisos) {
+function primeiraTelaPrimeiro(exibido, lang, avisos, total) {
   const h = hljs();
   if (!h || !lang || lang === 'plaintext' || !h.getLanguage(lang)) return null;
   if (countLines(exibido) <= MINIMO_PARA_ADIAR) return null;
@@ -361,52 +397,141 @@ function primeiraTelaPrimeiro(exibido, lang, avisos) {
   }
   const cortes = cortesDeLinha;
   const iniciais = linhasNumeradas(realcado + escapeHtml(exibido.slice(fim)), cortes);
-  const html = envolver('code', false, '<pre class="numbered"><code class="hljs">' + iniciais.join('') + '</code></pre>');
-  const r = resultado(avisos, html, false, exibido);
+  const c = { antes: '<pre class="numbered"><code class="hljs">', linhas: iniciais, depois: '</code></pre>' };
+  const r = resultado(avisos, aberturaDe('code', false), c, '</div>', false, exibido, total, false);
   r.after = (root) => {
     const code = root.querySelector('.render.code pre.numbered > code');
-    if (code) aoRevelar(() => completarRealce(code, exibido, lang, cortes, iniciais));
+    if (code) aoRevelar(() => completarRealce(code, exibido, lang, cortes, r.vista));
   };
   return r;
 }
 
-function completarRealce(code, exibido, lang, cortes, iniciais) {
-  const completas = linhasNumeradas(highlightBlock(exibido, lang), cortes);
-  if (completas.length !== iniciais.length || code.children.length !== iniciais.length) return;
-  const trocar = [];
-  for (let i = 0; i < completas.length; i++) if (completas[i] !== iniciais[i]) trocar.push(i);
-  if (trocar.length === 0) return;
+// The lines whose markup changed take the new one, keeping what later passes
+// put in front of it.
+function trocarLinhas(code, trocar, novas) {
   const molde = code.ownerDocument.createElement('template');
-  molde.innerHTML = trocar.map((i) => completas[i]).join('');
-  const novas = Array.from(molde.content.children);
+  molde.innerHTML = trocar.map((i) => novas[i]).join('');
+  const feitas = Array.from(molde.content.children);
   trocar.forEach((i, k) => {
     const linha = code.children[i];
     for (const no of Array.from(linha.childNodes)) {
       if (!(no.nodeType === 1 && Array.from(no.classList).some((c) => DECORACOES.has(c)))) no.remove();
     }
-    linha.append(...novas[k].childNodes);
+    linha.append(...feitas[k].childNodes);
   });
 }
 
-export function renderCode(text, lang) {
+function completarRealce(code, exibido, lang, cortes, vista) {
+  const iniciais = vista.linhas;
+  const completas = linhasNumeradas(highlightBlock(exibido, lang), cortes);
+  if (completas.length !== iniciais.length || code.children.length !== iniciais.length) return;
+  const trocar = [];
+  for (let i = 0; i < completas.length; i++) if (completas[i] !== iniciais[i]) trocar.push(i);
+  vista.linhas = completas;
+  vista.fiel = true;
+  if (trocar.length > 0) trocarLinhas(code, trocar, completas);
+}
+
+// `inteiro`: the whole document is highlighted at once, for a document
+// already on screen drawn again (its file changed): nobody waits for its
+// first screen, and highlighting it in two steps would lay it out twice.
+export function renderCode(text, lang, { inteiro = false } = {}) {
   const avisos = [];
   const cortado = cortarColunas(normalizarQuebras(String(text ?? '')), avisos);
-  const { exibido, simples } = limitarEDecidir(cortado, avisos);
+  const { exibido, simples, total } = limitarEDecidir(cortado, avisos);
   if (!simples) {
     const aviso = realceForaDoTeto(exibido, lang);
     if (aviso) avisos.push(aviso);
-    const primeiro = primeiraTelaPrimeiro(exibido, lang, avisos);
+    const primeiro = inteiro ? null : primeiraTelaPrimeiro(exibido, lang, avisos, total);
     if (primeiro) return primeiro;
   }
-  const html = envolver('code', simples, corpo(exibido, simples, 'hljs', (t) => highlightBlock(t, lang)));
-  return resultado(avisos, html, simples, exibido);
+  const c = corpo(exibido, simples, 'hljs', (t) => highlightBlock(t, lang));
+  return resultado(avisos, aberturaDe('code', simples), c, '</div>', simples, exibido, total, true);
 }
 
 export function renderText(text) {
   const avisos = [];
   const cortado = cortarColunas(normalizarQuebras(String(text ?? '')), avisos);
-  const { exibido, simples } = limitarEDecidir(cortado, avisos);
-  return resultado(avisos, envolver('txt', simples, corpo(exibido, simples, '', null)), simples, exibido);
+  const { exibido, simples, total } = limitarEDecidir(cortado, avisos);
+  return resultado(avisos, aberturaDe('txt', simples), corpo(exibido, simples, '', null), '</div>', simples, exibido,
+    total, true);
+}
+
+// ------------------------------------------------ a view drawn again
+
+// A document on screen whose text changed is drawn again by changing only
+// what changed: laying out every line of a long source again costs far more
+// than making its markup. `antes` and `depois` are the `vista` of the
+// document on screen and of its new render; `code` the element of its lines.
+// Answers the line elements drawn anew, or false when the two differ in more
+// than their lines (another mode, another warning block), and the whole must
+// be drawn anew.
+export function trocarSoAsLinhasMudadas(code, antes, depois) {
+  if (!code || !antes || !depois || antes.simples || depois.simples || !antes.fiel ||
+      antes.forma !== depois.forma || !antes.linhas || !depois.linhas ||
+      code.children.length !== antes.linhas.length) return false;
+  const velhas = antes.linhas;
+  const novas = depois.linhas;
+  const comuns = Math.min(velhas.length, novas.length);
+  const trocar = [];
+  for (let i = 0; i < comuns; i++) if (velhas[i] !== novas[i]) trocar.push(i);
+  if (trocar.length > 0) trocarLinhas(code, trocar, novas);
+  for (let i = code.children.length - 1; i >= novas.length; i--) code.children[i].remove();
+  if (novas.length > comuns) code.insertAdjacentHTML('beforeend', novas.slice(comuns).join(''));
+  const mudadas = trocar.map((i) => code.children[i]);
+  for (let i = comuns; i < novas.length; i++) mudadas.push(code.children[i]);
+  return mudadas;
+}
+
+// Lines added at the end of a text shown in plain mode go into its last
+// block and new blocks after it, cut as preencherTextoSimples would have
+// cut them, so the blocks above keep their layout. `vista` is the view's
+// (its `total` follows); `novo` the text added after what the view shows.
+// False when the view must be drawn anew: the lines would pass the column or
+// the line ceiling, or the text added begins a line break the view ended in.
+export function acrescentarTextoSimples(code, vista, novo) {
+  if (!code || !vista || !vista.simples || !vista.fiel || vista.total > TETO_LINHAS_EXIBIDAS) return false;
+  const ultimo = code.lastElementChild;
+  const no = ultimo && ultimo.firstChild;
+  if (!no || no.nodeType !== 3 || no.data.endsWith('\r')) return false;
+  const k = code.children.length - 1;
+  const juntos = no.data + normalizarQuebras(novo);
+  if (temLinhaLonga(juntos.slice(no.data.lastIndexOf('\n') + 1))) return false;
+  const total = primeiraLinhaDoBloco(k) - 1 + countLines(juntos);
+  if (total > TETO_LINHAS_EXIBIDAS) return false;
+  const doc = code.ownerDocument;
+  const fragmento = doc.createDocumentFragment();
+  let inicio = 0;
+  for (let i = k; inicio < juntos.length; i++) {
+    let fim = inicio;
+    for (let n = 0; n < linhasDoBloco(i); n++) {
+      const q = juntos.indexOf('\n', fim);
+      if (q < 0) {
+        fim = juntos.length;
+        break;
+      }
+      fim = q + 1;
+    }
+    if (i === k) {
+      // The same node grows: the block's lines above stay laid out.
+      no.appendData(juntos.slice(no.data.length, fim));
+      ultimo.style.removeProperty('contain-intrinsic-height');
+    } else {
+      fragmento.appendChild(blocoSimples(doc, i, juntos.slice(inicio, fim)));
+    }
+    inicio = fim;
+  }
+  code.appendChild(fragmento);
+  vista.total = total;
+  return true;
+}
+
+// The warnings of a text in plain mode that grew: as its render made them.
+export function avisosDoTextoSimples(vista) {
+  const avisos = [];
+  if (vista.cortes > 0) avisos.push(tr('big.cutLines', { n: nf(vista.cortes), cols: nf(TETO_COLUNAS) }));
+  avisos.push(tr('big.plainMode', { n: nf(vista.total) }));
+  return avisos;
 }
 
 // ------------------------------------------------------------------ JSON
@@ -551,11 +676,12 @@ export function renderJson(text) {
   // Only now: cut before re-indenting, a minified file on one line would
   // stop parsing.
   const cortado = cortarColunas(aMostrar, avisos);
-  const { exibido, simples } = limitarEDecidir(cortado, avisos);
+  const { exibido, simples, total } = limitarEDecidir(cortado, avisos);
   if (!simples) {
     const aviso = realceForaDoTeto(exibido);
     if (aviso) avisos.push(aviso);
   }
-  const interno = alertaJson + corpo(exibido, simples, 'hljs language-json', (t) => highlightBlock(t, 'json'));
-  return resultado(avisos, envolver('json', simples, interno), simples, exibido);
+  const c = corpo(exibido, simples, 'hljs language-json', (t) => highlightBlock(t, 'json'));
+  // An append to JSON is no longer the same document: plain mode draws it anew.
+  return resultado(avisos, aberturaDe('json', simples) + alertaJson, c, '</div>', simples, exibido, total, !simples);
 }

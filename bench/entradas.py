@@ -113,21 +113,42 @@ def cpp(r, linhas):
     return ("\n".join(saida) + "\n").encode()
 
 
+NIVEIS = ["INFO"] * 8 + ["DEBUG", "WARN", "ERROR"]
+
+
+def entrada_de_log(r, segundos):
+    """One entry of a server log, `segundos` into its day: a line, and the
+    lines of a stack trace after an error. Answers (entry, its second)."""
+    segundos += r.randint(0, 3)
+    nivel = r.choice(NIVEIS)
+    linha = "2024-06-%02d %02d:%02d:%02d.%03d %-5s [worker-%d] %s request=%08x ms=%d\n" % (
+        1 + segundos // 86400 % 28, segundos // 3600 % 24, segundos // 60 % 60, segundos % 60,
+        r.randint(0, 999), nivel, r.randint(1, 16), frase(r, 4, 12), r.getrandbits(32), r.randint(0, 2000))
+    if nivel == "ERROR":
+        linha += "".join("    at bench.%s.%s(%s.java:%d)\n" % (r.choice(PALAVRAS), r.choice(PALAVRAS),
+                                                             r.choice(PALAVRAS), r.randint(1, 900))
+                         for _ in range(r.randint(3, 9)))
+    return linha, segundos
+
+
+def linhas_de_log(r, n, segundos=0):
+    """At least `n` lines of the same log (an entry is not cut); answers
+    (text, lines, the last entry's second), to go on from there."""
+    partes = []
+    linhas = 0
+    while linhas < n:
+        entrada, segundos = entrada_de_log(r, segundos)
+        partes.append(entrada)
+        linhas += entrada.count("\n")
+    return "".join(partes), linhas, segundos
+
+
 def log(r, tamanho):
     partes = []
     total = 0
     segundos = 0
-    niveis = ["INFO"] * 8 + ["DEBUG", "WARN", "ERROR"]
     while total < tamanho:
-        segundos += r.randint(0, 3)
-        nivel = r.choice(niveis)
-        linha = "2024-06-%02d %02d:%02d:%02d.%03d %-5s [worker-%d] %s request=%08x ms=%d\n" % (
-            1 + segundos // 86400 % 28, segundos // 3600 % 24, segundos // 60 % 60, segundos % 60,
-            r.randint(0, 999), nivel, r.randint(1, 16), frase(r, 4, 12), r.getrandbits(32), r.randint(0, 2000))
-        if nivel == "ERROR":
-            linha += "".join("    at bench.%s.%s(%s.java:%d)\n" % (r.choice(PALAVRAS), r.choice(PALAVRAS),
-                                                                 r.choice(PALAVRAS), r.randint(1, 900))
-                             for _ in range(r.randint(3, 9)))
+        linha, segundos = entrada_de_log(r, segundos)
         partes.append(linha)
         total += len(linha)
     return ajustar("".join(partes).encode(), tamanho)

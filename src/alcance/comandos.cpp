@@ -12,15 +12,37 @@
 #include "alcance/seletores.hpp"
 #include "framework/textos.hpp"
 #include "platform/arquivo_regular.hpp"
+#include "platform/memoria.hpp"
 
 namespace alcance {
 
 namespace {
 
+constexpr std::uint64_t GRANDE_PARA_DEVOLVER = 1u << 20;
+
+// {tamanho, hash} of what the page already holds of the file, when it sent
+// them; anything else is no such thing, and the file is answered whole.
+std::optional<JaLido> ja_lido(const despacho::Argumentos& a) {
+  const framework::Json* v = a.bruto("desde", false);
+  if (!v || !v->is_object() || !v->contains("tamanho") || !v->contains("hash")) return std::nullopt;
+  const framework::Json& tamanho = v->at("tamanho");
+  const framework::Json& hash = v->at("hash");
+  if (!tamanho.is_number_unsigned() || !hash.is_string()) return std::nullopt;
+  return JaLido{tamanho.get<std::uint64_t>(), hash.get<std::string>()};
+}
+
 despacho::Resultado kl_read_file(const framework::Chamada& c, const despacho::Argumentos& a) {
   const std::string path = a.texto("path");
-  if (auto antecipada = tomar_leitura_antecipada(*c.app, path)) return despacho::sucesso(std::move(*antecipada));
-  auto r = ler_arquivo_de_texto(path, raizes_de(*c.app));
+  const std::optional<JaLido> desde = ja_lido(a);
+  if (!desde) {
+    if (auto antecipada = tomar_leitura_antecipada(*c.app, path)) return despacho::sucesso(std::move(*antecipada));
+  }
+  auto r = ler_arquivo_de_texto(path, raizes_de(*c.app), desde);
+  // The bytes of a large file, read whole and freed already when only what
+  // followed them goes back, go back to the system too.
+  if (const auto* p = std::get_if<FilePayload>(&r); p && p->desde && p->size >= GRANDE_PARA_DEVOLVER) {
+    platform::devolver_memoria_livre();
+  }
   if (auto* erro = std::get_if<ErroLeitura>(&r)) return despacho::falha(*erro);
   return despacho::sucesso(json(std::move(std::get<FilePayload>(r))));
 }

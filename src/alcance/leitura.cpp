@@ -102,6 +102,7 @@ framework::Json json(FilePayload&& p) {
   j["decode_perda"] = p.decode_perda;
   j["escrita_negada"] = p.escrita_negada;
   j["sensivel"] = p.sensivel;
+  if (p.desde) j["desde"] = *p.desde;
   return j;
 }
 
@@ -150,18 +151,19 @@ std::string megabytes(std::uint64_t bytes) {
   return std::string(buf, r.ptr);
 }
 
-std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, RaizesPermitidas& r) {
+std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, RaizesPermitidas& r,
+                                                           const std::optional<JaLido>& ja_lido) {
   NaCerca aberto = abrir_na_cerca(caminho, r);
   if (auto* recusa = std::get_if<Recusado>(&aberto)) return erro_de_cerca(std::move(recusa->texto));
   if (const auto* falta = std::get_if<Inalcancavel>(&aberto)) {
     if (falta->erro == ELOOP) return erro_de_io(std::string(NAO_APONTA_PARA_ARQUIVO));
     return erro_de_leitura(falta->erro, caminho);
   }
-  return ler_arquivo_de_texto(caminho, std::get<Aberto>(aberto), r);
+  return ler_arquivo_de_texto(caminho, std::get<Aberto>(aberto), r, ja_lido);
 }
 
 std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, const Aberto& aberto,
-                                                           RaizesPermitidas& r) {
+                                                           RaizesPermitidas& r, const std::optional<JaLido>& ja_lido) {
   const platform::ArquivoAberto& arquivo = aberto.arquivo;
   const struct stat& st = arquivo.metadados();
   if (arquivo.pasta())
@@ -180,7 +182,17 @@ std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& c
   FilePayload p;
   std::string hash;
   codificacao::TextoDecodificado d;
-  if (bytes.bytes.size() < HASH_EM_PARALELO_A_PARTIR_DE) {
+  // Bytes the caller holds, still at the start of a file that is UTF-8 as
+  // a whole: the decoder's rule for such a file is that its bytes are its
+  // text, so the text after them is the bytes after them.
+  const std::string_view todos = bytes.bytes;
+  if (ja_lido && ja_lido->tamanho > 0 && ja_lido->tamanho <= todos.size() && sem_marca(todos) &&
+      sha256_hex(todos.substr(0, ja_lido->tamanho)) == ja_lido->hash && codificacao::utf8_valido(todos)) {
+    hash = sha256_hex(todos);
+    p.eol_contagem = contar_fins_de_linha(todos);
+    p.desde = ja_lido->tamanho;
+    d = {std::string(todos.substr(ja_lido->tamanho)), "UTF-8", false, false};
+  } else if (bytes.bytes.size() < HASH_EM_PARALELO_A_PARTIR_DE) {
     hash = sha256_hex(bytes.bytes);
     d = codificacao::decodificar_bytes(std::move(bytes.bytes));
     p.eol_contagem = contar_fins_de_linha(d.texto);

@@ -33,6 +33,15 @@ ContagemDeFins contar_fins_de_linha(std::string_view texto);
 // "lf" when there is none, the one kind present, else "misto".
 std::string_view fim_de_linha(const ContagemDeFins& c);
 
+// What the caller already holds of a file it reads again: its first
+// `tamanho` bytes, whose SHA-256 is `hash`. A log read again and again
+// grows at its end: when those bytes are still there, only what follows
+// them needs to travel (`FilePayload::desde`).
+struct JaLido {
+  std::uint64_t tamanho = 0;
+  std::string hash;
+};
+
 struct FilePayload {
   std::string name;
   std::string path;
@@ -48,8 +57,13 @@ struct FilePayload {
   bool decode_perda = false;
   bool escrita_negada = false;
   bool sensivel = false;
+  // Set when `text` is only what follows the bytes the caller held (the
+  // whole file being those bytes and then the text, all of it UTF-8): their
+  // count. Everything else describes the whole file.
+  std::optional<std::uint64_t> desde;
 };
-// The answer object, keys in the order above. Moves the text.
+// The answer object, keys in the order above (`desde` last, only when set).
+// Moves the text.
 framework::Json json(FilePayload&& p);
 
 // The last name of a path as text; the whole path when it has none ("/",
@@ -73,11 +87,16 @@ std::string megabytes(std::uint64_t bytes);
 // at meanwhile is read. Regular files only; at most the ceiling plus one byte
 // is read. A refusal of the fence has codigo "cerca", every other failure
 // "io".
-std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, RaizesPermitidas& r);
+// With `ja_lido`, the text answered is only what follows those bytes when
+// they are still the file's first ones and the file is UTF-8 without a
+// byte-order mark; any other file is answered whole.
+std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, RaizesPermitidas& r,
+                                                           const std::optional<JaLido>& ja_lido = std::nullopt);
 
 // The same for a file another rule opened (a document's link); `caminho`
 // names it in the payload. Every failure has codigo "io".
 std::variant<FilePayload, ErroLeitura> ler_arquivo_de_texto(const std::string& caminho, const Aberto& aberto,
-                                                           RaizesPermitidas& r);
+                                                           RaizesPermitidas& r,
+                                                           const std::optional<JaLido>& ja_lido = std::nullopt);
 
 }  // namespace alcance

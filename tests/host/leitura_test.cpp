@@ -133,6 +133,48 @@ TEST_F(LerArquivo, PayloadFieldsInOrder) {
   EXPECT_TRUE(r.valor["modified"].is_number_float());
 }
 
+// A log read again: the page sends what it holds of the file (its size and
+// hash), and only what follows comes back while those bytes are still the
+// file's first; the payload describes the whole file all the same.
+TEST_F(LerArquivo, AFileThatOnlyGrewSendsWhatFollowsWhatThePageHolds) {
+  const std::string antes = "linha 1\r\n\xC3\xA9 2\r";
+  const std::string depois = antes + "\nlinha 3\n";
+  struct Caso {
+    const char* nome;
+    std::string arquivo;
+    Json desde;
+    bool so_o_resto;
+  };
+  const Caso casos[] = {
+      {"grew", depois, Json{{"tamanho", antes.size()}, {"hash", sha256(antes)}}, true},
+      {"unchanged", antes, Json{{"tamanho", antes.size()}, {"hash", sha256(antes)}}, true},
+      {"rewritten", "outra " + depois, Json{{"tamanho", antes.size()}, {"hash", sha256(antes)}}, false},
+      {"shorter than what the page holds", "linha", Json{{"tamanho", antes.size()}, {"hash", sha256(antes)}}, false},
+      {"not UTF-8 any more", depois + "\xFF", Json{{"tamanho", antes.size()}, {"hash", sha256(antes)}}, false},
+      {"a byte-order mark", "\xEF\xBB\xBF" + depois,
+       Json{{"tamanho", antes.size() + 3}, {"hash", sha256("\xEF\xBB\xBF" + antes)}}, false},
+      {"no count", depois, Json{{"hash", sha256(antes)}}, false},
+      {"not an object", depois, Json("x"), false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string caminho = arquivo("servico.log", c.arquivo);
+    auto inteiro = ler(caminho);
+    auto r = chamar("kl_read_file", Json{{"path", caminho}, {"desde", c.desde}});
+    ASSERT_TRUE(r.ok && inteiro.ok) << r.valor;
+    if (!c.so_o_resto) {
+      EXPECT_EQ(r.valor, inteiro.valor);
+      continue;
+    }
+    EXPECT_EQ(r.valor["desde"], antes.size());
+    EXPECT_EQ(r.valor["text"], c.arquivo.substr(antes.size()));
+    // Everything else is the whole file's, as a whole read tells it.
+    r.valor.erase("desde");
+    r.valor["text"] = inteiro.valor["text"];
+    EXPECT_EQ(r.valor.dump(), inteiro.valor.dump());
+  }
+}
+
 TEST_F(LerArquivo, ContentsDecideEncodingMarkEndingsAndLoss) {
   struct Caso {
     const char* nome;

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { urlDoModulo } from './ambiente.mjs';
-import { montarVista, shell, linha, abrir } from './documento.mjs';
+import { montarVista, shell, linha, abrir, fecharAbas } from './documento.mjs';
 
 await montarVista([
   'folding', 'tema', 'sumario', 'marcas', 'tabs-drag', 'doc-view', 'leitura', 'abas', 'editor-externo',
@@ -110,4 +110,50 @@ test('JSON blocks are labelled with their direct children, shown after the brack
   assert.equal(span.getAttribute('data-rotulo'), '3 chaves }');
   assert.equal(span.nextSibling.data, '\n');
   assert.equal(linha(2).textContent, '  "a": {\n', 'nothing of the label is text');
+});
+
+// What a fresh draw of a text shows, to compare a redraw in place with.
+async function desenhoNovo(nome, texto) {
+  await abrir(nome, texto, { size: texto.length });
+  const code = shell().querySelector('.render pre > code');
+  const r = {
+    linhas: Array.from(code.children, (l) => [l.className, l.getAttribute('data-ln'), l.textContent,
+      l.getAttribute('data-fold-end')]),
+    nota: shell().querySelector('.doc-meta .doc-note').textContent,
+    aviso: shell().querySelector('.doc-meta .doc-warn')?.textContent ?? null,
+  };
+  await fecharAbas();
+  return r;
+}
+
+test('a file read again is drawn in place: what did not change keeps its elements, the rest is as drawn afresh', async () => {
+  const { applyReloadedText } = await import(urlDoModulo('leitura.js'));
+  const log = (de, ate) => Array.from({ length: ate - de }, (_, i) => `${de + i} GET /x\n    at y.z(${i})\n`).join('');
+  const plano = log(0, 10010);
+  const casos = [
+    // [name, file, old text, new text, index of a line element that must stay]
+    ['lines appended to numbered text', 'a.log', log(0, 50), log(0, 80), 0],
+    ['a partial last line completed', 'b.log', log(0, 50) + '51 GE', log(0, 50) + '51 GET /x\n52\n', 0],
+    ['a line in the middle rewritten', 'c.log', log(0, 50), log(0, 20) + 'novo\n' + log(20, 50).slice(log(20, 50).indexOf('\n') + 1), 0],
+    ['lines removed at the end', 'd.log', log(0, 50), log(0, 30), 0],
+    ['highlighted source rewritten', 'e.cpp', 'int a() {\n  return 1;\n}\nint b() {\n  return 2;\n}\n',
+      'int a() {\n  return 1;\n}\nint b() {\n  return 3;\n}\n', 0],
+    ['lines appended in plain mode', 'f.log', plano, plano + log(10010, 10450), 0],
+  ];
+  for (const [nome, arquivo, antes, depois, fica] of casos) {
+    const esperado = await desenhoNovo(arquivo, depois);
+    const tab = await abrir(arquivo, antes);
+    const render = shell().querySelector('.render');
+    const code = render.querySelector('pre > code');
+    const mantida = code.children[fica];
+    assert.equal(applyReloadedText(tab, { text: depois, modified: 2, size: depois.length, hash: 'h' + nome }), true);
+    assert.equal(shell().querySelector('.render'), render, nome + ': the render stays');
+    assert.equal(code.children[fica], mantida, nome + ': an unchanged line stays');
+    assert.equal(code.textContent, depois.replace(/\n$/, '') + (depois.endsWith('\n') ? '\n' : ''), nome);
+    assert.deepEqual(Array.from(code.children, (l) => [l.className, l.getAttribute('data-ln'), l.textContent,
+      l.getAttribute('data-fold-end')]), esperado.linhas, nome);
+    assert.equal(shell().querySelector('.doc-meta .doc-note').textContent, esperado.nota, nome);
+    assert.equal(shell().querySelector('.doc-meta .doc-warn')?.textContent ?? null, esperado.aviso, nome);
+    await fecharAbas();
+  }
 });

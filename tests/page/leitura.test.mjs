@@ -17,7 +17,7 @@ await ligarFuncionalidades(['atalhos',
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'seletores', 'editor-externo', 'edicao',
 ]);
-const { looksBinary, FORMATO_CONHECIDO, abrirCaminhos, ingestPath, reloadTab } = await import(urlDoModulo('leitura.js'));
+const { looksBinary, FORMATO_CONHECIDO, abrirCaminhos, ingestPath, reloadTab, bytesEmUtf8 } = await import(urlDoModulo('leitura.js'));
 const { metaDoPayload, aplicarMetaDoDisco } = await import(urlDoModulo('resposta-de-leitura.js'));
 const { EXT_BINARIAS } = await import(urlDoModulo('catalog.js'));
 const { nomeDaPasta, pastaDoCaminho, pastaContem } = caminhos;
@@ -436,4 +436,70 @@ test('path helpers on POSIX paths, where "\\" is part of a name', () => {
   assert.equal(pastaContem('/', '/etc/x'), true);
   assert.equal(pastaContem('', '/a'), false);
   assert.equal(pastaContem('/a', ''), false);
+});
+
+test('a file that only grew is asked for what follows what the tab holds; past the ceiling only its size is asked', async () => {
+  recomecar();
+  const arquivos = { '/w/s.log': { text: 'a\n', meta: { encoding: 'UTF-8' } }, '/w/w.log': { text: 'x\n', meta: { encoding: 'windows-1252' } } };
+  let tamanhoNoDisco = null;
+  const ponte = hostDeArquivos(arquivos, {
+    // What the host does with `desde`: the bytes the tab holds are still the
+    // file's first ones, so only the rest travels.
+    kl_read_file: ({ path, desde }) => {
+      const f = arquivos[path];
+      const p = payload(path, f.text, f.meta);
+      const base = desde ? f.text.slice(0, desde.tamanho) : null;
+      if (base !== null && 'h:' + base === desde.hash) return Promise.resolve({ ...p, text: f.text.slice(desde.tamanho), desde: desde.tamanho });
+      return Promise.resolve(p);
+    },
+    kl_stat: ({ path }) => Promise.resolve({ modified: arquivos[path].meta.modified ?? 1000, size: tamanhoNoDisco ?? arquivos[path].text.length }),
+  });
+  await ingestPath('/w/w.log');
+  const legado = estado.activeTab;
+  await ingestPath('/w/s.log');
+  const tab = estado.activeTab;
+  const leituras = () => ponte.chamadas.filter((c) => c.cmd === 'kl_read_file').map((c) => c.args.desde ?? null);
+
+  // The size the file had before the read may be short of the bytes read
+  // (the log was written to meanwhile): what the tab holds is its bytes.
+  arquivos['/w/s.log'] = { text: 'a\nb\n', meta: { encoding: 'UTF-8', modified: 2000, size: 3 } };
+  assert.equal(await reloadTab(tab, false), true);
+  assert.deepEqual(leituras().at(-1), { tamanho: 2, hash: 'h:a\n' });
+  assert.equal(tab.text, 'a\nb\n');
+  assert.equal(tab.hash, 'h:a\nb\n');
+  arquivos['/w/s.log'] = { text: 'a\nb\nc\n', meta: { encoding: 'UTF-8', modified: 3000 } };
+  assert.equal(await reloadTab(tab, false), true);
+  assert.deepEqual(leituras().at(-1), { tamanho: 4, hash: 'h:a\nb\n' });
+  arquivos['/w/s.log'] = { text: 'a\nb\n', meta: { encoding: 'UTF-8', modified: 4000 } };
+  assert.equal(await reloadTab(tab, false), true);
+  assert.equal(shell().querySelector('.doc-note').textContent.startsWith('2 linhas'), true);
+
+  // A text not read as UTF-8 is not its bytes: it is read whole.
+  arquivos['/w/w.log'] = { text: 'x\ny\n', meta: { encoding: 'windows-1252', modified: 2000 } };
+  assert.equal(await reloadTab(legado, true), true);
+  assert.equal(leituras().at(-1), null);
+
+  // Past the ceiling: the view keeps its text, the bar says so while the
+  // file grows, and only its size is asked for until it is back under.
+  const aviso = () => shell().querySelector('.doc-meta .doc-teto')?.textContent ?? null;
+  const lidas = leituras().length;
+  for (const mb of [25.5, 26]) {
+    tamanhoNoDisco = mb * 1048576;
+    arquivos['/w/s.log'].meta.modified += 1000;
+    assert.equal(await reloadTab(tab, false), false);
+    assert.match(aviso(), new RegExp(`\\(${mb.toFixed(1)} MB\\).*2 linhas`));
+    assert.equal(tab.text, 'a\nb\n');
+  }
+  assert.equal(leituras().length, lidas);
+  tamanhoNoDisco = null;
+  arquivos['/w/s.log'] = { text: 'novo\n', meta: { encoding: 'UTF-8', modified: 9000 } };
+  assert.equal(await reloadTab(tab, false), true);
+  assert.equal(aviso(), null);
+  assert.equal(tab.text, 'novo\n');
+});
+
+test('a text counts its bytes as UTF-8 writes it', () => {
+  for (const t of ['', 'abc', 'é', 'ação\n', '€', '😀', 'a😀b\u07ff\u0800\uffff']) {
+    assert.equal(bytesEmUtf8(t), new TextEncoder().encode(t).length, t);
+  }
 });

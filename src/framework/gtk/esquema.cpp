@@ -5,9 +5,24 @@
 
 #include <memory>
 
+#include "platform/memoria.hpp"
+
 namespace framework::gtk {
 
 namespace {
+
+// From this size on (packed: the text it came from was about three times
+// as large, and was copied on its way here), the memory an answer held goes
+// back to the system once the page has read it: the largest answers are
+// files of tens of megabytes, read again and again while a log grows.
+constexpr std::size_t GRANDE_PARA_DEVOLVER = 256u << 10;
+
+void soltar_corpo(gpointer p) {
+  auto* corpo = static_cast<std::string*>(p);
+  const bool grande = corpo->size() >= GRANDE_PARA_DEVOLVER;
+  delete corpo;
+  if (grande) platform::devolver_memoria_livre();
+}
 
 void recusar(WebKitURISchemeRequest* req, const std::string& motivo) {
   std::unique_ptr<GError, decltype(&g_error_free)> e(
@@ -24,8 +39,7 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
   auto responder = [req, app](std::string corpo, const std::string& tipo, const std::string* politica,
                               bool guardavel) {
     auto* guardado = new std::string(std::move(corpo));
-    Bytes bytes(g_bytes_new_with_free_func(guardado->data(), guardado->size(),
-                                           [](gpointer p) { delete static_cast<std::string*>(p); }, guardado));
+    Bytes bytes(g_bytes_new_with_free_func(guardado->data(), guardado->size(), soltar_corpo, guardado));
     Ref<GInputStream> fluxo = Ref<GInputStream>::adotar(g_memory_input_stream_new_from_bytes(bytes.get()));
     gint64 tam = static_cast<gint64>(g_bytes_get_size(bytes.get()));
     Ref<WebKitURISchemeResponse> resp =
