@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 import time
 import unittest
+from collections import Counter
+from html import unescape as html_unescape
 
 from harness import Kelvaro, focus_window, show_tab, tab_names, wait_for, write
 
@@ -24,6 +26,27 @@ def fonte_longa():
         linhas.append(f"def bloco_{b:03d}():")
         linhas.extend(f"    valor_{b:03d}_{i} = {i}" for i in range(1, 10))
     return "\n".join(linhas) + "\n"
+
+
+def markdown_longo():
+    """A long Markdown file: headings, paragraphs that wrap over several
+    lines, lists and code blocks, with a numbered word (md0001, ...) on each
+    line it prints. Answers the text and the words."""
+    palavras = []
+
+    def palavra():
+        palavras.append(f"md{len(palavras) + 1:04d}")
+        return palavras[-1]
+
+    partes = ["# Relatorio longo\n"]
+    for secao in range(12):
+        partes.append(f"## Secao {palavra()}\n")
+        for paragrafo in range(6):
+            recheio = "alfa beta gama delta epsilon zeta eta teta iota kapa lambda mi ni"
+            partes.append(" ".join(f"{palavra()} {recheio}" for _ in range(4)) + "\n")
+        partes.append("\n".join(f"- item {palavra()}" for _ in range(4)) + "\n")
+        partes.append("```\n" + "\n".join(f"codigo {palavra()} = {i}" for i in range(5)) + "\n```\n")
+    return "\n".join(partes), palavras
 
 
 def pdfinfo(caminho):
@@ -46,6 +69,15 @@ def texto(caminho, primeira=None, ultima=None):
 def paginas(caminho):
     """The text of each page."""
     return [texto(caminho, n, n) for n in range(1, pdfinfo(caminho)["paginas"] + 1)]
+
+
+def palavras_com_caixas(caminho, pagina):
+    """(text, xMin, yMin, xMax, yMax) of every word on a page, in points."""
+    html = subprocess.run(["pdftotext", "-bbox", "-f", str(pagina), "-l", str(pagina), caminho, "-"],
+                          capture_output=True, text=True, check=True).stdout
+    return [(html_unescape(m.group(5)), float(m.group(1)), float(m.group(2)), float(m.group(3)), float(m.group(4)))
+            for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
+                                 html)]
 
 
 def caixa_da_palavra(caminho, palavra, pagina=1):
@@ -71,6 +103,9 @@ class ImpressaoTest(unittest.TestCase):
                       "```\ncodigo dentro do bloco\nse a -> b != c => d\n```\n\n- item Capivara\n")
         cls.fonte = os.path.join(cls.pasta, "longo.py")
         write(cls.fonte, fonte_longa())
+        cls.md_longo = os.path.join(cls.pasta, "relatorio-longo.md")
+        texto_md, cls.palavras_md = markdown_longo()
+        write(cls.md_longo, texto_md)
         cls.saida = None
 
         def preparar(k):
@@ -80,9 +115,9 @@ class ImpressaoTest(unittest.TestCase):
             os.makedirs(cls.temporaria)
             k.env["TMPDIR"] = cls.temporaria
 
-        cls.k = Kelvaro(args=[cls.md, cls.fonte], before_start=preparar)
-        wait_for(lambda: cls.k.js("return document.querySelectorAll('#tabbar .tab').length") == 2,
-                 what="two tabs")
+        cls.k = Kelvaro(args=[cls.md, cls.fonte, cls.md_longo], before_start=preparar)
+        wait_for(lambda: cls.k.js("return document.querySelectorAll('#tabbar .tab').length") == 3,
+                 what="three tabs")
         cls.n = 0
 
     @classmethod
@@ -205,6 +240,42 @@ class ImpressaoTest(unittest.TestCase):
         self.assertGreater(x, 595 / 2)
         self.assertGreater(y, base + 2 * PT_POR_MM)
 
+    def test_every_line_is_on_paper_once_between_the_header_and_the_footer(self):
+        """With the default preferences on A4 (12 mm margins, 20 mm of header
+        and 13 mm of footer), the body fills the room between them on every
+        page but the last: none of its lines lies under the footer or off
+        the paper, none is printed twice."""
+        topo, base = 32 * PT_POR_MM, 842 - 25 * PT_POR_MM
+        linhas_da_fonte = fonte_longa().splitlines()
+        casos = [
+            ("longo.py", re.compile(r"(?:def bloco|valor)_\d{3}"),
+             lambda textos: Counter(l for t in textos for l in re.findall(
+                 r"def bloco_\d{3}\(\):|valor_\d{3}_\d = \d", t)),
+             linhas_da_fonte),
+            ("relatorio-longo.md", re.compile(r"md\d{4}"),
+             lambda textos: Counter(p for t in textos for p in re.findall(r"\bmd\d{4}\b", t)),
+             self.palavras_md),
+        ]
+        self.k.js("localStorage.setItem('kl-print-size', 'A4');")
+        for aba, do_corpo, contar, esperadas in casos:
+            with self.subTest(aba=aba):
+                show_tab(self.k, aba)
+                caminho = self.imprimir_pelo_botao()
+                textos = paginas(caminho)
+                self.assertGreater(len(textos), 3)
+                vezes = contar(textos)
+                self.assertEqual([l for l in esperadas if vezes[l.strip()] != 1], [],
+                                 "lines missing from the paper or printed twice")
+                self.assertEqual(sum(vezes.values()), len(esperadas))
+                # Every row of the body, its line number too, lies between
+                # the header's room and the footer's.
+                for n in range(1, len(textos) + 1):
+                    palavras = palavras_com_caixas(caminho, n)
+                    linhas_do_corpo = {round(p[2]) for p in palavras if do_corpo.search(p[0])}
+                    fora = [p for p in palavras if round(p[2]) in linhas_do_corpo
+                            and (p[2] < topo - 0.5 or p[4] > base + 0.5)]
+                    self.assertEqual(fora, [], f"page {n}: body words in the margins")
+
     def test_each_switch_off_takes_its_box_off_every_page(self):
         show_tab(self.k, "longo.py")
         caixas = {
@@ -268,7 +339,7 @@ class ImpressaoTest(unittest.TestCase):
             timeout=20, what="the refusal's note")
         self.assertIn("def bloco_199():", texto(self.pdf_impresso()))
         # The web process lived through both: the page answers and prints.
-        self.assertEqual(self.k.js("return document.querySelectorAll('#tabbar .tab').length"), 2)
+        self.assertEqual(self.k.js("return document.querySelectorAll('#tabbar .tab').length"), 3)
         self.assertIn("def bloco_000():", texto(self.imprimir({"papel": "A4"})))
         self.assertNotIn("[impressao]", self.k.log())
 
