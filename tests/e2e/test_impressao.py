@@ -314,6 +314,36 @@ class ImpressaoTest(unittest.TestCase):
         self.assertIn("Page 1 of 1", t)
         self.assertIn("Zebracorno", t)
 
+    def test_a_header_line_prints_on_one_line_cut_and_in_the_order_of_its_text(self):
+        """A 20 KB path ends in an ellipsis on one line within the header's
+        room, its folders giving way before the file's name, as a tab's label
+        does; a right-to-left override in a name prints as a mark and leaves
+        the rest of the header in order."""
+        show_tab(self.k, "longo.py")
+        longo = "".join(f"/pasta{i:04d}" for i in range(2200)) + "/fim.md"
+        self.assertGreater(len(longo), 20000)
+        cabecalho = {"nome": "ab\u202edc.md \u2067x\u2069\u2028y", "caminho": longo,
+                     "carimbo": "Printed \u202etsal", "pagina": "Page {n} of {total}"}
+        caminho = self.imprimir({"papel": "A4"}, cabecalho)
+        textos = paginas(caminho)
+        self.assertGreater(len(textos), 10)
+        topo = 32 * PT_POR_MM
+        for n, t in enumerate(textos, 1):
+            with self.subTest(pagina=n):
+                self.assertIn("ab\ufffddc.md \ufffdx\ufffd\ufffdy", t)
+                self.assertIn("Printed \ufffdtsal", t)
+                self.assertIn(f"Page {n} of {len(textos)}", t)
+                linha = [l for l in t.splitlines() if "/pasta0000" in l]
+                self.assertEqual(len(linha), 1, linha)
+                self.assertRegex(linha[0], r"^\s*/pasta0000/pasta0001/\S*\u2026\s?/fim\.md\s*$")
+                palavras = palavras_com_caixas(caminho, n)
+                cabeca = [p for p in palavras if "pasta0000" in p[0] or "fim.md" in p[0] or "dc.md" in p[0]]
+                self.assertTrue(cabeca)
+                for p in cabeca:
+                    self.assertGreaterEqual(p[2], 0, p)
+                    self.assertLessEqual(p[4], topo, p)
+                    self.assertLessEqual(p[3], 595 - 12 * PT_POR_MM + 1, p)
+
     def test_printed_text_copies_as_it_reads(self):
         """The text face's contextual forms (the colon between digits, code
         arrows) and ligatures keep their characters in the PDF."""
