@@ -5,6 +5,7 @@ footer on every page, one print of a window at a time."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -111,9 +112,8 @@ class ImpressaoTest(unittest.TestCase):
         def preparar(k):
             cls.saida = os.path.join(k.home, "saida.pdf")
             k.env[PDF_VAR] = cls.saida
-            cls.temporaria = os.path.join(k.home, "tmp")
-            os.makedirs(cls.temporaria)
-            k.env["TMPDIR"] = cls.temporaria
+            # The instance's own temporary folder.
+            cls.temporaria = k.env["TMPDIR"]
 
         cls.k = Kelvaro(args=[cls.md, cls.fonte, cls.md_longo], before_start=preparar)
         wait_for(lambda: cls.k.js("return document.querySelectorAll('#tabbar .tab').length") == 3,
@@ -483,6 +483,70 @@ class DialogoDeImpressaoTest(unittest.TestCase):
             self.assertIn(trecho, t)
         self.assertEqual(sorted(os.listdir(self.pasta)), ["nota.md", "nota.pdf"])
         self.assertNotIn("[impressao]", self.k.log())
+
+
+class TemporariosDaImpressaoTest(unittest.TestCase):
+    """The laid-out document lies in a folder of its own in the temporary
+    folder while the print is under way, and goes however the program ends:
+    a quit while the print dialog is open removes it, and the start after a
+    kill removes what the killed run left."""
+
+    def setUp(self):
+        self.pasta = tempfile.mkdtemp(prefix="kl-print-tmp-")
+        self.addCleanup(shutil.rmtree, self.pasta, True)
+        self.temporaria = os.path.join(self.pasta, "tmp")
+        os.makedirs(self.temporaria)
+        self.fonte = os.path.join(self.pasta, "longo.py")
+        write(self.fonte, fonte_longa())
+        self.k = None
+        self.addCleanup(lambda: self.k and self.k.close())
+
+    def iniciar(self, pdf=None):
+        def preparar(k):
+            k.env["TMPDIR"] = self.temporaria
+            if pdf:
+                k.env[PDF_VAR] = pdf
+            else:
+                k.env.pop(PDF_VAR, None)
+        self.k = Kelvaro(args=[self.fonte], before_start=preparar)
+        wait_for(lambda: "longo.py" in tab_names(self.k), timeout=20, what="the document's tab")
+        show_tab(self.k, "longo.py")
+
+    def sobras(self):
+        """What the temporary folder holds, its folders' files too."""
+        achados = []
+        for raiz, pastas, arquivos in os.walk(self.temporaria):
+            achados += [os.path.relpath(os.path.join(raiz, n), self.temporaria) for n in pastas + arquivos]
+        return sorted(achados)
+
+    def esperar_o_fim(self):
+        wait_for(lambda: self.k.pid() is None, timeout=30, what="the program's end")
+
+    def test_a_quit_while_the_print_dialog_is_open_leaves_nothing(self):
+        self.iniciar()
+        self.assertEqual(self.k.invoke("kl_print", {"cabecalho": {}, "pagina": {"papel": "A4"}}), ("ok", None))
+        wait_for(lambda: self.k.windows("^Print$"), timeout=60, what="the print dialog")
+        # The whole document waits there while the user decides.
+        self.assertRegex(" ".join(self.sobras()), r"kelvaro-impressao-\w{6}/paginas\.pdf")
+        os.kill(self.k.pid(), signal.SIGTERM)
+        self.esperar_o_fim()
+        self.assertEqual(self.sobras(), [])
+
+    def test_the_start_after_a_kill_during_a_print_removes_what_it_left(self):
+        destino = os.path.join(self.pasta, "saida.pdf")
+        self.iniciar(pdf=destino)
+        self.assertEqual(self.k.invoke("kl_print", {"cabecalho": {}, "pagina": {"papel": "A4"}}), ("ok", None))
+        wait_for(lambda: any(s.endswith("/paginas.pdf") for s in self.sobras()), timeout=60,
+                 what="the print under way")
+        os.kill(self.k.pid(), signal.SIGKILL)
+        self.esperar_o_fim()
+        self.assertTrue(self.sobras(), "the killed print left nothing to clear")
+        self.k.close()
+        self.iniciar()
+        wait_for(lambda: self.sobras() == [], timeout=20, what="the leftovers gone")
+        self.assertRegex(self.k.log(), r"\[impressao\] sobra apagada: .*/kelvaro-impressao-\w{6}")
+        # Nothing of the print beside its target either.
+        self.assertEqual(sorted(os.listdir(self.pasta)), ["longo.py", "tmp"])
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@
 // does not draw, with the page numbers only the finished layout knows.
 #include "framework/gtk/interno.hpp"
 
-#include <glib/gstdio.h>
+#include <gio/gio.h>
 #include <poppler.h>
 
 #include <algorithm>
@@ -13,8 +13,12 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "framework/tarefas.hpp"
+#include "platform/erro_do_sistema.hpp"
+#include "platform/log.hpp"
+#include "platform/pastas_de_trabalho.hpp"
 
 namespace framework::gtk {
 
@@ -23,6 +27,9 @@ namespace {
 constexpr double PT_POR_MM = 72.0 / 25.4;
 // Between the bottom boxes when both are there.
 constexpr double VAO_ENTRE_CAIXAS_MM = 3;
+// Each job's folder in the temporary folder: the whole document, laid out,
+// lies there until the job ends.
+constexpr std::string_view PREFIXO_DA_PASTA = "kelvaro-impressao-";
 
 // One print job, from the request to its end. It names its window by
 // number: the window can close while WebKit lays the page out.
@@ -31,9 +38,11 @@ struct Trabalho {
   std::uint64_t janela = 0;
   Impressao pedido;
   std::shared_ptr<bool> em_andamento;  // the window's own flag, cleared at the end
-  std::string pasta;                   // private, holds the laid-out PDF until the end
+  // Private; holds the laid-out PDF and, for `arquivo_pdf`, the printed one
+  // until it is complete.
+  std::optional<platform::PastaDeTrabalho> pasta;
   std::string paginas_pdf;
-  std::string parcial;  // where `arquivo_pdf` is written until complete
+  std::string impresso;  // for `arquivo_pdf`, until it is whole
   // WebKit does not keep its operation alive while it prints, so the job
   // holds it until WebKit says it finished.
   Ref<WebKitPrintOperation> web;
@@ -45,16 +54,33 @@ struct Trabalho {
   bool terminou = false;
 };
 
-void apagar_pasta(const std::string& pasta) {
-  if (pasta.empty()) return;
-  if (GDir* d = g_dir_open(pasta.c_str(), 0, nullptr)) {
-    while (const char* nome = g_dir_read_name(d)) {
-      Texto caminho(g_build_filename(pasta.c_str(), nome, nullptr));
-      g_remove(caminho.get());
-    }
-    g_dir_close(d);
+// The jobs under way, whose folders the program's end removes: a job whose
+// dialog is still open then never hears its end. Main thread.
+std::set<Trabalho*>& trabalhos() {
+  static std::set<Trabalho*> t;
+  return t;
+}
+
+// The printed file moved to `destino`. Across file systems it is copied
+// beside the target under another name and renamed there, so the target
+// appears whole.
+std::optional<std::string> entregar(const std::string& impresso, const std::string& destino) {
+  if (std::rename(impresso.c_str(), destino.c_str()) == 0) return std::nullopt;
+  if (errno != EXDEV) return "rename " + destino + ": " + std::string(g_strerror(errno));
+  const std::string parcial = destino + ".parcial";
+  auto de = Ref<GFile>::adotar(g_file_new_for_path(impresso.c_str()));
+  auto para = Ref<GFile>::adotar(g_file_new_for_path(parcial.c_str()));
+  ErroG e;
+  if (!g_file_copy(de.get(), para.get(), G_FILE_COPY_OVERWRITE, nullptr, nullptr, nullptr, &e)) {
+    std::remove(parcial.c_str());
+    return e.texto("?");
   }
-  g_rmdir(pasta.c_str());
+  if (std::rename(parcial.c_str(), destino.c_str()) != 0) {
+    std::string erro = "rename " + destino + ": " + std::string(g_strerror(errno));
+    std::remove(parcial.c_str());
+    return erro;
+  }
+  return std::nullopt;
 }
 
 // Ends the job once. The objects go on a later turn: this can run inside
@@ -62,11 +88,10 @@ void apagar_pasta(const std::string& pasta) {
 void terminar(Trabalho* t) {
   if (t->terminou) return;
   t->terminou = true;
-  apagar_pasta(t->pasta);
+  trabalhos().erase(t);
   const auto& pdf = t->pedido.arquivo_pdf;
-  if (pdf && !t->erro && std::rename(t->parcial.c_str(), pdf->c_str()) != 0)
-    t->erro = "rename " + t->parcial + ": " + std::string(g_strerror(errno));
-  if (pdf && t->erro) std::remove(t->parcial.c_str());
+  if (pdf && !t->erro) t->erro = entregar(t->impresso, *pdf);
+  if (t->pasta) t->pasta->remover();
   *t->em_andamento = false;
   auto ao_terminar = std::move(t->ao_terminar);
   const std::optional<std::string> erro = t->erro;
@@ -308,7 +333,7 @@ void imprimir_paginas(Trabalho* t) {
   // The dialog answers through the operation's signals: a dialog run in a
   // loop of its own would nest every other window's work inside it.
   gtk_print_operation_set_allow_async(op, TRUE);
-  if (para_arquivo) gtk_print_operation_set_export_filename(op, t->parcial.c_str());
+  if (para_arquivo) gtk_print_operation_set_export_filename(op, t->impresso.c_str());
   g_signal_connect(op, "draw-page", G_CALLBACK(ao_desenhar), t);
   g_signal_connect(op, "done", G_CALLBACK(ao_concluir), t);
   ErroG erro;
@@ -366,9 +391,8 @@ std::optional<std::string> JanelaGtk::imprimir(const Impressao& imp,
   tarefas::exigir_thread_principal("Janela::imprimir");
   if (!view_ || !janela_) return JANELA_NAO_ENCONTRADA.com({rotulo_});
   if (*imprimindo_) return std::string(std::string_view(IMPRESSAO_EM_ANDAMENTO));
-  ErroG e;
-  Texto pasta(g_dir_make_tmp("kelvaro-impressao-XXXXXX", &e));  // 0700
-  if (!pasta) return PASTA_TEMPORARIA.com({e.texto("?")});
+  auto pasta = platform::PastaDeTrabalho::criar(g_get_tmp_dir(), PREFIXO_DA_PASTA);
+  if (!pasta.ok()) return PASTA_TEMPORARIA.com({platform::texto_do_sistema(pasta.erro())});
   auto* t = new Trabalho;
   t->app = &app_;
   t->janela = numero_;
@@ -378,13 +402,26 @@ std::optional<std::string> JanelaGtk::imprimir(const Impressao& imp,
   for (CaixaDeMargem& c : t->pedido.caixas)
     for (std::string& linha : c.linhas) linha = linha_para_o_papel(linha, c.caminhos);
   t->em_andamento = imprimindo_;
-  t->pasta = pasta.get();
-  t->paginas_pdf = t->pasta + "/paginas.pdf";
-  if (imp.arquivo_pdf) t->parcial = *imp.arquivo_pdf + ".parcial";
+  t->paginas_pdf = pasta.valor().caminho() + "/paginas.pdf";
+  t->impresso = pasta.valor().caminho() + "/impresso.pdf";
+  t->pasta = std::move(pasta).valor();
   t->ao_terminar = std::move(ao_terminar);
   *imprimindo_ = true;
+  trabalhos().insert(t);
   dispor(t, view_);
   return std::nullopt;
+}
+
+void limpar_sobras_de_impressao() {
+  platform::limpar_pastas_de_trabalho(g_get_tmp_dir(), PREFIXO_DA_PASTA, [](const std::string& linha) {
+    platform::log_linha("[impressao] " + linha);
+  });
+}
+
+void encerrar_impressoes() {
+  for (Trabalho* t : trabalhos())
+    if (t->pasta) t->pasta->remover();
+  trabalhos().clear();
 }
 
 }  // namespace framework::gtk
