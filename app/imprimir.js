@@ -10,7 +10,13 @@ import { currentDoc, edicaoSuja, textoDoEditor } from './estado.js';
 import { lerPref } from './preferencias.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
-import { argumentosDeImprimir, dadosDaImpressao, lerPreferenciasDeImpressao, linhasDoPapel } from './impressao.js';
+import {
+  MARGEM_PADRAO,
+  argumentosDeImprimir,
+  dadosDaImpressao,
+  lerPreferenciasDeImpressao,
+  linhasDoPapel,
+} from './impressao.js';
 import { registrarAcao } from './acoes.js';
 
 function linhaDoPapel(classe, texto) {
@@ -53,6 +59,17 @@ function textoDaEdicaoNoPapel(texto) {
   bloco.textContent = texto;
 }
 
+// A browser without the host has no page setup of ours: its paper gets the
+// default margin. With the host this rule must not exist, as the engine
+// would size every page by it rather than by the host's page setup.
+function margemDoNavegador() {
+  if (document.getElementById('printMargin')) return;
+  const estilo = document.createElement('style');
+  estilo.id = 'printMargin';
+  estilo.textContent = `@page{margin:${MARGEM_PADRAO}mm}`;
+  document.head.append(estilo);
+}
+
 export async function imprimirDocumento() {
   const doc = currentDoc;
   if (!doc) return false;
@@ -64,6 +81,7 @@ export async function imprimirDocumento() {
   textoDaEdicaoNoPapel(texto);
   if (!hasNativeBridge()) {
     escreverPapel(linhasDoPapel({ aba, naoSalvo, prefs, dados }));
+    margemDoNavegador();
     window.print();
     return true;
   }

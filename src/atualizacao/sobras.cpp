@@ -5,53 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "configuracao/configuracao.hpp"
 #include "platform/erro_do_sistema.hpp"
 #include "platform/log.hpp"
+#include "platform/pastas_de_trabalho.hpp"
 
 namespace atualizacao {
 namespace {
 
 bool ascii_alfanumerico(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Empties and removes the folder `nome` inside the open folder `pai`. Every
-// open is relative to an already opened folder and refuses links, so a link
-// swapped in meanwhile is removed as a name, never followed. Answers errno.
-int remover_arvore(int pai, const char* nome) {
-  const int fd = ::openat(pai, nome, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  DIR* d = ::fdopendir(fd);
-  if (!d) {
-    const int e = errno;
-    ::close(fd);
-    return e;
-  }
-  int erro = 0;
-  std::vector<std::string> nomes;
-  while (dirent* ent = ::readdir(d)) {
-    const std::string_view n = ent->d_name;
-    if (n != "." && n != "..") nomes.emplace_back(n);
-  }
-  for (const auto& n : nomes) {
-    struct stat st{};
-    if (::fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT && !erro) erro = errno;
-      continue;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      if (int e = remover_arvore(fd, n.c_str()); e && !erro) erro = e;
-    } else if (::unlinkat(fd, n.c_str(), 0) != 0 && errno != ENOENT && !erro) {
-      erro = errno;
-    }
-  }
-  ::closedir(d);
-  if (erro) return erro;
-  return ::unlinkat(pai, nome, AT_REMOVEDIR) == 0 ? 0 : errno;
-}
 
 }  // namespace
 
@@ -102,7 +67,7 @@ void limpar_sobras(const std::string& pasta, const std::function<void(const std:
   const std::string base = pasta.ends_with('/') ? pasta : pasta + "/";
   for (const auto& nome : achados) {
     const std::string caminho = platform::escapar_controles(base + nome);
-    if (int e = remover_arvore(fd, nome.c_str()))
+    if (int e = platform::remover_arvore(fd, nome.c_str()))
       log("sobra do updater ficou: " + caminho + " (" + platform::mensagem_do_sistema(e) + ")");
     else
       log("sobra do updater apagada: " + caminho);

@@ -108,8 +108,8 @@ struct Impressao {
   std::string nome;
   std::optional<std::string> pasta;
   // A PDF file to write without asking anything, instead of the print
-  // dialog. It appears whole: written under another name beside it and
-  // renamed once complete.
+  // dialog. It appears whole: written in the job's private folder and moved
+  // there once complete.
   std::optional<std::string> arquivo_pdf;
 };
 

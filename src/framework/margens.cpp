@@ -1,5 +1,7 @@
 #include "framework/margens.hpp"
 
+#include "platform/utf8.hpp"
+
 namespace framework {
 
 std::string numerar(std::string_view modelo, int n, int total) {
@@ -20,19 +22,49 @@ std::string numerar(std::string_view modelo, int n, int total) {
   return s;
 }
 
+namespace {
+
+constexpr std::string_view SUBSTITUTO = "\xEF\xBF\xBD";  // U+FFFD
+
+bool controle(char32_t c) {
+  return c <= 0x1f || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
 std::string sem_controles(std::string_view linha) {
-  static constexpr std::string_view SUBSTITUTO = "\xEF\xBF\xBD";
   std::string s;
   s.reserve(linha.size());
-  for (std::size_t i = 0; i < linha.size(); ++i) {
-    const auto c = static_cast<unsigned char>(linha[i]);
-    // U+0080 to U+009F: C2 80 to C2 9F.
-    const bool c1 = c == 0xC2 && i + 1 < linha.size() && (static_cast<unsigned char>(linha[i + 1]) & 0xE0) == 0x80;
-    if (c1) ++i;
-    if (c1 || c <= 0x1f || c == 0x7f) s += SUBSTITUTO;
-    else s += linha[i];
+  const auto* p = reinterpret_cast<const unsigned char*>(linha.data());
+  for (std::size_t i = 0; i < linha.size();) {
+    const platform::SequenciaUtf8 seq = platform::examinar_utf8(p + i, linha.size() - i);
+    if (!seq.valida || controle(platform::escalar_utf8(p + i, seq.comprimento)))
+      s += SUBSTITUTO;
+    else
+      s.append(linha.substr(i, seq.comprimento));
+    i += seq.comprimento;
   }
   return s;
+}
+
+std::string encurtar(std::string_view linha, std::size_t maximo) {
+  std::size_t i = 0;
+  for (std::size_t n = 0; i < linha.size(); ++n) {
+    if (n == maximo) return std::string(linha.substr(0, i)) + "\u2026";
+    // A continuation byte belongs to the character before it.
+    do ++i;
+    while (i < linha.size() && (static_cast<unsigned char>(linha[i]) & 0xC0) == 0x80);
+  }
+  return std::string(linha);
+}
+
+std::string linha_para_o_papel(std::string_view linha, bool caminho) {
+  const std::string limpa = sem_controles(linha);
+  const std::size_t barra = caminho ? limpa.find_last_of('/') : std::string::npos;
+  if (barra == std::string::npos || barra == 0) return encurtar(limpa);
+  const std::string_view v = limpa;
+  return encurtar(v.substr(0, barra)) + encurtar(v.substr(barra));
 }
 
 }  // namespace framework

@@ -102,7 +102,14 @@ framework::Impressao pedido(const Pagina& p, const Cabecalho& c, const std::stri
   const double cabeca = topo.empty() ? 0 : topo.size() == 1 ? CABECA_DE_UMA_LINHA_MM : CABECA_DE_DUAS_LINHAS_MM;
   i.cabeca_mm = p.cabeca_mm.value_or(cabeca);
   i.pe_mm = p.pe_mm.value_or(c.carimbo.empty() && c.pagina.empty() ? 0 : PE_MM);
-  if (!topo.empty()) i.caixas.push_back({Canto::TopoEsquerda, std::move(topo), "system-ui,sans-serif 9", 0x333333, 3});
+  // The name, then the path, which gives way in its folders first.
+  if (!topo.empty())
+    i.caixas.push_back({.canto = Canto::TopoEsquerda,
+                        .linhas = std::move(topo),
+                        .fonte = "system-ui,sans-serif 9",
+                        .cor = 0x333333,
+                        .afastamento_mm = 3,
+                        .caminhos = true});
   if (!c.carimbo.empty()) i.caixas.push_back({Canto::BaseEsquerda, {c.carimbo}, "system-ui,sans-serif 8", 0x555555, 3});
   if (!c.pagina.empty())
     i.caixas.push_back({Canto::BaseDireita, {c.pagina}, "system-ui,sans-serif 8", 0x555555, 3, true});

@@ -92,11 +92,12 @@ SONDA_LER = "window.__sonda.ligada = false; return window.__sonda;"
 
 
 def isolated_env(home, lang="en"):
-    """An environment whose data, config, cache and runtime folders live under
-    `home`, with a fixed UI language."""
+    """An environment whose data, config, cache, runtime and temporary folders
+    live under `home`, with a fixed UI language. The program clears what an
+    earlier run left in its temporary folder at start: never /tmp at large."""
     env = dict(os.environ)
     for var, sub in (("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config"),
-                     ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "run")):
+                     ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "run"), ("TMPDIR", "tmp")):
         path = os.path.join(home, sub)
         os.makedirs(path, mode=0o700, exist_ok=True)
         env[var] = path

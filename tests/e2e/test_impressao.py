@@ -5,10 +5,13 @@ footer on every page, one print of a window at a time."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 import unittest
+from collections import Counter
+from html import unescape as html_unescape
 
 from harness import Kelvaro, focus_window, show_tab, tab_names, wait_for, write
 
@@ -24,6 +27,27 @@ def fonte_longa():
         linhas.append(f"def bloco_{b:03d}():")
         linhas.extend(f"    valor_{b:03d}_{i} = {i}" for i in range(1, 10))
     return "\n".join(linhas) + "\n"
+
+
+def markdown_longo():
+    """A long Markdown file: headings, paragraphs that wrap over several
+    lines, lists and code blocks, with a numbered word (md0001, ...) on each
+    line it prints. Answers the text and the words."""
+    palavras = []
+
+    def palavra():
+        palavras.append(f"md{len(palavras) + 1:04d}")
+        return palavras[-1]
+
+    partes = ["# Relatorio longo\n"]
+    for secao in range(12):
+        partes.append(f"## Secao {palavra()}\n")
+        for paragrafo in range(6):
+            recheio = "alfa beta gama delta epsilon zeta eta teta iota kapa lambda mi ni"
+            partes.append(" ".join(f"{palavra()} {recheio}" for _ in range(4)) + "\n")
+        partes.append("\n".join(f"- item {palavra()}" for _ in range(4)) + "\n")
+        partes.append("```\n" + "\n".join(f"codigo {palavra()} = {i}" for i in range(5)) + "\n```\n")
+    return "\n".join(partes), palavras
 
 
 def pdfinfo(caminho):
@@ -46,6 +70,15 @@ def texto(caminho, primeira=None, ultima=None):
 def paginas(caminho):
     """The text of each page."""
     return [texto(caminho, n, n) for n in range(1, pdfinfo(caminho)["paginas"] + 1)]
+
+
+def palavras_com_caixas(caminho, pagina):
+    """(text, xMin, yMin, xMax, yMax) of every word on a page, in points."""
+    html = subprocess.run(["pdftotext", "-bbox", "-f", str(pagina), "-l", str(pagina), caminho, "-"],
+                          capture_output=True, text=True, check=True).stdout
+    return [(html_unescape(m.group(5)), float(m.group(1)), float(m.group(2)), float(m.group(3)), float(m.group(4)))
+            for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
+                                 html)]
 
 
 def caixa_da_palavra(caminho, palavra, pagina=1):
@@ -71,18 +104,20 @@ class ImpressaoTest(unittest.TestCase):
                       "```\ncodigo dentro do bloco\nse a -> b != c => d\n```\n\n- item Capivara\n")
         cls.fonte = os.path.join(cls.pasta, "longo.py")
         write(cls.fonte, fonte_longa())
+        cls.md_longo = os.path.join(cls.pasta, "relatorio-longo.md")
+        texto_md, cls.palavras_md = markdown_longo()
+        write(cls.md_longo, texto_md)
         cls.saida = None
 
         def preparar(k):
             cls.saida = os.path.join(k.home, "saida.pdf")
             k.env[PDF_VAR] = cls.saida
-            cls.temporaria = os.path.join(k.home, "tmp")
-            os.makedirs(cls.temporaria)
-            k.env["TMPDIR"] = cls.temporaria
+            # The instance's own temporary folder.
+            cls.temporaria = k.env["TMPDIR"]
 
-        cls.k = Kelvaro(args=[cls.md, cls.fonte], before_start=preparar)
-        wait_for(lambda: cls.k.js("return document.querySelectorAll('#tabbar .tab').length") == 2,
-                 what="two tabs")
+        cls.k = Kelvaro(args=[cls.md, cls.fonte, cls.md_longo], before_start=preparar)
+        wait_for(lambda: cls.k.js("return document.querySelectorAll('#tabbar .tab').length") == 3,
+                 what="three tabs")
         cls.n = 0
 
     @classmethod
@@ -205,6 +240,42 @@ class ImpressaoTest(unittest.TestCase):
         self.assertGreater(x, 595 / 2)
         self.assertGreater(y, base + 2 * PT_POR_MM)
 
+    def test_every_line_is_on_paper_once_between_the_header_and_the_footer(self):
+        """With the default preferences on A4 (12 mm margins, 20 mm of header
+        and 13 mm of footer), the body fills the room between them on every
+        page but the last: none of its lines lies under the footer or off
+        the paper, none is printed twice."""
+        topo, base = 32 * PT_POR_MM, 842 - 25 * PT_POR_MM
+        linhas_da_fonte = fonte_longa().splitlines()
+        casos = [
+            ("longo.py", re.compile(r"(?:def bloco|valor)_\d{3}"),
+             lambda textos: Counter(l for t in textos for l in re.findall(
+                 r"def bloco_\d{3}\(\):|valor_\d{3}_\d = \d", t)),
+             linhas_da_fonte),
+            ("relatorio-longo.md", re.compile(r"md\d{4}"),
+             lambda textos: Counter(p for t in textos for p in re.findall(r"\bmd\d{4}\b", t)),
+             self.palavras_md),
+        ]
+        self.k.js("localStorage.setItem('kl-print-size', 'A4');")
+        for aba, do_corpo, contar, esperadas in casos:
+            with self.subTest(aba=aba):
+                show_tab(self.k, aba)
+                caminho = self.imprimir_pelo_botao()
+                textos = paginas(caminho)
+                self.assertGreater(len(textos), 3)
+                vezes = contar(textos)
+                self.assertEqual([l for l in esperadas if vezes[l.strip()] != 1], [],
+                                 "lines missing from the paper or printed twice")
+                self.assertEqual(sum(vezes.values()), len(esperadas))
+                # Every row of the body, its line number too, lies between
+                # the header's room and the footer's.
+                for n in range(1, len(textos) + 1):
+                    palavras = palavras_com_caixas(caminho, n)
+                    linhas_do_corpo = {round(p[2]) for p in palavras if do_corpo.search(p[0])}
+                    fora = [p for p in palavras if round(p[2]) in linhas_do_corpo
+                            and (p[2] < topo - 0.5 or p[4] > base + 0.5)]
+                    self.assertEqual(fora, [], f"page {n}: body words in the margins")
+
     def test_each_switch_off_takes_its_box_off_every_page(self):
         show_tab(self.k, "longo.py")
         caixas = {
@@ -243,6 +314,36 @@ class ImpressaoTest(unittest.TestCase):
         self.assertIn("Page 1 of 1", t)
         self.assertIn("Zebracorno", t)
 
+    def test_a_header_line_prints_on_one_line_cut_and_in_the_order_of_its_text(self):
+        """A 20 KB path ends in an ellipsis on one line within the header's
+        room, its folders giving way before the file's name, as a tab's label
+        does; a right-to-left override in a name prints as a mark and leaves
+        the rest of the header in order."""
+        show_tab(self.k, "longo.py")
+        longo = "".join(f"/pasta{i:04d}" for i in range(2200)) + "/fim.md"
+        self.assertGreater(len(longo), 20000)
+        cabecalho = {"nome": "ab\u202edc.md \u2067x\u2069\u2028y", "caminho": longo,
+                     "carimbo": "Printed \u202etsal", "pagina": "Page {n} of {total}"}
+        caminho = self.imprimir({"papel": "A4"}, cabecalho)
+        textos = paginas(caminho)
+        self.assertGreater(len(textos), 10)
+        topo = 32 * PT_POR_MM
+        for n, t in enumerate(textos, 1):
+            with self.subTest(pagina=n):
+                self.assertIn("ab\ufffddc.md \ufffdx\ufffd\ufffdy", t)
+                self.assertIn("Printed \ufffdtsal", t)
+                self.assertIn(f"Page {n} of {len(textos)}", t)
+                linha = [l for l in t.splitlines() if "/pasta0000" in l]
+                self.assertEqual(len(linha), 1, linha)
+                self.assertRegex(linha[0], r"^\s*/pasta0000/pasta0001/\S*\u2026\s?/fim\.md\s*$")
+                palavras = palavras_com_caixas(caminho, n)
+                cabeca = [p for p in palavras if "pasta0000" in p[0] or "fim.md" in p[0] or "dc.md" in p[0]]
+                self.assertTrue(cabeca)
+                for p in cabeca:
+                    self.assertGreaterEqual(p[2], 0, p)
+                    self.assertLessEqual(p[4], topo, p)
+                    self.assertLessEqual(p[3], 595 - 12 * PT_POR_MM + 1, p)
+
     def test_printed_text_copies_as_it_reads(self):
         """The text face's contextual forms (the colon between digits, code
         arrows) and ligatures keep their characters in the PDF."""
@@ -268,7 +369,7 @@ class ImpressaoTest(unittest.TestCase):
             timeout=20, what="the refusal's note")
         self.assertIn("def bloco_199():", texto(self.pdf_impresso()))
         # The web process lived through both: the page answers and prints.
-        self.assertEqual(self.k.js("return document.querySelectorAll('#tabbar .tab').length"), 2)
+        self.assertEqual(self.k.js("return document.querySelectorAll('#tabbar .tab').length"), 3)
         self.assertIn("def bloco_000():", texto(self.imprimir({"papel": "A4"})))
         self.assertNotIn("[impressao]", self.k.log())
 
@@ -382,6 +483,70 @@ class DialogoDeImpressaoTest(unittest.TestCase):
             self.assertIn(trecho, t)
         self.assertEqual(sorted(os.listdir(self.pasta)), ["nota.md", "nota.pdf"])
         self.assertNotIn("[impressao]", self.k.log())
+
+
+class TemporariosDaImpressaoTest(unittest.TestCase):
+    """The laid-out document lies in a folder of its own in the temporary
+    folder while the print is under way, and goes however the program ends:
+    a quit while the print dialog is open removes it, and the start after a
+    kill removes what the killed run left."""
+
+    def setUp(self):
+        self.pasta = tempfile.mkdtemp(prefix="kl-print-tmp-")
+        self.addCleanup(shutil.rmtree, self.pasta, True)
+        self.temporaria = os.path.join(self.pasta, "tmp")
+        os.makedirs(self.temporaria)
+        self.fonte = os.path.join(self.pasta, "longo.py")
+        write(self.fonte, fonte_longa())
+        self.k = None
+        self.addCleanup(lambda: self.k and self.k.close())
+
+    def iniciar(self, pdf=None):
+        def preparar(k):
+            k.env["TMPDIR"] = self.temporaria
+            if pdf:
+                k.env[PDF_VAR] = pdf
+            else:
+                k.env.pop(PDF_VAR, None)
+        self.k = Kelvaro(args=[self.fonte], before_start=preparar)
+        wait_for(lambda: "longo.py" in tab_names(self.k), timeout=20, what="the document's tab")
+        show_tab(self.k, "longo.py")
+
+    def sobras(self):
+        """What the temporary folder holds, its folders' files too."""
+        achados = []
+        for raiz, pastas, arquivos in os.walk(self.temporaria):
+            achados += [os.path.relpath(os.path.join(raiz, n), self.temporaria) for n in pastas + arquivos]
+        return sorted(achados)
+
+    def esperar_o_fim(self):
+        wait_for(lambda: self.k.pid() is None, timeout=30, what="the program's end")
+
+    def test_a_quit_while_the_print_dialog_is_open_leaves_nothing(self):
+        self.iniciar()
+        self.assertEqual(self.k.invoke("kl_print", {"cabecalho": {}, "pagina": {"papel": "A4"}}), ("ok", None))
+        wait_for(lambda: self.k.windows("^Print$"), timeout=60, what="the print dialog")
+        # The whole document waits there while the user decides.
+        self.assertRegex(" ".join(self.sobras()), r"kelvaro-impressao-\w{6}/paginas\.pdf")
+        os.kill(self.k.pid(), signal.SIGTERM)
+        self.esperar_o_fim()
+        self.assertEqual(self.sobras(), [])
+
+    def test_the_start_after_a_kill_during_a_print_removes_what_it_left(self):
+        destino = os.path.join(self.pasta, "saida.pdf")
+        self.iniciar(pdf=destino)
+        self.assertEqual(self.k.invoke("kl_print", {"cabecalho": {}, "pagina": {"papel": "A4"}}), ("ok", None))
+        wait_for(lambda: any(s.endswith("/paginas.pdf") for s in self.sobras()), timeout=60,
+                 what="the print under way")
+        os.kill(self.k.pid(), signal.SIGKILL)
+        self.esperar_o_fim()
+        self.assertTrue(self.sobras(), "the killed print left nothing to clear")
+        self.k.close()
+        self.iniciar()
+        wait_for(lambda: self.sobras() == [], timeout=20, what="the leftovers gone")
+        self.assertRegex(self.k.log(), r"\[impressao\] sobra apagada: .*/kelvaro-impressao-\w{6}")
+        # Nothing of the print beside its target either.
+        self.assertEqual(sorted(os.listdir(self.pasta)), ["longo.py", "tmp"])
 
 
 if __name__ == "__main__":

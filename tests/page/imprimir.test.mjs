@@ -35,6 +35,9 @@ test('without the host, the browser prints the paper header and footer once, fro
   assert.equal(document.querySelector('#printHead .print-path').textContent, '/tmp/relatorio.md');
   assert.equal(document.getElementById('printHead').hidden, false);
   assert.match(document.getElementById('printFoot').textContent, /^Impresso com Kelvaro em \d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/);
+  // The browser's paper keeps a margin of its own; the host's never gets
+  // this rule, which would size its pages (see the end-to-end print tests).
+  assert.equal(document.getElementById('printMargin').textContent, '@page{margin:12mm}');
   await fecharAbas();
 });
 

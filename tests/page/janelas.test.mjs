@@ -184,6 +184,8 @@ test('menu events: only this window listens, and each id runs its action', async
   assert.equal(document.querySelector('#printHead .print-name'), null);
   assert.equal(document.getElementById('printHead').hidden, true);
   assert.equal(document.getElementById('printFoot').hidden, true);
+  // Nor does it set a paper margin: the host's page setup holds them all.
+  assert.equal(document.getElementById('printMargin'), null);
 
   // Settings (also Ctrl+,) asks the host for the one preferences window.
   ponte.chamadas.length = 0;

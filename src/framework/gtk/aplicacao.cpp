@@ -393,10 +393,12 @@ int AplicacaoGtk::rodar() {
   g_unix_signal_add(SIGINT, pedir, this);
   g_unix_signal_add(SIGHUP, pedir, this);
 
+  limpar_sobras_de_impressao();
   gtk_main();
   tarefas::marcar_fim_do_loop();
   // Windows go before the context that serves them.
   for (auto& j : janelas_) j->destruir();
+  encerrar_impressoes();
   return codigo_;
 }
 

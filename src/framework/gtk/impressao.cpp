@@ -4,7 +4,7 @@
 // does not draw, with the page numbers only the finished layout knows.
 #include "framework/gtk/interno.hpp"
 
-#include <glib/gstdio.h>
+#include <gio/gio.h>
 #include <poppler.h>
 
 #include <algorithm>
@@ -13,8 +13,12 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "framework/tarefas.hpp"
+#include "platform/erro_do_sistema.hpp"
+#include "platform/log.hpp"
+#include "platform/pastas_de_trabalho.hpp"
 
 namespace framework::gtk {
 
@@ -23,6 +27,9 @@ namespace {
 constexpr double PT_POR_MM = 72.0 / 25.4;
 // Between the bottom boxes when both are there.
 constexpr double VAO_ENTRE_CAIXAS_MM = 3;
+// Each job's folder in the temporary folder: the whole document, laid out,
+// lies there until the job ends.
+constexpr std::string_view PREFIXO_DA_PASTA = "kelvaro-impressao-";
 
 // One print job, from the request to its end. It names its window by
 // number: the window can close while WebKit lays the page out.
@@ -31,9 +38,11 @@ struct Trabalho {
   std::uint64_t janela = 0;
   Impressao pedido;
   std::shared_ptr<bool> em_andamento;  // the window's own flag, cleared at the end
-  std::string pasta;                   // private, holds the laid-out PDF until the end
+  // Private; holds the laid-out PDF and, for `arquivo_pdf`, the printed one
+  // until it is complete.
+  std::optional<platform::PastaDeTrabalho> pasta;
   std::string paginas_pdf;
-  std::string parcial;  // where `arquivo_pdf` is written until complete
+  std::string impresso;  // for `arquivo_pdf`, until it is whole
   // WebKit does not keep its operation alive while it prints, so the job
   // holds it until WebKit says it finished.
   Ref<WebKitPrintOperation> web;
@@ -45,16 +54,33 @@ struct Trabalho {
   bool terminou = false;
 };
 
-void apagar_pasta(const std::string& pasta) {
-  if (pasta.empty()) return;
-  if (GDir* d = g_dir_open(pasta.c_str(), 0, nullptr)) {
-    while (const char* nome = g_dir_read_name(d)) {
-      Texto caminho(g_build_filename(pasta.c_str(), nome, nullptr));
-      g_remove(caminho.get());
-    }
-    g_dir_close(d);
+// The jobs under way, whose folders the program's end removes: a job whose
+// dialog is still open then never hears its end. Main thread.
+std::set<Trabalho*>& trabalhos() {
+  static std::set<Trabalho*> t;
+  return t;
+}
+
+// The printed file moved to `destino`. Across file systems it is copied
+// beside the target under another name and renamed there, so the target
+// appears whole.
+std::optional<std::string> entregar(const std::string& impresso, const std::string& destino) {
+  if (std::rename(impresso.c_str(), destino.c_str()) == 0) return std::nullopt;
+  if (errno != EXDEV) return "rename " + destino + ": " + std::string(g_strerror(errno));
+  const std::string parcial = destino + ".parcial";
+  auto de = Ref<GFile>::adotar(g_file_new_for_path(impresso.c_str()));
+  auto para = Ref<GFile>::adotar(g_file_new_for_path(parcial.c_str()));
+  ErroG e;
+  if (!g_file_copy(de.get(), para.get(), G_FILE_COPY_OVERWRITE, nullptr, nullptr, nullptr, &e)) {
+    std::remove(parcial.c_str());
+    return e.texto("?");
   }
-  g_rmdir(pasta.c_str());
+  if (std::rename(parcial.c_str(), destino.c_str()) != 0) {
+    std::string erro = "rename " + destino + ": " + std::string(g_strerror(errno));
+    std::remove(parcial.c_str());
+    return erro;
+  }
+  return std::nullopt;
 }
 
 // Ends the job once. The objects go on a later turn: this can run inside
@@ -62,11 +88,10 @@ void apagar_pasta(const std::string& pasta) {
 void terminar(Trabalho* t) {
   if (t->terminou) return;
   t->terminou = true;
-  apagar_pasta(t->pasta);
+  trabalhos().erase(t);
   const auto& pdf = t->pedido.arquivo_pdf;
-  if (pdf && !t->erro && std::rename(t->parcial.c_str(), pdf->c_str()) != 0)
-    t->erro = "rename " + t->parcial + ": " + std::string(g_strerror(errno));
-  if (pdf && t->erro) std::remove(t->parcial.c_str());
+  if (pdf && !t->erro) t->erro = entregar(t->impresso, *pdf);
+  if (t->pasta) t->pasta->remover();
   *t->em_andamento = false;
   auto ao_terminar = std::move(t->ao_terminar);
   const std::optional<std::string> erro = t->erro;
@@ -97,7 +122,7 @@ Ref<GtkPrintSettings> ajustes_de(GtkPageSetup* pagina) {
 
 // ---------------------------------------------------------------- the boxes
 
-Ref<PangoLayout> texto_da_caixa(cairo_t* cr, const CaixaDeMargem& c, const std::string& texto) {
+Ref<PangoLayout> texto_da_caixa(cairo_t* cr, const CaixaDeMargem& c, std::string_view texto) {
   auto layout = Ref<PangoLayout>::adotar(pango_cairo_create_layout(cr));
   PangoContext* contexto = pango_layout_get_context(layout.get());
   // The drawing is in points, so 72 units an inch keep a 9 pt font 9 pt
@@ -112,6 +137,10 @@ Ref<PangoLayout> texto_da_caixa(cairo_t* cr, const CaixaDeMargem& c, const std::
   PangoFontDescription* fonte = pango_font_description_from_string(c.fonte.c_str());
   pango_layout_set_font_description(layout.get(), fonte);
   pango_font_description_free(fonte);
+  // The page's direction, whatever script the text starts with: the box
+  // stays where its corner is.
+  pango_layout_set_auto_dir(layout.get(), FALSE);
+  pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
   pango_layout_set_text(layout.get(), texto.data(), static_cast<int>(texto.size()));
   return layout;
 }
@@ -123,16 +152,65 @@ void medir(PangoLayout* l, double& largura, double& altura) {
   altura = static_cast<double>(r.height) / PANGO_SCALE;
 }
 
-std::string texto_impresso(const CaixaDeMargem& c, int n, int total) {
-  std::string s;
-  for (const std::string& linha : c.linhas) {
-    if (!s.empty()) s += '\n';
-    s += sem_controles(c.numerada ? numerar(linha, n, total) : linha);
+// `texto` laid out in at most `limite` points: whole when it fits, else
+// the part that fits followed by "…", where Pango would cut it. The
+// ellipsis is a character of its own: Pango's carries the text it hides,
+// which a PDF reader would then copy and find as if it were printed.
+Ref<PangoLayout> cortado(cairo_t* cr, const CaixaDeMargem& c, std::string_view texto, double limite) {
+  Ref<PangoLayout> l = texto_da_caixa(cr, c, texto);
+  pango_layout_set_width(l.get(), static_cast<int>(std::max(0.0, limite) * PANGO_SCALE));
+  pango_layout_set_ellipsize(l.get(), PANGO_ELLIPSIZE_END);
+  if (!pango_layout_is_ellipsized(l.get())) return l;
+  std::size_t corte = texto.size();
+  PangoLayoutLine* linha = pango_layout_get_line_readonly(l.get(), 0);
+  for (GSList* r = linha ? linha->runs : nullptr; r; r = r->next) {
+    const PangoItem* item = static_cast<PangoGlyphItem*>(r->data)->item;
+    if (item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS)
+      corte = std::min(corte, static_cast<std::size_t>(std::max(0, item->offset)));
   }
-  return s;
+  return texto_da_caixa(cr, c, std::string(texto.substr(0, corte)) + "\u2026");
 }
 
-// The boxes of page `n` on a page `largura` by `altura` points.
+// One line of a box laid out in at most `limite` points: a layout, or two
+// side by side when a path's folders gave way before its last component.
+struct LinhaPronta {
+  std::vector<Ref<PangoLayout>> partes;
+  double largura = 0, altura = 0;
+};
+
+LinhaPronta dispor_linha(cairo_t* cr, const CaixaDeMargem& c, std::string_view texto, double limite) {
+  LinhaPronta p;
+  Ref<PangoLayout> inteira = texto_da_caixa(cr, c, texto);
+  medir(inteira.get(), p.largura, p.altura);
+  if (p.largura <= limite) {
+    p.partes.push_back(std::move(inteira));
+    return p;
+  }
+  const std::size_t barra = c.caminhos ? texto.find_last_of('/') : std::string_view::npos;
+  if (barra == std::string_view::npos || barra == 0) {
+    p.partes.push_back(cortado(cr, c, texto, limite));
+    medir(p.partes.back().get(), p.largura, p.altura);
+    return p;
+  }
+  Ref<PangoLayout> ultimo = cortado(cr, c, texto.substr(barra), limite);
+  double largura_do_ultimo = 0;
+  medir(ultimo.get(), largura_do_ultimo, p.altura);
+  // The folders keep what room is left, if it holds more than the ellipsis.
+  Ref<PangoLayout> pastas = cortado(cr, c, texto.substr(0, barra), limite - largura_do_ultimo);
+  double largura_das_pastas = 0, altura = 0;
+  medir(pastas.get(), largura_das_pastas, altura);
+  p.largura = largura_do_ultimo;
+  if (largura_das_pastas + largura_do_ultimo <= limite) {
+    p.partes.push_back(std::move(pastas));
+    p.largura += largura_das_pastas;
+  }
+  p.partes.push_back(std::move(ultimo));
+  return p;
+}
+
+// The boxes of page `n` on a page `largura` by `altura` points. Their lines
+// were made ready for paper when the job began (linha_para_o_papel): what
+// is laid out here, on every page, is short whatever the texts sent.
 void desenhar_caixas(cairo_t* cr, const Impressao& imp, double largura, double altura, int n, int total) {
   using Canto = CaixaDeMargem::Canto;
   const double m = imp.margem_mm * PT_POR_MM;
@@ -140,40 +218,44 @@ void desenhar_caixas(cairo_t* cr, const Impressao& imp, double largura, double a
   const double base = altura - m - imp.pe_mm * PT_POR_MM;
   const double esquerda = m, direita = largura - m;
   const double area = std::max(1.0, direita - esquerda);
-  // The right box first: the left one on the same edge wraps before it.
+  // The right box first: the left one on the same edge gives way to it.
   double ocupado_a_direita = 0;
-  struct Pronta {
-    const CaixaDeMargem* caixa;
-    Ref<PangoLayout> layout;
-  };
-  std::vector<Pronta> prontas;
   for (const Canto canto : {Canto::BaseDireita, Canto::BaseEsquerda, Canto::TopoEsquerda}) {
     for (const CaixaDeMargem& c : imp.caixas) {
       if (c.canto != canto) continue;
-      const std::string texto = texto_impresso(c, n, total);
-      if (texto.empty()) continue;
-      Ref<PangoLayout> l = texto_da_caixa(cr, c, texto);
-      double largura_texto = 0, altura_texto = 0;
       double limite = area;
       if (canto == Canto::BaseEsquerda && ocupado_a_direita > 0)
         limite = std::max(area / 4, area - ocupado_a_direita - VAO_ENTRE_CAIXAS_MM * PT_POR_MM);
-      if (canto != Canto::BaseDireita) {
-        // A long path wraps rather than runs off the paper.
-        pango_layout_set_width(l.get(), static_cast<int>(limite * PANGO_SCALE));
-        pango_layout_set_wrap(l.get(), PANGO_WRAP_WORD_CHAR);
+      std::vector<LinhaPronta> linhas;
+      double altura_da_caixa = 0, largura_da_caixa = 0;
+      for (const std::string& linha : c.linhas) {
+        const std::string texto = c.numerada ? numerar(linha, n, total) : linha;
+        if (texto.empty()) continue;
+        linhas.push_back(dispor_linha(cr, c, texto, limite));
+        altura_da_caixa += linhas.back().altura;
+        largura_da_caixa = std::max(largura_da_caixa, linhas.back().largura);
       }
-      medir(l.get(), largura_texto, altura_texto);
+      if (linhas.empty()) continue;
       const double afastamento = c.afastamento_mm * PT_POR_MM;
       double x = esquerda, y = base + afastamento;
-      if (canto == Canto::TopoEsquerda) y = topo - afastamento - altura_texto;
+      if (canto == Canto::TopoEsquerda) y = topo - afastamento - altura_da_caixa;
       if (canto == Canto::BaseDireita) {
-        x = direita - largura_texto;
-        ocupado_a_direita = std::max(ocupado_a_direita, largura_texto);
+        x = direita - largura_da_caixa;
+        ocupado_a_direita = std::max(ocupado_a_direita, largura_da_caixa);
       }
       cairo_save(cr);
       cairo_set_source_rgb(cr, ((c.cor >> 16) & 0xff) / 255.0, ((c.cor >> 8) & 0xff) / 255.0, (c.cor & 0xff) / 255.0);
-      cairo_move_to(cr, x, y);
-      pango_cairo_show_layout(cr, l.get());
+      for (const LinhaPronta& l : linhas) {
+        double xi = canto == Canto::BaseDireita ? direita - l.largura : x;
+        for (const Ref<PangoLayout>& parte : l.partes) {
+          double w = 0, h = 0;
+          medir(parte.get(), w, h);
+          cairo_move_to(cr, xi, y);
+          pango_cairo_show_layout(cr, parte.get());
+          xi += w;
+        }
+        y += l.altura;
+      }
       cairo_restore(cr);
     }
   }
@@ -251,7 +333,7 @@ void imprimir_paginas(Trabalho* t) {
   // The dialog answers through the operation's signals: a dialog run in a
   // loop of its own would nest every other window's work inside it.
   gtk_print_operation_set_allow_async(op, TRUE);
-  if (para_arquivo) gtk_print_operation_set_export_filename(op, t->parcial.c_str());
+  if (para_arquivo) gtk_print_operation_set_export_filename(op, t->impresso.c_str());
   g_signal_connect(op, "draw-page", G_CALLBACK(ao_desenhar), t);
   g_signal_connect(op, "done", G_CALLBACK(ao_concluir), t);
   ErroG erro;
@@ -309,21 +391,37 @@ std::optional<std::string> JanelaGtk::imprimir(const Impressao& imp,
   tarefas::exigir_thread_principal("Janela::imprimir");
   if (!view_ || !janela_) return JANELA_NAO_ENCONTRADA.com({rotulo_});
   if (*imprimindo_) return std::string(std::string_view(IMPRESSAO_EM_ANDAMENTO));
-  ErroG e;
-  Texto pasta(g_dir_make_tmp("kelvaro-impressao-XXXXXX", &e));  // 0700
-  if (!pasta) return PASTA_TEMPORARIA.com({e.texto("?")});
+  auto pasta = platform::PastaDeTrabalho::criar(g_get_tmp_dir(), PREFIXO_DA_PASTA);
+  if (!pasta.ok()) return PASTA_TEMPORARIA.com({platform::texto_do_sistema(pasta.erro())});
   auto* t = new Trabalho;
   t->app = &app_;
   t->janela = numero_;
   t->pedido = imp;
+  // Once here rather than on every page: a header of any length is then as
+  // quick to print as a short one.
+  for (CaixaDeMargem& c : t->pedido.caixas)
+    for (std::string& linha : c.linhas) linha = linha_para_o_papel(linha, c.caminhos);
   t->em_andamento = imprimindo_;
-  t->pasta = pasta.get();
-  t->paginas_pdf = t->pasta + "/paginas.pdf";
-  if (imp.arquivo_pdf) t->parcial = *imp.arquivo_pdf + ".parcial";
+  t->paginas_pdf = pasta.valor().caminho() + "/paginas.pdf";
+  t->impresso = pasta.valor().caminho() + "/impresso.pdf";
+  t->pasta = std::move(pasta).valor();
   t->ao_terminar = std::move(ao_terminar);
   *imprimindo_ = true;
+  trabalhos().insert(t);
   dispor(t, view_);
   return std::nullopt;
+}
+
+void limpar_sobras_de_impressao() {
+  platform::limpar_pastas_de_trabalho(g_get_tmp_dir(), PREFIXO_DA_PASTA, [](const std::string& linha) {
+    platform::log_linha("[impressao] " + linha);
+  });
+}
+
+void encerrar_impressoes() {
+  for (Trabalho* t : trabalhos())
+    if (t->pasta) t->pasta->remover();
+  trabalhos().clear();
 }
 
 }  // namespace framework::gtk

@@ -39,6 +39,11 @@ inline std::string json_de_texto(std::string_view s) { return json_texto(Json(st
 Monitor monitor_de(GdkMonitor* m);
 // The widget of a menu item, for the bar of one window.
 GtkWidget* montar_item(class AplicacaoGtk* app, const ItemDeMenu& item, GtkAccelGroup* aceleradores);
+// The print jobs' folders in the temporary folder: removed at the program's
+// end with the jobs still under way (a print dialog left open), and at its
+// start when an earlier run that ended otherwise left them (impressao.cpp).
+void encerrar_impressoes();
+void limpar_sobras_de_impressao();
 
 class JanelaGtk;
 
