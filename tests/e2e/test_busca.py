@@ -183,8 +183,13 @@ class FindTest(unittest.TestCase):
         k.js("document.getElementById('scroller').focus()")
         # The view starts at the end of the document.
         self.press("ctrl+End")
+        # Blocks laid out as the view passes them change the document's
+        # height, so under load the end can move once more after the key:
+        # it is followed until it holds (the point here is find, not the key).
         wait_for(lambda: k.js("const s = document.getElementById('scroller');"
-                              "return s.scrollTop > 0 && s.scrollTop + s.clientHeight >= s.scrollHeight - 2"),
+                              "const fim = s.scrollTop > 0 && s.scrollTop + s.clientHeight >= s.scrollHeight - 2;"
+                              "if (!fim) s.scrollTop = s.scrollHeight;"
+                              "return fim"),
                  what="the view at the end")
         for n in alvos:
             termo = f"q{n:04d}"
