@@ -151,6 +151,12 @@ let desenhado = null;
 // False when it must be drawn anew (another mode, a preview, a rendered
 // Markdown document).
 // Answers true when done, else the new render when one was made for nothing.
+function contarQuebras(texto) {
+  let n = 0;
+  for (let i = texto.indexOf('\n'); i !== -1; i = texto.indexOf('\n', i + 1)) n++;
+  return n;
+}
+
 function redesenharNoLugar(d, antes) {
   if (typeof antes !== 'string' || typeof d.text !== 'string' || (d.kind === 'markdown' && !d.vistaCodigo)) return false;
   const feito = desenhado;
@@ -165,6 +171,12 @@ function redesenharNoLugar(d, antes) {
     feito.fonte = d.text;
     atualizarBarra(d, avisosDoTextoSimples(feito.vista));
     return true;
+  }
+  // Lines put in or taken out before the end move every line after them: the
+  // reader's place is then kept by the fresh draw and its line map, not by
+  // lines changed in place under it.
+  if (!d.text.startsWith(antes) && !antes.startsWith(d.text) && contarQuebras(d.text) !== contarQuebras(antes)) {
+    return false;
   }
   const r = renderizar(d, { inteiro: true });
   const code = el.querySelector('pre.numbered > code');
