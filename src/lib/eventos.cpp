@@ -132,6 +132,7 @@ void ao_destruir(framework::App& app, const std::string rotulo) {
   }
   if (escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>()) escrita::esquecer_janela(*e, rotulo);
   if (auto* c = app.estado<janelas::ConteudoDasJanelas>()) janelas::tirar_conteudo(*c, rotulo);
+  esquecer_reinicios(app, rotulo);
 }
 
 }  // namespace

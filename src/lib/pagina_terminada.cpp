@@ -70,6 +70,13 @@ bool cedo_demais(framework::App& app, const std::string& rotulo) {
 
 }  // namespace
 
+void esquecer_reinicios(framework::App& app, const std::string& rotulo) {
+  auto* reinicios = app.estado<ReiniciosDePagina>();
+  if (!reinicios) return;
+  std::lock_guard lk(reinicios->trava);
+  reinicios->ultimo.erase(rotulo);
+}
+
 void ao_terminar_pagina(framework::App& app, framework::Janela& janela, const std::string& motivo) {
   const std::string rotulo = janela.rotulo();
   platform::log_linha("[janela] a página de " + rotulo + " terminou: " + motivo);

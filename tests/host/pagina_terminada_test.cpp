@@ -160,6 +160,21 @@ TEST_F(PaginaTerminada, APageThatDiesAgainWithinAMinuteIsNotLoadedAThirdTime) {
   EXPECT_EQ(main.recargas, 2);
 }
 
+TEST_F(PaginaTerminada, ANewWindowUnderAClosedOnesLabelHasNoRestartBehindIt) {
+  auto& velha = app.abrir("w2");
+  terminar(velha);
+  ASSERT_EQ(velha.recargas, 1);
+  lib::ao_evento_de_janela(app, velha, {framework::TipoEventoDeJanela::Destruida, {}, nullptr});
+  velha.destruida = true;
+
+  // Ctrl+N a few seconds later takes the label again; its page dies once.
+  agora += 8s;
+  auto& nova = app.abrir("w2");
+  terminar(nova);
+  EXPECT_EQ(nova.recargas, 1);
+  EXPECT_TRUE(nova.falhas.empty());
+}
+
 // ----- the watch over a loading page -------------------------------------------
 
 TEST_F(PaginaTerminada, ALoadingPageIsLoadedOnceMoreThenGivesWayToAMessage) {
