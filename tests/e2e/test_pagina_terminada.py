@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from harness import Kelvaro, allow_editing, close_from_the_menu, tab_names, wait_for, write
+from harness import Kelvaro, allow_editing, close_from_the_menu, focus_window, holds, tab_names, wait_for, write
 
 
 def mod(k, script, *args):
@@ -126,6 +126,48 @@ class DeadPageTest(unittest.TestCase):
                 self.assertIn("[janela] a página de main terminou:", k.log())
                 k.close()
                 self.k = None
+
+
+    def test_a_close_or_quit_the_page_was_asking_about_goes_on_after_its_death(self):
+        # The close: the page's own question is on screen when it dies.
+        k = self.start_editing(self.notas)
+        close_from_the_menu(k)
+        wait_for(lambda: k.js("return !!document.getElementById('editCloseDialog')"), what="the page's question")
+        # Acknowledged: the host's watchdog stood down.
+        wait_for(lambda: "[escrita] main: pedido 1 resolvido antes do prazo" in k.log(), what="the watchdog")
+        kill_the_page(k)
+        end = time.monotonic() + 30
+        while k.pid() is not None:
+            self.assertFalse(k.windows("Unsaved changes"), "asked about a dead page's tabs")
+            self.assertLess(time.monotonic(), end, "the window stayed")
+            time.sleep(0.05)
+        self.assertIn("[janela] main: o pedido de fechar segue sem a página", k.log())
+        self.assertEqual(len(drafts(k)), 1, "the draft kept")
+        k.close()
+        self.k = None
+
+        # The quit, with an unsaved tab in a second window: the one being
+        # asked dies, and the quit goes on to the other, whose page is there.
+        k = self.start_editing(self.notas)
+        pagina_da_main = web_processes(k)[0]
+        d = k.driver
+        main = d.current_window_handle
+        d.switch_to.new_window("window")
+        wait_for(lambda: k.js("return window.__klBoot && window.__klBoot.fim"), timeout=20, what="w2's page")
+        self.assertEqual(k.invoke("kl_set_dirty", {"path": self.leia, "valor": True}), ("ok", None))
+        d.switch_to.window(main)
+        focus_window(wait_for(lambda: k.windows("notas.txt.*Kelvaro"), what="main's window")[0])
+        os.kill(k.pid(), signal.SIGTERM)
+        wait_for(lambda: "perguntando a main" in k.log(), what="the quit asked of main")
+        wait_for(lambda: k.js("return !!document.getElementById('editQuitDialog')"), what="main's question")
+        wait_for(lambda: "[escrita] main: pedido 1 resolvido antes do prazo" in k.log(), what="the watchdog")
+        os.kill(int(pagina_da_main), signal.SIGKILL)
+        wait_for(lambda: "[janela] main: o pedido de sair segue sem a página" in k.log(), timeout=20,
+                 what="the quit going on")
+        wait_for(lambda: "[escrita] sair: 1 aba(s) suja(s), perguntando a w2" in k.log(), what="w2 asked")
+        self.assertEqual(k.log().count("perguntando a main"), 1, "main asked again while loading")
+        # w2's page acknowledges: no native question.
+        holds(lambda: not k.windows("Unsaved changes") and k.pid() is not None, 5, what="w2's own question")
 
 
 class PageThatNeverLoadsTest(unittest.TestCase):

@@ -221,6 +221,7 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_set_dirty", R"({"path":"/a.txt","valor":1})"},
       {"kl_set_dirty", R"({"valor":true})"},
       {"kl_close_ack", "{}"},
+      {"kl_close_cancelled", "{}"},
       {"kl_close_confirmed", "{}", {}, "w2"},
       {"kl_quit_confirmed", "{}"},
       // Edit permission and saving.

@@ -136,6 +136,55 @@ TEST_F(PaginaTerminada, ACloseOrQuitWaitingOnTheDeadPageGoesOn) {
   EXPECT_TRUE(e->pedidos.dados.empty());
 }
 
+TEST_F(PaginaTerminada, ACloseOrQuitThePageWasAskingAboutGoesOnToo) {
+  laco::DonoDoContexto dono;
+  auto& main = app.abrir("main");
+  auto& w2 = app.abrir("w2");
+  main.foco = true;
+  main.pronta = true;
+  escrita::marcar_suja(*e, "main", "/a.txt", true, *raizes);
+  escrita::marcar_suja(*e, "w2", "/b.txt", true, *raizes);
+
+  // The page acknowledged the close and shows its question when it dies:
+  // the window goes, as it would have for an unacknowledged one.
+  ASSERT_TRUE(fechar(w2));
+  escrita::reconhecer_pedido(*e, "w2");
+  terminar(w2);
+  EXPECT_EQ(w2.recargas, 0);
+  ASSERT_TRUE(laco::rodar_ate([&] { return w2.destruida; }));
+
+  // A question the page ended with the window kept holds nothing more.
+  auto& w3 = app.abrir("w3");
+  escrita::marcar_suja(*e, "w3", "/c.txt", true, *raizes);
+  ASSERT_TRUE(fechar(w3));
+  escrita::reconhecer_pedido(*e, "w3");
+  escrita::encerrar_pergunta(*e, "w3");
+  terminar(w3);
+  EXPECT_EQ(w3.recargas, 1);
+  for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_FALSE(w3.destruida);
+
+  // The same for a quit: asked again, and the window of the other unsaved
+  // tab answers (its page back, its draft recovered), not the focused one
+  // still loading its page again.
+  w3.pronta = true;
+  escrita::marcar_suja(*e, "w3", "/c.txt", true, *raizes);
+  bool impedir = false;
+  lib::ao_evento_do_app(app, {framework::TipoEventoDoApp::PedidoDeSaida, 0, &impedir});
+  ASSERT_TRUE(impedir);
+  ASSERT_EQ(app.eventos.back().alvo, "main");
+  escrita::reconhecer_pedido(*e, "main");
+  terminar(main);
+  EXPECT_EQ(main.recargas, 1);
+  EXPECT_THAT(app.saidas, ElementsAre(0));
+  app.eventos.clear();
+  impedir = false;
+  lib::ao_evento_do_app(app, {framework::TipoEventoDoApp::PedidoDeSaida, 0, &impedir});
+  ASSERT_TRUE(impedir);
+  ASSERT_EQ(eventos("w3", "kl://quit-requested"), 1u);
+  EXPECT_EQ(eventos("main", "kl://quit-requested"), 0u);
+}
+
 TEST_F(PaginaTerminada, APageThatDiesAgainWithinAMinuteIsNotLoadedAThirdTime) {
   auto& main = app.abrir("main");
   janelas::guardar_conteudo(*conteudo, "main", {{}, {"/a.txt"}});
@@ -158,6 +207,12 @@ TEST_F(PaginaTerminada, APageThatDiesAgainWithinAMinuteIsNotLoadedAThirdTime) {
   agora += lib::ENTRE_REINICIOS;
   terminar(main);
   EXPECT_EQ(main.recargas, 2);
+
+  // A quit waiting on a page not loaded again still goes on.
+  escrita::registrar_pedido(*e, "main", escrita::TipoDePedido::sair);
+  terminar(main);
+  EXPECT_EQ(main.recargas, 2);
+  EXPECT_THAT(app.saidas, ElementsAre(0));
 }
 
 TEST_F(PaginaTerminada, ANewWindowUnderAClosedOnesLabelHasNoRestartBehindIt) {

@@ -191,6 +191,7 @@ const respostas = {
   kl_set_dirty: null,
   kl_set_recent_files: null,
   kl_close_ack: null,
+  kl_close_cancelled: null,
   kl_close_confirmed: null,
   kl_quit_confirmed: null,
   kl_draft_save: null,
@@ -661,6 +662,9 @@ test('close and quit requests: acknowledged at once, one question per dirty tab,
   responder('editCloseDialog', 'cancelar');
   await pedido;
   assert.deepEqual(chamadas('kl_close_confirmed'), []);
+  // The host hears that the question is over, once for both requests: it
+  // no longer holds a close to carry out should the page die.
+  assert.equal(chamadas('kl_close_cancelled').length, 1);
   assert.equal(a.editor, null, 'the discarded tab left edit mode');
   // Both were written before the first question opened; the Discard wrote
   // its tab again as discarded.
@@ -675,6 +679,16 @@ test('close and quit requests: acknowledged at once, one question per dirty tab,
   await saida;
   // The change poll may tick meanwhile; its stat is not part of the exchange.
   assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_stat'), ['kl_close_ack', 'kl_draft_save', 'kl_quit_confirmed']);
+
+  // A quit the page does not go through, asked or not, is given up.
+  for (const [lista, escolha] of [[[{ label: 'w2', path: '/q/c.md' }], 'cancelar'], [[{ label: 'main', path: '/p/b.md' }], 'revisar'], [[], null]]) {
+    limparChamadas();
+    const outra = edicao.aoPedirSaida(lista);
+    await assentar();
+    if (escolha) responder('editQuitDialog', escolha);
+    await outra;
+    assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_stat' && c !== 'kl_draft_save'), ['kl_close_ack', 'kl_close_cancelled'], String(escolha));
+  }
   await edicao.sairDaEdicao(b, true);
   await fecharTudo();
 });
