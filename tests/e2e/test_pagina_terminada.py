@@ -7,6 +7,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -187,6 +188,31 @@ class PageThatNeverLoadsTest(unittest.TestCase):
             wait_for(lambda: k.windows("Kelvaro"), what="the window shown")
         finally:
             k.close()
+
+    def test_a_page_starved_of_the_processor_boots_without_a_reload(self):
+        # The program and every process it starts share one processor with
+        # five busy loops: the page takes many times its usual start, its
+        # process answering the engine all along. Each loop is a session of
+        # its own, so the scheduler's grouping by session gives each one the
+        # share a busy program would have.
+        cpu = max(os.sched_getaffinity(0))
+        loops = [subprocess.Popen(["taskset", "-c", str(cpu), sys.executable, "-c", "while True: pass"],
+                                  start_new_session=True)
+                 for _ in range(5)]
+        k = None
+        try:
+            k = Kelvaro(cpu=cpu, boot=False)
+            wait_for(lambda: "boot ok" in k.log(), timeout=240, step=0.5, what="the boot report")
+            log = k.log()
+            self.assertNotIn("carregando de novo", log)
+            self.assertNotIn("mostrando o erro na janela", log)
+            self.assertEqual(log.count("boot ok"), 1)
+        finally:
+            for p in loops:
+                p.kill()
+                p.wait()
+            if k:
+                k.close()
 
     def test_a_page_that_does_not_load_twice_gives_way_to_a_message(self):
         k = self.start(2)

@@ -232,36 +232,69 @@ TEST_F(PaginaTerminada, ANewWindowUnderAClosedOnesLabelHasNoRestartBehindIt) {
 
 // ----- the watch over a loading page -------------------------------------------
 
-TEST_F(PaginaTerminada, ALoadingPageIsLoadedOnceMoreThenGivesWayToAMessage) {
+TEST_F(PaginaTerminada, ALoadingPageIsJudgedByWhatTheEngineSaysOfIt) {
   using janelas::Olhar;
+  using framework::EstadoDaCarga;
+  const EstadoDaCarga trabalhando{.desde_o_inicio = 10s, .confirmada = true};
   struct Caso {
     const char* nome;
-    bool pronta_na_primeira, pronta_na_segunda;
+    // The page has reached the host, and the engine's word, at each look.
+    bool pronta_na_primeira;
+    EstadoDaCarga na_primeira;
+    bool pronta_na_segunda;
+    EstadoDaCarga na_segunda;
     Olhar primeira, segunda;
     int recargas;
     std::size_t falhas;
   };
   const Caso casos[] = {
-      {"reached the host in time", true, true, Olhar::Viva, Olhar::Esquecida, 0, 0},
-      {"reached it once loaded again", false, true, Olhar::Recarregada, Olhar::Viva, 1, 0},
-      {"never reached it", false, false, Olhar::Recarregada, Olhar::Falhou, 1, 1},
+      {"reached the host in time", true, trabalhando, true, trabalhando, Olhar::Viva, Olhar::Esquecida, 0, 0},
+      // Starved of the processor: its new process still starting, or its
+      // document come, the process answering the engine or silent a few
+      // seconds, as under one long script.
+      {"slow but working", false, {.desde_o_inicio = 10s}, false,
+       {.desde_o_inicio = 30s, .confirmada = true, .sem_resposta = 4s}, Olhar::Lenta, Olhar::Lenta, 0, 0},
+      {"its document asked for and held", false, {.desde_o_inicio = 10s, .documento_retido = true}, true,
+       trabalhando, Olhar::Recarregada, Olhar::Viva, 1, 0},
+      {"its document never asked for", false, {.desde_o_inicio = janelas::PRAZO_SEM_DOCUMENTO}, false,
+       {.desde_o_inicio = 15s, .documento_retido = true}, Olhar::Recarregada, Olhar::Falhou, 1, 1},
+      {"its load failed, twice", false, {.desde_o_inicio = 10s, .confirmada = true, .falhou = true}, false,
+       {.desde_o_inicio = 15s, .falhou = true}, Olhar::Recarregada, Olhar::Falhou, 1, 1},
+      {"its process stopped answering", false,
+       {.desde_o_inicio = 20s, .confirmada = true, .sem_resposta = janelas::PRAZO_SEM_RESPOSTA}, false,
+       {.desde_o_inicio = 15s, .sem_resposta = 12s}, Olhar::Recarregada, Olhar::Falhou, 1, 1},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     auto& j = app.abrir("w2");
     const auto vez = janelas::nova_vigia(*vigias_de_carga, "w2");
     j.pronta = c.pronta_na_primeira;
+    j.carga = c.na_primeira;
     EXPECT_EQ(janelas::olhar_carga(app, "w2", vez, false), c.primeira);
     j.pronta = j.pronta || c.pronta_na_segunda;
-    EXPECT_EQ(janelas::olhar_carga(app, "w2", vez, true), c.segunda);
+    j.carga = c.na_segunda;
+    EXPECT_EQ(janelas::olhar_carga(app, "w2", vez, c.primeira == Olhar::Recarregada), c.segunda);
     EXPECT_EQ(j.recargas, c.recargas);
     EXPECT_EQ(j.falhas.size(), c.falhas);
+    if (c.segunda == Olhar::Lenta) {
+      // Looked at until it calls, never loaded again.
+      j.pronta = true;
+      EXPECT_EQ(janelas::olhar_carga(app, "w2", vez, false), Olhar::Viva);
+    }
     // Nothing is left to look at.
     EXPECT_EQ(janelas::olhar_carga(app, "w2", vez, true), Olhar::Esquecida);
     j.destruida = true;
   }
-  EXPECT_THAT(log.texto(), HasSubstr("[boot] a página de w2 não deu sinal em 10s — carregando de novo\n"));
-  EXPECT_THAT(log.texto(), HasSubstr("— mostrando o erro na janela\n"));
+  EXPECT_THAT(log.texto(), HasSubstr("[boot] a página de w2 não deu sinal em 10s — carregando de novo "
+                                     "(o documento pedido não veio)\n"));
+  EXPECT_THAT(log.texto(), HasSubstr("carregando de novo (o documento não chegou em 60s)\n"));
+  EXPECT_THAT(log.texto(), HasSubstr("— mostrando o erro na janela (a carga falhou)\n"));
+  EXPECT_THAT(log.texto(), HasSubstr("carregando de novo (o processo não responde há 10s)\n"));
+  // The slow page is said once in the log, not at every look.
+  const std::string lenta = "[boot] a página de w2 ainda não deu sinal (documento a caminho, processo respondendo)";
+  const auto primeira = log.texto().find(lenta);
+  ASSERT_NE(primeira, std::string::npos);
+  EXPECT_EQ(log.texto().find(lenta, primeira + 1), std::string::npos);
 }
 
 TEST_F(PaginaTerminada, AWatchReplacedOrOfAClosedWindowDoesNothing) {
