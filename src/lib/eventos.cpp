@@ -147,7 +147,10 @@ void ao_destruir(framework::App& app, const std::string rotulo) {
       if (framework::Janela* prefs = app.janela(janelas::rotulos::PREFERENCIAS)) prefs->fechar();
   }
   if (escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>()) escrita::esquecer_janela(*e, rotulo);
-  if (auto* c = app.estado<janelas::ConteudoDasJanelas>()) janelas::tirar_conteudo(*c, rotulo);
+  if (auto* c = app.estado<janelas::ConteudoDasJanelas>()) {
+    janelas::tirar_conteudo(*c, rotulo);
+    janelas::tirar_reabertura(*c, rotulo);
+  }
   esquecer_reinicios(app, rotulo);
 }
 

@@ -97,6 +97,9 @@ void ao_terminar_pagina(framework::App& app, framework::Janela& janela, const st
     janela.mostrar_falha(std::string(PAGINA_PAROU_DE_NOVO));
   } else {
     const auto caminhos = a_reabrir(conteudo, escrita.sujas);
+    // Before the page loads: its first drain asks for it.
+    janelas::guardar_reabertura(app.exigir<janelas::ConteudoDasJanelas>(), rotulo,
+                                conteudo ? conteudo->ativo : std::string());
     if (!caminhos.empty()) {
       auto& fila = app.exigir<janelas::PendingFiles>();
       std::lock_guard lk(fila.trava);

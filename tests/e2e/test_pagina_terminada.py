@@ -1,8 +1,10 @@
-"""A window's page that dies or never loads, in the real program: its web
-process killed while a tab has an unsaved edit, and a page whose load hangs.
-The window comes back with what it showed and offers the draft; a quit or a
-close does not wait on the dead page; a page that never loads is loaded
-again, then gives way to a message and a log line, never a blank window."""
+"""A window's page that dies, never loads or is slow, in the real program: its
+web process killed while a tab has an unsaved edit, a page whose load hangs,
+and one starved of the processor. The window comes back with what it showed
+and offers the draft on its own tab; a quit or a close, asked about or not,
+does not wait on the dead page; a page that never loads is loaded again,
+then gives way to a message and a log line, never a blank window; a slow
+page is left to boot."""
 import os
 import shutil
 import signal
@@ -12,7 +14,8 @@ import tempfile
 import time
 import unittest
 
-from harness import Kelvaro, allow_editing, close_from_the_menu, focus_window, holds, tab_names, wait_for, write
+from harness import (Kelvaro, allow_editing, close_from_the_menu, focus_window, holds, key, tab_names, wait_for,
+                     write)
 
 
 def mod(k, script, *args):
@@ -66,14 +69,14 @@ class DeadPageTest(unittest.TestCase):
                     pass
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def start_editing(self, *args):
-        """The program on `args`, notas.txt in edit mode with a typed line
-        the host knows is unsaved."""
+    def start_editing(self, *args, nome="notas.txt"):
+        """The program on `args`, the tab `nome` in edit mode with a typed
+        line the host knows is unsaved."""
         self.k = k = Kelvaro(args=list(args), cwd=self.work)
-        wait_for(lambda: "notas.txt" in (tab_names(k) or []), timeout=20, what="the tab")
+        wait_for(lambda: nome in (tab_names(k) or []), timeout=20, what="the tab")
         k.js("""const t = [...document.querySelectorAll('#tabbar .tab')]
-                  .find(e => e.querySelector('.tab-name').textContent === 'notas.txt');
-                t.click();""")
+                  .find(e => e.querySelector('.tab-name').textContent === arguments[0]);
+                t.click();""", nome)
         wait_for(lambda: mod(k, "done(t.edicaoDisponivel())"), what="edit mode available")
         wait_for(lambda: k.js("const b = document.getElementById('editBtn'); return !!b && !b.hidden"),
                  what="Edit button")
@@ -107,6 +110,32 @@ class DeadPageTest(unittest.TestCase):
         self.assertNotIn("rascunho oferecido (descartado)", k.log())
         # The window shows a reopened document again, not a blank page.
         wait_for(lambda: k.windows("(notas.txt|leia.md).*Kelvaro"), timeout=20, what="a document's title")
+
+    def test_the_draft_is_offered_on_its_own_tab_which_is_on_screen_again(self):
+        nomes = ["um.txt", "dois.txt", "tres.txt", "quatro.txt"]
+        caminhos = [os.path.join(self.pasta, n) for n in nomes]
+        for c in caminhos:
+            write(c, os.path.basename(c) + "\n")
+        k = self.start_editing(*caminhos, nome="dois.txt")
+        wait_for(lambda: drafts(k), timeout=30, what="the draft written")
+        kill_the_page(k)
+        wait_for(lambda: k.log().count("open-with drenado: 4") == 2, timeout=60, what="the four tabs reopened")
+        # Shown once the tabs are back, and only over the edited file, which
+        # is on screen again.
+        oferta = "rascunho oferecido na aba de dois.txt"
+        wait_for(lambda: oferta in k.log(), timeout=30, what="the draft offered")
+        self.assertEqual(k.log().count("rascunho oferecido"), 1, k.log())
+        win = wait_for(lambda: k.windows("^dois.txt — Kelvaro$"), what="dois.txt on screen")[0]
+        # Another tab takes the screen and the question goes with its tab; it
+        # comes back with it.
+        focus_window(win)
+        key("alt+Right")
+        wait_for(lambda: k.windows("^tres.txt — Kelvaro$"), what="tres.txt on screen")
+        focus_window(win)
+        key("alt+Left")
+        wait_for(lambda: k.windows("^dois.txt — Kelvaro$"), what="dois.txt on screen again")
+        wait_for(lambda: k.log().count(oferta) == 2, what="the draft offered again on its tab")
+        self.assertEqual(k.log().count("rascunho oferecido"), 2, k.log())
 
     def test_a_quit_or_close_does_not_wait_on_the_dead_page(self):
         for how in ("quit", "close"):

@@ -62,6 +62,21 @@ struct PaginaTerminada : ::testing::Test {
     return impedir;
   }
   std::vector<std::string> na_fila(const std::string& rotulo) { return janelas::tirar(*fila, rotulo); }
+  // A page call of one of the window-contents commands.
+  despacho::Resultado despachar(falsos::JanelaFalsa& j, std::string_view nome, const char* args) {
+    for (const auto& c : {janelas::comando_do_conteudo(), janelas::comando_da_reabertura()}) {
+      if (c.nome != nome) continue;
+      framework::Chamada ch;
+      ch.nome = std::string(nome);
+      ch.args = framework::Json::parse(args);
+      ch.rotulo = j.rotulo();
+      ch.app = &app;
+      despacho::Argumentos a(nome, &*ch.args);
+      return c.corpo(ch, a);
+    }
+    ADD_FAILURE() << "no command " << nome;
+    return {};
+  }
   std::size_t eventos(const std::string& alvo, const std::string& nome) {
     std::size_t n = 0;
     for (const auto& ev : app.eventos) n += ev.alvo == alvo && ev.nome == nome;
@@ -228,6 +243,23 @@ TEST_F(PaginaTerminada, ANewWindowUnderAClosedOnesLabelHasNoRestartBehindIt) {
   terminar(nova);
   EXPECT_EQ(nova.recargas, 1);
   EXPECT_TRUE(nova.falhas.empty());
+}
+
+TEST_F(PaginaTerminada, ThePageLoadedAgainIsToldWhichTabWasOnScreenOnce) {
+  auto& main = app.abrir("main");
+  auto& w2 = app.abrir("w2");
+  main.pronta = true;
+  ASSERT_TRUE(despachar(main, "kl_set_window_contents",
+                        R"({"roots":[],"files":["/p/a.md","/p/b.md","/p/c.md"],"active":"/p/b.md"})").ok());
+  // A path that is no tab's is not kept.
+  ASSERT_TRUE(despachar(w2, "kl_set_window_contents", R"({"roots":[],"files":["/p/d.md"],"active":"/etc/x"})").ok());
+  EXPECT_EQ(despachar(main, "kl_take_reopening", "{}").valor, nullptr);
+
+  terminar(main);
+  terminar(w2);
+  EXPECT_EQ(despachar(main, "kl_take_reopening", "{}").valor, framework::Json::parse(R"({"active":"/p/b.md"})"));
+  EXPECT_EQ(despachar(main, "kl_take_reopening", "{}").valor, nullptr);
+  EXPECT_EQ(despachar(w2, "kl_take_reopening", "{}").valor, framework::Json::parse(R"({"active":null})"));
 }
 
 // ----- the watch over a loading page -------------------------------------------
