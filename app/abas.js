@@ -217,13 +217,16 @@ function notaJaNaTela(titulo) {
   return !!(nota && nota.titulo === titulo && nota.el && nota.el.parentNode === shell && shell.children.length === 1);
 }
 
-export async function showFile(name, text, meta) {
+// `atras`: the file goes in a tab the screen does not move to (the tabs a
+// page loaded again gives back, behind the one that was on screen).
+export async function showFile(name, text, meta, { atras = false } = {}) {
   const texto = typeof text === 'string' ? text : String(text ?? '');
   const tipo = classify(name);
   const grande = texto.length >= LIMIAR_ABRINDO || countLines(texto) >= LIMIAR_ABRINDO_LINHAS;
   const bibliotecas = bibliotecasProntas(tipo.kind) ? null : carregarBibliotecas(tipo.kind);
-  // A large file waits for them behind its opening note.
-  if (bibliotecas && !grande) await bibliotecas;
+  // A large file waits for them behind its opening note; one put behind the
+  // screen has no note, and is ready for its turn on screen.
+  if (bibliotecas && (!grande || atras)) await bibliotecas;
   const dados = {
     name,
     ...tipo,
@@ -234,7 +237,7 @@ export async function showFile(name, text, meta) {
   let tab = abaDoArquivo(name, meta);
   const nova = !tab;
   if (tab && tab.editor) {
-    activateTabById(tab.id);
+    if (!atras) activateTabById(tab.id);
     return;
   }
   if (tab) {
@@ -259,6 +262,13 @@ export async function showFile(name, text, meta) {
   publicar(EVENTOS.abaAberta, { aba: tab, nova, doDisco });
   if (meta) tab.escritaNegada = meta.escritaNegada === true;
 
+  if (atras) {
+    // Laid out when it is shown, like any tab coming back without a kept
+    // document.
+    if (tab === currentDoc) publicarDocumentoMudou();
+    renderTabs();
+    return;
+  }
   if (grande) {
     if (activeTab && activeTab !== tab) {
       if (currentDoc === activeTab && !marcadorNaTela) {

@@ -1,15 +1,15 @@
-// What this window shows, as the host keeps it: the folders of the sidebar
-// and the files of the tabs. Should the page's process die, the host loads
-// the page again and hands these back. A report goes only when the lists
-// changed, once per burst of changes: thirty files opened together are one
-// report, not thirty.
+// What this window shows, as the host keeps it: the folders of the sidebar,
+// the files of the tabs and the one on screen. Should the page's process
+// die, the host loads the page again and hands these back. A report goes
+// only when they changed, once per burst of changes: thirty files opened
+// together are one report, not thirty.
 
 import { hasNativeBridge, invokeNative } from './ponte.js';
-import { tabs } from './estado.js';
+import { tabs, activeTab } from './estado.js';
 
 let raizes = [];
 // A new page shows nothing, and the host holds nothing for it.
-const VAZIO = JSON.stringify({ roots: [], files: [] });
+const VAZIO = JSON.stringify({ roots: [], files: [], active: null });
 let ultimo = VAZIO;
 let agendado = false;
 
@@ -21,7 +21,8 @@ function arquivosDasAbas() {
 
 function relatar() {
   agendado = false;
-  const conteudo = { roots: raizes, files: arquivosDasAbas() };
+  const ativo = activeTab && typeof activeTab.path === 'string' && activeTab.path !== '' ? activeTab.path : null;
+  const conteudo = { roots: raizes, files: arquivosDasAbas(), active: ativo };
   const texto = JSON.stringify(conteudo);
   if (texto === ultimo) return;
   ultimo = texto;
@@ -34,7 +35,7 @@ function relatar() {
     });
 }
 
-// After any change of the tab list.
+// After any change of the tab list or of the active tab.
 export function relatarConteudo() {
   if (agendado || !hasNativeBridge()) return;
   agendado = true;

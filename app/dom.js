@@ -175,7 +175,9 @@ function preencherTitulo(p, texto) {
   });
 }
 
-export function perguntarNoApp(titulo, botoes, { id = 'klPergunta', esc, grupo, classe = '' } = {}) {
+// `sinal`: an AbortSignal that takes the question away unanswered (null).
+export function perguntarNoApp(titulo, botoes, { id = 'klPergunta', esc, grupo, classe = '', sinal = null } = {}) {
+  if (sinal && sinal.aborted) return Promise.resolve(null);
   const anterior = perguntasAbertas.get(grupo);
   if (anterior) anterior.encerrar(anterior.esc);
 
@@ -212,9 +214,12 @@ export function perguntarNoApp(titulo, botoes, { id = 'klPergunta', esc, grupo, 
     let soltarAncora = () => {};
     const registro = { esc, encerrar };
 
+    const aoAbortar = () => encerrar(null);
+
     function encerrar(valor) {
       if (perguntasAbertas.get(grupo) !== registro) return;
       perguntasAbertas.delete(grupo);
+      if (sinal) sinal.removeEventListener('abort', aoAbortar);
       soltarAncora();
       caixa.remove();
       if (focoAnterior && focoAnterior.isConnected && typeof focoAnterior.focus === 'function') {
@@ -239,6 +244,7 @@ export function perguntarNoApp(titulo, botoes, { id = 'klPergunta', esc, grupo, 
     });
 
     perguntasAbertas.set(grupo, registro);
+    if (sinal) sinal.addEventListener('abort', aoAbortar);
     document.body.appendChild(caixa);
     soltarAncora = ancorarAbaixoDaBarra(caixa);
     const inicial = elementos.find((_, i) => botoes[i].primario) || elementos[0];

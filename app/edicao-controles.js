@@ -190,9 +190,9 @@ export function tratarErroDeEscrita(tab, err) {
 // The edit-mode question: one at a time, and every pending draft written
 // before it opens (the user may not come back from a question).
 
-export function perguntar(titulo, botoes, id = 'editDirtyDialog') {
+export function perguntar(titulo, botoes, id = 'editDirtyDialog', sinal = null) {
   flushTodos();
-  return perguntarNoApp(titulo, botoes, { id, esc: 'cancelar', grupo: 'edicao', classe: 'edit-dialog' });
+  return perguntarNoApp(titulo, botoes, { id, esc: 'cancelar', grupo: 'edicao', classe: 'edit-dialog', sinal });
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,8 @@ import { shell } from './dom.js';
 import {
   tabs,
   activeTab,
+  shortNameOf,
+  ouvir,
   invalidarRenderCache,
   setPreviewOn,
   publicar,
@@ -274,6 +276,62 @@ function dataDoRascunho(ts) {
   return new Date(n).toLocaleString(I18N_NUM);
 }
 
+// True once `tab` is the document on screen; false once it left the list.
+function quandoNaTela(tab) {
+  if (!tabs.includes(tab)) return Promise.resolve(false);
+  if (mostrada(tab)) return Promise.resolve(true);
+  return new Promise((resolve) => {
+    const soltar = [];
+    const fim = (valor) => {
+      for (const f of soltar.splice(0)) f();
+      resolve(valor);
+    };
+    soltar.push(ouvir(EVENTOS.documentoNaTela, ({ doc }) => {
+      if (doc === tab) fim(true);
+    }));
+    soltar.push(ouvir(EVENTOS.abaFechada, ({ aba }) => {
+      if (aba === tab) fim(false);
+    }));
+  });
+}
+
+// The question is about one file: asked only while its tab is on screen, put
+// away when another document takes the screen and asked again when the tab
+// comes back. With other tabs open it names its file, which it could
+// otherwise be taken to be about.
+async function perguntarNaAba(tab, r) {
+  const data = dataDoRascunho(r.ts);
+  const descartado = r.descartado === true;
+  const botoes = descartado
+    ? [botao('apagar', 'edit.draft.delete'), botao('recuperar', 'edit.draft.recover', true)]
+    : [botao('descartar', 'edit.draft.discard'), botao('recuperar', 'edit.draft.recover', true)];
+  for (;;) {
+    if (!(await quandoNaTela(tab)) || tab.editor) return null;
+    const nome = shortNameOf(tab.name);
+    const chave = tabs.length > 1
+      ? (descartado ? 'edit.draft.discardedNamed' : 'edit.draft.offerNamed')
+      : (descartado ? 'edit.draft.discarded' : 'edit.draft.offer');
+    const titulo = tr(chave, { data, nome });
+    // The log tells afterwards what a user was offered, and over which tab,
+    // after a crash above all.
+    logar('info', 'rascunho oferecido' + (descartado ? ' (descartado)' : '') + ' na aba de ' + nome);
+    const saida = new AbortController();
+    const soltar = ouvir(EVENTOS.documentoNaTela, ({ doc }) => {
+      if (doc !== tab) saida.abort();
+    });
+    let resposta;
+    try {
+      resposta = await perguntar(titulo, botoes, 'editDraftDialog', saida.signal);
+    } finally {
+      soltar();
+    }
+    // Taken away, or replaced by another question, because the tab left
+    // the screen: not the user's answer.
+    if ((resposta === null || resposta === 'cancelar') && !mostrada(tab) && tabs.includes(tab)) continue;
+    return resposta;
+  }
+}
+
 export async function ofertarRascunho(tab) {
   if (!tab || !tab.path || tab.editor || tab.ofertando || !hasNativeBridge()) return false;
   tab.ofertando = true;
@@ -294,14 +352,7 @@ export async function ofertarRascunho(tab) {
       apagarRascunho(tab.path);
       return false;
     }
-    const data = dataDoRascunho(r.ts);
-    // The log tells afterwards what a user was offered, after a crash above all.
-    logar('info', 'rascunho oferecido' + (r.descartado === true ? ' (descartado)' : ''));
-    const resposta = r.descartado === true
-      ? await perguntar(tr('edit.draft.discarded', { data }),
-          [botao('apagar', 'edit.draft.delete'), botao('recuperar', 'edit.draft.recover', true)], 'editDraftDialog')
-      : await perguntar(tr('edit.draft.offer', { data }),
-          [botao('descartar', 'edit.draft.discard'), botao('recuperar', 'edit.draft.recover', true)], 'editDraftDialog');
+    const resposta = await perguntarNaAba(tab, r);
     if (resposta === 'descartar' || resposta === 'apagar') {
       apagarRascunho(tab.path);
       return false;

@@ -111,11 +111,22 @@ function reconhecer() {
   }
 }
 
+// The question ended with the window kept: the host forgets the request,
+// which it would otherwise carry out should this page die later.
+function desistir() {
+  try {
+    Promise.resolve(invokeNative('kl_close_cancelled')).catch(() => {});
+  } catch {
+    // without a bridge the host keeps nothing
+  }
+}
+
 export async function aoPedirFechar() {
   // At once: without it the host asks natively after 3 s.
   reconhecer();
   if (pedidoEmCurso) return;
   pedidoEmCurso = true;
+  let fechou = false;
   try {
     for (const t of tabs.filter((x) => edicaoSuja(x))) {
       if (!tabs.includes(t) || !edicaoSuja(t)) continue;
@@ -123,18 +134,25 @@ export async function aoPedirFechar() {
       if (!(await confirmarDescarte(t))) return;
     }
     await chamar('kl_close_confirmed');
+    fechou = true;
   } catch (e) {
     flashErro(tr('edit.failed', { erro: textoDoErro(e) }));
   } finally {
     pedidoEmCurso = false;
+    if (!fechou) desistir();
   }
 }
 
 export async function aoPedirSaida(lista) {
   reconhecer();
+  if (pedidoEmCurso) return;
   const entradas = entradasDeSaida(lista);
-  if (entradas.length === 0 || pedidoEmCurso) return;
+  if (entradas.length === 0) {
+    desistir();
+    return;
+  }
   pedidoEmCurso = true;
+  let saiu = false;
   try {
     const n = entradas.length;
     const titulo = n === 1 ? tr('edit.quit.titleOne') : tr('edit.quit.title', { n: nf(n) });
@@ -146,6 +164,7 @@ export async function aoPedirSaida(lista) {
     if (r === 'descartarTodos') {
       for (const t of tabs.filter((x) => edicaoSuja(x))) await flushRascunho(t, true);
       await chamar('kl_quit_confirmed');
+      saiu = true;
     } else if (r === 'revisar') {
       irParaEntrada(entradas[0]);
     }
@@ -153,6 +172,7 @@ export async function aoPedirSaida(lista) {
     flashErro(tr('edit.failed', { erro: textoDoErro(e) }));
   } finally {
     pedidoEmCurso = false;
+    if (!saiu) desistir();
   }
 }
 

@@ -40,6 +40,14 @@ export function textoDasRecusas(recusas) {
 
 let drenandoPendentes = false;
 let drenarDeNovo = false;
+let primeiraDrenagem = true;
+
+// What the host answers of a page loaded again after its process died: which
+// of its files was on screen. Null for any other page.
+function lerReabertura(r) {
+  if (r === null || typeof r !== 'object') return null;
+  return { ativa: typeof r.active === 'string' && r.active !== '' ? r.active : null };
+}
 
 function umaVez(fn) {
   let chamada = false;
@@ -68,6 +76,13 @@ export async function drainPendingFiles({ aoPintar } = {}) {
   let recusas = [];
   try {
     const resposta = await invokeNative('kl_take_pending_files');
+    const caminhos = Array.isArray(resposta) ? resposta : [];
+    // A page loaded again in place of a dead one finds what that one showed
+    // in its first drain.
+    const reabertura = primeiraDrenagem && caminhos.length > 0
+      ? Promise.resolve().then(() => invokeNative('kl_take_reopening')).then(lerReabertura, () => null)
+      : null;
+    primeiraDrenagem = false;
     // Taken before opening, so that a failure while opening cannot leave
     // them queued in the host; losing them loses only the note.
     try {
@@ -75,9 +90,8 @@ export async function drainPendingFiles({ aoPintar } = {}) {
     } catch {
       recusas = [];
     }
-    const caminhos = Array.isArray(resposta) ? resposta : [];
     if (caminhos.length > 0) logar('info', 'open-with drenado: ' + caminhos.length);
-    await abrirCaminhos(caminhos, { aoPintar: pintar });
+    await abrirCaminhos(caminhos, { aoPintar: pintar, reabertura: await reabertura });
   } catch (e) {
     publicar(EVENTOS.aberturaFalhou, { mensagem: tr('err.openWith', { erro: mensagemDeErro(e) }) });
     pintar();

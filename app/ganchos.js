@@ -46,7 +46,7 @@ export function donosDosGanchos() {
 export const activateTab = gancho('activateTab', 'abas');
 // activateTabById(id) → undefined: puts the tab of that id on screen
 export const activateTabById = gancho('activateTabById', 'abas');
-// showFile(name, text, meta) → Promise<boolean|undefined>: puts a file in a tab and on screen
+// showFile(name, text, meta, {atras}?) → Promise<boolean|undefined>: puts a file in a tab and on screen (atras: in a tab only)
 export const showFile = gancho('showFile', 'abas');
 
 
@@ -71,7 +71,7 @@ export const irParaLinha = gancho('irParaLinha', 'folding');
 export const unfoldToReveal = gancho('unfoldToReveal', 'folding');
 
 // leitura
-// abrirCaminhos(paths, {aoPintar}?) → Promise: opens files and folders in this window or a new one
+// abrirCaminhos(paths, {aoPintar, reabertura}?) → Promise: opens files and folders in this window or a new one
 export const abrirCaminhos = gancho('abrirCaminhos', 'leitura');
 // ingestFiles(FileList|File[]) → Promise: opens file objects in order
 export const ingestFiles = gancho('ingestFiles', 'leitura');

@@ -146,8 +146,9 @@ function leituraMaisNova(tab, n) {
 }
 
 // `leitura`: the read of this path already under way (the start asks for its
-// first file before the window is shown).
-export async function ingestPath(path, leitura = null) {
+// first file before the window is shown); `atras`: into a tab, the screen
+// staying where it is (showFile).
+export async function ingestPath(path, leitura = null, { atras = false } = {}) {
   if (EXT_BINARIAS.has(extOf(path))) {
     publicar(EVENTOS.caminhoAberto, { path });
     showNotViewable(path);
@@ -167,13 +168,15 @@ export async function ingestPath(path, leitura = null) {
     if (aberta && !leituraMaisNova(aberta, n)) {
       // A reload that started later already put a newer text in the tab.
       publicar(EVENTOS.caminhoAberto, { path: caminho });
-      activateTabById(aberta.id);
+      if (!atras) activateTabById(aberta.id);
       return true;
     }
     // A file the tab limits turned away was never opened: it is no recent
     // file, though its read did not fail.
     const nome = typeof p.name === 'string' ? p.name : shortNameOf(caminho);
-    if ((await showFile(nome, p.text, metaDoPayload(p))) !== false) publicar(EVENTOS.caminhoAberto, { path: caminho });
+    if ((await showFile(nome, p.text, metaDoPayload(p), { atras })) !== false) {
+      publicar(EVENTOS.caminhoAberto, { path: caminho });
+    }
     const tab = aberta || tabs.find((t) => t.path === caminho);
     if (tab) leituraMaisNova(tab, n);
     return true;
@@ -198,7 +201,20 @@ function despachouParaJanelaNova(paths) {
   return true;
 }
 
-export async function abrirCaminhos(paths, { aoPintar } = {}) {
+// The tabs a page loaded again after its process died gives back were
+// opened behind the screen; the one that was on screen shows now (else the
+// last of them), unless the reader took one meanwhile.
+function mostrarAReaberta(ativa, arquivos) {
+  if (activeTab) return;
+  const daLista = (p) => tabs.find((t) => t.path === p);
+  const alvo = (typeof ativa === 'string' && daLista(ativa)) || [...arquivos].reverse().map(daLista).find(Boolean);
+  if (alvo) activateTabById(alvo.id);
+}
+
+// `reabertura` ({ ativa }): these paths are what a page loaded again after
+// its process died gives back; its tabs open without each taking the screen
+// in turn, and the one that was on screen (`ativa`) shows at the end.
+export async function abrirCaminhos(paths, { aoPintar, reabertura = null } = {}) {
   const pintar = typeof aoPintar === 'function' ? aoPintar : () => {};
   const lista = Array.isArray(paths) ? paths.filter((p) => typeof p === 'string' && p !== '') : [];
   if (lista.length === 0) {
@@ -249,13 +265,15 @@ export async function abrirCaminhos(paths, { aoPintar } = {}) {
 
   for (const pasta of pastas) publicar(EVENTOS.pastaPedida, { path: pasta });
   if (foramParaOutraJanela) return;
+  const atras = reabertura !== null && typeof reabertura === 'object';
   for (const [i, arquivo] of arquivos.entries()) {
     try {
-      await ingestPath(arquivo, i === 0 ? primeiraLeitura : null);
+      await ingestPath(arquivo, i === 0 ? primeiraLeitura : null, { atras });
     } catch (e) {
       console.error(e);
     }
   }
+  if (atras) mostrarAReaberta(reabertura.ativa, arquivos);
 }
 
 // Without the host (a plain browser) files come as file objects of the page's

@@ -119,7 +119,12 @@ despacho::Resultado kl_set_dirty(const framework::Chamada& c, const despacho::Ar
 }
 
 despacho::Resultado kl_close_ack(const framework::Chamada& c, const despacho::Argumentos&) {
-  if (EstadoEscrita* e = c.app->estado<EstadoEscrita>()) retirar_pedido(*e, c.rotulo);
+  if (EstadoEscrita* e = c.app->estado<EstadoEscrita>()) reconhecer_pedido(*e, c.rotulo);
+  return despacho::sucesso();
+}
+
+despacho::Resultado kl_close_cancelled(const framework::Chamada& c, const despacho::Argumentos&) {
+  if (EstadoEscrita* e = c.app->estado<EstadoEscrita>()) encerrar_pergunta(*e, c.rotulo);
   return despacho::sucesso();
 }
 
@@ -245,6 +250,7 @@ const std::vector<despacho::Comando>& comandos() {
   static const std::vector<despacho::Comando> v = {
       {"kl_set_dirty", despacho::Forma::Imediato, despacho::TipoDeErro::Escrita, kl_set_dirty},
       {"kl_close_ack", despacho::Forma::Imediato, despacho::TipoDeErro::Escrita, kl_close_ack},
+      {"kl_close_cancelled", despacho::Forma::Imediato, despacho::TipoDeErro::Escrita, kl_close_cancelled},
       {"kl_close_confirmed", despacho::Forma::Imediato, despacho::TipoDeErro::Escrita, kl_close_confirmed},
       {"kl_quit_confirmed", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_quit_confirmed},
       {"kl_edit_begin", despacho::Forma::Bloqueante, despacho::TipoDeErro::Escrita, kl_edit_begin},

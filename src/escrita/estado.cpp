@@ -88,6 +88,10 @@ void esquecer_janela(EstadoEscrita& e, const std::string& rotulo) {
     std::lock_guard lk(e.pedidos.trava);
     e.pedidos.dados.erase(rotulo);
   }
+  {
+    std::lock_guard lk(e.em_pergunta.trava);
+    e.em_pergunta.dados.erase(rotulo);
+  }
   std::lock_guard lk(e.rascunhos_da_janela.trava);
   e.rascunhos_da_janela.dados.erase(rotulo);
 }

@@ -85,6 +85,9 @@ struct EstadoEscrita {
   // Labels whose close the user confirmed.
   ComTrava<std::set<std::string>> fechamento_liberado;
   ComTrava<std::map<std::string, Pedido>> pedidos;
+  // Label → kind of the request the page acknowledged and still asks the
+  // user about: should the page die meanwhile, the close or quit goes on.
+  ComTrava<std::map<std::string, TipoDePedido>> em_pergunta;
   std::atomic<std::uint64_t> contador_de_pedidos{0};
   // Label → (normalised path → the last draft that window sent).
   ComTrava<std::map<std::string, std::map<std::string, Rascunho>>> rascunhos_da_janela;
@@ -130,7 +133,8 @@ bool tem_abas_sujas(EstadoEscrita& e, const std::string& rotulo);
 bool fechamento_liberado(EstadoEscrita& e, const std::string& rotulo);
 
 // A destroyed window's records go: its edit claims, unsaved tabs, confirmed
-// close, pending request and pending drafts, one lock at a time.
+// close, pending and acknowledged requests and pending drafts, one lock at a
+// time.
 void esquecer_janela(EstadoEscrita& e, const std::string& rotulo);
 
 // The hooks of the application's writing state; the real ones when it has

@@ -23,9 +23,43 @@ std::uint64_t registrar_pedido(EstadoEscrita& e, const std::string& rotulo, Tipo
   return numero;
 }
 
+void reconhecer_pedido(EstadoEscrita& e, const std::string& rotulo) {
+  std::optional<TipoDePedido> tipo;
+  {
+    std::lock_guard lk(e.pedidos.trava);
+    auto it = e.pedidos.dados.find(rotulo);
+    if (it == e.pedidos.dados.end()) return;
+    tipo = it->second.tipo;
+    e.pedidos.dados.erase(it);
+  }
+  std::lock_guard lk(e.em_pergunta.trava);
+  auto [it, novo] = e.em_pergunta.dados.try_emplace(rotulo, *tipo);
+  // A quit asked on top of a close outweighs it: the page's one question
+  // now settles both.
+  if (!novo && *tipo == TipoDePedido::sair) it->second = *tipo;
+}
+
+void encerrar_pergunta(EstadoEscrita& e, const std::string& rotulo) {
+  std::lock_guard lk(e.em_pergunta.trava);
+  e.em_pergunta.dados.erase(rotulo);
+}
+
 void retirar_pedido(EstadoEscrita& e, const std::string& rotulo) {
-  std::lock_guard lk(e.pedidos.trava);
-  e.pedidos.dados.erase(rotulo);
+  {
+    std::lock_guard lk(e.pedidos.trava);
+    e.pedidos.dados.erase(rotulo);
+  }
+  encerrar_pergunta(e, rotulo);
+}
+
+std::optional<TipoDePedido> pedido_da_janela(EstadoEscrita& e, const std::string& rotulo) {
+  {
+    std::lock_guard lk(e.pedidos.trava);
+    if (auto it = e.pedidos.dados.find(rotulo); it != e.pedidos.dados.end()) return it->second.tipo;
+  }
+  std::lock_guard lk(e.em_pergunta.trava);
+  if (auto it = e.em_pergunta.dados.find(rotulo); it != e.em_pergunta.dados.end()) return it->second;
+  return std::nullopt;
 }
 
 framework::Pergunta pergunta_sem_resposta(bool portugues) {
@@ -163,8 +197,12 @@ void confirmar_saida(framework::App& app) {
   if (EstadoEscrita* e = app.estado<EstadoEscrita>()) {
     e->saida_confirmada.exchange(true);
     // Watchdogs still asleep must find nothing to ask about.
-    std::lock_guard lk(e->pedidos.trava);
-    e->pedidos.dados.clear();
+    {
+      std::lock_guard lk(e->pedidos.trava);
+      e->pedidos.dados.clear();
+    }
+    std::lock_guard lk(e->em_pergunta.trava);
+    e->em_pergunta.dados.clear();
   }
   platform::log_linha("[escrita] saída confirmada com abas sujas");
   app.sair(0);

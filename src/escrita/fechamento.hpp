@@ -22,8 +22,19 @@ std::string_view texto_do_tipo(TipoDePedido t);
 // and answers its number (the first of the process is 1).
 std::uint64_t registrar_pedido(EstadoEscrita& e, const std::string& rotulo, TipoDePedido tipo);
 
-// The page acknowledged: the watchdog of that request stays silent.
+// The page acknowledged: the watchdog of that request stays silent, and the
+// request is kept as one the page asks about until its question ends.
+void reconhecer_pedido(EstadoEscrita& e, const std::string& rotulo);
+
+// The page's question ended without closing or quitting.
+void encerrar_pergunta(EstadoEscrita& e, const std::string& rotulo);
+
+// The window's request, pending or asked about, goes.
 void retirar_pedido(EstadoEscrita& e, const std::string& rotulo);
+
+// The close or quit the window was asked, whether or not its page
+// acknowledged it; none when it has none.
+std::optional<TipoDePedido> pedido_da_janela(EstadoEscrita& e, const std::string& rotulo);
 
 // A watchdog's whole life: waits, then, when the request it was started for
 // is still the window's pending one, asks the user natively and closes the

@@ -3,6 +3,7 @@
 // framework/gtk; everything here is free of toolkit headers so that command
 // bodies and their tests can run without a display.
 #include <any>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -113,6 +114,23 @@ struct Impressao {
   std::optional<std::string> arquivo_pdf;
 };
 
+// What the web engine says of the page a window is loading or shows.
+struct EstadoDaCarga {
+  // How long since the window's current load began.
+  std::chrono::milliseconds desde_o_inicio{0};
+  // The load put a new document in place of the one before; false while
+  // the engine still waits for the document.
+  bool confirmada = false;
+  // The engine asked for the page's document and is held without an answer
+  // (Configuracao::paginas_presas in the GTK framework: tests only).
+  bool documento_retido = false;
+  // The load failed (not one the program cancelled or replaced).
+  bool falhou = false;
+  // How long the page's process has not answered the engine's pings; zero
+  // while it answers.
+  std::chrono::milliseconds sem_resposta{0};
+};
+
 // One window of the program: a top-level window holding one web view.
 // Every method must be called on the main thread.
 class Janela {
@@ -166,6 +184,8 @@ class Janela {
   // its first call. A page busy laying out a large file may be slow to say it
   // is ready, but it has called long before.
   virtual bool pagina_viva() const = 0;
+  // The load of the page now in the window, as the engine reports it.
+  virtual EstadoDaCarga estado_da_carga() const = 0;
   // Loads the window's page again in a web process of its own: the one
   // before may be hung, and is ended first. Events sent meanwhile wait for
   // the new page.

@@ -1,5 +1,6 @@
 #include "janelas/conteudo.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/log.hpp"
@@ -19,6 +20,20 @@ std::optional<Conteudo> tirar_conteudo(ConteudoDasJanelas& c, const std::string&
   if (it == c.por_rotulo.end()) return std::nullopt;
   Conteudo r = std::move(it->second);
   c.por_rotulo.erase(it);
+  return r;
+}
+
+void guardar_reabertura(ConteudoDasJanelas& c, const std::string& rotulo, std::string ativo) {
+  std::lock_guard lk(c.trava);
+  c.reaberturas[rotulo] = std::move(ativo);
+}
+
+std::optional<std::string> tirar_reabertura(ConteudoDasJanelas& c, const std::string& rotulo) {
+  std::lock_guard lk(c.trava);
+  auto it = c.reaberturas.find(rotulo);
+  if (it == c.reaberturas.end()) return std::nullopt;
+  std::string r = std::move(it->second);
+  c.reaberturas.erase(it);
   return r;
 }
 
@@ -61,15 +76,30 @@ despacho::Resultado kl_set_window_contents(const framework::Chamada& c, const de
                         " caminho(s) acima de " + std::to_string(TETO_DO_CAMINHO) + " bytes deixado(s) de fora: " +
                         platform::escapar_controles(platform::texto_cortado(exemplo, CORTE_NO_LOG)));
   }
-  guardar_conteudo(c.app->exigir<ConteudoDasJanelas>(), c.rotulo,
-                   Conteudo{std::move(raizes.caminhos), std::move(arquivos.caminhos)});
+  Conteudo conteudo{std::move(raizes.caminhos), std::move(arquivos.caminhos), a.texto_opcional("active").value_or("")};
+  // Only a tab's file is given back: anything else named there is dropped.
+  if (std::find(conteudo.arquivos.begin(), conteudo.arquivos.end(), conteudo.ativo) == conteudo.arquivos.end())
+    conteudo.ativo.clear();
+  guardar_conteudo(c.app->exigir<ConteudoDasJanelas>(), c.rotulo, std::move(conteudo));
   return despacho::sucesso();
+}
+
+despacho::Resultado kl_take_reopening(const framework::Chamada& c, const despacho::Argumentos&) {
+  const auto ativo = tirar_reabertura(c.app->exigir<ConteudoDasJanelas>(), c.rotulo);
+  if (!ativo) return despacho::sucesso(framework::Json(nullptr));
+  framework::Json r = framework::Json::object();
+  r["active"] = ativo->empty() ? framework::Json(nullptr) : framework::Json(*ativo);
+  return despacho::sucesso(std::move(r));
 }
 
 }  // namespace
 
 despacho::Comando comando_do_conteudo() {
   return {"kl_set_window_contents", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_set_window_contents};
+}
+
+despacho::Comando comando_da_reabertura() {
+  return {"kl_take_reopening", despacho::Forma::Imediato, despacho::TipoDeErro::Texto, kl_take_reopening};
 }
 
 }  // namespace janelas

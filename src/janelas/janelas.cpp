@@ -279,6 +279,7 @@ const std::vector<despacho::Comando>& comandos() {
       {"kl_close_window", despacho::Forma::Principal, despacho::TipoDeErro::Texto, kl_close_window},
       comando_janela_no_ponto(),
       comando_do_conteudo(),
+      comando_da_reabertura(),
     };
     const auto& prefs = comandos_das_preferencias();
     r.insert(r.end(), prefs.begin(), prefs.end());

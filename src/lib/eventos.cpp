@@ -58,13 +58,29 @@ void ao_ficar_pronto(framework::App& app) {
     if (framework::Janela* j = app.janela(r)) j->minimizar();
 }
 
+// The window asked about a quit: the window choice, unless its page is not
+// there to ask (loaded again after its process died, it would hear the
+// question only once booted, and the watchdog asks natively before that);
+// then the first window of an unsaved tab whose page is there.
+std::string alvo_da_saida(framework::App& app, const std::vector<escrita::AbaSuja>& abas) {
+  const auto escolha = janelas::janela_para_reusar(app);
+  const auto viva = [&app](const std::string& r) {
+    framework::Janela* j = app.janela(r);
+    return j && j->pagina_viva();
+  };
+  if (escolha && viva(*escolha)) return *escolha;
+  for (const auto& a : abas)
+    if (viva(a.label)) return a.label;
+  return escolha.value_or(abas.front().label);
+}
+
 void ao_pedido_de_saida(framework::App& app, const framework::EventoDoApp& ev) {
   escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>();
   if (!e) return;
   const auto abas = escrita::lista_de_abas_sujas(app, *e);
   if (e->saida_confirmada.load() || abas.empty()) return;
 
-  std::string alvo = janelas::janela_para_reusar(app).value_or(abas.front().label);
+  const std::string alvo = alvo_da_saida(app, abas);
   if (auto erro = app.emitir_para(alvo, "kl://quit-requested", escrita::json_das_abas(abas)))
     platform::log_linha("[escrita] kl://quit-requested para " + alvo + " falhou: " + *erro);
   const auto numero = escrita::registrar_pedido(*e, alvo, escrita::TipoDePedido::sair);
@@ -139,7 +155,11 @@ void ao_destruir(framework::App& app, const std::string rotulo) {
       if (framework::Janela* prefs = app.janela(janelas::rotulos::PREFERENCIAS)) prefs->fechar();
   }
   if (escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>()) escrita::esquecer_janela(*e, rotulo);
-  if (auto* c = app.estado<janelas::ConteudoDasJanelas>()) janelas::tirar_conteudo(*c, rotulo);
+  if (auto* c = app.estado<janelas::ConteudoDasJanelas>()) {
+    janelas::tirar_conteudo(*c, rotulo);
+    janelas::tirar_reabertura(*c, rotulo);
+  }
+  esquecer_reinicios(app, rotulo);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "escrita/estado.hpp"
+#include "escrita/fechamento.hpp"
 #include "framework/tarefas.hpp"
 #include "janelas/carga.hpp"
 #include "janelas/conteudo.hpp"
@@ -22,7 +23,8 @@ struct DaEscrita {
 
 // What the writing state held for the window, which then forgets it: the
 // unsaved texts were in the page, and a close or quit must not wait for a
-// page that is gone.
+// page that is gone. The request counts whether or not the page had
+// acknowledged it: one whose question was on screen is still the user's.
 DaEscrita esquecer_escrita(framework::App& app, const std::string& rotulo) {
   DaEscrita r;
   escrita::EstadoEscrita* e = app.estado<escrita::EstadoEscrita>();
@@ -32,10 +34,7 @@ DaEscrita esquecer_escrita(framework::App& app, const std::string& rotulo) {
     if (auto it = e->abas_sujas.dados.find(rotulo); it != e->abas_sujas.dados.end())
       r.sujas.assign(it->second.begin(), it->second.end());
   }
-  {
-    std::lock_guard lk(e->pedidos.trava);
-    if (auto it = e->pedidos.dados.find(rotulo); it != e->pedidos.dados.end()) r.pedido = it->second.tipo;
-  }
+  r.pedido = escrita::pedido_da_janela(*e, rotulo);
   escrita::esquecer_janela(*e, rotulo);
   return r;
 }
@@ -70,6 +69,13 @@ bool cedo_demais(framework::App& app, const std::string& rotulo) {
 
 }  // namespace
 
+void esquecer_reinicios(framework::App& app, const std::string& rotulo) {
+  auto* reinicios = app.estado<ReiniciosDePagina>();
+  if (!reinicios) return;
+  std::lock_guard lk(reinicios->trava);
+  reinicios->ultimo.erase(rotulo);
+}
+
 void ao_terminar_pagina(framework::App& app, framework::Janela& janela, const std::string& motivo) {
   const std::string rotulo = janela.rotulo();
   platform::log_linha("[janela] a página de " + rotulo + " terminou: " + motivo);
@@ -89,24 +95,27 @@ void ao_terminar_pagina(framework::App& app, framework::Janela& janela, const st
     platform::log_linha("[janela] a página de " + rotulo + " terminou de novo em menos de " +
                         std::to_string(ENTRE_REINICIOS.count()) + "s — não será carregada outra vez");
     janela.mostrar_falha(std::string(PAGINA_PAROU_DE_NOVO));
-    return;
+  } else {
+    const auto caminhos = a_reabrir(conteudo, escrita.sujas);
+    // Before the page loads: its first drain asks for it.
+    janelas::guardar_reabertura(app.exigir<janelas::ConteudoDasJanelas>(), rotulo,
+                                conteudo ? conteudo->ativo : std::string());
+    if (!caminhos.empty()) {
+      auto& fila = app.exigir<janelas::PendingFiles>();
+      std::lock_guard lk(fila.trava);
+      janelas::enfileirar_caminhos(fila.por_rotulo[rotulo], caminhos, false);
+    }
+    // Waits for the new page, as every event sent before a page is ready.
+    if (auto erro = app.emitir_para(rotulo, "kl://page-restarted", nullptr))
+      platform::log_linha("[janela] kl://page-restarted para " + rotulo + " falhou: " + *erro);
+    janela.recarregar();
+    janelas::vigiar_carga(app, rotulo);
+    platform::log_linha("[janela] página de " + rotulo + " carregada de novo; " + std::to_string(caminhos.size()) +
+                        " caminho(s) a reabrir");
   }
-
-  const auto caminhos = a_reabrir(conteudo, escrita.sujas);
-  if (!caminhos.empty()) {
-    auto& fila = app.exigir<janelas::PendingFiles>();
-    std::lock_guard lk(fila.trava);
-    janelas::enfileirar_caminhos(fila.por_rotulo[rotulo], caminhos, false);
-  }
-  // Waits for the new page, as every event sent before a page is ready.
-  if (auto erro = app.emitir_para(rotulo, "kl://page-restarted", nullptr))
-    platform::log_linha("[janela] kl://page-restarted para " + rotulo + " falhou: " + *erro);
-  janela.recarregar();
-  janelas::vigiar_carga(app, rotulo);
-  platform::log_linha("[janela] página de " + rotulo + " carregada de novo; " + std::to_string(caminhos.size()) +
-                      " caminho(s) a reabrir");
   if (escrita.pedido == escrita::TipoDePedido::sair) {
-    // Asked again: the other windows may still hold unsaved tabs.
+    // Asked again: the other windows may still hold unsaved tabs, and one
+    // whose page is there is asked about them.
     platform::log_linha("[janela] " + rotulo + ": o pedido de sair segue sem a página");
     app.sair(0);
   }

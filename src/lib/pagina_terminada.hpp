@@ -25,6 +25,10 @@ struct ReiniciosDePagina {
   std::function<std::chrono::steady_clock::time_point()> agora = [] { return std::chrono::steady_clock::now(); };
 };
 
+// A destroyed window's record goes with it: a later window under the same
+// label is a new one, whose page has never died.
+void esquecer_reinicios(framework::App& app, const std::string& rotulo);
+
 // Main thread, from the window-event handler.
 void ao_terminar_pagina(framework::App& app, framework::Janela& janela, const std::string& motivo);
 

@@ -120,14 +120,15 @@ class Kelvaro:
     other's files."""
 
     def __init__(self, args=(), cwd=None, lang="en", page_load=None, before_start=None, timer_scale=None,
-                 boot=True):
+                 boot=True, cpu=None):
         """`page_load` is WebDriver's page load strategy ("none" lets scripts
         run while a page is still loading); `before_start` is called with the
         instance before the program starts, to lay out its folders or set its
         environment (`env`); `timer_scale` (in (0, 1]) shortens the program's
         watchdogs and polls, for checks that something does not happen within
         many of them; `boot` False does not wait for the page's boot report,
-        for a page that is not meant to boot."""
+        for a page that is not meant to boot; `cpu` pins the driver, and with
+        it the program and its web processes, to that one processor."""
         self.home = tempfile.mkdtemp(prefix="kl-e2e-")
         self.env = isolated_env(self.home, lang)
         if timer_scale:
@@ -149,8 +150,9 @@ class Kelvaro:
         # abandoned and made once more.
         for tentativa in range(2):
             self.port = free_port()
+            fixar = ["taskset", "-c", str(cpu)] if cpu is not None else []
             self.driver_proc = subprocess.Popen(
-                [DRIVER, f"--port={self.port}"], stdout=self._log, stderr=subprocess.STDOUT,
+                [*fixar, DRIVER, f"--port={self.port}"], stdout=self._log, stderr=subprocess.STDOUT,
                 env=self.env, cwd=cwd or self.home)
             wait_for(lambda: self._port_open(), what="WebKitWebDriver")
             self.driver = self._sessao(f"http://127.0.0.1:{self.port}", opts)

@@ -1,17 +1,21 @@
-"""A window's page that dies or never loads, in the real program: its web
-process killed while a tab has an unsaved edit, and a page whose load hangs.
-The window comes back with what it showed and offers the draft; a quit or a
-close does not wait on the dead page; a page that never loads is loaded
-again, then gives way to a message and a log line, never a blank window."""
+"""A window's page that dies, never loads or is slow, in the real program: its
+web process killed while a tab has an unsaved edit, a page whose load hangs,
+and one starved of the processor. The window comes back with what it showed
+and offers the draft on its own tab; a quit or a close, asked about or not,
+does not wait on the dead page; a page that never loads is loaded again,
+then gives way to a message and a log line, never a blank window; a slow
+page is left to boot."""
 import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
-from harness import Kelvaro, allow_editing, close_from_the_menu, tab_names, wait_for, write
+from harness import (Kelvaro, allow_editing, close_from_the_menu, focus_window, holds, key, tab_names, wait_for,
+                     write)
 
 
 def mod(k, script, *args):
@@ -65,14 +69,14 @@ class DeadPageTest(unittest.TestCase):
                     pass
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def start_editing(self, *args):
-        """The program on `args`, notas.txt in edit mode with a typed line
-        the host knows is unsaved."""
+    def start_editing(self, *args, nome="notas.txt"):
+        """The program on `args`, the tab `nome` in edit mode with a typed
+        line the host knows is unsaved."""
         self.k = k = Kelvaro(args=list(args), cwd=self.work)
-        wait_for(lambda: "notas.txt" in (tab_names(k) or []), timeout=20, what="the tab")
+        wait_for(lambda: nome in (tab_names(k) or []), timeout=20, what="the tab")
         k.js("""const t = [...document.querySelectorAll('#tabbar .tab')]
-                  .find(e => e.querySelector('.tab-name').textContent === 'notas.txt');
-                t.click();""")
+                  .find(e => e.querySelector('.tab-name').textContent === arguments[0]);
+                t.click();""", nome)
         wait_for(lambda: mod(k, "done(t.edicaoDisponivel())"), what="edit mode available")
         wait_for(lambda: k.js("const b = document.getElementById('editBtn'); return !!b && !b.hidden"),
                  what="Edit button")
@@ -107,6 +111,32 @@ class DeadPageTest(unittest.TestCase):
         # The window shows a reopened document again, not a blank page.
         wait_for(lambda: k.windows("(notas.txt|leia.md).*Kelvaro"), timeout=20, what="a document's title")
 
+    def test_the_draft_is_offered_on_its_own_tab_which_is_on_screen_again(self):
+        nomes = ["um.txt", "dois.txt", "tres.txt", "quatro.txt"]
+        caminhos = [os.path.join(self.pasta, n) for n in nomes]
+        for c in caminhos:
+            write(c, os.path.basename(c) + "\n")
+        k = self.start_editing(*caminhos, nome="dois.txt")
+        wait_for(lambda: drafts(k), timeout=30, what="the draft written")
+        kill_the_page(k)
+        wait_for(lambda: k.log().count("open-with drenado: 4") == 2, timeout=60, what="the four tabs reopened")
+        # Shown once the tabs are back, and only over the edited file, which
+        # is on screen again.
+        oferta = "rascunho oferecido na aba de dois.txt"
+        wait_for(lambda: oferta in k.log(), timeout=30, what="the draft offered")
+        self.assertEqual(k.log().count("rascunho oferecido"), 1, k.log())
+        win = wait_for(lambda: k.windows("^dois.txt — Kelvaro$"), what="dois.txt on screen")[0]
+        # Another tab takes the screen and the question goes with its tab; it
+        # comes back with it.
+        focus_window(win)
+        key("alt+Right")
+        wait_for(lambda: k.windows("^tres.txt — Kelvaro$"), what="tres.txt on screen")
+        focus_window(win)
+        key("alt+Left")
+        wait_for(lambda: k.windows("^dois.txt — Kelvaro$"), what="dois.txt on screen again")
+        wait_for(lambda: k.log().count(oferta) == 2, what="the draft offered again on its tab")
+        self.assertEqual(k.log().count("rascunho oferecido"), 2, k.log())
+
     def test_a_quit_or_close_does_not_wait_on_the_dead_page(self):
         for how in ("quit", "close"):
             with self.subTest(how=how):
@@ -128,6 +158,48 @@ class DeadPageTest(unittest.TestCase):
                 self.k = None
 
 
+    def test_a_close_or_quit_the_page_was_asking_about_goes_on_after_its_death(self):
+        # The close: the page's own question is on screen when it dies.
+        k = self.start_editing(self.notas)
+        close_from_the_menu(k)
+        wait_for(lambda: k.js("return !!document.getElementById('editCloseDialog')"), what="the page's question")
+        # Acknowledged: the host's watchdog stood down.
+        wait_for(lambda: "[escrita] main: pedido 1 resolvido antes do prazo" in k.log(), what="the watchdog")
+        kill_the_page(k)
+        end = time.monotonic() + 30
+        while k.pid() is not None:
+            self.assertFalse(k.windows("Unsaved changes"), "asked about a dead page's tabs")
+            self.assertLess(time.monotonic(), end, "the window stayed")
+            time.sleep(0.05)
+        self.assertIn("[janela] main: o pedido de fechar segue sem a página", k.log())
+        self.assertEqual(len(drafts(k)), 1, "the draft kept")
+        k.close()
+        self.k = None
+
+        # The quit, with an unsaved tab in a second window: the one being
+        # asked dies, and the quit goes on to the other, whose page is there.
+        k = self.start_editing(self.notas)
+        pagina_da_main = web_processes(k)[0]
+        d = k.driver
+        main = d.current_window_handle
+        d.switch_to.new_window("window")
+        wait_for(lambda: k.js("return window.__klBoot && window.__klBoot.fim"), timeout=20, what="w2's page")
+        self.assertEqual(k.invoke("kl_set_dirty", {"path": self.leia, "valor": True}), ("ok", None))
+        d.switch_to.window(main)
+        focus_window(wait_for(lambda: k.windows("notas.txt.*Kelvaro"), what="main's window")[0])
+        os.kill(k.pid(), signal.SIGTERM)
+        wait_for(lambda: "perguntando a main" in k.log(), what="the quit asked of main")
+        wait_for(lambda: k.js("return !!document.getElementById('editQuitDialog')"), what="main's question")
+        wait_for(lambda: "[escrita] main: pedido 1 resolvido antes do prazo" in k.log(), what="the watchdog")
+        os.kill(int(pagina_da_main), signal.SIGKILL)
+        wait_for(lambda: "[janela] main: o pedido de sair segue sem a página" in k.log(), timeout=20,
+                 what="the quit going on")
+        wait_for(lambda: "[escrita] sair: 1 aba(s) suja(s), perguntando a w2" in k.log(), what="w2 asked")
+        self.assertEqual(k.log().count("perguntando a main"), 1, "main asked again while loading")
+        # w2's page acknowledges: no native question.
+        holds(lambda: not k.windows("Unsaved changes") and k.pid() is not None, 5, what="w2's own question")
+
+
 class PageThatNeverLoadsTest(unittest.TestCase):
     def start(self, hanging_loads):
         def hang(k):
@@ -145,6 +217,31 @@ class PageThatNeverLoadsTest(unittest.TestCase):
             wait_for(lambda: k.windows("Kelvaro"), what="the window shown")
         finally:
             k.close()
+
+    def test_a_page_starved_of_the_processor_boots_without_a_reload(self):
+        # The program and every process it starts share one processor with
+        # five busy loops: the page takes many times its usual start, its
+        # process answering the engine all along. Each loop is a session of
+        # its own, so the scheduler's grouping by session gives each one the
+        # share a busy program would have.
+        cpu = max(os.sched_getaffinity(0))
+        loops = [subprocess.Popen(["taskset", "-c", str(cpu), sys.executable, "-c", "while True: pass"],
+                                  start_new_session=True)
+                 for _ in range(5)]
+        k = None
+        try:
+            k = Kelvaro(cpu=cpu, boot=False)
+            wait_for(lambda: "boot ok" in k.log(), timeout=240, step=0.5, what="the boot report")
+            log = k.log()
+            self.assertNotIn("carregando de novo", log)
+            self.assertNotIn("mostrando o erro na janela", log)
+            self.assertEqual(log.count("boot ok"), 1)
+        finally:
+            for p in loops:
+                p.kill()
+                p.wait()
+            if k:
+                k.close()
 
     def test_a_page_that_does_not_load_twice_gives_way_to_a_message(self):
         k = self.start(2)

@@ -202,6 +202,9 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_set_window_contents", R"({"roots":["/r"],"files":["/r/a.md","/b.txt"]})"},
       {"kl_set_window_contents", R"({"roots":[],"files":"/r/a.md"})"},
       {"kl_set_window_contents", R"({"files":[]})"},
+      {"kl_set_window_contents", R"({"roots":[],"files":["/r/a.md"],"active":"/r/a.md"})"},
+      {"kl_set_window_contents", R"({"roots":[],"files":["/r/a.md"],"active":1})"},
+      {"kl_take_reopening", "{}"},
       {"kl_send_to_window", R"({"label":"prefs","paths":["/x"]})", [this] {
          app.abrir("prefs");
          static_cast<falsos::JanelaFalsa*>(app.janela("w2"))->foco = true;
@@ -221,6 +224,7 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
       {"kl_set_dirty", R"({"path":"/a.txt","valor":1})"},
       {"kl_set_dirty", R"({"valor":true})"},
       {"kl_close_ack", "{}"},
+      {"kl_close_cancelled", "{}"},
       {"kl_close_confirmed", "{}", {}, "w2"},
       {"kl_quit_confirmed", "{}"},
       // Edit permission and saving.

@@ -42,9 +42,11 @@ struct JanelaFalsa : framework::Janela {
   void fechar() override { ++fechamentos; }
   void destruir() override { destruida = true; }
   bool pagina_viva() const override { return pronta; }
+  framework::EstadoDaCarga estado_da_carga() const override { return carga; }
   void recarregar() override {
     ++recargas;
     pronta = false;
+    carga = {};
   }
   void mostrar_falha(const std::string& texto) override { falhas.push_back(texto); }
   std::optional<std::string> imprimir(const framework::Impressao& i,
@@ -70,6 +72,9 @@ struct JanelaFalsa : framework::Janela {
   std::optional<std::string> recusa_da_impressao;
   int mostrada = 0, fechamentos = 0;
   bool pronta = false;
+  // The engine's word on the load: by default a document in place, its
+  // process answering.
+  framework::EstadoDaCarga carga{{}, true, false, false, {}};
   int recargas = 0;
   std::vector<std::string> falhas;
   // Atomic: a window made from another thread is focused last, and a test

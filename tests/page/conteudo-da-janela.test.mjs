@@ -9,7 +9,7 @@ montarPagina({ idioma: 'en-US' });
 let ponte = instalarPonte({});
 await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'abas', 'editor-externo',
-  'edicao', 'fila-de-abertura',
+  'edicao', 'fila-de-abertura', 'leitura',
 ]);
 const estado = await import(urlDoModulo('estado.js'));
 const { showFile, closeTab } = await import(urlDoModulo('abas.js'));
@@ -30,14 +30,19 @@ test('tabs and folders are reported once per change, in their order, only when t
   await showFile('Manual.md', '# m', {});
   await arvore.abrirPasta('/p');
   await assentar();
-  assert.deepEqual(relatos().at(-1), { roots: ['/p'], files: ['/p/a.md', '/p/b.txt'] });
-  const enviados = relatos().length;
+  // A tab without a file is on screen: none of the files is.
+  assert.deepEqual(relatos().at(-1), { roots: ['/p'], files: ['/p/a.md', '/p/b.txt'], active: null });
+  let enviados = relatos().length;
 
-  // Activating another tab redraws the bar without changing the lists.
+  // Activating another tab reports which file is on screen, once.
   const [primeira] = estado.tabs;
-  (await import(urlDoModulo('abas.js'))).activateTabById(primeira.id);
+  const { activateTabById } = await import(urlDoModulo('abas.js'));
+  activateTabById(primeira.id);
   await assentar();
-  assert.equal(relatos().length, enviados);
+  assert.deepEqual(relatos().slice(enviados), [{ roots: ['/p'], files: ['/p/a.md', '/p/b.txt'], active: '/p/a.md' }]);
+  activateTabById(primeira.id);
+  await assentar();
+  enviados = relatos().length;
 
   await closeTab(primeira.id);
   await assentar();
@@ -45,12 +50,12 @@ test('tabs and folders are reported once per change, in their order, only when t
   arvore.fecharPasta('/p');
   await assentar();
   assert.deepEqual(relatos().slice(enviados), [
-    { roots: ['/p'], files: ['/p/b.txt'] },
-    { roots: [], files: ['/p/b.txt'] },
+    { roots: ['/p'], files: ['/p/b.txt'], active: '/p/b.txt' },
+    { roots: [], files: ['/p/b.txt'], active: '/p/b.txt' },
   ]);
   for (const t of [...estado.tabs]) await closeTab(t.id);
   await assentar();
-  assert.deepEqual(relatos().at(-1), { roots: [], files: [] });
+  assert.deepEqual(relatos().at(-1), { roots: [], files: [], active: null });
 });
 
 test('a report the host refused goes again with the next change', async () => {
@@ -65,6 +70,54 @@ test('a report the host refused goes again with the next change', async () => {
   await abrir('/q/dois.md');
   await assentar();
   assert.deepEqual(relatos().map((r) => r.files), [['/q/um.md'], ['/q/um.md', '/q/dois.md']]);
+  for (const t of [...estado.tabs]) await closeTab(t.id);
+  await assentar();
+});
+
+test('a page loaded again reopens its tabs behind the screen and shows only the one that was on screen', async () => {
+  const caminhos = Array.from({ length: 13 }, (_, i) => `/r/f${String(i + 1).padStart(2, '0')}.md`);
+  const respostas = (reabertura) => ({
+    kl_take_pending_files: caminhos,
+    kl_take_open_refusals: [],
+    kl_take_reopening: reabertura,
+    kl_are_dirs: caminhos.map(() => false),
+    kl_read_file: ({ path }) =>
+      Promise.resolve({ path, name: path.split('/').pop(), text: '# ' + path + '\n', modified: 1, size: 9, hash: 'h' }),
+    kl_set_window_contents: null,
+    kl_set_recent_files: null,
+    kl_log: null,
+  });
+  ponte = instalarPonte(respostas({ active: caminhos[4] }));
+  const naTela = [];
+  const titulos = [];
+  const soltar = [
+    estado.ouvir(estado.EVENTOS.documentoNaTela, ({ doc }) => naTela.push(doc ? doc.path : null)),
+    estado.ouvir(estado.EVENTOS.documentoNaTela, () => titulos.push(document.title)),
+  ];
+  // A page of its own: its first drain is this one.
+  const fila = await import(urlDoModulo('fila-de-abertura.js', 'reaberta'));
+  await fila.drainPendingFiles();
+  await assentar();
+  for (const f of soltar) f();
+  assert.deepEqual(estado.tabs.map((t) => t.path), caminhos);
+  assert.equal(estado.activeTab.path, caminhos[4]);
+  assert.deepEqual(naTela, [caminhos[4]], 'no other tab took the screen on the way');
+  assert.deepEqual(titulos, ['f05.md — Kelvaro']);
+  assert.match(document.getElementById('shell').textContent, /\/r\/f05\.md/);
+  assert.equal(estado.tabs.filter((t) => t.domCache).length, 0, 'no other tab was laid out');
+  assert.deepEqual(relatos().at(-1).active, caminhos[4]);
+  for (const t of [...estado.tabs]) await closeTab(t.id);
+
+  // Any later drain opens as it always did, one tab after the other.
+  ponte = instalarPonte(respostas({ active: caminhos[4] }));
+  naTela.length = 0;
+  const outra = estado.ouvir(estado.EVENTOS.documentoNaTela, ({ doc }) => naTela.push(doc ? doc.path : null));
+  await fila.drainPendingFiles();
+  await assentar();
+  outra();
+  assert.equal(ponte.comandos().includes('kl_take_reopening'), false);
+  assert.ok(naTela.length >= caminhos.length, 'each tab shown in turn');
+  assert.equal(estado.activeTab.path, caminhos.at(-1));
   for (const t of [...estado.tabs]) await closeTab(t.id);
   await assentar();
 });

@@ -191,6 +191,7 @@ const respostas = {
   kl_set_dirty: null,
   kl_set_recent_files: null,
   kl_close_ack: null,
+  kl_close_cancelled: null,
   kl_close_confirmed: null,
   kl_quit_confirmed: null,
   kl_draft_save: null,
@@ -588,7 +589,8 @@ test('drafts: an offer on open, equal text deleted without asking, recovery on a
 
     const tab = await abrirArquivo('/p/r.txt', 'disco');
     await assentar();
-    assert.match(document.querySelector('#editDraftDialog p').textContent, /^Há alterações não salvas de /);
+    // Among other tabs, the question names its file.
+    assert.match(document.querySelector('#editDraftDialog p').textContent, /^Há alterações não salvas em r\.txt, de /);
     assert.equal(estado.estaEmEdicao(tab), false, 'no editor before the answer');
     responder('editDraftDialog', 'recuperar');
     assert.equal(await tab.ofertaRascunho, true);
@@ -598,6 +600,51 @@ test('drafts: an offer on open, equal text deleted without asking, recovery on a
     assert.equal(tab.conflito.rascunho, true);
     assert.equal(document.querySelector('#conflitoBanner span').textContent, 'O arquivo mudou desde o rascunho');
     await edicao.sairDaEdicao(tab, true);
+  } finally {
+    respostas.kl_draft_get = null;
+  }
+  await fecharTudo();
+});
+
+test('drafts: offered on their own tab only, put away when it leaves the screen, asked again when it comes back', async () => {
+  respostas.kl_draft_get = ({ path }) =>
+    Promise.resolve(path === '/p/dois.md' ? { path, base_hash: 'h0', texto: 'rascunho', ts: 0, descartado: false } : null);
+  try {
+    const um = await abrirArquivo('/p/um.md', 'um');
+    // Opened behind the screen, as a page loaded again reopens its tabs.
+    await abas.showFile('dois.md', 'disco', { path: '/p/dois.md', lastModified: 1000, size: 5, hash: 'h0' }, { atras: true });
+    await assentar();
+    const dois = estado.tabs.find((t) => t.path === '/p/dois.md');
+    assert.equal(estado.activeTab, um);
+    assert.equal(document.getElementById('editDraftDialog'), null, 'never over another file');
+
+    abas.activateTabById(dois.id);
+    await assentar();
+    assert.match(document.querySelector('#editDraftDialog p').textContent, /^Há alterações não salvas em dois\.md, de /);
+    abas.activateTabById(um.id);
+    await assentar();
+    assert.equal(document.getElementById('editDraftDialog'), null, 'put away with its tab');
+    assert.equal(dois.editor, null);
+
+    abas.activateTabById(dois.id);
+    await assentar();
+    responder('editDraftDialog', 'recuperar');
+    assert.equal(await dois.ofertaRascunho, true);
+    assert.equal(dois.editor.view.state.doc.toString(), 'rascunho');
+    await edicao.sairDaEdicao(dois, true);
+  } finally {
+    respostas.kl_draft_get = null;
+  }
+  await fecharTudo();
+
+  // Alone in the window, the question keeps its short form.
+  respostas.kl_draft_get = ({ path }) => Promise.resolve({ path, base_hash: 'h0', texto: 'outro', ts: 0, descartado: true });
+  try {
+    const so = await abrirArquivo('/p/so.md', 'disco');
+    await assentar();
+    assert.match(document.querySelector('#editDraftDialog p').textContent, /^Há um texto descartado de /);
+    responder('editDraftDialog', 'apagar');
+    assert.equal(await so.ofertaRascunho, false);
   } finally {
     respostas.kl_draft_get = null;
   }
@@ -661,6 +708,9 @@ test('close and quit requests: acknowledged at once, one question per dirty tab,
   responder('editCloseDialog', 'cancelar');
   await pedido;
   assert.deepEqual(chamadas('kl_close_confirmed'), []);
+  // The host hears that the question is over, once for both requests: it
+  // no longer holds a close to carry out should the page die.
+  assert.equal(chamadas('kl_close_cancelled').length, 1);
   assert.equal(a.editor, null, 'the discarded tab left edit mode');
   // Both were written before the first question opened; the Discard wrote
   // its tab again as discarded.
@@ -675,6 +725,16 @@ test('close and quit requests: acknowledged at once, one question per dirty tab,
   await saida;
   // The change poll may tick meanwhile; its stat is not part of the exchange.
   assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_stat'), ['kl_close_ack', 'kl_draft_save', 'kl_quit_confirmed']);
+
+  // A quit the page does not go through, asked or not, is given up.
+  for (const [lista, escolha] of [[[{ label: 'w2', path: '/q/c.md' }], 'cancelar'], [[{ label: 'main', path: '/p/b.md' }], 'revisar'], [[], null]]) {
+    limparChamadas();
+    const outra = edicao.aoPedirSaida(lista);
+    await assentar();
+    if (escolha) responder('editQuitDialog', escolha);
+    await outra;
+    assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_stat' && c !== 'kl_draft_save'), ['kl_close_ack', 'kl_close_cancelled'], String(escolha));
+  }
   await edicao.sairDaEdicao(b, true);
   await fecharTudo();
 });

@@ -81,6 +81,7 @@ void AplicacaoGtk::servir_esquema(WebKitURISchemeRequest* req, gpointer dados) {
   if (html && app->presas_ < app->config_.paginas_presas) {
     ++app->presas_;
     app->presos_.push_back(Ref<WebKitURISchemeRequest>::compartilhar(req));
+    if (JanelaGtk* j = app->por_view(webkit_uri_scheme_request_get_web_view(req))) j->documento_retido();
     return;
   }
   responder(std::move(servido->corpo), servido->tipo, html ? &app->config_.politica : nullptr, true);

@@ -241,6 +241,9 @@ class JanelaGtk final : public Janela {
     tarefas::exigir_thread_principal("Janela::pagina_viva");
     return viva_;
   }
+  EstadoDaCarga estado_da_carga() const override;
+  // The request for this window's page document is held unanswered.
+  void documento_retido() { documento_retido_ = true; }
   void recarregar() override;
   void mostrar_falha(const std::string& texto) override;
 
@@ -314,6 +317,14 @@ class JanelaGtk final : public Janela {
   GtkWidget* falha_ = nullptr;
   // The current document's page has sent a message of ours.
   bool viva_ = false;
+  // The engine's word on the load under way: when it began, the document in
+  // place or held, a failure (since the last load this window started), and
+  // since when the process has not answered (none while it does).
+  std::chrono::steady_clock::time_point inicio_da_carga_ = std::chrono::steady_clock::now();
+  bool confirmada_ = false;
+  bool documento_retido_ = false;
+  bool falhou_ = false;
+  std::optional<std::chrono::steady_clock::time_point> sem_resposta_desde_;
   std::string segredo_;
   GtkWindow* janela_ = nullptr;
   GtkWidget* caixa_ = nullptr;

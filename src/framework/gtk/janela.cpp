@@ -253,11 +253,14 @@ void JanelaGtk::ao_carregar(WebKitWebView*, WebKitLoadEvent ev, gpointer dados) 
   switch (ev) {
     case WEBKIT_LOAD_STARTED:
       j->eventos_.carga_iniciada();
+      j->inicio_da_carga_ = std::chrono::steady_clock::now();
+      j->confirmada_ = false;
       break;
     case WEBKIT_LOAD_COMMITTED:
       // A new document: its listeners are not there yet, so events wait
       // again, and the old one's uncollected answers are no one's.
       j->esquecer_documento();
+      j->confirmada_ = true;
       // Its first event: how the desktop wants it, light or dark.
       j->app_.emitir_para(j->rotulo_, EVENTO_DO_ESQUEMA, j->app_.evento_do_esquema());
       break;
@@ -293,10 +296,12 @@ gboolean JanelaGtk::ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar* uri,
   const bool nosso = erro && ((erro->domain == WEBKIT_NETWORK_ERROR && erro->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
                               (erro->domain == WEBKIT_POLICY_ERROR &&
                                erro->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
-  if (!nosso)
+  if (!nosso) {
+    j->falhou_ = true;
     platform::log_linha("[janela] a carga da página de " + j->rotulo_ + " falhou: " +
                         platform::escapar_controles(uri ? uri : "") + ": " +
                         platform::escapar_controles(erro ? erro->message : "?"));
+  }
   return FALSE;
 }
 
@@ -324,7 +329,23 @@ void JanelaGtk::ao_terminar_processo(WebKitWebView*, WebKitWebProcessTermination
 void JanelaGtk::ao_mudar_resposta(GObject*, GParamSpec*, gpointer dados) {
   auto* j = static_cast<JanelaGtk*>(dados);
   const bool responde = webkit_web_view_get_is_web_process_responsive(j->view_);
+  if (responde) j->sem_resposta_desde_.reset();
+  else if (!j->sem_resposta_desde_) j->sem_resposta_desde_ = std::chrono::steady_clock::now();
   platform::log_linha("[janela] a página de " + j->rotulo_ + (responde ? " voltou a responder" : " não responde"));
+}
+
+EstadoDaCarga JanelaGtk::estado_da_carga() const {
+  tarefas::exigir_thread_principal("Janela::estado_da_carga");
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  const auto agora = std::chrono::steady_clock::now();
+  EstadoDaCarga r;
+  r.desde_o_inicio = duration_cast<milliseconds>(agora - inicio_da_carga_);
+  r.confirmada = confirmada_;
+  r.documento_retido = documento_retido_;
+  r.falhou = falhou_;
+  if (sem_resposta_desde_) r.sem_resposta = duration_cast<milliseconds>(agora - *sem_resposta_desde_);
+  return r;
 }
 
 void JanelaGtk::recarregar() {
@@ -332,6 +353,12 @@ void JanelaGtk::recarregar() {
   if (!view_) return;
   webkit_web_view_terminate_web_process(view_);
   esquecer_documento();
+  // The new process starts with a clean record.
+  inicio_da_carga_ = std::chrono::steady_clock::now();
+  confirmada_ = false;
+  documento_retido_ = false;
+  falhou_ = false;
+  sem_resposta_desde_.reset();
   tirar_falha();
   webkit_web_view_load_uri(view_, endereco_.c_str());
 }
