@@ -1,90 +1,40 @@
 #include "codificacao/cjk.hpp"
 #include "codificacao/indices.hpp"
-#include "codificacao/utf8_do_padrao.hpp"
+#include "codificacao/multibyte.hpp"
 
 namespace codificacao {
 
 bool decodificar_big5(std::string_view bytes, std::string& saida) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
   const auto& indice = indices::big5();
-  saida.reserve(saida.size() + n + n / 2);
-  bool perda = false;
-  auto substituir = [&] {
-    saida.append(SUBSTITUTO_UTF8);
-    perda = true;
-  };
-  std::size_t i = 0;
-  while (i < n) {
-    i = copiar_ascii(bytes, i, saida);
-    if (i >= n) break;
-    const unsigned b = p[i];
-    if (b < 0x81 || b > 0xFE) {
-      substituir();
-      ++i;
-      continue;
-    }
-    if (i + 1 >= n) {
-      substituir();
-      break;
-    }
-    const unsigned t = p[i + 1];
-    if (!((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE))) {
-      substituir();
-      i += t < 0x80 ? 1 : 2;
-      continue;
-    }
+  return decodificar_multibyte(bytes, saida, [&](const unsigned char* p, std::size_t restantes) -> Sequencia {
+    const unsigned b = p[0];
+    if (!entre(b, 0x81, 0xFE)) return {1};
+    if (restantes < 2) return {restantes};
+    const unsigned t = p[1];
+    if (!entre(t, 0x40, 0x7E) && !entre(t, 0xA1, 0xFE)) return erro_no_segundo(t);
     const std::size_t ponteiro = (b - 0x81) * 157 + (t - (t < 0x7F ? 0x40 : 0x62));
     // Four codes stand for a letter with a combining mark: two code points.
     switch (ponteiro) {
-      case 1133:
-        saida.append("\u00CA\u0304");
-        i += 2;
-        continue;
-      case 1135:
-        saida.append("\u00CA\u030C");
-        i += 2;
-        continue;
-      case 1164:
-        saida.append("\u00EA\u0304");
-        i += 2;
-        continue;
-      case 1166:
-        saida.append("\u00EA\u030C");
-        i += 2;
-        continue;
-      default:
-        break;
+      case 1133: return {2, 0x00CA, 0x0304};
+      case 1135: return {2, 0x00CA, 0x030C};
+      case 1164: return {2, 0x00EA, 0x0304};
+      case 1166: return {2, 0x00EA, 0x030C};
+      default: break;
     }
     const char32_t ponto = indice.ponto(ponteiro);
-    if (ponto != 0) {
-      acrescentar_utf8(saida, ponto);
-      i += 2;
-    } else {
-      substituir();
-      i += t < 0x80 ? 1 : 2;
-    }
-  }
-  return perda;
+    return ponto != 0 ? Sequencia{2, ponto} : erro_no_segundo(t);
+  });
 }
 
 std::optional<char32_t> codificar_big5(std::string_view texto_utf8, std::string& saida) {
   const auto& ponteiros = indices::ponteiros_big5();
-  saida.reserve(saida.size() + texto_utf8.size());
-  LeitorUtf8 leitor(texto_utf8);
-  while (!leitor.acabou()) {
-    const char32_t c = leitor.proximo();
-    if (c < 0x80) {
-      saida.push_back(static_cast<char>(c));
-      continue;
-    }
+  return codificar_multibyte(texto_utf8, saida, [&](char32_t c, std::string& s) {
     const auto ponteiro = ponteiros.ponteiro(c);
-    if (!ponteiro) return c;
+    if (!ponteiro) return false;
     const std::size_t trail = *ponteiro % 157;
-    saida.push_back(static_cast<char>(*ponteiro / 157 + 0x81));
-    saida.push_back(static_cast<char>(trail + (trail < 0x3F ? 0x40 : 0x62)));
-  }
-  return std::nullopt;
+    acrescentar_bytes(s, *ponteiro / 157 + 0x81, trail + (trail < 0x3F ? 0x40 : 0x62));
+    return true;
+  });
 }
 
 }  // namespace codificacao
