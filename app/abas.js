@@ -15,9 +15,10 @@ import {
 } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller, docFile, tabbar } from './dom.js';
-import { classify, extOf, escapeHtml } from './catalog.js';
+import { classify, escapeHtml } from './catalog.js';
 import { countLines, LIMIAR_ABRINDO, LIMIAR_ABRINDO_LINHAS } from './render-source.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
+import { tipoDe } from './tipos-de-documento.js';
 import { textoRetido, podeDescartar, largarTexto } from './guardas-do-texto.js';
 import { fitPreviewFrame } from './preview.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
@@ -28,7 +29,6 @@ import {
   CAMPOS_DA_META,
   EVENTOS,
   ORCAMENTO_BYTES,
-  PREVIEW_KIND,
   RENDER_CACHE_MAX,
   TETO_ABAS,
   activeTab,
@@ -223,14 +223,15 @@ export async function showFile(name, text, meta, { atras = false } = {}) {
   const texto = typeof text === 'string' ? text : String(text ?? '');
   const tipo = classify(name);
   const grande = texto.length >= LIMIAR_ABRINDO || countLines(texto) >= LIMIAR_ABRINDO_LINHAS;
-  const bibliotecas = bibliotecasProntas(tipo.kind) ? null : carregarBibliotecas(tipo.kind);
+  const { bibliotecas: grupos, previa } = tipoDe(tipo.kind);
+  const bibliotecas = bibliotecasProntas(grupos) ? null : carregarBibliotecas(grupos);
   // A large file waits for them behind its opening note; one put behind the
   // screen has no note, and is ready for its turn on screen.
   if (bibliotecas && (!grande || atras)) await bibliotecas;
   const dados = {
     name,
     ...tipo,
-    preview: PREVIEW_KIND[extOf(name)] ?? null,
+    preview: previa(name),
     decodePerda: perdaDeDecode(meta ? meta.decodePerda : undefined, texto),
   };
 

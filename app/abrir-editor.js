@@ -2,16 +2,20 @@
 // looking at, or the one of the selection, the find hit or the edit cursor.
 // Every number here is a 1-based line of the file as read, recovered from the
 // line numbers the renderers leave on their elements. The reading road and
-// marks reuse the reading edge, the selected range and the JSON view's text.
+// marks reuse the reading edge and the selected range; the JSON view's text
+// and the way back from its lines are the JSON kind's rule
+// (tipos-de-documento.js).
 //
 // What only the features drawing the document know comes in as `leitor`:
 // { linhaVisivel() → the line at the reading edge of a numbered view,
 //   lineAtY(y, code) → the shown line element at height y of a numbered
 //   block, or null, ocorrenciaAtual() → the Range of the find hit shown, or
-//   null }.
+//   null, linhaNoArquivo(linha) → { linha, aviso }, the file's line for a
+//   line of a view that shows the file's text otherwise (its kind's rule,
+//   tipos-de-documento.js); optional }.
 
 import { scroller, shell, FOLGA_BORDA_PX } from './dom.js';
-import { activeTab, previewOn } from './estado.js';
+import { activeTab } from './estado.js';
 import { countLines, reindentarJson, TETO_JSON, TETO_LINHAS_GUTTER } from './render-source.js';
 
 // How far from the proportional position a JSON line is looked for: repeated
@@ -285,17 +289,9 @@ export function linhaParaOEditor(leitor) {
     const estado = view.state;
     return { linha: estado.doc.lineAt(estado.selection.main.head).number, aviso: null };
   }
-  if (tab && countLines(tab.text ?? '') > TETO_LINHAS_GUTTER) return { linha: 1, aviso: 'grande' };
+  if (tab && countLines(tab.text ?? '') > TETO_LINHAS_GUTTER) return { linha: 1, aviso: 'editor.bigFile' };
   const linha = linhaDaSelecao() || linhaDaOcorrencia(leitor) || linhaDoCursor() || linhaDaTela(leitor) || 1;
-  if (tab && tab.kind === 'json' && !previewOn) {
-    const texto = String(tab.text ?? '');
-    const ref = textoReformatado(texto);
-    if (ref !== texto) {
-      const naFonte = linhaDaFonteNoJson(texto, ref, linha);
-      return naFonte === null ? { linha: 1, aviso: 'json' } : { linha: naFonte, aviso: null };
-    }
-  }
-  return { linha, aviso: null };
+  return leitor.linhaNoArquivo ? leitor.linhaNoArquivo(linha) : { linha, aviso: null };
 }
 
 // ---------------------------------------------------------------------------

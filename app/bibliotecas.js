@@ -18,21 +18,19 @@ const GRUPOS = {
   },
 };
 
-// What each kind of document is written with; plain text needs none.
-function gruposDe(kind) {
-  if (kind === 'text') return [];
-  if (kind === 'markdown') return ['markdown', 'realce'];
-  return ['realce'];
-}
+// Every group, in the order the shell loads them; each kind of document
+// names those it is written with (tipos-de-documento.js).
+export const GRUPOS_DE_BIBLIOTECAS = Object.freeze(Object.keys(GRUPOS));
 
 const cargas = new Map();
 const terminados = new Set();
 
-// True once the renderers of this kind can run: their libraries are there,
-// or their load ended (a file that failed to load is reported, and rendering
-// fails as it would with a broken library, rather than waiting forever).
-export function bibliotecasProntas(kind = 'markdown') {
-  return gruposDe(kind).every((g) => terminados.has(g) || GRUPOS[g].presente());
+// True once the renderers that need these groups can run: their libraries are
+// there, or their load ended (a file that failed to load is reported, and
+// rendering fails as it would with a broken library, rather than waiting
+// forever).
+export function bibliotecasProntas(grupos = GRUPOS_DE_BIBLIOTECAS) {
+  return grupos.every((g) => terminados.has(g) || GRUPOS[g].presente());
 }
 
 function carregarArquivo(src) {
@@ -63,8 +61,8 @@ function carregarGrupo(nome) {
   return carga;
 }
 
-export function carregarBibliotecas(kind = 'markdown') {
-  return Promise.all(gruposDe(kind).map(carregarGrupo)).then(() => undefined);
+export function carregarBibliotecas(grupos = GRUPOS_DE_BIBLIOTECAS) {
+  return Promise.all(grupos.map(carregarGrupo)).then(() => undefined);
 }
 
 // An empty window loads them when the reader first acts on it (a drag over

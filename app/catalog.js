@@ -143,7 +143,9 @@ const BADGE_OVERRIDE = Object.freeze({
   astro: 'astro',
 });
 
-const MARKDOWN_LANGS = new Set(['markdown']);
+// The kind of document (tipos-de-documento.js) each language is read as;
+// every other language is source code.
+const TIPO_DA_LINGUAGEM = Object.freeze({ markdown: 'markdown', json: 'json', plaintext: 'text' });
 
 export function extOf(name) {
   const texto = String(name ?? '');
@@ -157,12 +159,10 @@ export function extOf(name) {
 
 export function classify(name) {
   const chave = extOf(name);
-  const lang = Object.hasOwn(EXT_MAP, chave) ? EXT_MAP[chave] : undefined;
-  if (lang === undefined) return { kind: 'text', lang: 'plaintext', badge: tr('badge.text') };
-  if (MARKDOWN_LANGS.has(lang)) return { kind: 'markdown', lang, badge: 'markdown' };
-  if (lang === 'json') return { kind: 'json', lang, badge: 'json' };
-  if (lang === 'plaintext') return { kind: 'text', lang, badge: tr('badge.text') };
-  return { kind: 'code', lang, badge: Object.hasOwn(BADGE_OVERRIDE, chave) ? BADGE_OVERRIDE[chave] : lang };
+  const lang = Object.hasOwn(EXT_MAP, chave) ? EXT_MAP[chave] : 'plaintext';
+  const kind = Object.hasOwn(TIPO_DA_LINGUAGEM, lang) ? TIPO_DA_LINGUAGEM[lang] : 'code';
+  if (lang === 'plaintext') return { kind, lang, badge: tr('badge.text') };
+  return { kind, lang, badge: Object.hasOwn(BADGE_OVERRIDE, chave) ? BADGE_OVERRIDE[chave] : lang };
 }
 
 const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };

@@ -6,9 +6,6 @@ import { tr, nf } from './i18n.js';
 import { escapeHtml, fmtBytes } from './catalog.js';
 import { shell, scroller } from './dom.js';
 import {
-  renderCode,
-  renderJson,
-  renderText,
   countLines,
   preencherTextoSimples,
   blocosSimples,
@@ -16,7 +13,6 @@ import {
   acrescentarTextoSimples,
   avisosDoTextoSimples,
 } from './render-source.js';
-import { renderMarkdown, TETO_MARKDOWN } from './render-md.js';
 import { markRefs, markUrlsInCode } from './md-codigo.js';
 import { resolveLocalImages } from './documento-imagens.js';
 import { sincronizarLinks } from './documento-links.js';
@@ -50,6 +46,7 @@ import {
 } from './estado.js';
 import { imagesOn, IMAGES_KEY, URL_LINKS_KEY, FILE_LINKS_KEY, aoMudarPref } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
+import { tipoDe, mostraFormatado } from './tipos-de-documento.js';
 import { registrarAcao } from './acoes.js';
 
 function textoDasContagens(texto) {
@@ -62,7 +59,7 @@ function textoDasContagens(texto) {
 }
 
 function botaoDeVista(d) {
-  if (!d.preview && d.kind !== 'markdown') return '';
+  if (!d.preview && !tipoDe(d.kind).vistaFormatada) return '';
   const noFormatado = d.preview ? previewOn : !d.vistaCodigo;
   const glifo = noFormatado ? '&lt;/&gt;' : '▶';
   const rotulo = tr(noFormatado ? 'doc.source' : 'doc.preview');
@@ -158,13 +155,13 @@ function contarQuebras(texto) {
 }
 
 function redesenharNoLugar(d, antes) {
-  if (typeof antes !== 'string' || typeof d.text !== 'string' || (d.kind === 'markdown' && !d.vistaCodigo)) return false;
+  if (typeof antes !== 'string' || typeof d.text !== 'string' || mostraFormatado(d)) return false;
   const feito = desenhado;
   const el = feito && feito.el;
   if (!feito || feito.doc !== d || feito.fonte !== antes || !el.isConnected || el.parentElement !== shell) return false;
   if (feito.vista.simples) {
     // Plain mode's text only grows in place; its warnings are its counts.
-    if (d.kind !== 'text' && d.kind !== 'code') return false;
+    if (!tipoDe(d.kind).cresceNoLugar) return false;
     if (antes.endsWith('\r') || d.text.length <= antes.length || !d.text.startsWith(antes)) return false;
     const code = el.querySelector('pre > code');
     if (!acrescentarTextoSimples(code, feito.vista, d.text.slice(antes.length))) return false;
@@ -186,7 +183,7 @@ function redesenharNoLugar(d, antes) {
   d.cortes = r.cortes && r.cortes.size > 0 ? r.cortes : null;
   feito.fonte = d.text;
   feito.vista = r.vista;
-  const refs = d.kind !== 'markdown' && d.path && hasNativeBridge();
+  const refs = tipoDe(d.kind).marcaCaminhos && d.path && hasNativeBridge();
   for (const linha of mudadas) {
     if (refs) markRefs(linha, imagesOn);
     markUrlsInCode(linha);
@@ -197,31 +194,7 @@ function redesenharNoLugar(d, antes) {
 }
 
 function renderizar(d, opcoes = {}) {
-  if (d.kind === 'markdown' && !d.vistaCodigo) {
-    const texto = String(d.text ?? '');
-    let aviso;
-    if (texto.length > TETO_MARKDOWN) {
-      aviso = tr('big.noMarkdownFormat', { mb: (texto.length / 1048576).toFixed(1) });
-    } else {
-      aviso = tr('big.noMarkdown');
-      try {
-        const r = renderMarkdown(texto, d.path);
-        if (!r.recusa) return r;
-        aviso = tr(r.recusa);
-      } catch {
-        // The Markdown library recurses per nesting level and runs out of
-        // stack on a document nested thousands deep.
-      }
-    }
-    // The reader still gets the text.
-    const r = renderCode(texto, d.lang || 'markdown', opcoes);
-    r.avisos = [aviso, ...(r.avisos || [])];
-    return r;
-  }
-  if (d.kind === 'markdown') return renderCode(d.text, d.lang || 'markdown', opcoes);
-  if (d.kind === 'json') return renderJson(d.text);
-  if (d.kind === 'code') return renderCode(d.text, d.lang, opcoes);
-  return renderText(d.text);
+  return tipoDe(d.kind).renderizar(d, opcoes);
 }
 
 // The lower part of a long Markdown document, when it joins the page, gets
@@ -253,8 +226,9 @@ function restoDoDocumento(d, cauda, artigo) {
 export function renderDoc({ antes } = {}) {
   const d = currentDoc;
   if (!d || !shell) return;
-  if (!bibliotecasProntas(d.kind)) {
-    carregarBibliotecas(d.kind).then(() => {
+  const grupos = tipoDe(d.kind).bibliotecas;
+  if (!bibliotecasProntas(grupos)) {
+    carregarBibliotecas(grupos).then(() => {
       if (currentDoc === d) renderDoc();
     });
     return;
@@ -297,7 +271,7 @@ export function renderDoc({ antes } = {}) {
     const el = shell.querySelector(':scope > .render');
     desenhado = el && r.vista ? { el, doc: d, fonte: d.text, vista: r.vista } : null;
     if (plano && typeof r.textoSimples === 'string') preencherTextoSimples(plano.querySelector('pre > code'), r.textoSimples, anteriores);
-    if (!simples && d.kind !== 'markdown' && d.path && hasNativeBridge()) {
+    if (!simples && tipoDe(d.kind).marcaCaminhos && d.path && hasNativeBridge()) {
       markRefs(shell, imagesOn);
       resolveLocalImages(shell, d.path);
     }
@@ -315,7 +289,7 @@ export function togglePreview() {
   const d = currentDoc;
   if (!d) return;
   if (!d.preview) {
-    if (d.kind !== 'markdown') return;
+    if (!tipoDe(d.kind).vistaFormatada) return;
     const posicao = posicaoDeLeitura();
     d.vistaCodigo = !d.vistaCodigo;
     renderDoc();

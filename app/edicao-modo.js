@@ -32,6 +32,7 @@ import {
   trocaDoMiolo,
 } from './edicao-editor.js';
 import { MAX_BYTES_EDICAO, textoDoErro, faixaDeLinhas, formaDoEditor } from './edicao-regras.js';
+import { tipoDe } from './tipos-de-documento.js';
 import {
   chamar,
   mostrada,
@@ -129,7 +130,8 @@ export async function entrarEmEdicao(tab) {
     }
     carregarLinguagem(t);
     if (mostrada(t)) {
-      if (t.kind === 'json') flashNote(tr('edit.jsonSource'));
+      const nota = tipoDe(t.kind).notaAoEditar;
+      if (nota) flashNote(tr(nota));
       else if (t.editor.semRascunho) flashNote(tr('edit.draft.sensitive'));
     }
     publicar(EVENTOS.edicaoIniciada, { aba: t });
@@ -257,8 +259,9 @@ export async function editarNasLinhas(tab, faixa) {
   const t = tab ?? activeTab;
   const ok = await entrarEmEdicao(t);
   const ed = t && t.editor;
-  // The re-indented JSON view's lines are not the file's.
-  if (!ed || !faixa || !faixa.ini || t.kind === 'json') return ok;
+  // A view that shows the file's text otherwise (JSON re-indented) has lines
+  // that are not the file's.
+  if (!ed || !faixa || !faixa.ini || tipoDe(t.kind).textoNaTela) return ok;
   const doc = ed.view.state.doc;
   const { ini, fim } = faixaDeLinhas(faixa, doc.lines);
   const sel = { anchor: doc.line(ini).from, head: doc.line(fim).to };

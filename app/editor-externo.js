@@ -12,6 +12,7 @@ import { flashErro, flashNote, notaComAcoes } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { escapeHtml } from './catalog.js';
 import { linhaParaOEditor, raizDoProjetoCom } from './abrir-editor.js';
+import { linhaNoArquivo } from './tipos-de-documento.js';
 import { rotuloDoBotao } from './rotulos-do-editor.js';
 import { registrarBotaoDaBarra, ORDEM_DA_BARRA } from './barra-do-documento.js';
 import {
@@ -29,7 +30,6 @@ import { registrarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
 export const INTERVALO_DE_GESTO_MS = 300;
 export const SLOTS_ABRIR_COM = 8;
 const OUTRO = '__outro__';
-const AVISOS = { grande: 'editor.bigFile', json: 'editor.jsonStart' };
 
 // The detected editors exactly as the host last listed them: the native
 // Open With submenu was built from the same list, and its slot N is entry N.
@@ -140,7 +140,9 @@ export async function abrirNoEditor(origem, opts) {
   const path = o.path || (activeTab && activeTab.path);
   if (!hasNativeBridge() || !path) return false;
   if (gestoRepetido(chaveDoGesto(origem, o))) return false;
-  const pedido = o.linha !== undefined && o.linha !== null ? { linha: o.linha, aviso: null } : linhaParaOEditor({ linhaVisivel, lineAtY, ocorrenciaAtual });
+  const pedido = o.linha !== undefined && o.linha !== null
+    ? { linha: o.linha, aviso: null }
+    : linhaParaOEditor({ linhaVisivel, lineAtY, ocorrenciaAtual, linhaNoArquivo: (l) => linhaNoArquivo(activeTab, l) });
   const ctx = { path, linha: linhaDoContexto(pedido.linha), aviso: pedido.aviso, nota: null };
   try {
     if ((await antesDeAbrirNoEditor(activeTab)) === false) return false;
@@ -188,7 +190,7 @@ async function lancar(ctx, com) {
   }
   const notas = [];
   if (ctx.nota) notas.push(ctx.nota);
-  if (ctx.aviso && AVISOS[ctx.aviso]) notas.push(tr(AVISOS[ctx.aviso]));
+  if (ctx.aviso) notas.push(tr(ctx.aviso));
   const { editor } = escolha();
   const usado = com || (editor && editor.id);
   if (usado && (editoresCache || []).some((e) => e.id === usado && e.flatpak === true)) notas.push(tr('editor.flatpak'));

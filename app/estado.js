@@ -13,18 +13,6 @@ export const TETO_ABAS = 30;
 export const ORCAMENTO_BYTES = 96 * 1048576;
 export const RENDER_CACHE_MAX = 2;
 
-export const PREVIEW_KIND = Object.freeze({
-  html: 'html',
-  htm: 'html',
-  xhtml: 'html',
-  svg: 'svg',
-  css: 'css',
-  scss: 'tokens',
-  sass: 'tokens',
-  less: 'tokens',
-  styl: 'tokens',
-});
-
 export let tabs = [];
 export let activeTab = null;
 export let currentDoc = null;

@@ -33,7 +33,8 @@ import { payloadDeArquivo, metaDoPayload, aplicarMetaDoDisco } from './resposta-
 import { KL_KEYS } from './keys.js';
 import { lerPref } from './preferencias.js';
 import { flashNote, flashErro } from './notas.js';
-import { textoReformatado, bordaDeLeitura } from './abrir-editor.js';
+import { bordaDeLeitura } from './abrir-editor.js';
+import { tipoDe } from './tipos-de-documento.js';
 import { diffDeLinhas } from './line-diff.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { registrarAcao } from './acoes.js';
@@ -261,7 +262,7 @@ export async function abrirCaminhos(paths, { aoPintar, reabertura = null } = {})
   }
   pintar();
   // Parsed while the host reads.
-  if (arquivos.length > 0 && !foramParaOutraJanela) carregarBibliotecas(classify(arquivos[0]).kind);
+  if (arquivos.length > 0 && !foramParaOutraJanela) carregarBibliotecas(tipoDe(classify(arquivos[0]).kind).bibliotecas);
 
   for (const pasta of pastas) publicar(EVENTOS.pastaPedida, { path: pasta });
   if (foramParaOutraJanela) return;
@@ -463,7 +464,8 @@ export async function reloadTabByPath(tab, forcado) {
 }
 
 function textoDaVista(tab, texto) {
-  return tab.kind === 'json' && !previewOn ? textoReformatado(texto) : texto;
+  const naTela = tipoDe(tab.kind).textoNaTela;
+  return naTela && !previewOn ? naTela(texto) : texto;
 }
 
 export function applyReloadedText(tab, p) {
@@ -495,7 +497,7 @@ export function applyReloadedText(tab, p) {
   if (posicao) {
     // A text that only grew keeps every line where it was: no need to
     // compare the two texts (a log's, tens of megabytes, every poll).
-    const cresceu = tab.kind !== 'json' && p.text.startsWith(antigo);
+    const cresceu = !tipoDe(tab.kind).textoNaTela && p.text.startsWith(antigo);
     restaurada = restaurarPosicao(posicao, cresceu ? null : diffDeLinhas(textoDaVista(tab, antigo), textoDaVista(tab, p.text)));
   }
   if (!restaurada && scroller) rolarPara(y);

@@ -10,7 +10,7 @@ import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
 import { tabs, activeTab, currentDoc, previewOn } from './estado.js';
 import { hasNativeBridge, invokeNative } from './ponte.js';
 import { flashNote, flashErro } from './notas.js';
-import { textoReformatado } from './abrir-editor.js';
+import { tipoDe } from './tipos-de-documento.js';
 import { linhasDe, inteiro } from './ancoras.js';
 import { reancorarLista, reancorarTodas, reancorarDivergentes } from './reancorar.js';
 import { ehSensivel, ordenarPorLinha } from './marcas-exportar.js';
@@ -282,12 +282,13 @@ export function reancorarNivel1(tab, antes, depois) {
 // ===================================================================== what is painted
 
 export function vistaReformatada(tab) {
-  if (!tab || tab.kind !== 'json') return false;
+  const naTela = tab ? tipoDe(tab.kind).textoNaTela : null;
+  if (!naTela) return false;
   const emPrevia = tab === currentDoc ? previewOn : !!tab.previewOn;
   if (emPrevia) return false;
   const texto = textoDe(tab);
   if (tab.vistaJson && tab.vistaJson.texto === texto) return tab.vistaJson.valor;
-  const outro = textoReformatado(texto);
+  const outro = naTela(texto);
   let valor = false;
   if (outro !== texto) {
     const a = linhasDe(texto);

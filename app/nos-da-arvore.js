@@ -3,6 +3,7 @@
 // draws its file rows with the same nodes and icons.
 
 import { extOf, classify, EXT_BINARIAS } from './catalog.js';
+import { tipoDe } from './tipos-de-documento.js';
 
 // Names the system writes beside the user's files, never worth a row.
 const NOMES_DO_SISTEMA = new Set(['.DS_Store', '.localized', 'Icon\r']);
@@ -22,8 +23,6 @@ for (const [icone, lista] of [
 ]) {
   for (const ext of lista.split(' ')) ICONE_DA_EXTENSAO.set(ext, icone);
 }
-const ICONE_DO_TIPO = { markdown: '📝', json: '🧾', code: '📜', text: '📄' };
-
 export function noVazio(path, name, isDir, ilegivel = false) {
   return {
     path,
@@ -53,5 +52,5 @@ export function treeIconeDe(no) {
   if (no.isDir) return no.expanded ? '📂' : '📁';
   const ext = extOf(no.name);
   if (ICONE_DA_EXTENSAO.has(ext)) return ICONE_DA_EXTENSAO.get(ext);
-  return ICONE_DO_TIPO[classify(no.name).kind] || '📄';
+  return tipoDe(classify(no.name).kind).icone;
 }

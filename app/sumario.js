@@ -11,6 +11,7 @@ import { irParaLinha } from './ganchos.js';
 import { revelarTudo, titulosAdiados } from './primeira-tela.js';
 import { registrarAcao } from './acoes.js';
 import { hasNativeBridge } from './ponte.js';
+import { tipoDe } from './tipos-de-documento.js';
 
 const OUTLINE_KEY = KL_KEYS.OUTLINE;
 const OUTLINE_W_KEY = 'kl-outline-w';
@@ -87,49 +88,6 @@ function item(nivel, rotulo, aoClicar) {
   return li;
 }
 
-function limparRotulo(texto) {
-  let t = texto.replace(/`+/g, '');
-  t = t.replace(/(\*\*|__)(\S(?:.*?\S)?)\1/g, '$2').replace(/([*_])(\S(?:.*?\S)?)\1/g, '$2');
-  return t.trim();
-}
-
-export function sumarioDaFonte(texto) {
-  const linhas = String(texto ?? '').split(/\r\n|\r|\n/);
-  const itens = [];
-  let cerca = null;
-  for (let i = 0; i < linhas.length; i++) {
-    const linha = linhas[i];
-    const abre = /^ {0,3}(`{3,}|~{3,})/.exec(linha);
-    if (cerca) {
-      if (abre && abre[1].charAt(0) === cerca.charAt(0) && abre[1].length >= cerca.length &&
-          /^ {0,3}[`~]+[ \t]*$/.test(linha)) {
-        cerca = null;
-      }
-      continue;
-    }
-    if (abre) {
-      cerca = abre[1];
-      continue;
-    }
-    const atx = /^ {0,3}(#{1,6})[ \t]+(.*?)(?:[ \t]+#+)?[ \t]*$/.exec(linha);
-    if (atx) {
-      const rotulo = limparRotulo(atx[2]);
-      if (rotulo) itens.push({ nivel: atx[1].length, rotulo, linha: i + 1 });
-      continue;
-    }
-    const proxima = linhas[i + 1];
-    if (proxima !== undefined && /\S/.test(linha) && !/^ {0,3}(?:[-*+>]|\d+[.)])(?:[ \t]|$)/.test(linha)) {
-      const sub = /^ {0,3}(=+|-+)[ \t]*$/.exec(proxima);
-      if (sub) {
-        const rotulo = limparRotulo(linha);
-        if (rotulo) itens.push({ nivel: sub[1].charAt(0) === '=' ? 1 : 2, rotulo, linha: i + 1 });
-        i++;
-      }
-    }
-  }
-  return itens;
-}
-
 // The entries built for a rendered Markdown document, kept beside it: the
 // screen is redrawn around the same document several times in one opening,
 // and a tab comes back from the render cache with its document whole, so the
@@ -162,8 +120,9 @@ export function buildOutline({ deNovo = false } = {}) {
   temSumario = false;
   perguntarMarcas();
   const d = currentDoc;
+  const daFonte = d ? tipoDe(d.kind).sumarioDaFonte : null;
   if (d && d.editor) {
-    if (d.kind === 'markdown') {
+    if (daFonte) {
       const li = document.createElement('li');
       li.className = 'outline-off';
       li.textContent = tr('edit.outlineOff');
@@ -173,8 +132,8 @@ export function buildOutline({ deNovo = false } = {}) {
     return;
   }
   const formatado = shell ? shell.querySelector('.render.md') : null;
-  if (d && d.kind === 'markdown' && !formatado && shell && shell.querySelector('.code-line')) {
-    for (const { nivel, rotulo, linha } of sumarioDaFonte(d.text)) {
+  if (daFonte && !formatado && shell && shell.querySelector('.code-line')) {
+    for (const { nivel, rotulo, linha } of daFonte(d.text)) {
       outlineList.appendChild(item(nivel, rotulo, () => irParaLinha(linha)));
     }
     fecharMontagem();

@@ -26,7 +26,7 @@ const CAMADAS = {
     'atualizacao-regras.js',
     'catalogo-de-atalhos.js', 'categorias-de-prefs.js',
     'linhas-numeradas.js', 'copia-do-texto.js', 'nos-da-arvore.js',
-    'rotulos-do-editor.js', 'resposta-de-leitura.js',
+    'rotulos-do-editor.js', 'resposta-de-leitura.js', 'tipos-de-documento.js',
   ],
   // A feature of several files lists them together; they may import each other.
   funcionalidades: [

@@ -18,6 +18,7 @@ const sumario = await import(urlDoModulo('sumario.js'));
 const tema = await import(urlDoModulo('tema.js'));
 const pv = await import(urlDoModulo('preview.js'));
 const { lerPref } = await import(urlDoModulo('preferencias.js'));
+const { TIPOS_DE_DOCUMENTO } = await import(urlDoModulo('tipos-de-documento.js'));
 await ligarFuncionalidades([
   'folding', 'tema', 'sumario', 'marcas', 'doc-view', 'abas', 'editor-externo', 'edicao',
 ]);
@@ -67,7 +68,7 @@ test('the outline comes back with its document from the render cache, and is rea
 
 test('the outline of the Markdown source view skips fences and reads setext headings', () => {
   const texto = '# Um\n```\n# não\n```\nDois\n===\n- lista\n---\nTrês `código` e **forte**\n---\n## Quatro ##\n';
-  assert.deepEqual(sumario.sumarioDaFonte(texto).map((i) => [i.nivel, i.rotulo, i.linha]),
+  assert.deepEqual(TIPOS_DE_DOCUMENTO.markdown.sumarioDaFonte(texto).map((i) => [i.nivel, i.rotulo, i.linha]),
     [[1, 'Um', 1], [1, 'Dois', 5], [2, 'Três código e forte', 9], [2, 'Quatro', 11]]);
 });
 
