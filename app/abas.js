@@ -45,11 +45,13 @@ import {
   perdaDeDecode,
   previewOn,
   publicar,
-  publicarDocumentoMudou,
+  disporDocumento,
   ouvir,
   shortNameOf,
   stateHtml,
   tabs,
+  pedir,
+  atender,
 } from './estado.js';
 import { closeOnLastTab, wrapOn, WRAP_KEY, aoMudarPref } from './preferencias.js';
 import { registrarAcao, rodarAcao } from './acoes.js';
@@ -127,7 +129,7 @@ export function activateTab(tab, zerarRolagem) {
         }
         rodarPassos({ momento: 'cache', doc: tab, raiz: shell });
       } else {
-        publicarDocumentoMudou();
+        disporDocumento();
         // Its kept copy was dropped: rendered afresh, it still shows the
         // reader's part first, where the reader left it.
         const retorno = retornos.get(tab);
@@ -265,7 +267,7 @@ export async function showFile(name, text, meta, { atras = false } = {}) {
   if (atras) {
     // Laid out when it is shown, like any tab coming back without a kept
     // document.
-    if (tab === currentDoc) publicarDocumentoMudou();
+    if (tab === currentDoc) disporDocumento();
     renderTabs();
     return;
   }
@@ -323,7 +325,7 @@ export async function closeTab(id) {
   if (tabs.length === 0) {
     // The start screen first, so a refused or failed window close leaves a
     // usable window behind.
-    publicar(EVENTOS.ultimaAbaFechada, { aba: tab });
+    pedir(EVENTOS.mostrarTelaInicial, { aba: tab });
     publicar(EVENTOS.abaFechada, { aba: tab, restantes: 0 });
     if (closeOnLastTab) fecharJanelaAtual();
   } else {
@@ -578,10 +580,10 @@ export function setupAbas() {
   window.addEventListener('resize', atualizarSetas);
   // A screen change that comes with a changed tab list draws the bar before
   // the new screen is painted.
-  ouvir(EVENTOS.listaDeAbasMudou, () => renderTabs());
+  atender(EVENTOS.desenharAbas, () => renderTabs());
   // Another screen takes the place of the document: it comes back kept.
   ouvir(EVENTOS.documentoSaiDaTela, ({ aba }) => guardarRenderCache(aba));
-  ouvir(EVENTOS.aberturaComecou, ({ titulo }) => mostrarNotaDeAbertura(titulo));
+  atender(EVENTOS.mostrarNotaDeAbertura, ({ titulo }) => mostrarNotaDeAbertura(titulo));
   guardarShellInicial(shell ? shell.innerHTML : '');
   if (document.body) document.body.classList.toggle('wrap', wrapOn);
   aoMudarPref(WRAP_KEY, (on) => document.body.classList.toggle('wrap', on));

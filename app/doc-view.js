@@ -47,6 +47,7 @@ import {
   EVENTOS,
   invalidarRenderCache,
   estaEmEdicao,
+  atender,
 } from './estado.js';
 import { imagesOn, IMAGES_KEY, URL_LINKS_KEY, FILE_LINKS_KEY, aoMudarPref } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
@@ -267,7 +268,6 @@ export function renderDoc({ antes } = {}) {
     desenhado = null;
     montarVistaDeEdicao(d, barra(d, [], ''));
     rodarPassos({ momento: 'edicao', doc: d, raiz: shell });
-    publicar(EVENTOS.documentoRenderizado, { doc: d, momento: 'edicao' });
     return;
   }
   const vista = botaoDeVista(d);
@@ -308,7 +308,6 @@ export function renderDoc({ antes } = {}) {
     }
   }
   rodarPassos({ momento, doc: d, raiz: shell });
-  publicar(EVENTOS.documentoRenderizado, { doc: d, momento });
 }
 
 export function togglePreview() {
@@ -362,13 +361,13 @@ export function showError(msg) {
 
 export function setupDocView() {
   registrarAcao('preview', () => togglePreview());
-  ouvir(EVENTOS.documentoMudou, ({ antes }) => renderDoc({ antes }));
+  atender(EVENTOS.disporDocumento, ({ antes }) => renderDoc({ antes }));
   ouvir(EVENTOS.tetoDaAbaMudou, ({ aba }) => sincronizarTeto(aba));
   ouvir(EVENTOS.documentoNaTela, ({ doc }) => {
     if (desenhado && desenhado.doc !== doc) desenhado = null;
   });
-  ouvir(EVENTOS.aberturaFalhou, ({ mensagem }) => showError(mensagem));
-  ouvir(EVENTOS.ultimaAbaFechada, () => closeFile());
+  atender(EVENTOS.mostrarErroDeAbertura, ({ mensagem }) => showError(mensagem));
+  atender(EVENTOS.mostrarTelaInicial, () => closeFile());
   window.addEventListener('resize', fitPreviewFrame);
   registrarPasso({
     nome: 'links',

@@ -22,7 +22,8 @@ import {
   ouvir,
   EVENTOS,
   estaEmEdicao,
-  publicarDocumentoMudou,
+  disporDocumento,
+  pedir,
 } from './estado.js';
 import { showFile, activateTabById } from './ganchos.js';
 import { textoRetido, podeDescartar, recargaRetida } from './guardas-do-texto.js';
@@ -181,7 +182,7 @@ export async function ingestPath(path, leitura = null, { atras = false } = {}) {
     if (tab) leituraMaisNova(tab, n);
     return true;
   } catch (e) {
-    publicar(EVENTOS.aberturaFalhou, { mensagem: mensagemDeErro(e) });
+    pedir(EVENTOS.mostrarErroDeAbertura, { mensagem: mensagemDeErro(e) });
     return false;
   }
 }
@@ -247,7 +248,7 @@ export async function abrirCaminhos(paths, { aoPintar, reabertura = null } = {})
       arquivos.length === 1
         ? tr('big.opening', { nome: shortNameOf(arquivos[0]) })
         : tr('big.openingMany', { n: String(arquivos.length) });
-    publicar(EVENTOS.aberturaComecou, { titulo });
+    pedir(EVENTOS.mostrarNotaDeAbertura, { titulo });
   }
   // The host handles calls in order, and showing the window keeps its main
   // thread busy for a while: a read asked for first is answered meanwhile.
@@ -263,7 +264,7 @@ export async function abrirCaminhos(paths, { aoPintar, reabertura = null } = {})
   // Parsed while the host reads.
   if (arquivos.length > 0 && !foramParaOutraJanela) carregarBibliotecas(classify(arquivos[0]).kind);
 
-  for (const pasta of pastas) publicar(EVENTOS.pastaPedida, { path: pasta });
+  for (const pasta of pastas) pedir(EVENTOS.mostrarPasta, { path: pasta });
   if (foramParaOutraJanela) return;
   const atras = reabertura !== null && typeof reabertura === 'object';
   for (const [i, arquivo] of arquivos.entries()) {
@@ -290,7 +291,7 @@ export async function ingestFile(entrada) {
       return true;
     }
     if (arquivo.size > MAX_BYTES) {
-      publicar(EVENTOS.aberturaFalhou, { mensagem: tr('err.tooBig', { mb: String(Math.round(arquivo.size / 1048576)) }) });
+      pedir(EVENTOS.mostrarErroDeAbertura, { mensagem: tr('err.tooBig', { mb: String(Math.round(arquivo.size / 1048576)) }) });
       return false;
     }
     const texto = await arquivo.text();
@@ -301,7 +302,7 @@ export async function ingestFile(entrada) {
     await showFile(arquivo.name, texto, { lastModified: arquivo.lastModified ?? null, size: arquivo.size ?? null });
     return true;
   } catch (e) {
-    publicar(EVENTOS.aberturaFalhou, { mensagem: mensagemDeErro(e) });
+    pedir(EVENTOS.mostrarErroDeAbertura, { mensagem: mensagemDeErro(e) });
     return false;
   }
 }
@@ -490,7 +491,7 @@ export function applyReloadedText(tab, p) {
   const posicao = posicaoDeLeitura();
   const y = scroller ? scroller.scrollTop : 0;
   // The outline is built again by its render pass.
-  publicarDocumentoMudou({ antes: antigo });
+  disporDocumento({ antes: antigo });
   let restaurada = false;
   if (posicao) {
     // A text that only grew keeps every line where it was: no need to

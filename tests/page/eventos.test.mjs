@@ -41,7 +41,7 @@ test('events: listeners run in subscription order, each subscription ends alone,
   assert.equal(erros.length, 2);
 
   // An event with nobody subscribed is no fault; a name not declared is.
-  publicar(EVENTOS.edicaoIniciada, { n: 3 });
+  publicar(EVENTOS.caminhoAberto, { n: 3 });
   assert.throws(() => ouvir('abaAtivda', () => {}), /evento desconhecido: abaAtivda/);
   assert.throws(() => publicar('abaAtivda', {}), /evento desconhecido/);
   assert.throws(() => ouvir(EVENTOS.abaAtivada, null), /não é uma função/);
