@@ -228,6 +228,11 @@ export function pedir(nome, dados) {
   entregar(nome, fn, dados);
 }
 
+// Requests no feature took; empty once the page is wired.
+export function pedidosSemDono() {
+  return Object.keys(DECLARADOS).filter((nome) => DECLARADOS[nome].tipo === 'pedido' && !atendentes.has(nome));
+}
+
 // The page's wiring starts from here, so wiring the features again (a page
 // booted a second time in one realm) gives each request its owner anew.
 export function esquecerAtendentes() {
