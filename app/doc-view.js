@@ -27,21 +27,15 @@ import {
   montarVistaDeEdicao,
 } from './ganchos.js';
 import { htmlDosBotoes } from './barra-do-documento.js';
-import { largarTexto } from './guardas-do-texto.js';
 import { registrarPasso, rodarPassos, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { adiarForaDaPrimeiraTela, largarAdiamento, aoRevelar, haAdiados } from './primeira-tela.js';
 import { hasNativeBridge } from './ponte.js';
 import { esquecerBloco } from './linhas-numeradas.js';
 import {
   currentDoc,
-  activeTab,
   tabs,
   previewOn,
   setPreviewOn,
-  setTabs,
-  mostrarNaTela,
-  stateHtml,
-  INITIAL_SHELL,
   publicar,
   ouvir,
   EVENTOS,
@@ -327,38 +321,6 @@ export function togglePreview() {
   if (scroller) scroller.scrollTop = 0;
 }
 
-export function closeFile() {
-  for (const aba of tabs) largarTexto(aba);
-  setTabs([]);
-  mostrarNaTela({
-    aba: null,
-    doc: null,
-    abas: true,
-    nome: null,
-    pintar() {
-      publicar(EVENTOS.arquivosFechados, {});
-      shell.classList.remove('is-preview');
-      shell.innerHTML = INITIAL_SHELL;
-      publicar(EVENTOS.telaInicialMostrada, {});
-    },
-  });
-  if (scroller) scroller.scrollTop = 0;
-}
-
-export function showError(msg) {
-  const aba = activeTab;
-  if (aba) publicar(EVENTOS.documentoSaiDaTela, { aba });
-  mostrarNaTela({
-    aba,
-    doc: null,
-    abas: true,
-    pintar() {
-      shell.classList.remove('is-preview');
-      shell.innerHTML = stateHtml('⚠️', escapeHtml(tr('err.title')), escapeHtml(String(msg)));
-    },
-  });
-}
-
 export function setupDocView() {
   registrarAcao('preview', () => togglePreview());
   atender(EVENTOS.disporDocumento, ({ antes }) => renderDoc({ antes }));
@@ -366,8 +328,6 @@ export function setupDocView() {
   ouvir(EVENTOS.documentoNaTela, ({ doc }) => {
     if (desenhado && desenhado.doc !== doc) desenhado = null;
   });
-  atender(EVENTOS.mostrarErroDeAbertura, ({ mensagem }) => showError(mensagem));
-  atender(EVENTOS.mostrarTelaInicial, () => closeFile());
   window.addEventListener('resize', fitPreviewFrame);
   registrarPasso({
     nome: 'links',

@@ -67,13 +67,10 @@ const DECLARADOS = {
   // had, when only its text changed; the view may then change in place only
   // what changed).
   disporDocumento: pedido('doc-view'),
-  // The last tab left the list: put the start screen back, before
-  // abaFechada. dados: { aba } (the tab that closed).
-  mostrarTelaInicial: pedido('doc-view'),
   // Opening failed (a read, a dialog, the drop's set-up, the host's queue):
   // show the message in the document area in place of a document.
   // dados: { mensagem }.
-  mostrarErroDeAbertura: pedido('doc-view'),
+  mostrarErroDeAbertura: pedido('abas'),
   // Files are being read for a window with no document on screen: show the
   // opening note until the first one shows. dados: { titulo }.
   mostrarNotaDeAbertura: pedido('abas'),

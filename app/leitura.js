@@ -6,7 +6,7 @@ import { revelarTudo, haAdiados, rolarSemAnimar } from './primeira-tela.js';
 import { carregarBibliotecas } from './bibliotecas.js';
 import { escalar } from './relogios.js';
 import { tr } from './i18n.js';
-import { shell, scroller, FOLGA_BORDA_PX } from './dom.js';
+import { shell, scroller, tabbar, FOLGA_BORDA_PX } from './dom.js';
 import { classify, extOf, escapeHtml, EXT_BINARIAS } from './catalog.js';
 import {
   tabs,
@@ -807,10 +807,20 @@ export function manterLinhasNaTela(ini, fim) {
   linhaDoLeitor = medirLinhaDoLeitor();
 }
 
+function aoClicarEmRecarregar(e) {
+  const alvo = e.target && typeof e.target.closest === 'function' ? e.target : null;
+  const botao = alvo ? alvo.closest('.tab-reload') : null;
+  const tab = botao ? tabs.find((t) => t.id === Number(botao.dataset.reload)) : null;
+  if (tab) reloadTab(tab, true);
+}
+
 export function setupLinhaDoLeitor() {
   registrarAcao('reload', (tab = activeTab) => {
     if (tab) return reloadTab(tab, true);
   });
+  // The tab bar draws the reload button of a tab whose file is on disk; the
+  // read is this feature's, so the click is heard here.
+  if (tabbar) tabbar.addEventListener('click', aoClicarEmRecarregar);
   ouvir(EVENTOS.linhasMarcadas, ({ ini, fim }) => manterLinhasNaTela(ini, fim));
   // A re-read that came while the popover was open waited for it.
   ouvir(EVENTOS.popoverDeMarcaFechado, ({ aba }) => {
