@@ -1,5 +1,7 @@
 // Tabs: activating, opening and closing them, the render cache that makes
-// coming back to a tab cost no render, and the tab bar with its labels.
+// coming back to a tab cost no render, the tab bar with its labels, and the
+// screens that stand in for a tab's document (the opening note, an opening's
+// error, the start screen once the last tab closes).
 
 import {
   adiarForaDaJanela,
