@@ -196,11 +196,8 @@ function arestasPorGanchos() {
 //   written in the call → the feature that registers that id.
 // A notification joins no two features: its publisher needs nothing of its
 // listeners and does not know them, and each listener depends on the event
-// the core declares, not on whoever publishes it. An action id computed at
-// the call (the host's menu ids, the keyboard catalogue, the context menu's
-// entries, the Escape list) is not followed: those controls are where a
-// gesture comes in, and a feature asking them for anything shows as an edge
-// into them.
+// the core declares, not on whoever publishes it. The host's menu ids reach
+// the page from outside it and name no feature that asks.
 const FONTE_DO_ESTADO = readFileSync(path.join(PASTA, 'estado.js'), 'utf8');
 const DECLARACOES = new Map(
   [...FONTE_DO_ESTADO.matchAll(/^  (\w+): (pedido\('([\w-]+)'\)|aviso\(\)),$/gm)].map((m) => [m[1], m[3] ?? null]),
@@ -259,6 +256,21 @@ function donoDaAcao(id) {
   return undefined;
 }
 
+// The action ids a feature module runs or asks about: the ids written in
+// the call, and, where a call computes its id (a table of entries, the
+// Escape list, the keyboard catalogue), every registered id written in the
+// module or in the libraries it imports.
+function acoesNomeadas(arquivo, fonte) {
+  const ids = [...fonte.matchAll(/\b(?:rodarAcao|acaoDisponivel|acaoRegistrada)\(\s*'([\w-]+)'/g)].map((m) => m[1]);
+  if (!/\b(?:rodarAcao|acaoDisponivel|acaoRegistrada)\((?!\s*')/.test(fonte)) return ids;
+  const fontes = [fonte];
+  for (const alvo of arestas.get(arquivo) ?? []) {
+    if (camadaDe.get(alvo) === 'bibliotecas') fontes.push(readFileSync(path.join(PASTA, alvo), 'utf8'));
+  }
+  for (const texto of fontes) for (const m of texto.matchAll(/'([\w-]+)'/g)) if (donoDaAcao(m[1])) ids.push(m[1]);
+  return ids;
+}
+
 function arestasEntreFuncionalidades() {
   const mapa = new Map();
   const ligar = (arquivo, alvo, porque) => {
@@ -272,9 +284,9 @@ function arestasEntreFuncionalidades() {
   for (const [arquivo, fonte] of FONTES_DAS_FUNCIONALIDADES) {
     for (const nome of ganchosImportados.get(arquivo) ?? []) ligar(arquivo, DONO_DO_GANCHO.get(nome) + '.js', `gancho ${nome}`);
     for (const pedido of pedidosFeitos(fonte)) ligar(arquivo, DONO_DO_PEDIDO.get(pedido) + '.js', `pedido ${pedido}`);
-    for (const m of fonte.matchAll(/\b(?:rodarAcao|acaoDisponivel|acaoRegistrada)\(\s*'([\w-]+)'/g)) {
-      const dono = donoDaAcao(m[1]);
-      if (dono) ligar(arquivo, dono, `ação ${m[1]}`);
+    for (const id of acoesNomeadas(arquivo, fonte)) {
+      const dono = donoDaAcao(id);
+      if (dono) ligar(arquivo, dono, `ação ${id}`);
     }
   }
   return mapa;
