@@ -1,5 +1,7 @@
 // Tabs: activating, opening and closing them, the render cache that makes
-// coming back to a tab cost no render, and the tab bar with its labels.
+// coming back to a tab cost no render, the tab bar with its labels, and the
+// screens that stand in for a tab's document (the opening note, an opening's
+// error, the start screen once the last tab closes).
 
 import {
   adiarForaDaJanela,
@@ -36,6 +38,7 @@ import {
   definirTexto,
   edicaoSuja,
   guardarShellInicial,
+  INITIAL_SHELL,
   marcadorNaTela,
   definirMarcadorNaTela,
   esquecerAbaAtiva,
@@ -45,14 +48,16 @@ import {
   perdaDeDecode,
   previewOn,
   publicar,
-  publicarDocumentoMudou,
+  disporDocumento,
   ouvir,
   shortNameOf,
   stateHtml,
   tabs,
+  pedir,
+  atender,
 } from './estado.js';
 import { closeOnLastTab, wrapOn, WRAP_KEY, aoMudarPref } from './preferencias.js';
-import { registrarAcao, rodarAcao } from './acoes.js';
+import { registrarAcao } from './acoes.js';
 
 // ---------------------------------------------------------------------------
 // Render cache: the live document of a tab that leaves the screen, so that
@@ -127,7 +132,7 @@ export function activateTab(tab, zerarRolagem) {
         }
         rodarPassos({ momento: 'cache', doc: tab, raiz: shell });
       } else {
-        publicarDocumentoMudou();
+        disporDocumento();
         // Its kept copy was dropped: rendered afresh, it still shows the
         // reader's part first, where the reader left it.
         const retorno = retornos.get(tab);
@@ -212,6 +217,22 @@ export function mostrarNotaDeAbertura(titulo) {
   return notaDeAbertura.pintada;
 }
 
+// An opening that failed shows its message where the document would be; the
+// tab that was on screen keeps its elements for its return.
+export function showError(msg) {
+  const aba = activeTab;
+  if (aba) publicar(EVENTOS.documentoSaiDaTela, { aba });
+  mostrarNaTela({
+    aba,
+    doc: null,
+    abas: true,
+    pintar() {
+      shell.classList.remove('is-preview');
+      shell.innerHTML = stateHtml('⚠️', escapeHtml(tr('err.title')), escapeHtml(String(msg)));
+    },
+  });
+}
+
 function notaJaNaTela(titulo) {
   const nota = notaDeAbertura;
   return !!(nota && nota.titulo === titulo && nota.el && nota.el.parentNode === shell && shell.children.length === 1);
@@ -266,7 +287,7 @@ export async function showFile(name, text, meta, { atras = false } = {}) {
   if (atras) {
     // Laid out when it is shown, like any tab coming back without a kept
     // document.
-    if (tab === currentDoc) publicarDocumentoMudou();
+    if (tab === currentDoc) disporDocumento();
     renderTabs();
     return;
   }
@@ -308,6 +329,25 @@ function barraAntesDoDocumento() {
 // ---------------------------------------------------------------------------
 // Closing
 
+// Every tab at once, and the start screen back.
+export function closeFile() {
+  for (const aba of tabs) largarTexto(aba);
+  setTabs([]);
+  mostrarNaTela({
+    aba: null,
+    doc: null,
+    abas: true,
+    nome: null,
+    pintar() {
+      publicar(EVENTOS.arquivosFechados, {});
+      shell.classList.remove('is-preview');
+      shell.innerHTML = INITIAL_SHELL;
+      publicar(EVENTOS.telaInicialMostrada, {});
+    },
+  });
+  if (scroller) scroller.scrollTop = 0;
+}
+
 export async function closeTab(id) {
   const tab = tabs.find((t) => t.id === id);
   if (!tab) return;
@@ -324,7 +364,7 @@ export async function closeTab(id) {
   if (tabs.length === 0) {
     // The start screen first, so a refused or failed window close leaves a
     // usable window behind.
-    publicar(EVENTOS.ultimaAbaFechada, { aba: tab });
+    closeFile();
     publicar(EVENTOS.abaFechada, { aba: tab, restantes: 0 });
     if (closeOnLastTab) fecharJanelaAtual();
   } else {
@@ -499,11 +539,6 @@ export function renderTabs() {
   atualizarSetas();
 }
 
-function abaPeloElemento(el) {
-  const id = Number(el && el.dataset ? el.dataset.id ?? el.dataset.close ?? el.dataset.reload : NaN);
-  return tabs.find((t) => t.id === id) || null;
-}
-
 function aoClicarNaBarra(e) {
   const alvo = e.target && typeof e.target.closest === 'function' ? e.target : null;
   if (!alvo) return;
@@ -518,12 +553,8 @@ function aoClicarNaBarra(e) {
     closeTab(Number(fechar.dataset.close));
     return;
   }
-  const recarregar = alvo.closest('.tab-reload');
-  if (recarregar) {
-    const tab = abaPeloElemento(recarregar);
-    if (tab) rodarAcao('reload', tab);
-    return;
-  }
+  // Its own button, heard by the reading road, which reads the file again.
+  if (alvo.closest('.tab-reload')) return;
   const el = alvo.closest('.tab');
   if (el) activateTabById(Number(el.dataset.id));
 }
@@ -579,10 +610,11 @@ export function setupAbas() {
   window.addEventListener('resize', atualizarSetas);
   // A screen change that comes with a changed tab list draws the bar before
   // the new screen is painted.
-  ouvir(EVENTOS.listaDeAbasMudou, () => renderTabs());
+  atender(EVENTOS.desenharAbas, () => renderTabs());
   // Another screen takes the place of the document: it comes back kept.
   ouvir(EVENTOS.documentoSaiDaTela, ({ aba }) => guardarRenderCache(aba));
-  ouvir(EVENTOS.aberturaComecou, ({ titulo }) => mostrarNotaDeAbertura(titulo));
+  atender(EVENTOS.mostrarNotaDeAbertura, ({ titulo }) => mostrarNotaDeAbertura(titulo));
+  atender(EVENTOS.mostrarErroDeAbertura, ({ mensagem }) => showError(mensagem));
   guardarShellInicial(shell ? shell.innerHTML : '');
   if (document.body) document.body.classList.toggle('wrap', wrapOn);
   aoMudarPref(WRAP_KEY, (on) => document.body.classList.toggle('wrap', on));

@@ -15,7 +15,7 @@ import {
   EVENTOS,
   edicaoDisponivel as edicaoLigada,
   estaEmEdicao,
-  publicarListaDeAbas,
+  desenharAbas,
 } from './estado.js';
 import { activateTab } from './ganchos.js';
 import {
@@ -102,7 +102,7 @@ export function stepTab(passo) {
   const alvo = tabs[(((i + passo) % n) + n) % n];
   if (alvo === activeTab) return;
   activateTab(alvo, false);
-  publicarListaDeAbas();
+  desenharAbas();
 }
 
 // ---------------------------------------------------------------------------
@@ -247,7 +247,7 @@ export function aoTeclar(e) {
     if (tab) {
       e.preventDefault();
       activateTab(tab, false);
-      publicarListaDeAbas();
+      desenharAbas();
       return;
     }
   }

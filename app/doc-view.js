@@ -23,26 +23,21 @@ import {
   montarVistaDeEdicao,
 } from './ganchos.js';
 import { htmlDosBotoes } from './barra-do-documento.js';
-import { largarTexto } from './guardas-do-texto.js';
 import { registrarPasso, rodarPassos, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { adiarForaDaPrimeiraTela, largarAdiamento, aoRevelar, haAdiados } from './primeira-tela.js';
 import { hasNativeBridge } from './ponte.js';
 import { esquecerBloco } from './linhas-numeradas.js';
 import {
   currentDoc,
-  activeTab,
   tabs,
   previewOn,
   setPreviewOn,
-  setTabs,
-  mostrarNaTela,
-  stateHtml,
-  INITIAL_SHELL,
   publicar,
   ouvir,
   EVENTOS,
   invalidarRenderCache,
   estaEmEdicao,
+  atender,
 } from './estado.js';
 import { imagesOn, IMAGES_KEY, URL_LINKS_KEY, FILE_LINKS_KEY, aoMudarPref } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
@@ -241,7 +236,6 @@ export function renderDoc({ antes } = {}) {
     desenhado = null;
     montarVistaDeEdicao(d, barra(d, [], ''));
     rodarPassos({ momento: 'edicao', doc: d, raiz: shell });
-    publicar(EVENTOS.documentoRenderizado, { doc: d, momento: 'edicao' });
     return;
   }
   const vista = botaoDeVista(d);
@@ -282,7 +276,6 @@ export function renderDoc({ antes } = {}) {
     }
   }
   rodarPassos({ momento, doc: d, raiz: shell });
-  publicar(EVENTOS.documentoRenderizado, { doc: d, momento });
 }
 
 export function togglePreview() {
@@ -302,47 +295,13 @@ export function togglePreview() {
   if (scroller) scroller.scrollTop = 0;
 }
 
-export function closeFile() {
-  for (const aba of tabs) largarTexto(aba);
-  setTabs([]);
-  mostrarNaTela({
-    aba: null,
-    doc: null,
-    abas: true,
-    nome: null,
-    pintar() {
-      publicar(EVENTOS.arquivosFechados, {});
-      shell.classList.remove('is-preview');
-      shell.innerHTML = INITIAL_SHELL;
-      publicar(EVENTOS.telaInicialMostrada, {});
-    },
-  });
-  if (scroller) scroller.scrollTop = 0;
-}
-
-export function showError(msg) {
-  const aba = activeTab;
-  if (aba) publicar(EVENTOS.documentoSaiDaTela, { aba });
-  mostrarNaTela({
-    aba,
-    doc: null,
-    abas: true,
-    pintar() {
-      shell.classList.remove('is-preview');
-      shell.innerHTML = stateHtml('⚠️', escapeHtml(tr('err.title')), escapeHtml(String(msg)));
-    },
-  });
-}
-
 export function setupDocView() {
   registrarAcao('preview', () => togglePreview());
-  ouvir(EVENTOS.documentoMudou, ({ antes }) => renderDoc({ antes }));
+  atender(EVENTOS.disporDocumento, ({ antes }) => renderDoc({ antes }));
   ouvir(EVENTOS.tetoDaAbaMudou, ({ aba }) => sincronizarTeto(aba));
   ouvir(EVENTOS.documentoNaTela, ({ doc }) => {
     if (desenhado && desenhado.doc !== doc) desenhado = null;
   });
-  ouvir(EVENTOS.aberturaFalhou, ({ mensagem }) => showError(mensagem));
-  ouvir(EVENTOS.ultimaAbaFechada, () => closeFile());
   window.addEventListener('resize', fitPreviewFrame);
   registrarPasso({
     nome: 'links',

@@ -6,7 +6,7 @@
 import { tr, teclasDaPlataforma } from './i18n.js';
 import { shell, perguntarNoApp } from './dom.js';
 import { escapeHtml } from './catalog.js';
-import { currentDoc, invalidarRenderCache, edicaoDisponivel, definirEdicaoDisponivel, publicarListaDeAbas } from './estado.js';
+import { currentDoc, invalidarRenderCache, edicaoDisponivel, definirEdicaoDisponivel, desenharAbas } from './estado.js';
 import { comboDoAtalho } from './catalogo-de-atalhos.js';
 import { hasNativeBridge, mensagemDeErro } from './ponte.js';
 import { flashNote, flashErro, notaComAcoes } from './notas.js';
@@ -280,7 +280,7 @@ export function aoMudar(tab, state) {
     if (ed.rasc.gravado) apagarRascunhoDoBuffer(tab);
   }
   if (mostrada(tab) && ed.view.dom.isConnected) sincronizarBotao(tab);
-  publicarListaDeAbas();
+  desenharAbas();
 }
 
 // ---------------------------------------------------------------------------

@@ -14,8 +14,8 @@ import {
   textoDoEditor,
   publicar,
   EVENTOS,
-  publicarListaDeAbas,
-  publicarDocumentoMudou,
+  desenharAbas,
+  disporDocumento,
 } from './estado.js';
 import { showFile, activateTabById } from './ganchos.js';
 import { rodarAcao } from './acoes.js';
@@ -75,7 +75,7 @@ function aplicarDisco(tab, p, historico) {
     publicar(EVENTOS.textoDaAbaMudou, { aba: tab, antes: antigo, depois: p.text });
     semearMarcas(tab);
   }
-  if (mostrada(tab)) publicarDocumentoMudou();
+  if (mostrada(tab)) disporDocumento();
   else sincronizarBanner(tab);
   return mudou || textoMudou;
 }
@@ -124,8 +124,8 @@ export async function abrirDiferencas(tab) {
   if (!diff || diff === tab) return false;
   Object.assign(diff, { kind: 'code', lang: 'diff', badge: 'diff', preview: null, diffDe: tab.id });
   invalidarRenderCache(diff);
-  publicarDocumentoMudou();
-  publicarListaDeAbas();
+  disporDocumento();
+  desenharAbas();
   return true;
 }
 

@@ -10,8 +10,8 @@ import {
   shortNameOf,
   publicar,
   EVENTOS,
-  publicarListaDeAbas,
-  publicarDocumentoMudou,
+  desenharAbas,
+  disporDocumento,
 } from './estado.js';
 import { flashNote, flashErro, esconderNota } from './notas.js';
 import { semearMarcas } from './edicao-editor.js';
@@ -125,7 +125,7 @@ export async function salvar(tab, opcoes = {}) {
   apagarRascunho(t.path);
   publicar(EVENTOS.textoDaAbaMudou, { aba: t, antes: antigo, depois: texto });
   if (t.editor === ed && ed.view.state.doc === state.doc) semearMarcas(t);
-  if (mostrada(t)) publicarDocumentoMudou();
+  if (mostrada(t)) disporDocumento();
   notaDeSalvo(t, r);
   return true;
 }
@@ -259,8 +259,8 @@ export async function salvarEm(tab, opcoes = {}) {
   }
   ed.docSalvo = state.doc;
   aoMudar(t, ed.view.state);
-  if (mostrada(t)) publicarDocumentoMudou();
-  publicarListaDeAbas();
+  if (mostrada(t)) disporDocumento();
+  desenharAbas();
   notaDeSalvo(t, r);
   return true;
 }

@@ -12,11 +12,10 @@ import {
   ouvir,
   invalidarRenderCache,
   setPreviewOn,
-  publicar,
   EVENTOS,
   edicaoDisponivel,
-  publicarListaDeAbas,
-  publicarDocumentoMudou,
+  desenharAbas,
+  disporDocumento,
 } from './estado.js';
 import { activateTabById } from './ganchos.js';
 import { hasNativeBridge, logar } from './ponte.js';
@@ -124,7 +123,7 @@ export async function entrarEmEdicao(tab) {
     if (mostrada(t)) {
       t.previewOn = false;
       setPreviewOn(false);
-      publicarDocumentoMudou();
+      disporDocumento();
       t.editor.view.focus();
       segurarEnterVazado(t.editor.view);
     }
@@ -134,7 +133,6 @@ export async function entrarEmEdicao(tab) {
       if (nota) flashNote(tr(nota));
       else if (t.editor.semRascunho) flashNote(tr('edit.draft.sensitive'));
     }
-    publicar(EVENTOS.edicaoIniciada, { aba: t });
     return true;
   } finally {
     t.entrandoEmEdicao = false;
@@ -161,7 +159,6 @@ function encerrar(tab) {
     : { state: ed.view.state, texto: tab.text, c: ed.c, facets: ed.facets, langPronta: ed.langPronta };
   ed.view.destroy();
   if (tab.path) chamar('kl_edit_end', { path: tab.path }).catch(() => {});
-  publicar(EVENTOS.edicaoEncerrada, { aba: tab });
 }
 
 export async function sairDaEdicao(tab, forcar) {
@@ -174,10 +171,10 @@ export async function sairDaEdicao(tab, forcar) {
   const foco = mostrada(t) ? controleComFoco() : null;
   encerrar(t);
   if (mostrada(t)) {
-    publicarDocumentoMudou();
+    disporDocumento();
     devolverFoco(foco);
   }
-  publicarListaDeAbas();
+  desenharAbas();
   return true;
 }
 

@@ -29,117 +29,138 @@ export let marcadorNaTela = false;
 // ---------------------------------------------------------------------------
 // Events: what changes here is published, and the features that follow it
 // subscribe in their set-up; this module calls no feature.
+//
+// Each event says how many listeners it takes. A notification tells what
+// happened to any number of listeners, none included: its publisher needs
+// nothing of them. A request is something its publisher needs done, by the
+// one feature named as its owner: the owner takes it with `atender`, the
+// publisher asks with `pedir`, and asking one nobody took throws, as a hook
+// with no owner does.
 
-export const EVENTOS = Object.freeze({
-  // The tab list, the active tab or what a tab's label shows changed and the
-  // tab bar must be drawn again: before the next screen is painted
-  // (mostrarNaTela with `abas`), or at once by the module that changed it,
+const aviso = () => Object.freeze({ tipo: 'aviso' });
+const pedido = (dono) => Object.freeze({ tipo: 'pedido', dono });
+
+const DECLARADOS = {
+  // Requests.
+
+  // Draw the tab bar again, now: the tab list, the active tab or what a
+  // tab's label shows changed. Asked before the next screen is painted
+  // (mostrarNaTela with `abas`), or by the module that changed the list,
   // where it reads the bar next. dados: { aba, doc } (the active tab and the
   // document on screen).
-  listaDeAbasMudou: 'listaDeAbasMudou',
+  desenharAbas: pedido('abas'),
+  // Lay the document on screen out again, now: its text, its view or its
+  // edit mode changed, or it came on screen with no kept copy. It is laid
+  // out before pedir returns. dados: { doc, antes } (`antes`: the text it
+  // had, when only its text changed; the view may then change in place only
+  // what changed).
+  disporDocumento: pedido('doc-view'),
+  // Opening failed (a read, a dialog, the drop's set-up, the host's queue):
+  // show the message in the document area in place of a document.
+  // dados: { mensagem }.
+  mostrarErroDeAbertura: pedido('abas'),
+  // Files are being read for a window with no document on screen: show the
+  // opening note until the first one shows. dados: { titulo }.
+  mostrarNotaDeAbertura: pedido('abas'),
+  // A folder was asked for in this window (paths to open, the folder
+  // dialog): add it to the sidebar, or bring it into sight when it is there
+  // already. dados: { path }.
+  mostrarPasta: pedido('tree'),
+
+  // Notifications.
+
   // The tab bar is being drawn again (fired as renderTabs starts): the open
   // files, their order or the active one may have changed. dados: { abas }.
-  barraDeAbas: 'barraDeAbas',
+  barraDeAbas: aviso(),
   // mostrarNaTela ran: the screen shows another document, or none, and the
   // paint of it is done. dados: { aba, doc } (null for none).
-  documentoNaTela: 'documentoNaTela',
+  documentoNaTela: aviso(),
   // A file was put in a tab: a new tab or the one already holding it.
   // dados: { aba, nova, doDisco } (doDisco: it was read from a path).
-  abaAberta: 'abaAberta',
+  abaAberta: aviso(),
   // A tab became the one on screen, at its position, with the focus placed.
   // dados: { aba }.
-  abaAtivada: 'abaAtivada',
+  abaAtivada: aviso(),
   // A tab left the list, after the screen moved to another tab or to the
   // start screen. dados: { aba, restantes } (how many tabs are left).
-  abaFechada: 'abaFechada',
-  // renderDoc laid the active document out again and its render passes ran
-  // (not for a kept document brought back, nor a long one's lower part).
-  // dados: { doc, momento } ('novo', 'previa' or 'edicao', as in
-  // passos-de-render.js).
-  documentoRenderizado: 'documentoRenderizado',
-  // A tab's editor is in place (shown, when the tab is on screen).
-  // dados: { aba }.
-  edicaoIniciada: 'edicaoIniciada',
-  // A tab's editor was taken down, saved or not. dados: { aba }.
-  edicaoEncerrada: 'edicaoEncerrada',
+  abaFechada: aviso(),
   // A file or folder was opened from its path and is now the most recent
   // one (a file the tab limits turned away is not). dados: { path }.
-  caminhoAberto: 'caminhoAberto',
+  caminhoAberto: aviso(),
   // A tab's text was replaced by its file's new text: read again from disk
   // (with or without an editor open) or written by a save. Fired after the
   // tab holds the new text, before the document is laid out again.
   // dados: { aba, antes, depois } (the two texts).
-  textoDaAbaMudou: 'textoDaAbaMudou',
+  textoDaAbaMudou: aviso(),
   // The active document's marks were painted again and its marks panel
   // drawn. dados: { aba }.
-  marcasPintadas: 'marcasPintadas',
+  marcasPintadas: aviso(),
   // More of the active document's headings are on the page: the lower part
   // of a long Markdown document was read after the first paint.
   // dados: { doc }.
-  titulosAcrescentados: 'titulosAcrescentados',
+  titulosAcrescentados: aviso(),
   // The preferences window shows a category: the first one, one the user
   // chose, or one the host asked for. dados: { cat }.
-  categoriaDasPrefs: 'categoriaDasPrefs',
-  // A folder was asked for in this window (paths to open, the folder
-  // dialog): the sidebar adds it, or brings it into sight when it is there
-  // already. dados: { path }.
-  pastaPedida: 'pastaPedida',
+  categoriaDasPrefs: aviso(),
   // closeFile closed every tab at once; fired while the start screen is
   // painted, before its markup is put back. dados: {}.
-  arquivosFechados: 'arquivosFechados',
+  arquivosFechados: aviso(),
   // The find bar's term for the folder sidebar to filter its rows by: each
   // search while folders are open, and '' when the bar closes after one.
   // dados: { termo }.
-  termoDaBusca: 'termoDaBusca',
+  termoDaBusca: aviso(),
   // The hidden lines of a numbered block changed (a fold opened or closed,
   // or the folds were restored at a render). dados: { bloco } (the code
   // element).
-  dobrasAplicadas: 'dobrasAplicadas',
+  dobrasAplicadas: aviso(),
   // A read of a tab being edited failed (its file was moved away, deleted or
   // cannot be read any more): the edit is left without its file.
   // dados: { aba }.
-  edicaoSemArquivo: 'edicaoSemArquivo',
-  // The document on screen must be laid out again, now: its text, its view
-  // or its edit mode changed, or it came on screen with no kept copy. The
-  // document view lays it out before publicar returns. dados: { doc, antes }
-  // (`antes`: the text it had, when only its text changed; the view may then
-  // change in place only what changed).
-  documentoMudou: 'documentoMudou',
+  edicaoSemArquivo: aviso(),
   // The active tab's document is leaving the screen for one that is no
-  // document (an error, a file that cannot be shown); its elements are kept
-  // for its return. dados: { aba }.
-  documentoSaiDaTela: 'documentoSaiDaTela',
-  // Files are being read for a window with no document on screen: the
-  // opening note stands in until the first one shows. dados: { titulo }.
-  aberturaComecou: 'aberturaComecou',
-  // Opening failed (a read, a dialog, the drop's set-up, the host's queue):
-  // the document area shows the message in place of a document.
-  // dados: { mensagem }.
-  aberturaFalhou: 'aberturaFalhou',
-  // The last tab left the list: the start screen comes back, before
-  // abaFechada. dados: { aba } (the tab that closed).
-  ultimaAbaFechada: 'ultimaAbaFechada',
+  // document (an error, a file that cannot be shown). The tabs keep its
+  // elements for its return; without that it is laid out again when it
+  // comes back, so the publisher needs nothing done. dados: { aba }.
+  documentoSaiDaTela: aviso(),
   // The start screen was put back in the document area; the recent files
   // are drawn on it. dados: {}.
-  telaInicialMostrada: 'telaInicialMostrada',
+  telaInicialMostrada: aviso(),
   // A tab's file went past the read ceiling, grew or shrank there, or came
   // back under it and was read: the tab shows the text of its last read,
   // and its bar says whether that is the file still. dados: { aba }.
-  tetoDaAbaMudou: 'tetoDaAbaMudou',
+  tetoDaAbaMudou: aviso(),
   // A tab's mark popover closed, saved or not; a re-read of its file that
   // waited for it may now replace the text. dados: { aba }.
-  popoverDeMarcaFechado: 'popoverDeMarcaFechado',
+  popoverDeMarcaFechado: aviso(),
   // A mark was just saved on lines ini to fim of the document on screen;
   // its panel may lay the text out anew, and those lines stay in sight.
   // dados: { aba, ini, fim }.
-  linhasMarcadas: 'linhasMarcadas',
-});
+  linhasMarcadas: aviso(),
+};
+
+export const EVENTOS = Object.freeze(Object.fromEntries(Object.keys(DECLARADOS).map((nome) => [nome, nome])));
+
+function declarado(nome, tipo) {
+  if (!Object.hasOwn(DECLARADOS, nome)) throw new Error(`evento desconhecido: ${nome}`);
+  const d = DECLARADOS[nome];
+  if (d.tipo !== tipo) {
+    throw new Error(d.tipo === 'pedido' ? `${nome} é um pedido: pedir e atender, não publicar e ouvir` : `${nome} é um aviso: publicar e ouvir, não pedir e atender`);
+  }
+  return d;
+}
+
+// The owner a request names, or null for a notification.
+export function donoDoEvento(nome) {
+  if (!Object.hasOwn(DECLARADOS, nome)) throw new Error(`evento desconhecido: ${nome}`);
+  return DECLARADOS[nome].dono ?? null;
+}
 
 const ouvintes = new Map();
+const atendentes = new Map();
 
 // Returns the function that ends the subscription.
 export function ouvir(nome, fn) {
-  if (!Object.hasOwn(EVENTOS, nome)) throw new Error(`evento desconhecido: ${nome}`);
+  declarado(nome, 'aviso');
   if (typeof fn !== 'function') throw new Error(`ouvinte de ${nome} não é uma função`);
   // A wrapper per subscription, so the same function subscribed twice is
   // two subscriptions and ending one leaves the other.
@@ -153,32 +174,67 @@ export function ouvir(nome, fn) {
   };
 }
 
-// Synchronous, in subscription order. One listener's fault is reported and
-// does not keep the others from the change.
+// One listener's fault is reported and does not keep the others from the
+// change, nor the publisher from going on.
+function entregar(nome, fn, dados) {
+  try {
+    fn(dados);
+  } catch (e) {
+    console.error(`Kelvaro: ouvinte de ${nome} falhou:`, e);
+  }
+}
+
+// Synchronous, in subscription order.
 export function publicar(nome, dados) {
-  if (!Object.hasOwn(EVENTOS, nome)) throw new Error(`evento desconhecido: ${nome}`);
+  declarado(nome, 'aviso');
   const lista = ouvintes.get(nome);
   if (!lista) return;
-  for (const fn of [...lista]) {
-    try {
-      fn(dados);
-    } catch (e) {
-      console.error(`Kelvaro: ouvinte de ${nome} falhou:`, e);
-    }
-  }
+  for (const fn of [...lista]) entregar(nome, fn, dados);
+}
+
+// The owner takes the request; a second one is a wiring fault, as a second
+// owner of an action is. Returns the function that gives it up.
+export function atender(nome, fn) {
+  declarado(nome, 'pedido');
+  if (typeof fn !== 'function') throw new Error(`atendente de ${nome} não é uma função`);
+  if (atendentes.has(nome)) throw new Error(`pedido atendido duas vezes: ${nome}`);
+  atendentes.set(nome, fn);
+  return () => {
+    if (atendentes.get(nome) === fn) atendentes.delete(nome);
+  };
+}
+
+// Done before this returns. The owner's fault is reported as a listener's
+// is: the publishers were written against that.
+export function pedir(nome, dados) {
+  const { dono } = declarado(nome, 'pedido');
+  const fn = atendentes.get(nome);
+  if (fn === undefined) throw new Error(`pedido sem dono: ${nome} (de ${dono})`);
+  entregar(nome, fn, dados);
+}
+
+// Requests no feature took; empty once the page is wired.
+export function pedidosSemDono() {
+  return Object.keys(DECLARADOS).filter((nome) => DECLARADOS[nome].tipo === 'pedido' && !atendentes.has(nome));
+}
+
+// The page's wiring starts from here, so wiring the features again (a page
+// booted a second time in one realm) gives each request its owner anew.
+export function esquecerAtendentes() {
+  atendentes.clear();
 }
 
 // For a module that changed the tab list or a tab's label outside a screen
 // change: the bar is drawn again before this returns.
-export function publicarListaDeAbas() {
-  publicar(EVENTOS.listaDeAbasMudou, { aba: activeTab, doc: currentDoc });
+export function desenharAbas() {
+  pedir(EVENTOS.desenharAbas, { aba: activeTab, doc: currentDoc });
 }
 
 // For a module that changed what the document on screen shows: it is laid
 // out again before this returns. `antes`: the text it had, when only its
 // text changed (its file was read again).
-export function publicarDocumentoMudou({ antes } = {}) {
-  publicar(EVENTOS.documentoMudou, { doc: currentDoc, antes });
+export function disporDocumento({ antes } = {}) {
+  pedir(EVENTOS.disporDocumento, { doc: currentDoc, antes });
 }
 
 export function setTabs(lista) {
@@ -285,7 +341,7 @@ export function mostrarNaTela({ aba = null, doc = null, preview = false, naoExib
   previewOn = !!preview;
   notViewablePath = naoExibivel ?? null;
   marcadorNaTela = false;
-  if (abas) publicar(EVENTOS.listaDeAbasMudou, { aba: activeTab, doc: currentDoc });
+  if (abas) desenharAbas();
   if (typeof pintar === 'function') pintar();
   if (nome === undefined) {
     if (docFile) docFile.hidden = true;

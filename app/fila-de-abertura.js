@@ -3,7 +3,7 @@
 // queue on the host until the page drains them.
 
 import { tr } from './i18n.js';
-import { shortNameOf, publicar, EVENTOS } from './estado.js';
+import { shortNameOf, EVENTOS, pedir } from './estado.js';
 import { abrirCaminhos } from './ganchos.js';
 import { flashNote } from './notas.js';
 import { hasNativeBridge, invokeNative, logar, mensagemDeErro, ouvirNativo } from './ponte.js';
@@ -93,7 +93,7 @@ export async function drainPendingFiles({ aoPintar } = {}) {
     if (caminhos.length > 0) logar('info', 'open-with drenado: ' + caminhos.length);
     await abrirCaminhos(caminhos, { aoPintar: pintar, reabertura: await reabertura });
   } catch (e) {
-    publicar(EVENTOS.aberturaFalhou, { mensagem: tr('err.openWith', { erro: mensagemDeErro(e) }) });
+    pedir(EVENTOS.mostrarErroDeAbertura, { mensagem: tr('err.openWith', { erro: mensagemDeErro(e) }) });
     pintar();
   } finally {
     // Last, so that the note lies over whatever the opening painted.

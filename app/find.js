@@ -15,7 +15,7 @@
 import { concluirFatias, revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller } from './dom.js';
-import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS, publicarListaDeAbas } from './estado.js';
+import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS, desenharAbas } from './estado.js';
 import {
   activateTab,
   ingestPath,
@@ -710,7 +710,7 @@ export function moverSelecao(passo) {
 async function irParaAba(tab) {
   const valor = campo ? campo.value : '';
   activateTab(tab, false);
-  publicarListaDeAbas();
+  desenharAbas();
   openFind();
   if (campo) campo.value = valor;
   runSearch(valor);

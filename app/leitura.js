@@ -6,7 +6,7 @@ import { revelarTudo, haAdiados, rolarSemAnimar } from './primeira-tela.js';
 import { carregarBibliotecas } from './bibliotecas.js';
 import { escalar } from './relogios.js';
 import { tr } from './i18n.js';
-import { shell, scroller, FOLGA_BORDA_PX } from './dom.js';
+import { shell, scroller, tabbar, FOLGA_BORDA_PX } from './dom.js';
 import { classify, extOf, escapeHtml, EXT_BINARIAS } from './catalog.js';
 import {
   tabs,
@@ -22,7 +22,8 @@ import {
   ouvir,
   EVENTOS,
   estaEmEdicao,
-  publicarDocumentoMudou,
+  disporDocumento,
+  pedir,
 } from './estado.js';
 import { showFile, activateTabById } from './ganchos.js';
 import { textoRetido, podeDescartar, recargaRetida } from './guardas-do-texto.js';
@@ -182,7 +183,7 @@ export async function ingestPath(path, leitura = null, { atras = false } = {}) {
     if (tab) leituraMaisNova(tab, n);
     return true;
   } catch (e) {
-    publicar(EVENTOS.aberturaFalhou, { mensagem: mensagemDeErro(e) });
+    pedir(EVENTOS.mostrarErroDeAbertura, { mensagem: mensagemDeErro(e) });
     return false;
   }
 }
@@ -248,7 +249,7 @@ export async function abrirCaminhos(paths, { aoPintar, reabertura = null } = {})
       arquivos.length === 1
         ? tr('big.opening', { nome: shortNameOf(arquivos[0]) })
         : tr('big.openingMany', { n: String(arquivos.length) });
-    publicar(EVENTOS.aberturaComecou, { titulo });
+    pedir(EVENTOS.mostrarNotaDeAbertura, { titulo });
   }
   // The host handles calls in order, and showing the window keeps its main
   // thread busy for a while: a read asked for first is answered meanwhile.
@@ -264,7 +265,7 @@ export async function abrirCaminhos(paths, { aoPintar, reabertura = null } = {})
   // Parsed while the host reads.
   if (arquivos.length > 0 && !foramParaOutraJanela) carregarBibliotecas(tipoDe(classify(arquivos[0]).kind).bibliotecas);
 
-  for (const pasta of pastas) publicar(EVENTOS.pastaPedida, { path: pasta });
+  for (const pasta of pastas) pedir(EVENTOS.mostrarPasta, { path: pasta });
   if (foramParaOutraJanela) return;
   const atras = reabertura !== null && typeof reabertura === 'object';
   for (const [i, arquivo] of arquivos.entries()) {
@@ -291,7 +292,7 @@ export async function ingestFile(entrada) {
       return true;
     }
     if (arquivo.size > MAX_BYTES) {
-      publicar(EVENTOS.aberturaFalhou, { mensagem: tr('err.tooBig', { mb: String(Math.round(arquivo.size / 1048576)) }) });
+      pedir(EVENTOS.mostrarErroDeAbertura, { mensagem: tr('err.tooBig', { mb: String(Math.round(arquivo.size / 1048576)) }) });
       return false;
     }
     const texto = await arquivo.text();
@@ -302,7 +303,7 @@ export async function ingestFile(entrada) {
     await showFile(arquivo.name, texto, { lastModified: arquivo.lastModified ?? null, size: arquivo.size ?? null });
     return true;
   } catch (e) {
-    publicar(EVENTOS.aberturaFalhou, { mensagem: mensagemDeErro(e) });
+    pedir(EVENTOS.mostrarErroDeAbertura, { mensagem: mensagemDeErro(e) });
     return false;
   }
 }
@@ -492,7 +493,7 @@ export function applyReloadedText(tab, p) {
   const posicao = posicaoDeLeitura();
   const y = scroller ? scroller.scrollTop : 0;
   // The outline is built again by its render pass.
-  publicarDocumentoMudou({ antes: antigo });
+  disporDocumento({ antes: antigo });
   let restaurada = false;
   if (posicao) {
     // A text that only grew keeps every line where it was: no need to
@@ -808,10 +809,20 @@ export function manterLinhasNaTela(ini, fim) {
   linhaDoLeitor = medirLinhaDoLeitor();
 }
 
+function aoClicarEmRecarregar(e) {
+  const alvo = e.target && typeof e.target.closest === 'function' ? e.target : null;
+  const botao = alvo ? alvo.closest('.tab-reload') : null;
+  const tab = botao ? tabs.find((t) => t.id === Number(botao.dataset.reload)) : null;
+  if (tab) reloadTab(tab, true);
+}
+
 export function setupLinhaDoLeitor() {
   registrarAcao('reload', (tab = activeTab) => {
     if (tab) return reloadTab(tab, true);
   });
+  // The tab bar draws the reload button of a tab whose file is on disk; the
+  // read is this feature's, so the click is heard here.
+  if (tabbar) tabbar.addEventListener('click', aoClicarEmRecarregar);
   ouvir(EVENTOS.linhasMarcadas, ({ ini, fim }) => manterLinhasNaTela(ini, fim));
   // A re-read that came while the popover was open waited for it.
   ouvir(EVENTOS.popoverDeMarcaFechado, ({ aba }) => {

@@ -1,7 +1,7 @@
 // The context menus that replace the web view's.
 
 import { tr, PLATAFORMA_MAC, PLATAFORMA_WINDOWS } from './i18n.js';
-import { currentDoc, activeTab, tabs, publicarListaDeAbas } from './estado.js';
+import { currentDoc, activeTab, tabs, desenharAbas } from './estado.js';
 import {
   activateTab,
   acharNo,
@@ -96,7 +96,7 @@ function podeMoverAba() {
 function moverParaJanela(tab) {
   if (!podeMoverAba() || !tabs.includes(tab)) return;
   activateTab(tab, false);
-  publicarListaDeAbas();
+  desenharAbas();
   rodarAcao('tab-to-window');
 }
 
@@ -104,7 +104,7 @@ async function fecharOutras(tab) {
   for (const outra of [...tabs]) if (outra !== tab) await rodarAcao('close-tab', outra);
   if (tabs.includes(tab)) {
     activateTab(tab, false);
-    publicarListaDeAbas();
+    desenharAbas();
   }
 }
 

@@ -5,6 +5,7 @@
 import { applyI18n } from './i18n.js';
 import { oferecer } from './ganchos.js';
 import { esquecerAcoes } from './acoes.js';
+import { esquecerAtendentes } from './estado.js';
 import * as abas from './abas.js';
 import * as areaDoDocumento from './area-do-documento.js';
 import * as arrastoDaPagina from './arrasto-da-pagina.js';
@@ -103,6 +104,7 @@ export function ligarFuncionalidades(nomes) {
   const escolhidas = FUNCIONALIDADES.filter(([nome]) => pedidas.has(nome));
   for (const [, donos] of escolhidas) for (const [dono, modulo] of Object.entries(donos)) oferecer(dono, modulo);
   esquecerAcoes();
+  esquecerAtendentes();
   // The static shell carries Portuguese; an English page must not show it
   // for even one frame, and the start screen is copied translated
   // (setupAbas).

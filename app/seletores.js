@@ -2,7 +2,7 @@
 
 import { EXT_MAP, EXT_BINARIAS } from './catalog.js';
 import { pastaDoCaminho } from './caminhos.js';
-import { activeTab, publicar, EVENTOS } from './estado.js';
+import { activeTab, EVENTOS, pedir } from './estado.js';
 import { abrirCaminhos, ingestFiles } from './ganchos.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
@@ -13,7 +13,7 @@ export async function openViaNative() {
   try {
     escolhidos = await invokeNative('kl_pick_files', { blocked: [...EXT_BINARIAS] });
   } catch (e) {
-    publicar(EVENTOS.aberturaFalhou, { mensagem: mensagemDeErro(e) });
+    pedir(EVENTOS.mostrarErroDeAbertura, { mensagem: mensagemDeErro(e) });
     return;
   }
   await abrirCaminhos(Array.isArray(escolhidos) ? escolhidos : []);
@@ -57,10 +57,10 @@ export async function openFolderViaNative() {
   try {
     pasta = await pedirAoHost(pastaDoDocumentoAtivo());
   } catch (e) {
-    publicar(EVENTOS.aberturaFalhou, { mensagem: mensagemDeErro(e) });
+    pedir(EVENTOS.mostrarErroDeAbertura, { mensagem: mensagemDeErro(e) });
     return;
   }
-  if (pasta !== null) publicar(EVENTOS.pastaPedida, { path: pasta });
+  if (pasta !== null) pedir(EVENTOS.mostrarPasta, { path: pasta });
 }
 
 // A folder asked for from `inicial` (none: the host's own start); null when

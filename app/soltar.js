@@ -2,7 +2,7 @@
 // web view does and the host hands over the paths.
 
 import { tr } from './i18n.js';
-import { publicar, EVENTOS } from './estado.js';
+import { EVENTOS, pedir } from './estado.js';
 import { abrirCaminhos } from './ganchos.js';
 import { ouvirNativo, vitral } from './ponte.js';
 
@@ -10,7 +10,7 @@ export function setupNativeDragDrop() {
   try {
     const v = vitral();
     if (!v || !v.event || typeof v.event.listen !== 'function') {
-      publicar(EVENTOS.aberturaFalhou, { mensagem: tr('err.dragBridge') });
+      pedir(EVENTOS.mostrarErroDeAbertura, { mensagem: tr('err.dragBridge') });
       return;
     }
     const corpo = () => document.body;
@@ -28,7 +28,7 @@ export function setupNativeDragDrop() {
     ];
     for (const [nome, fn] of ouvintes) {
       ouvirNativo(nome, fn, true).then((erro) => {
-        if (erro) publicar(EVENTOS.aberturaFalhou, { mensagem: tr('err.dragSetup', { erro: erro && erro.message ? erro.message : String(erro) }) });
+        if (erro) pedir(EVENTOS.mostrarErroDeAbertura, { mensagem: tr('err.dragSetup', { erro: erro && erro.message ? erro.message : String(erro) }) });
       });
     }
   } catch (e) {

@@ -9,7 +9,7 @@
 import { tr } from './i18n.js';
 import { tabbar } from './dom.js';
 import { invokeNative, hasNativeBridge, mensagemDeErro } from './ponte.js';
-import { tabs, activeTab, edicaoSuja, publicarListaDeAbas } from './estado.js';
+import { tabs, activeTab, edicaoSuja, desenharAbas } from './estado.js';
 import { activateTab } from './ganchos.js';
 import { flashNote, flashErro } from './notas.js';
 import { registrarAcao, rodarAcao } from './acoes.js';
@@ -159,7 +159,7 @@ function aoMover(e) {
   // With another window under the pointer the tab will leave: the bar stops
   // rearranging.
   if (!d.saiu && !d.alvo && moverAba(d.tab, indiceSobOPonteiro(e.clientX))) {
-    publicarListaDeAbas();
+    desenharAbas();
     marcarArrastada(d.tab);
   }
 }
@@ -220,11 +220,11 @@ async function aoSoltar(e) {
   }
   if (destino === 'nova') {
     activateTab(tab, false);
-    publicarListaDeAbas();
+    desenharAbas();
     await moveTabToNewWindow();
     return;
   }
-  if (moverAba(tab, indiceSobOPonteiro(xSolto))) publicarListaDeAbas();
+  if (moverAba(tab, indiceSobOPonteiro(xSolto))) desenharAbas();
 }
 
 function aoPressionar(e) {

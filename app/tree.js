@@ -8,7 +8,7 @@ import { tr, nf } from './i18n.js';
 import { KL_KEYS } from './keys.js';
 import { ligarAlcaDeLargura, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId } from './dom.js';
 import { extOf, classify, EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
-import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS, publicarListaDeAbas } from './estado.js';
+import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS, desenharAbas, atender } from './estado.js';
 import { ingestPath } from './ganchos.js';
 import { lerPref, gravarPref, aoMudarPref } from './preferencias.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
@@ -199,7 +199,7 @@ function setTreeOpen(on) {
 function aplicarTreeFiles() {
   if (treeMandaNaExibicao()) aplicarTreeVisibilidade();
   else esconderTree();
-  publicarListaDeAbas();
+  desenharAbas();
 }
 
 export function treeArquivosFechados() {
@@ -287,7 +287,7 @@ export function fecharPasta(path) {
   relatarRaizes(treeRoots());
   if (raizes.length === 0 && !lerPref(TREE_FILES_KEY)) esconderTree();
   else renderTree();
-  publicarListaDeAbas();
+  desenharAbas();
 }
 
 export async function alternarNo(no) {
@@ -568,7 +568,7 @@ export function setupArvore() {
   aoMudarPref(TREE_OPEN_KEY, () => aplicarTreeVisibilidade());
   aoMudarPref(TREE_FILES_KEY, () => aplicarTreeFiles());
   ouvir(EVENTOS.barraDeAbas, aoMudarAbas);
-  ouvir(EVENTOS.pastaPedida, ({ path }) => {
+  atender(EVENTOS.mostrarPasta, ({ path }) => {
     abrirPasta(path).catch((e) => console.error(e));
   });
   ouvir(EVENTOS.arquivosFechados, () => treeArquivosFechados());

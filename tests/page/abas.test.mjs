@@ -10,7 +10,7 @@ carregarBibliotecas();
 instalarPonte({ kl_set_recent_files: null, kl_close_window: null });
 const estado = await import(urlDoModulo('estado.js'));
 const preferencias = await import(urlDoModulo('preferencias.js'));
-const { closeFile } = await import(urlDoModulo('doc-view.js'));
+const { closeFile } = await import(urlDoModulo('abas.js'));
 await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'editor-externo', 'edicao',

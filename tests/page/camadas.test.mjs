@@ -187,6 +187,151 @@ function arestasPorGanchos() {
   return mapa;
 }
 
+// What one feature asks of another, as edges from the asking feature to the
+// one that does it:
+// - a hook: the importer of the hook → its owner;
+// - a request: whoever asks it (pedir, or a core function that asks it, such
+//   as desenharAbas or mostrarNaTela) → the owner it declares;
+// - an action: whoever runs it, or asks whether it is available, by an id
+//   written in the call → the feature that registers that id.
+// A notification joins no two features: its publisher needs nothing of its
+// listeners and does not know them, and each listener depends on the event
+// the core declares, not on whoever publishes it. The host's menu ids reach
+// the page from outside it and name no feature that asks.
+const FONTE_DO_ESTADO = readFileSync(path.join(PASTA, 'estado.js'), 'utf8');
+const DECLARACOES = new Map(
+  [...FONTE_DO_ESTADO.matchAll(/^  (\w+): (pedido\('([\w-]+)'\)|aviso\(\)),$/gm)].map((m) => [m[1], m[3] ?? null]),
+);
+const DONO_DO_PEDIDO = new Map([...DECLARACOES].filter(([, dono]) => dono !== null));
+
+// Exported functions of a source, with their bodies (to the closing brace at
+// the start of a line).
+function funcoesExportadas(fonte) {
+  const mapa = new Map();
+  for (const m of fonte.matchAll(/^export (?:async )?function (\w+)\([^]*?\n\}\n/gm)) mapa.set(m[1], m[0]);
+  return mapa;
+}
+
+// The requests a piece of code asks: by pedir, or through a core function
+// that asks one.
+const PEDIDOS_DO_NUCLEO = new Map();
+{
+  const funcoes = funcoesExportadas(FONTE_DO_ESTADO);
+  const diretos = (corpo) => [...corpo.matchAll(/\bpedir\(EVENTOS\.(\w+)/g)].map((m) => m[1]);
+  for (const [nome, corpo] of funcoes) PEDIDOS_DO_NUCLEO.set(nome, diretos(corpo));
+  for (const [nome, corpo] of funcoes) {
+    for (const [outra, pedidos] of [...PEDIDOS_DO_NUCLEO]) {
+      if (outra !== nome && new RegExp(`\\b${outra}\\(`).test(corpo)) PEDIDOS_DO_NUCLEO.get(nome).push(...pedidos);
+    }
+  }
+  for (const [nome, pedidos] of [...PEDIDOS_DO_NUCLEO]) if (pedidos.length === 0) PEDIDOS_DO_NUCLEO.delete(nome);
+}
+
+function pedidosFeitos(fonte) {
+  const pedidos = [...fonte.matchAll(/\bpedir\(EVENTOS\.(\w+)/g)].map((m) => m[1]);
+  for (const m of fonte.matchAll(/import\s*\{([^}]*)\}\s*from\s*'\.\/estado\.js'/g)) {
+    for (const parte of m[1].split(',')) {
+      const nome = parte.trim().split(/\s+as\s+/).at(-1);
+      if (PEDIDOS_DO_NUCLEO.has(nome) && new RegExp(`\\b${nome}\\(`).test(fonte.slice(m.index + m[0].length))) {
+        pedidos.push(...PEDIDOS_DO_NUCLEO.get(nome));
+      }
+    }
+  }
+  return pedidos;
+}
+
+const FONTES_DAS_FUNCIONALIDADES = new Map(
+  [...camadaDe].filter(([, c]) => c === 'funcionalidades').map(([f]) => [f, readFileSync(path.join(PASTA, f), 'utf8')]),
+);
+
+// Action ids, each with the module that registers it ('recent-' + i
+// registers the family 'recent-').
+const DONO_DA_ACAO = new Map();
+for (const [arquivo, fonte] of FONTES_DAS_FUNCIONALIDADES) {
+  for (const m of fonte.matchAll(/registrarAcao\(\s*'([\w-]+)'(\s*\+)?/g)) DONO_DA_ACAO.set(m[1] + (m[2] ? '*' : ''), arquivo);
+}
+function donoDaAcao(id) {
+  if (DONO_DA_ACAO.has(id)) return DONO_DA_ACAO.get(id);
+  for (const [familia, dono] of DONO_DA_ACAO) if (familia.endsWith('*') && id.startsWith(familia.slice(0, -1))) return dono;
+  return undefined;
+}
+
+// The action ids a feature module runs or asks about: the ids written in
+// the call, and, where a call computes its id (a table of entries, the
+// Escape list, the keyboard catalogue), every registered id written in the
+// module or in the libraries it imports.
+function acoesNomeadas(arquivo, fonte) {
+  const ids = [...fonte.matchAll(/\b(?:rodarAcao|acaoDisponivel|acaoRegistrada)\(\s*'([\w-]+)'/g)].map((m) => m[1]);
+  if (!/\b(?:rodarAcao|acaoDisponivel|acaoRegistrada)\((?!\s*')/.test(fonte)) return ids;
+  const fontes = [fonte];
+  for (const alvo of arestas.get(arquivo) ?? []) {
+    if (camadaDe.get(alvo) === 'bibliotecas') fontes.push(readFileSync(path.join(PASTA, alvo), 'utf8'));
+  }
+  for (const texto of fontes) for (const m of texto.matchAll(/'([\w-]+)'/g)) if (donoDaAcao(m[1])) ids.push(m[1]);
+  return ids;
+}
+
+function arestasEntreFuncionalidades() {
+  const mapa = new Map();
+  const ligar = (arquivo, alvo, porque) => {
+    const de = grupoDe.get(arquivo);
+    const para = grupoDe.get(alvo);
+    if (!para || para === de) return;
+    if (!mapa.has(de)) mapa.set(de, new Map());
+    if (!mapa.get(de).has(para)) mapa.get(de).set(para, new Set());
+    mapa.get(de).get(para).add(porque);
+  };
+  for (const [arquivo, fonte] of FONTES_DAS_FUNCIONALIDADES) {
+    for (const nome of ganchosImportados.get(arquivo) ?? []) ligar(arquivo, DONO_DO_GANCHO.get(nome) + '.js', `gancho ${nome}`);
+    for (const pedido of pedidosFeitos(fonte)) ligar(arquivo, DONO_DO_PEDIDO.get(pedido) + '.js', `pedido ${pedido}`);
+    for (const id of acoesNomeadas(arquivo, fonte)) {
+      const dono = donoDaAcao(id);
+      if (dono) ligar(arquivo, dono, `ação ${id}`);
+    }
+  }
+  return mapa;
+}
+
+test('every event is declared a request or a notification, and a request has exactly one owner, a feature', () => {
+  const inicio = FONTE_DO_ESTADO.indexOf('const DECLARADOS = {');
+  const bloco = FONTE_DO_ESTADO.slice(inicio, FONTE_DO_ESTADO.indexOf('\n};\n', inicio));
+  const entradas = [...bloco.matchAll(/^  (\w+): /gm)].map((m) => m[1]);
+  assert.ok(entradas.length > 0, 'the declarations are where the test reads them');
+  assert.deepEqual(entradas.filter((n) => !DECLARACOES.has(n)), [], 'entries that read as neither pedido(dono) nor aviso()');
+  const erros = [];
+  for (const [pedido, dono] of DONO_DO_PEDIDO) {
+    if (camadaDe.get(dono + '.js') !== 'funcionalidades') erros.push(`${pedido}: owner ${dono} is no feature module`);
+    const atendem = [...FONTES_DAS_FUNCIONALIDADES]
+      .filter(([, fonte]) => new RegExp(`\\batender\\(EVENTOS\\.${pedido}\\b`).test(fonte))
+      .map(([arquivo]) => arquivo.replace(/\.js$/, ''));
+    if (atendem.length !== 1 || atendem[0] !== dono) erros.push(`${pedido}: owner ${dono}, taken by [${atendem.join(', ')}]`);
+  }
+  // A request taken outside the features, or an event nobody declared.
+  for (const [arquivo, c] of camadaDe) {
+    if (c === 'funcionalidades') continue;
+    const fonte = readFileSync(path.join(PASTA, arquivo), 'utf8');
+    for (const m of fonte.matchAll(/\batender\(EVENTOS\.(\w+)/g)) erros.push(`${m[1]}: taken by ${arquivo}`);
+  }
+  const usados = new Set();
+  for (const fonte of FONTES_DAS_FUNCIONALIDADES.values()) for (const m of fonte.matchAll(/\bEVENTOS\.(\w+)/g)) usados.add(m[1]);
+  for (const nome of usados) if (!DECLARACOES.has(nome)) erros.push(`${nome}: not declared`);
+  assert.deepEqual(erros, []);
+});
+
+test('every notification has a listener and a publisher among the features', () => {
+  const ouvidos = new Set();
+  const publicados = new Set();
+  for (const fonte of FONTES_DAS_FUNCIONALIDADES.values()) {
+    for (const m of fonte.matchAll(/\bouvir\(EVENTOS\.(\w+)/g)) ouvidos.add(m[1]);
+    for (const m of fonte.matchAll(/\bpublicar\(EVENTOS\.(\w+)/g)) publicados.add(m[1]);
+  }
+  // The core publishes documentoNaTela itself, at every screen change.
+  for (const m of FONTE_DO_ESTADO.matchAll(/\bpublicar\(EVENTOS\.(\w+)/g)) publicados.add(m[1]);
+  const avisos = [...DECLARACOES].filter(([, dono]) => dono === null).map(([nome]) => nome);
+  assert.deepEqual(avisos.filter((n) => !ouvidos.has(n)), [], 'notifications nobody listens to');
+  assert.deepEqual(avisos.filter((n) => !publicados.has(n)), [], 'notifications nobody publishes');
+});
+
 // One shortest cycle through each feature that lies on a cycle, as a path;
 // the same cycle found from two of its features is reported once.
 function ciclosEntreFuncionalidades(mapa) {
@@ -234,4 +379,43 @@ test('no cycle among features through hook calls', () => {
   // Where two features seem to need each other, one side becomes an event,
   // a render pass, a registry entry or an action.
   assert.deepEqual(ciclosEntreFuncionalidades(arestasPorGanchos()), []);
+});
+
+// The edges that still close cycles through requests and actions, each a
+// feature asking back one that asks it; the rest of the graph must have none.
+// The list only shrinks: a cycle closed by any other edge fails, and so does
+// a listed edge that is gone.
+const ARESTAS_AINDA_EM_CICLO = [
+  // The view switch keeps the reader's line, which the reading road finds;
+  // the reading road, the tabs and the edit mode ask for a layout.
+  'doc-view → leitura',
+  // A tab in edit mode is laid out as its editor.
+  'doc-view → edicao',
+  // The refusal note of the edit mode offers the code editor, which asks the
+  // edit mode about an unsaved edit first (or the find bar's hit, which the
+  // find bar may show in the editor).
+  'edicao → editor-externo',
+  // The reading road hands folders to the sidebar, whose files it reads.
+  'leitura → tree',
+];
+
+test('no cycle among features through hooks, requests and actions but by the edges still listed', () => {
+  const mapa = arestasEntreFuncionalidades();
+  const semAsListadas = new Map(
+    [...mapa].map(([de, paras]) => [
+      de,
+      new Set([...paras.keys()].filter((para) => !ARESTAS_AINDA_EM_CICLO.includes(`${de} → ${para}`.replace(/\.js/g, '')))),
+    ]),
+  );
+  const ciclos = ciclosEntreFuncionalidades(semAsListadas);
+  const porque = (ciclo) => {
+    const passos = ciclo.split(' → ');
+    return passos
+      .slice(1)
+      .map((para, i) => `${passos[i]} → ${para}: ${[...mapa.get(passos[i] + '.js').get(para + '.js')].join(', ')}`)
+      .join('; ');
+  };
+  assert.deepEqual(ciclos.map((c) => `${c} (${porque(c)})`), []);
+  const existentes = new Set([...mapa].flatMap(([de, paras]) => [...paras.keys()].map((para) => `${de} → ${para}`.replace(/\.js/g, ''))));
+  assert.deepEqual(ARESTAS_AINDA_EM_CICLO.filter((a) => !existentes.has(a)), [], 'a listed edge is gone: take it off the list');
 });

@@ -214,7 +214,7 @@ test('the manual opens as one tab without a path, however often it is asked for'
 
 test('the formats link opens the formats dialog, not the file dialog; it closes by its button, backdrop and Escape', async () => {
   const settings = await import(urlDoModulo('settings.js'));
-  (await import(urlDoModulo('doc-view.js'))).closeFile();
+  (await import(urlDoModulo('abas.js'))).closeFile();
   await assentar();
   ponte = instalarPonte({ kl_set_recent_files: null, kl_pick_files: [] });
   const { EXT_MAP } = await import(urlDoModulo('catalog.js'));

@@ -41,7 +41,7 @@ test('events: listeners run in subscription order, each subscription ends alone,
   assert.equal(erros.length, 2);
 
   // An event with nobody subscribed is no fault; a name not declared is.
-  publicar(EVENTOS.edicaoIniciada, { n: 3 });
+  publicar(EVENTOS.caminhoAberto, { n: 3 });
   assert.throws(() => ouvir('abaAtivda', () => {}), /evento desconhecido: abaAtivda/);
   assert.throws(() => publicar('abaAtivda', {}), /evento desconhecido/);
   assert.throws(() => ouvir(EVENTOS.abaAtivada, null), /não é uma função/);
@@ -57,6 +57,49 @@ test('events: a listener added while one is being published waits for the next o
   });
   publicar(EVENTOS.abaAberta, {});
   assert.deepEqual(ouvidos, ['primeiro']);
+});
+
+test('requests: one owner, asked before pedir returns; none or a second one is a wiring fault', async (t) => {
+  const { atender, pedir, ouvir, publicar, EVENTOS, donoDoEvento, esquecerAtendentes } = await novo('estado.js', 3);
+  const erros = [];
+  t.mock.method(console, 'error', (...args) => erros.push(args));
+  assert.throws(() => pedir(EVENTOS.disporDocumento, {}), /pedido sem dono: disporDocumento \(de doc-view\)/);
+  assert.equal(donoDoEvento(EVENTOS.disporDocumento), 'doc-view');
+  assert.equal(donoDoEvento(EVENTOS.abaAberta), null);
+
+  const pedidos = [];
+  const largar = atender(EVENTOS.disporDocumento, (dados) => pedidos.push(dados.n));
+  assert.throws(() => atender(EVENTOS.disporDocumento, () => {}), /pedido atendido duas vezes: disporDocumento/);
+  pedir(EVENTOS.disporDocumento, { n: 1 });
+  assert.deepEqual(pedidos, [1]);
+
+  // Each kind has its own pair of calls, so a request is never published
+  // to nobody and a notification never needs an owner.
+  const recusas = [
+    () => publicar(EVENTOS.disporDocumento, {}),
+    () => ouvir(EVENTOS.disporDocumento, () => {}),
+    () => pedir(EVENTOS.abaAberta, {}),
+    () => atender(EVENTOS.abaAberta, () => {}),
+  ];
+  for (const recusa of recusas) assert.throws(recusa, /é um (pedido|aviso)/);
+  assert.throws(() => pedir('disporDocumentos', {}), /evento desconhecido/);
+  assert.throws(() => atender(EVENTOS.mostrarPasta, 'x'), /não é uma função/);
+
+  // The owner's fault is reported, as a listener's is.
+  largar();
+  atender(EVENTOS.disporDocumento, () => {
+    throw new Error('falha do dono');
+  });
+  pedir(EVENTOS.disporDocumento, {});
+  assert.equal(erros.length, 1);
+  assert.match(String(erros[0].slice(1)), /falha do dono/);
+
+  // Wiring the page again gives the request its owner anew.
+  esquecerAtendentes();
+  assert.throws(() => pedir(EVENTOS.disporDocumento, {}), /pedido sem dono/);
+  atender(EVENTOS.disporDocumento, (dados) => pedidos.push(dados.n));
+  pedir(EVENTOS.disporDocumento, { n: 2 });
+  assert.deepEqual(pedidos, [1, 2]);
 });
 
 test('render passes: run by ascending order whatever the registration order; a repeated order or name is refused', async () => {

@@ -22,7 +22,7 @@ const atalhos = await import(urlDoModulo('atalhos.js'));
 const arrasto = await import(urlDoModulo('tabs-drag.js'));
 const estado = await import(urlDoModulo('estado.js'));
 const preferencias = await import(urlDoModulo('preferencias.js'));
-const { closeFile } = await import(urlDoModulo('doc-view.js'));
+const { closeFile } = await import(urlDoModulo('abas.js'));
 const chrome = await import(urlDoModulo('chrome.js'));
 // The whole page: the menu's tests want an action for every id of the menu
 // bar, whichever feature owns it.

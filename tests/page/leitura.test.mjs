@@ -12,7 +12,7 @@ const caminhos = await import(urlDoModulo('caminhos.js'));
 const notas = await import(urlDoModulo('notas.js'));
 const abas = await import(urlDoModulo('abas.js'));
 const estado = await import(urlDoModulo('estado.js'));
-const { closeFile } = await import(urlDoModulo('doc-view.js'));
+const { closeFile } = await import(urlDoModulo('abas.js'));
 await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'seletores', 'editor-externo', 'edicao',

@@ -14,7 +14,7 @@ Object.defineProperty(document, 'hidden', { value: true, configurable: true, wri
 instalarPonte({ kl_set_recent_files: null });
 const abas = await import(urlDoModulo('abas.js'));
 const estadoM = await import(urlDoModulo('estado.js'));
-const { closeFile } = await import(urlDoModulo('doc-view.js'));
+const { closeFile } = await import(urlDoModulo('abas.js'));
 // The feature's files seen as one: the tests drive it as a whole.
 const M = {};
 for (const arquivo of ['marcas.js', 'marcas-dados.js', 'marcas-popover.js', 'marcas-dica.js', 'marcas-painel.js']) {

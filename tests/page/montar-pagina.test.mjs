@@ -8,6 +8,7 @@ montarPagina({ idioma: 'en-US' });
 const montar = await import(urlDoModulo('montar-pagina.js'));
 const ganchos = await import(urlDoModulo('ganchos.js'));
 const acoes = await import(urlDoModulo('acoes.js'));
+const estado = await import(urlDoModulo('estado.js'));
 
 // One process, one set of hooks: the partial wiring is checked before the
 // whole page fills the rest.
@@ -21,6 +22,7 @@ test('wiring some features fills their hooks and runs their set-ups only; a hook
   assert.ok(semDono.has('unfoldToReveal') && semDono.has('showFile'));
   assert.ok(acoes.acaoRegistrada('find') && acoes.acaoRegistrada('print'));
   assert.ok(!acoes.acaoRegistrada('new-window'), 'the native menu was not set up');
+  assert.ok(estado.pedidosSemDono().includes('disporDocumento'), 'the document view was not set up');
   assert.throws(() => ganchos.irParaLinha(1), /gancho sem dono: irParaLinha \(de folding\)/);
   // The translation pass is the core's and runs whatever the set.
   assert.equal(document.documentElement.lang, 'en');
@@ -30,5 +32,6 @@ test('the whole page is every feature: no hook left unfilled, and the wiring may
   for (const dono of ganchos.donosDosGanchos()) assert.ok(montar.DONOS_DOS_GANCHOS.includes(dono), dono);
   montar.setupPagina();
   assert.deepEqual(ganchos.ganchosSemDono(), []);
+  assert.deepEqual(estado.pedidosSemDono(), []);
   assert.ok(acoes.acaoRegistrada('new-window'));
 });
