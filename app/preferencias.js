@@ -4,7 +4,7 @@
 // and calls whoever subscribed to the key. It calls no feature: the features
 // that apply a preference subscribe in their set-up.
 
-import { KL_KEYS } from './keys.js';
+import { KL_KEYS, PREFS_DO_HOST } from './keys.js';
 import { tr } from './i18n.js';
 import { emit, hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
 import { flashErro, flashNote } from './notas.js';
@@ -110,15 +110,18 @@ const combinacoes = Object.freeze({
 // The host's prefs.json is the truth of these: the store mirrors what the
 // host last said, and a write goes to the host, applied at once so the
 // controls follow the click; a refusal puts back what was there.
-function interruptorDoHost(padrao, comando, textoDaRecusa) {
+function interruptorDoHost({ padrao, comando, recusa }) {
   return Object.freeze({
     doHost: true,
     padrao,
     valido: (v) => !!v,
     gravarNoHost: (v) => invokeNative(comando, { valor: v }),
-    ...(textoDaRecusa ? { textoDaRecusa } : {}),
+    ...(recusa ? { textoDaRecusa: (erro) => tr(recusa, { erro }) } : {}),
   });
 }
+
+// The rows of the host's table that are parts of one store key.
+const partesDe = (loja) => PREFS_DO_HOST.filter((p) => p.loja === loja);
 
 function registroDoEditor(e) {
   if (e === null || typeof e !== 'object') return null;
@@ -134,7 +137,7 @@ function registroDoEditor(e) {
 
 const doEditor = Object.freeze({
   doHost: true,
-  padrao: Object.freeze({ editor: null, perguntar: false, projeto: false }),
+  padrao: Object.freeze(Object.fromEntries(partesDe(EDITOR_KEY).map((p) => [p.parte, p.padrao]))),
   valido: (v) => {
     const p = v !== null && typeof v === 'object' ? v : {};
     return Object.freeze({ editor: registroDoEditor(p.editor), perguntar: !!p.perguntar, projeto: !!p.projeto });
@@ -169,17 +172,9 @@ export const PREFERENCIAS_DA_PAGINA = Object.freeze({
   [KL_KEYS.PRINT_STAMP]: textoGuardado,
   [KL_KEYS.PRINT_PAGE]: textoGuardado,
   [SHORTCUTS_KEY]: combinacoes,
-  [KL_KEYS.QUIT]: interruptorDoHost(false, 'kl_set_quit_on_last_close', (erro) =>
-    tr('settings.quitOnLastClose.failed', { erro }),
+  ...Object.fromEntries(
+    PREFS_DO_HOST.filter((p) => p.chave && !p.loja).map((p) => [p.chave, interruptorDoHost(p)]),
   ),
-  [KL_KEYS.DOCK]: interruptorDoHost(true, 'kl_set_dock'),
-  [KL_KEYS.MENUBAR]: interruptorDoHost(true, 'kl_set_menubar'),
-  [KL_KEYS.LOGIN]: interruptorDoHost(false, 'kl_set_login'),
-  [KL_KEYS.LOGIN_MIN]: interruptorDoHost(false, 'kl_set_login_minimizado'),
-  // Mirrored from the host's update state, which every window is sent.
-  [KL_KEYS.UPDATE_CHECK]: interruptorDoHost(false, 'kl_set_update_check'),
-  [KL_KEYS.UPDATE_AUTO]: interruptorDoHost(false, 'kl_set_update_auto'),
-  [KL_KEYS.UPDATE_NOTIFY]: interruptorDoHost(false, 'kl_set_update_notify'),
   [EDITOR_KEY]: doEditor,
 });
 
@@ -340,7 +335,7 @@ export function espelharPrefDoHost(chave, valor) {
 // The host's view names the editor's fields its own way.
 export function espelharEditorPrefs(p) {
   const v = p !== null && typeof p === 'object' ? p : {};
-  espelharPrefDoHost(EDITOR_KEY, { editor: v.editor, perguntar: v.editor_perguntar, projeto: v.abrir_projeto });
+  espelharPrefDoHost(EDITOR_KEY, Object.fromEntries(partesDe(EDITOR_KEY).map((d) => [d.parte, v[d.campo]])));
 }
 
 // The stored text another window wrote. Only a value this window does not

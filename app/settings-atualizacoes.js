@@ -3,7 +3,7 @@
 // published and sends the user's requests. Its three switches are host
 // preferences of the store, mirrored from each state published.
 
-import { KL_KEYS } from './keys.js';
+import { KL_KEYS, PREFS_DO_HOST } from './keys.js';
 import { tr, I18N_NUM } from './i18n.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
@@ -20,12 +20,13 @@ export function estadoDaAtualizacao() {
 }
 
 // The state's field of each switch, and how the host's value reads: the
-// check is on unless the host says off.
-const INTERRUPTORES = [
-  [KL_KEYS.UPDATE_CHECK, 'verificar', (v) => v !== false],
-  [KL_KEYS.UPDATE_AUTO, 'automatico', (v) => v === true],
-  [KL_KEYS.UPDATE_NOTIFY, 'avisar', (v) => v === true],
-];
+// check is on unless the host says off, the others only when true.
+const lerDoEstado = (chave) => (chave === KL_KEYS.UPDATE_CHECK ? (v) => v !== false : (v) => v === true);
+const INTERRUPTORES = PREFS_DO_HOST.filter((p) => p.resposta === 'atualizador').map((p) => [
+  p.chave,
+  p.campo,
+  lerDoEstado(p.chave),
+]);
 
 // Publications can arrive out of order; one whose seq is not above the last
 // kept is older news. The store tells its listeners of every mirror, changed

@@ -5,7 +5,7 @@
 // arriving from other windows pass here on their way to the preferences
 // store, in the order each window wrote them.
 
-import { KL_KEYS } from './keys.js';
+import { KL_KEYS, PREFS_DO_HOST } from './keys.js';
 import { tr, nf, PLATAFORMA_MAC, PLATAFORMA_WINDOWS } from './i18n.js';
 import { EXT_MAP, NOMES_DE_ARQUIVO } from './catalog.js';
 import { modoPrefs, porId } from './dom.js';
@@ -37,15 +37,22 @@ const emPalavra = (v) => (v ? 'on' : 'off');
 // Host preferences, mirrored by the preferences store. The host's prefs.json
 // is their truth; the copies only paint the switches between two reads.
 
+const interruptoresNaResposta = (resposta) => PREFS_DO_HOST.filter((p) => p.resposta === resposta && p.chave && !p.loja);
+
+// The switches with a reading command of their own, read in every window.
 export async function hidratarQuitOnLastClose() {
   if (!hasNativeBridge()) return;
-  let ligado = false;
-  try {
-    ligado = (await invokeNative('kl_get_quit_on_last_close')) === true;
-  } catch {
-    ligado = false;
-  }
-  espelharPrefDoHost(KL_KEYS.QUIT, ligado);
+  await Promise.all(
+    interruptoresNaResposta('propria').map(async (p) => {
+      let v;
+      try {
+        v = await invokeNative(p.campo);
+      } catch {
+        v = undefined;
+      }
+      espelharPrefDoHost(p.chave, v === true);
+    }),
+  );
   syncSettings();
 }
 
@@ -55,10 +62,7 @@ export async function hidratarSystemPrefs() {
     try {
       const p = await invokeNative('kl_get_system_prefs');
       const v = p !== null && typeof p === 'object' ? p : {};
-      espelharPrefDoHost(KL_KEYS.DOCK, v.dock === true);
-      espelharPrefDoHost(KL_KEYS.MENUBAR, v.barra === true);
-      espelharPrefDoHost(KL_KEYS.LOGIN, v.login === true);
-      espelharPrefDoHost(KL_KEYS.LOGIN_MIN, v.login_minimizado === true);
+      for (const d of interruptoresNaResposta('sistema')) espelharPrefDoHost(d.chave, v[d.campo] === true);
       espelharEditorPrefs(v);
     } catch {
       // keep the mirrors
@@ -129,11 +133,13 @@ export const PREFS = Object.freeze({
   [KL_KEYS.TREE_FILES]: interruptor(KL_KEYS.TREE_FILES),
   [KL_KEYS.TREE_OPEN]: interruptor(KL_KEYS.TREE_OPEN),
   [KL_KEYS.CLOSE_ON_LAST_TAB]: interruptor(KL_KEYS.CLOSE_ON_LAST_TAB),
-  [KL_KEYS.QUIT]: doSistema(KL_KEYS.QUIT),
-  [KL_KEYS.DOCK]: doSistema(KL_KEYS.DOCK),
-  [KL_KEYS.MENUBAR]: doSistema(KL_KEYS.MENUBAR),
-  [KL_KEYS.LOGIN]: doSistema(KL_KEYS.LOGIN),
-  [KL_KEYS.LOGIN_MIN]: doSistema(KL_KEYS.LOGIN_MIN, () => !lerPref(KL_KEYS.LOGIN)),
+  // The host's switches; the updates and editor sections refine theirs.
+  ...Object.fromEntries(
+    PREFS_DO_HOST.filter((p) => p.linha && !p.loja).map((p) => [
+      p.chave,
+      doSistema(p.chave, p.linha.depende ? () => !lerPref(p.linha.depende) : undefined),
+    ]),
+  ),
   ...linhasDeAtualizacao(),
   ...linhasDoEditor(),
   [CHAVES_DA_IMPRESSAO.margem]: { ler: () => String(impressao.margem), escrever: (v) => setMargemDeImpressao(v) },
@@ -483,9 +489,51 @@ function setupDialogoDeFormatos() {
   });
 }
 
+// The host's switches are drawn from their table, each at the end of its
+// section and with the hint under it, so that a new one needs no markup.
+function textoTraduzido(el, chave) {
+  el.dataset.i18n = chave;
+  el.textContent = tr(chave);
+}
+
+function montarLinhaDoHost(secao, p) {
+  const l = p.linha;
+  const botao = document.createElement('button');
+  botao.id = l.id;
+  botao.type = 'button';
+  botao.className = l.sub ? 'switch set-switch set-sub' : 'switch set-switch';
+  botao.setAttribute('role', 'switch');
+  botao.setAttribute('aria-checked', 'false');
+  botao.dataset.pref = p.chave;
+  if (l.dica) {
+    botao.title = tr(l.dica);
+    botao.setAttribute('data-i18n-attr', 'title:' + l.dica);
+  }
+  botao.insertAdjacentHTML('beforeend', '<span class="switch-track" aria-hidden="true"><span class="switch-thumb"></span></span>');
+  const rotulo = document.createElement('span');
+  textoTraduzido(rotulo, l.rotulo);
+  botao.appendChild(rotulo);
+  secao.appendChild(botao);
+  if (!l.nota) return;
+  const nota = document.createElement('p');
+  nota.id = l.nota.id;
+  nota.className = 'set-hint';
+  if (l.nota.texto) textoTraduzido(nota, l.nota.texto);
+  secao.appendChild(nota);
+}
+
+export function montarLinhasDoHost() {
+  if (typeof document === 'undefined') return;
+  for (const p of PREFS_DO_HOST) {
+    const secao = p.linha ? document.getElementById(p.linha.secao) : null;
+    if (secao && !document.getElementById(p.linha.id)) montarLinhaDoHost(secao, p);
+  }
+}
+
 // Page wiring of the panel, in every window: the listeners, and in the
 // preferences window the panel taking over the page.
 export function setupPainelDePrefs() {
+  montarLinhasDoHost();
   const chavesDaImpressao = new Set(Object.values(CHAVES_DA_IMPRESSAO));
   for (const chave of Object.keys(PREFERENCIAS_DA_PAGINA)) {
     aoMudarPref(chave, chavesDaImpressao.has(chave) ? releImpressao : syncSettings);

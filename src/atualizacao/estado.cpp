@@ -181,9 +181,8 @@ framework::Json montar_estado(framework::App& app, bool para_as_preferencias) {
   } else {
     o["ultima_verificacao_ms"] = nullptr;
   }
-  o["verificar"] = p.verificar_atualizacoes;
-  o["automatico"] = p.instalar_atualizacoes;
-  o["avisar"] = p.avisar_atualizacoes;
+  for (const prefs::Declaracao& d : prefs::DECLARACOES)
+    if (d.resposta == prefs::Resposta::Atualizador) o[std::string(d.nome)] = prefs::valor_na_resposta(p, d);
   o["pode_instalar"] = pode;
   o["instala_ao_encerrar"] = true;
   o["aviso"] = json_do_aviso(aviso);

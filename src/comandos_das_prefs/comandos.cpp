@@ -24,25 +24,19 @@ prefs::Estado& estado(const framework::Chamada& c) { return c.app->exigir<prefs:
 // One switch of the record. The read, the change and the file write are one
 // step; a failed write (already logged) fails the call with its text, so the
 // page puts its switch back.
-template <bool prefs::Prefs::*campo>
-Resultado definir(const framework::Chamada& c, const Argumentos& a) {
+Resultado definir(bool prefs::Prefs::*campo, const framework::Chamada& c, const Argumentos& a) {
   const bool valor = a.booleano("valor");
-  auto alterado = prefs::alterar(estado(c), [valor](prefs::Prefs& p) { p.*campo = valor; });
+  auto alterado = prefs::alterar(estado(c), [campo, valor](prefs::Prefs& p) { p.*campo = valor; });
   if (!alterado.ok()) return falha(alterado.erro());
   return sucesso();
 }
 
 // The update switches are part of the updater's snapshot: every window's
 // page hears the new values from it.
-template <bool prefs::Prefs::*campo>
-Resultado definir_do_atualizador(const framework::Chamada& c, const Argumentos& a) {
-  Resultado r = definir<campo>(c, a);
+Resultado definir_do_atualizador(bool prefs::Prefs::*campo, const framework::Chamada& c, const Argumentos& a) {
+  Resultado r = definir(campo, c, a);
   if (r.ok() && c.app->estado<atualizacao::Estado>()) atualizacao::publicar_estado(*c.app);
   return r;
-}
-
-Resultado kl_get_quit_on_last_close(const framework::Chamada& c, const Argumentos&) {
-  return sucesso(prefs::ler(estado(c)).quit_on_last_close);
 }
 
 Resultado kl_set_login(const framework::Chamada& c, const Argumentos& a) {
@@ -67,23 +61,31 @@ Resultado kl_assoc_set(const framework::Chamada&, const Argumentos& a) {
   return falha(std::string(ASSOCIACOES_SO_NO_MACOS));
 }
 
+std::vector<Comando> montar() {
+  std::vector<Comando> v;
+  for (const prefs::Declaracao& d : prefs::DECLARACOES) {
+    const auto campo = d.campo;
+    if (d.definidor == prefs::Definidor::Interruptor)
+      v.push_back({d.comando, Forma::Imediato, TipoDeErro::Texto,
+                   [campo](const framework::Chamada& c, const Argumentos& a) { return definir(campo, c, a); }});
+    if (d.definidor == prefs::Definidor::Atualizador)
+      v.push_back({d.comando, Forma::Imediato, TipoDeErro::Texto,
+                   [campo](const framework::Chamada& c, const Argumentos& a) { return definir_do_atualizador(campo, c, a); }});
+    if (d.resposta == prefs::Resposta::Propria)
+      v.push_back({d.nome, Forma::Imediato, TipoDeErro::Texto, [&d](const framework::Chamada& c, const Argumentos&) {
+                     return sucesso(prefs::valor_na_resposta(prefs::ler(estado(c)), d));
+                   }});
+  }
+  v.push_back({"kl_set_login", Forma::Imediato, TipoDeErro::Texto, kl_set_login});
+  v.push_back({"kl_assoc_list", Forma::Imediato, TipoDeErro::Texto, kl_assoc_list});
+  v.push_back({"kl_assoc_set", Forma::Imediato, TipoDeErro::Texto, kl_assoc_set});
+  return v;
+}
+
 }  // namespace
 
 const std::vector<Comando>& comandos() {
-  static const std::vector<Comando> v = {
-      {"kl_set_quit_on_last_close", Forma::Imediato, TipoDeErro::Texto, definir<&prefs::Prefs::quit_on_last_close>},
-      {"kl_get_quit_on_last_close", Forma::Imediato, TipoDeErro::Texto, kl_get_quit_on_last_close},
-      {"kl_set_dock", Forma::Imediato, TipoDeErro::Texto, definir<&prefs::Prefs::manter_no_dock>},
-      {"kl_set_menubar", Forma::Imediato, TipoDeErro::Texto, definir<&prefs::Prefs::manter_na_barra>},
-      {"kl_set_login_minimizado", Forma::Imediato, TipoDeErro::Texto,
-       definir<&prefs::Prefs::abrir_minimizado_no_login>},
-      {"kl_set_update_check", Forma::Imediato, TipoDeErro::Texto, definir_do_atualizador<&prefs::Prefs::verificar_atualizacoes>},
-      {"kl_set_update_auto", Forma::Imediato, TipoDeErro::Texto, definir_do_atualizador<&prefs::Prefs::instalar_atualizacoes>},
-      {"kl_set_update_notify", Forma::Imediato, TipoDeErro::Texto, definir_do_atualizador<&prefs::Prefs::avisar_atualizacoes>},
-      {"kl_set_login", Forma::Imediato, TipoDeErro::Texto, kl_set_login},
-      {"kl_assoc_list", Forma::Imediato, TipoDeErro::Texto, kl_assoc_list},
-      {"kl_assoc_set", Forma::Imediato, TipoDeErro::Texto, kl_assoc_set},
-  };
+  static const std::vector<Comando> v = montar();
   return v;
 }
 

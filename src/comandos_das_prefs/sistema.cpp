@@ -19,16 +19,15 @@ using framework::Json;
 Resultado kl_get_system_prefs(const framework::Chamada& c, const Argumentos&) {
   const prefs::Prefs p = prefs::ler(c.app->exigir<prefs::Estado>());
   Json o = Json::object();
-  o["dock"] = p.manter_no_dock;
-  o["barra"] = p.manter_na_barra;
-  // Asked every time: the user or another tool may change the entry.
-  const auto entrada = login::caminho_da_entrada(configuracao::IDENTIFICADOR);
-  o["login"] = entrada && login::examinar(*entrada, login::programa().caminho).ligado;
-  o["login_minimizado"] = p.abrir_minimizado_no_login;
-  o["editor"] = prefs::json_do_editor(p.editor);
-  o["editor_perguntar"] = p.editor_perguntar;
-  o["abrir_projeto"] = p.abrir_projeto;
-  o["editar_habilitado"] = p.editar_habilitado;
+  for (const prefs::Declaracao& d : prefs::DECLARACOES) {
+    const std::string nome(d.nome);
+    if (d.resposta == prefs::Resposta::Sistema) o[nome] = prefs::valor_na_resposta(p, d);
+    // Asked every time: the user or another tool may change the entry.
+    if (d.resposta == prefs::Resposta::Entrada) {
+      const auto entrada = login::caminho_da_entrada(configuracao::IDENTIFICADOR);
+      o[nome] = entrada && login::examinar(*entrada, login::programa().caminho).ligado;
+    }
+  }
   o["edicao_disponivel"] = true;
   o["escrita_negados"] = alcance::padroes_negados();
   const auto backup = escrita::pasta_de_backup();

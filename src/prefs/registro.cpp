@@ -13,20 +13,6 @@ namespace {
 
 using framework::Json;
 
-// The record's keys in field order, which is also the order of the array form.
-constexpr std::size_t POSICAO_DO_EDITOR = 8;
-constexpr std::array<std::string_view, 12> CHAVES{
-    "quit_on_last_close",     "manter_no_dock",         "manter_na_barra",       "abrir_no_login",
-    "abrir_minimizado_no_login", "verificar_atualizacoes", "instalar_atualizacoes", "avisar_atualizacoes",
-    "editor",                 "editor_perguntar",       "abrir_projeto",         "editar_habilitado"};
-
-// The boolean fields by their place; the editor's place holds none.
-constexpr std::array<bool Prefs::*, 12> BOOLEANOS{
-    &Prefs::quit_on_last_close,     &Prefs::manter_no_dock,         &Prefs::manter_na_barra,
-    &Prefs::abrir_no_login,         &Prefs::abrir_minimizado_no_login, &Prefs::verificar_atualizacoes,
-    &Prefs::instalar_atualizacoes,  &Prefs::avisar_atualizacoes,    nullptr,
-    &Prefs::editor_perguntar,       &Prefs::abrir_projeto,          &Prefs::editar_habilitado};
-
 std::optional<FamiliaEditor> ler_familia(const Json& v) {
   if (v.is_string()) return familia_pelo_nome(v.get_ref<const std::string&>());
   // The tagged form of a variant without data: {"kate": null}.
@@ -94,8 +80,8 @@ std::optional<EditorEscolhido> ler_editor(const Json& v) {
   return e;
 }
 
-bool ler_campo(Prefs& p, std::size_t i, const Json& v) {
-  if (i == POSICAO_DO_EDITOR) {
+bool ler_campo(Prefs& p, const Declaracao& d, const Json& v) {
+  if (!d.campo) {
     if (v.is_null()) {
       p.editor.reset();
       return true;
@@ -104,7 +90,7 @@ bool ler_campo(Prefs& p, std::size_t i, const Json& v) {
     return p.editor.has_value();
   }
   if (!v.is_boolean()) return false;
-  p.*BOOLEANOS[i] = v.get<bool>();
+  p.*d.campo = v.get<bool>();
   return true;
 }
 
@@ -116,15 +102,15 @@ std::optional<Prefs> ler_texto(std::string_view texto) {
   Prefs p;
   if (doc->is_object()) {
     for (const auto& [chave, valor] : doc->items()) {
-      for (std::size_t i = 0; i < CHAVES.size(); ++i)
-        if (chave == CHAVES[i] && !ler_campo(p, i, valor)) return std::nullopt;
+      for (const Declaracao& d : DECLARACOES)
+        if (chave == d.chave && !ler_campo(p, d, valor)) return std::nullopt;
     }
     return p;
   }
   if (doc->is_array()) {
-    if (doc->size() > CHAVES.size()) return std::nullopt;
+    if (doc->size() > DECLARACOES.size()) return std::nullopt;
     for (std::size_t i = 0; i < doc->size(); ++i)
-      if (!ler_campo(p, i, (*doc)[i])) return std::nullopt;
+      if (!ler_campo(p, DECLARACOES[i], (*doc)[i])) return std::nullopt;
     return p;
   }
   return std::nullopt;  // also an object that repeated a key
@@ -143,16 +129,13 @@ framework::Json json_do_editor(const std::optional<EditorEscolhido>& editor) {
   return ed;
 }
 
+framework::Json valor_na_resposta(const Prefs& p, const Declaracao& d) {
+  return d.campo ? Json(p.*d.campo) : json_do_editor(p.editor);
+}
+
 std::string texto_do_arquivo(const Prefs& p) {
   Json o = Json::object();
-  for (std::size_t i = 0; i < CHAVES.size(); ++i) {
-    const std::string chave(CHAVES[i]);
-    if (i != POSICAO_DO_EDITOR) {
-      o[chave] = p.*BOOLEANOS[i];
-      continue;
-    }
-    o[chave] = json_do_editor(p.editor);
-  }
+  for (const Declaracao& d : DECLARACOES) o[std::string(d.chave)] = valor_na_resposta(p, d);
   // A program path need not be UTF-8 on Linux; the file must be.
   return o.dump(2, ' ', false, Json::error_handler_t::replace);
 }

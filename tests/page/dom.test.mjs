@@ -313,7 +313,7 @@ test('keys inside a question: Tab cycles its buttons, input-method keys are igno
   assert.equal(await resposta, 'cancelar');
 });
 
-test('KL_KEYS is the frozen table of shared storage keys', () => {
+test('KL_KEYS is the frozen table of shared storage keys', async () => {
   assert.ok(Object.isFrozen(KL_KEYS));
   assert.throws(() => { KL_KEYS.WRAP = 'outra'; }, TypeError);
   assert.throws(() => { KL_KEYS.NOVA = 'kl-nova'; }, TypeError);
@@ -322,12 +322,14 @@ test('KL_KEYS is the frozen table of shared storage keys', () => {
   assert.deepEqual(Object.keys(KL_KEYS), [
     'WRAP', 'IMAGES', 'URL_LINKS', 'FILE_LINKS', 'CLOSE_ON_LAST_TAB', 'THEME', 'CODE_THEME', 'OUTLINE',
     'OPEN_TARGET', 'TREE_FILES', 'TREE_OPEN', 'PRINT_MARGIN', 'PRINT_SIZE', 'PRINT_ORIENT', 'PRINT_NAME',
-    'PRINT_PATH', 'PRINT_STAMP', 'PRINT_PAGE', 'QUIT', 'DOCK', 'MENUBAR', 'LOGIN', 'LOGIN_MIN',
+    'PRINT_PATH', 'PRINT_STAMP', 'PRINT_PAGE', 'QUIT', 'LOGIN', 'LOGIN_MIN', 'DOCK', 'MENUBAR',
     'UPDATE_CHECK', 'UPDATE_AUTO', 'UPDATE_NOTIFY', 'EDITOR_ASK', 'EDITOR_PROJECT',
   ]);
   const valores = Object.values(KL_KEYS);
   assert.equal(new Set(valores).size, valores.length);
-  // Every shared key is a preference the panel finds by its data-pref.
+  // Every shared key is a preference the panel finds by its data-pref, once
+  // the host's switches are drawn from their table.
+  (await import(urlDoModulo('settings.js'))).montarLinhasDoHost();
   for (const chave of valores) {
     assert.equal(document.querySelectorAll(`#settingsPanel [data-pref="${chave}"]`).length, 1, chave);
   }

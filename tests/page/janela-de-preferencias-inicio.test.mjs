@@ -44,6 +44,10 @@ test('every category is in the column before the update state comes, its section
   assert.equal($('setUpdateCheck').disabled, true);
   assert.equal($('setUpdateNotify').disabled, true);
   assert.equal($('updCheckNow').disabled, true);
+  // Greyed, they show what the host does for a fresh profile.
+  for (const id of ['setUpdateCheck', 'setUpdateAuto', 'setUpdateNotify']) {
+    assert.equal($(id).getAttribute('aria-checked'), 'true', id);
+  }
   entregarEstado({
     versao_atual: '9.8.7', status: { tipo: 'atualizado' }, ultima_verificacao_ms: null, verificar: true,
     automatico: false, avisar: true, pode_instalar: false, aviso: null, site: 'https://kelvaro.app', seq: 1,

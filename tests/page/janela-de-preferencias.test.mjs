@@ -99,6 +99,34 @@ test('rows of this system: macOS-only rows hidden, the Linux login tooltips, the
   assert.equal(document.querySelector('.prefs-cat[data-cat="atualizacoes"]').hidden, false);
 });
 
+test('the host switches are drawn from their table, in its order, each under its section with its texts', async () => {
+  const { PREFS_DO_HOST } = await import(urlDoModulo('keys.js'));
+  const { tr } = await import(urlDoModulo('i18n.js'));
+  const linhas = PREFS_DO_HOST.filter((p) => p.linha);
+  for (const p of linhas) {
+    const l = p.linha;
+    const el = $(l.id);
+    assert.equal(el.parentElement.id, l.secao, l.id);
+    assert.equal(el.dataset.pref, p.chave);
+    assert.equal(el.getAttribute('role'), 'switch');
+    assert.equal(el.classList.contains('set-sub'), !!l.sub, l.id);
+    assert.ok(el.querySelector('.switch-track[aria-hidden="true"] > .switch-thumb'), l.id);
+    assert.equal(el.lastElementChild.textContent, tr(l.rotulo));
+    if (l.nota) {
+      assert.equal(el.nextElementSibling.id, l.nota.id);
+      if (l.nota.texto) assert.equal(el.nextElementSibling.textContent, tr(l.nota.texto));
+    }
+  }
+  assert.equal($('setDock').title, 'Mostra o ícone do Kelvaro no Dock enquanto ele está aberto.');
+  assert.deepEqual([...$('setSystemSec').children].map((b) => b.id), ['setLogin', 'setLoginMin', 'setDock', 'setMenubar']);
+  assert.deepEqual([...$('setQuitSec').children].map((b) => b.id), ['setCloseOnLastTab', 'setQuitOnLastClose']);
+  assert.deepEqual(
+    [...$('setUpdatePrefsSec').children].map((b) => b.id),
+    ['setUpdateCheck', 'updCheckHint', 'setUpdateAuto', 'updAutoHint', 'setUpdateNotify', 'updNotifyHint'],
+  );
+  assert.deepEqual([...$('setEditorSec').children].slice(-2).map((b) => b.id), ['setEditorAsk', 'setEditorProject']);
+});
+
 test('the column moves with the arrow keys, without wrapping', () => {
   const cats = [...document.querySelectorAll('.prefs-cat')];
   settings.irParaCategoria('aparencia');

@@ -233,11 +233,13 @@ test('the update switches are the host\'s: mirrored from each newer state, never
   const atualizacoes = await import(urlDoModulo('settings-atualizacoes.js'));
   const CHAVES = ['kl-update-check', 'kl-update-auto', 'kl-update-notify'];
   const ler = () => CHAVES.map((c) => prefs.lerPref(c));
-  assert.deepEqual(ler(), [false, false, false], 'off before the host\'s first state');
+  // A fresh profile checks, installs and tells: what the host does before
+  // it says so.
+  assert.deepEqual(ler(), [true, true, true], 'the host\'s defaults before its first state');
   ponte.chamadas.length = 0;
-  await atualizacoes.setUpdatePref('kl-update-check', true);
+  await atualizacoes.setUpdatePref('kl-update-check', false);
   assert.deepEqual(ponte.chamadas, [], 'nothing to switch before the host\'s first state');
-  assert.deepEqual(ler(), [false, false, false]);
+  assert.deepEqual(ler(), [true, true, true]);
 
   const ouvidos = [];
   const fins = CHAVES.map((c) => prefs.aoMudarPref(c, (v, chave) => ouvidos.push([chave, v])));

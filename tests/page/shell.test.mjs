@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { JSDOM } from 'jsdom';
-import { lerApp, APP } from './ambiente.mjs';
+import { lerApp, APP, urlDoModulo } from './ambiente.mjs';
 
 const html = lerApp('index.html');
 const { document } = new JSDOM(html).window;
@@ -21,10 +21,9 @@ const CONTRATO = `
   settingsPanel prefsAparencia prefsLeitura prefsArquivos prefsSistema prefsAtualizacoes prefsImpressao
   prefsAtalhos prefsAjuda setThemeLabel setCodeLabel setWrap setImages setUrlLinks setFileLinks setOutline
   setTreeFiles setTreeOpen setOpenSec setOpenLabel setMarksSec setMarksClearAll setEditorSec setEditorTitle
-  setEditorList setEditorEmpty setEditorOther setEditorRefresh setEditorTest setEditorAsk setEditorProject
-  setEditSec setEditEnable negadosLista setEditBackups setQuitSec setCloseOnLastTab setQuitOnLastClose
-  setSystemSec setLogin setLoginMin setDock setMenubar setAssocSec assocList setUpdatePrefsSec setUpdateCheck
-  updCheckHint setUpdateAuto updAutoHint setUpdateNotify updNotifyHint setUpdateStatusSec updStatus updAction
+  setEditorList setEditorEmpty setEditorOther setEditorRefresh setEditorTest
+  setEditSec setEditEnable negadosLista setEditBackups setQuitSec setCloseOnLastTab
+  setSystemSec setAssocSec assocList setUpdatePrefsSec setUpdateStatusSec updStatus updAction
   updLastCheck updCheckNow setPrintSec setPrintMargin setPrintMarginLabel setPrintSizeLabel setPrintOrientLabel
   setPrintName setPrintPath setPrintStamp setPrintPage shortcutsList shortcutsReset setVersionRow appVersion
   manualLink
@@ -72,6 +71,18 @@ test('every id of the element contract exists exactly once, and no id repeats', 
   }
   const todos = [...document.querySelectorAll('[id]')].map((el) => el.id);
   assert.equal(new Set(todos).size, todos.length, 'repeated id');
+});
+
+// The host's switches are drawn from their table into sections the shell
+// holds; the shell has no markup of its own for them.
+test('every host switch has its section in the shell, and no markup there', async () => {
+  const { PREFS_DO_HOST } = await import(urlDoModulo('keys.js'));
+  const linhas = PREFS_DO_HOST.filter((p) => p.linha).map((p) => p.linha);
+  assert.ok(linhas.length > 0);
+  for (const l of linhas) {
+    assert.ok(porId(l.secao)?.classList.contains('set-sec'), l.secao);
+    for (const id of [l.id, l.nota?.id].filter(Boolean)) assert.equal(porId(id), null, id);
+  }
 });
 
 test('the shell carries no inline script, style or handler', () => {
@@ -189,7 +200,6 @@ test('panel: categories pair with their panes and every control names its prefer
     assert.equal(s.hasAttribute('data-pref'), s.id !== 'setEditEnable', s.id);
   }
   assert.equal(porId('setEditEnable').getAttribute('aria-checked'), 'false');
-  assert.ok(porId('setLoginMin').classList.contains('set-sub'));
 
   const escolhas = {
     'kl-theme': ['sistema', 'light', 'dark'],
