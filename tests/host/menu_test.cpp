@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 
 #include "falsos.hpp"
+#include "framework/json.hpp"
 #include "framework/tarefas.hpp"
 #include "janelas/carga.hpp"
 #include "janelas/acao_menu.hpp"
@@ -130,14 +133,49 @@ TEST(Menu, NoKeyIsBoundInTheToolkit) {
   // key: a toolkit binding would run before the page and could not be
   // overridden, and would take Ctrl+C/V away from text fields.
   const auto barra = montar_menu(oito("/r/f", 8), oito("Ed", 8), std::nullopt, true);
-  std::vector<std::string> atalhos;
-  percorrer(barra, [&](const ItemDeMenu& i) {
-    EXPECT_FALSE(i.ligar_atalho) << i.texto;
-    if (!i.atalho.empty()) atalhos.push_back(i.atalho);
-  });
-  EXPECT_THAT(atalhos, ElementsAre("Ctrl+O", "Ctrl+N", "Ctrl+R", "Ctrl+S", "Ctrl+E", "Ctrl+W", "Ctrl+P", "Ctrl+,",
-                                   "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+A", "Ctrl+F",
-                                   "Ctrl++", "Ctrl+-", "Ctrl+0"));
+  percorrer(barra, [&](const ItemDeMenu& i) { EXPECT_FALSE(i.ligar_atalho) << i.texto; });
+}
+
+// The page's table of keys, the one place a key is written.
+framework::Json tabela_de_teclas() {
+  std::ifstream f(KELVARO_TECLAS_JSON);
+  return framework::Json::parse(f);
+}
+
+TEST(Menu, EachKeyShownIsItsRowOfThePagesTable) {
+  // The rows the menu shows, by item; every other item shows no key.
+  std::map<std::string, std::string> esperadas;
+  for (const auto& linha : tabela_de_teclas()) {
+    const std::string tipo = linha.at("tipo");
+    if (tipo == "nativo" || tipo == "menu" || tipo == "edicao")
+      esperadas.emplace(linha.at("acao").get<std::string>(), menu::texto_da_tecla(linha.at("combo").get<std::string>()));
+  }
+  ASSERT_GE(esperadas.size(), 10u) << "the table was read";
+  for (const bool pt : {true, false}) {
+    const auto barra = montar_menu(oito("/r/f", 8), oito("Ed", 8), std::string("Kate"), pt);
+    std::map<std::string, std::string> vistas;
+    percorrer(barra, [&](const ItemDeMenu& i) {
+      if (i.tipo != Tipo::Normal && i.tipo != Tipo::Predefinido) return;
+      const std::string item = i.tipo == Tipo::Normal ? i.id : i.predefinido;
+      if (!i.atalho.empty()) EXPECT_TRUE(vistas.emplace(item, i.atalho).second) << item << " twice";
+    });
+    EXPECT_EQ(vistas, esperadas) << (pt ? "pt" : "en");
+  }
+}
+
+TEST(Menu, KeysAreSpeltAsTheToolkitSpellsThem) {
+  struct Caso {
+    std::string combo, texto;
+  };
+  const Caso casos[] = {
+      {"⌘O", "Ctrl+O"},       {"⌘⇧Z", "Ctrl+Shift+Z"}, {"⌘,", "Ctrl+,"},   {"⌘+", "Ctrl++"},
+      {"⌘−", "Ctrl+-"},       {"⌘0", "Ctrl+0"},        {"⌥→", "Alt+→"},    {"⌃⌥⇧K", "Super+Alt+Shift+K"},
+      {"Esc", "Esc"},         {"", ""},
+  };
+  for (const auto& c : casos) EXPECT_EQ(menu::texto_da_tecla(c.combo), c.texto) << c.combo;
+  EXPECT_EQ(menu::tecla_do_item("redo"), "Ctrl+Shift+Z");
+  EXPECT_EQ(menu::tecla_do_item("toggle-theme"), "") << "a key the user may change is not the menu's";
+  EXPECT_EQ(menu::tecla_do_item("recent-0"), "");
 }
 
 TEST(Menu, PredefinedItemsInTheirPlaces) {
