@@ -67,23 +67,17 @@ std::vector<std::string> oito(const std::string& prefixo, int n) {
   return r;
 }
 
-TEST(Menu, IdsAreUniqueAndExactlyTheSharedSet) {
+// What each id does is the page's (tests/page/janelas.test.mjs holds every id
+// of this source against the page's actions) or janelas::acao_menu's.
+TEST(Menu, IdsAreUnique) {
   const auto barra = montar_menu(oito("/r/f", 8), oito("Ed", 8), std::nullopt, true);
   const auto lista = ids(barra);
   const std::set<std::string> unicos(lista.begin(), lista.end());
   EXPECT_EQ(unicos.size(), lista.size());
-
-  std::set<std::string> esperados = {"open",          "recent-clear",  "open-in-editor", "open-with-other",
-                                     "new-window",    "reload",        "save",           "tab-to-window",
-                                     "close-tab",     "print",         "settings",       "quit",
-                                     "find",          "zoom-in",       "zoom-out",       "zoom-reset",
-                                     "toggle-outline", "toggle-wrap",  "toggle-images",  "toggle-theme",
-                                     "manual",        "check-updates", "about"};
   for (int i = 0; i < 8; ++i) {
-    esperados.insert("recent-" + std::to_string(i));
-    esperados.insert("open-with-" + std::to_string(i));
+    EXPECT_TRUE(unicos.count("recent-" + std::to_string(i))) << i;
+    EXPECT_TRUE(unicos.count("open-with-" + std::to_string(i))) << i;
   }
-  EXPECT_EQ(unicos, esperados);
 }
 
 TEST(Menu, BothLanguagesHaveEveryTextAndTheSameShape) {
@@ -157,7 +151,9 @@ TEST(Menu, EachKeyShownIsItsRowOfThePagesTable) {
     percorrer(barra, [&](const ItemDeMenu& i) {
       if (i.tipo != Tipo::Normal && i.tipo != Tipo::Predefinido) return;
       const std::string item = i.tipo == Tipo::Normal ? i.id : i.predefinido;
-      if (!i.atalho.empty()) EXPECT_TRUE(vistas.emplace(item, i.atalho).second) << item << " twice";
+      if (!i.atalho.empty()) {
+        EXPECT_TRUE(vistas.emplace(item, i.atalho).second) << item << " twice";
+      }
     });
     EXPECT_EQ(vistas, esperadas) << (pt ? "pt" : "en");
   }
