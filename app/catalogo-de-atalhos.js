@@ -28,6 +28,25 @@ function entrada({ id, combo, tipo, acao, soComEdicao }) {
 
 export const ATALHOS = Object.freeze(TECLAS.filter((t) => LISTADOS.includes(t.tipo)).map(entrada));
 
+// The key a fixed row of the table is pressed with, beside Ctrl: ⌘O is
+// "o", as a key event's `key` reads it in lower case; null for a row that is
+// not Ctrl and one key.
+export function teclaDoCombo(combo) {
+  const m = /^⌘(.)$/u.exec(combo);
+  if (!m) return null;
+  return m[1] === '−' ? '-' : m[1].toLowerCase();
+}
+
+// The keys the handler runs itself, the native menu's among them: every row
+// that is not the user's to change, with the key it is pressed with.
+export const TECLAS_FIXAS = Object.freeze(
+  TECLAS.filter((t) => ['nativo', 'fixo', 'menu'].includes(t.tipo) && teclaDoCombo(t.combo) !== null).map((t) => ({
+    id: t.id,
+    acao: t.acao,
+    tecla: teclaDoCombo(t.combo),
+  })),
+);
+
 export function comboDe(entrada) {
   const doUsuario = lerPref(SHORTCUTS_KEY);
   return Object.hasOwn(doUsuario, entrada.id) ? doUsuario[entrada.id] : entrada.combo;
