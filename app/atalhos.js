@@ -37,7 +37,7 @@ import {
   receberPrefDeFora,
   storageGet,
 } from './preferencias.js';
-import { ATALHOS, comboDe, comboDoAtalho } from './catalogo-de-atalhos.js';
+import { ATALHOS, TECLAS_FIXAS, comboDe, comboDoAtalho } from './catalogo-de-atalhos.js';
 import { hasNativeBridge } from './ponte.js';
 import { registrarAcao, rodarAcao, acaoDisponivel, acaoRegistrada } from './acoes.js';
 import { flashNote, flashErro } from './notas.js';
@@ -111,8 +111,24 @@ export function stepTab(passo) {
 
 export { ATALHOS, comboDe, comboDoAtalho, SHORTCUTS_KEY };
 
-function acaoDoAtalho(id) {
-  return ATALHOS.find((a) => a.id === id).acao;
+// When a fixed key takes the press, by its row's id in the table of keys:
+// false leaves the key alone, an array is the arguments its action gets. A
+// row not named here always takes its key.
+const QUANDO_A_TECLA_VALE = {
+  // The host's own windows and dialogs: nothing to run without it.
+  newWindow: (e, semAltShift) => hasNativeBridge() && semAltShift,
+  settings: (e, semAltShift) => hasNativeBridge() && semAltShift,
+  print: (e, semAltShift) => hasNativeBridge() && semAltShift,
+  findNext: (e) => acaoDisponivel('findNext') && [e.shiftKey ? -1 : 1],
+  closeTab: () => !!activeTab,
+  reload: () => !!activeTab,
+  openInEditor: (e, semAltShift) => semAltShift && e.ctrlKey,
+  save: (e, semAltShift) => edicaoDisponivel() && semAltShift && e.ctrlKey,
+};
+
+// The row of the key pressed; the + key is also read unshifted.
+function teclaFixa(tecla) {
+  return TECLAS_FIXAS.find((t) => t.tecla === tecla || (t.tecla === '+' && tecla === '='));
 }
 
 // For tests and for a page that wants to read the stored map again: the
@@ -252,38 +268,19 @@ export function aoTeclar(e) {
     }
   }
   const tecla = String(e.key ?? '').toLowerCase();
-  if (hasNativeBridge() && semAltShift) {
-    const id = { n: 'new-window', p: 'print', ',': 'settings' }[tecla];
-    if (id) {
-      e.preventDefault();
-      rodarAcao(id);
-      return;
-    }
-  }
-  // The preferences window has no tab to close: Ctrl+W closes the window.
-  if (tecla === 'w' && !activeTab && acaoRegistrada('close-prefs-window') && acaoDisponivel('close-prefs-window')) {
+  // The preferences window has no tab to close: the tab's key closes the
+  // window.
+  const fixa = teclaFixa(tecla);
+  if (fixa && fixa.id === 'closeTab' && !activeTab && acaoRegistrada('close-prefs-window') && acaoDisponivel('close-prefs-window')) {
     e.preventDefault();
     rodarAcao('close-prefs-window');
     return;
   }
-  const comCtrl = e.ctrlKey;
-  let atalho = null;
-  let args = [];
-  if (tecla === '=' || tecla === '+') atalho = 'zoomIn';
-  else if (tecla === '-') atalho = 'zoomOut';
-  else if (tecla === '0') atalho = 'zoomReset';
-  else if (tecla === 'o') atalho = 'open';
-  else if (tecla === 'f') atalho = 'find';
-  else if (tecla === 'g' && acaoDisponivel('findNext')) {
-    atalho = 'findNext';
-    args = [e.shiftKey ? -1 : 1];
-  } else if (tecla === 'w' && activeTab) atalho = 'closeTab';
-  else if (tecla === 'e' && semAltShift && comCtrl) atalho = 'openInEditor';
-  else if (tecla === 's' && edicaoDisponivel() && semAltShift && comCtrl) atalho = 'save';
-  else if (tecla === 'r' && activeTab) atalho = 'reload';
-  if (!atalho) return;
+  if (!fixa || fixa.acao === null) return;
+  const vale = Object.hasOwn(QUANDO_A_TECLA_VALE, fixa.id) ? QUANDO_A_TECLA_VALE[fixa.id](e, semAltShift) : true;
+  if (!vale) return;
   e.preventDefault();
-  rodarAcao(acaoDoAtalho(atalho), ...args);
+  rodarAcao(fixa.acao, ...(Array.isArray(vale) ? vale : []));
 }
 
 // ---------------------------------------------------------------------------

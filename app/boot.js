@@ -1,27 +1,15 @@
 // The page's entry and the only module that does anything when evaluated:
 // the others only declare, and each feature's listeners, timers and host
-// subscriptions start when this module calls its set-up. It calls them in a
-// fixed order without waiting for any of them, has the window shown at the
-// right moment and reports the end of the boot to the host log.
+// subscriptions start when this module runs the phases of the page's set-ups
+// (montar-pagina.js) without waiting for any of them. It has the window
+// shown at the right moment and reports the end of the boot to the host log.
 
-import { setupPagina } from './montar-pagina.js';
+import { iniciarFase, setupPagina } from './montar-pagina.js';
 import { hasNativeBridge, invokeNative } from './ponte.js';
-import { drainPendingAction, setupNativeMenu } from './menu-nativo.js';
-import { setupOpenWith } from './fila-de-abertura.js';
-import { setupNativeDragDrop } from './soltar.js';
 import { iniciarSondagem } from './leitura.js';
-import { lerPref, ZOOM_KEY } from './preferencias.js';
-import { applyZoom, renderRecentes, sincronizarMenuRecentes } from './chrome.js';
-import { initTheme, setupEsquemaDoSistema } from './tema.js';
-import { setupEdicao } from './edicao.js';
-import { setupAvisosDeRevelar } from './menu-de-contexto.js';
-import { setupPrefsDoBarramento, setupPrefsDoHost } from './settings.js';
 import { modoPrefs } from './dom.js';
-import { setupMarcas } from './marcas.js';
 import { carregarBibliotecasNaPrimeiraAcao } from './bibliotecas.js';
 import { iniciarSondagemDaArvore } from './tree.js';
-import { setupAbrirNoEditor } from './editor-externo.js';
-import { setupAvisoDeAtualizacao } from './atualizacao-aviso.js';
 
 // The main window is created hidden. It is shown once the first drain has
 // decided what the document area shows and before any file is read, so it
@@ -75,28 +63,12 @@ const aoPrimeiroGesto = ouvirPrimeiroGesto();
 // `interagiu`).
 aoPrimeiroGesto(() => document.documentElement.classList.add('interagiu'));
 
-initTheme();
-{
-  applyZoom(lerPref(ZOOM_KEY));
-}
-renderRecentes();
-setupEdicao();
+iniciarFase('pagina');
 
 // Everything that talks to the host comes last, so that a failure there
 // cannot take the rest of the page with it.
 if (hasNativeBridge()) {
-  setupEsquemaDoSistema();
-  setupPrefsDoBarramento();
-  setupNativeDragDrop();
-  setupNativeMenu();
-  setupAvisosDeRevelar();
-  sincronizarMenuRecentes();
-  drainPendingAction();
-  setupPrefsDoHost();
-  setupMarcas();
-  setupAbrirNoEditor();
-  setupAvisoDeAtualizacao();
-  Promise.resolve(setupOpenWith({ aoPintar: mostrarJanela })).finally(carregarAposOPrimeiroQuadro);
+  iniciarFase('host', { mostrarJanela, depoisDaPrimeiraAbertura: carregarAposOPrimeiroQuadro });
 } else {
   carregarAposOPrimeiroQuadro();
 }

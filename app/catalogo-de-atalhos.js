@@ -4,42 +4,48 @@
 // do the buttons whose hint names a shortcut.
 
 import { lerPref, SHORTCUTS_KEY } from './preferencias.js';
+// Every key the program shows, the native menu's included, written once:
+// the host builds its menu's key texts from the same file.
+import TECLAS from './teclas.json' with { type: 'json' };
 
-// `acao` is the id of the registered action the entry runs: the native
-// menu's own id where the menu has the same command, else the entry's id.
-const nativo = (id, combo, chave, acao, extra = {}) => ({ id, combo, chave, acao, nativo: true, ...extra });
-const fixo = (id, combo, chave, acao = null) => ({ id, combo, chave, acao, fixo: true });
-const editavel = (id, combo, chave, acao = id, extra = {}) => ({ id, combo, chave, acao, editavel: true, ...extra });
+// A row of teclas.json is one key: `id` names it (and its description,
+// shortcuts.<id>), `combo` is the combination as the page writes it (⌘ is
+// Ctrl, ⌃ Meta, ⌥ Alt, ⇧ Shift), and `acao` the id of the registered action
+// it runs: the native menu's own id where the menu has the same command, null
+// for the two the handler keeps for itself. `tipo` says who shows it:
+//   nativo    listed here, and shown by the native menu on item `acao`
+//   fixo      listed here, not changeable
+//   editavel  listed here, the user may change it
+//   menu      shown by the native menu only; the handler runs it itself
+//   edicao    the menu's edit items (`acao` is the toolkit's name for
+//             them), keys of the web view's own
+// `soComEdicao`: listed only while editing is allowed.
+const LISTADOS = ['nativo', 'fixo', 'editavel'];
 
-export const ATALHOS = Object.freeze([
-  nativo('open', '⌘O', 'shortcuts.open', 'open'),
-  nativo('find', '⌘F', 'shortcuts.find', 'find'),
-  fixo('findNext', '⌘G', 'shortcuts.findNext', 'findNext'),
-  nativo('closeTab', '⌘W', 'shortcuts.closeTab', 'close-tab'),
-  nativo('reload', '⌘R', 'shortcuts.reload', 'reload'),
-  nativo('print', '⌘P', 'shortcuts.print', 'print'),
-  nativo('openInEditor', '⌘E', 'shortcuts.openInEditor', 'open-in-editor'),
-  nativo('save', '⌘S', 'shortcuts.save', 'save', { soComEdicao: true }),
-  nativo('zoomIn', '⌘+', 'shortcuts.zoomIn', 'zoom-in'),
-  nativo('zoomOut', '⌘−', 'shortcuts.zoomOut', 'zoom-out'),
-  nativo('zoomReset', '⌘0', 'shortcuts.zoomReset', 'zoom-reset'),
-  // These two are the handler's own: the tab by number, and Escape closing
-  // the topmost thing open.
-  fixo('tabN', '⌘1…9', 'shortcuts.tabN'),
-  fixo('esc', 'Esc', 'shortcuts.esc'),
-  editavel('theme', '⌘⇧L', 'shortcuts.theme', 'toggle-theme'),
-  editavel('nextTab', '⌥→', 'shortcuts.nextTab'),
-  editavel('prevTab', '⌥←', 'shortcuts.prevTab'),
-  editavel('images', '⌘⇧I', 'shortcuts.images'),
-  editavel('urls', '⌘⇧U', 'shortcuts.urls'),
-  editavel('fileLinks', '⌘⇧K', 'shortcuts.fileLinks'),
-  editavel('wrap', '⌘⇧B', 'shortcuts.wrap'),
-  editavel('outline', '⌘⇧S', 'shortcuts.outline'),
-  editavel('preview', '⌘⇧V', 'shortcuts.preview'),
-  editavel('foldAll', '⌘⇧E', 'shortcuts.foldAll'),
-  editavel('markLines', '⌘⇧M', 'shortcuts.markLines'),
-  editavel('editHere', '⌘⇧D', 'shortcuts.editHere', 'editHere', { soComEdicao: true }),
-]);
+function entrada({ id, combo, tipo, acao, soComEdicao }) {
+  return { id, combo, chave: `shortcuts.${id}`, acao, [tipo]: true, ...(soComEdicao ? { soComEdicao } : {}) };
+}
+
+export const ATALHOS = Object.freeze(TECLAS.filter((t) => LISTADOS.includes(t.tipo)).map(entrada));
+
+// The key a fixed row of the table is pressed with, beside Ctrl: ⌘O is
+// "o", as a key event's `key` reads it in lower case; null for a row that is
+// not Ctrl and one key.
+export function teclaDoCombo(combo) {
+  const m = /^⌘(.)$/u.exec(combo);
+  if (!m) return null;
+  return m[1] === '−' ? '-' : m[1].toLowerCase();
+}
+
+// The keys the handler runs itself, the native menu's among them: every row
+// that is not the user's to change, with the key it is pressed with.
+export const TECLAS_FIXAS = Object.freeze(
+  TECLAS.filter((t) => ['nativo', 'fixo', 'menu'].includes(t.tipo) && teclaDoCombo(t.combo) !== null).map((t) => ({
+    id: t.id,
+    acao: t.acao,
+    tecla: teclaDoCombo(t.combo),
+  })),
+);
 
 export function comboDe(entrada) {
   const doUsuario = lerPref(SHORTCUTS_KEY);

@@ -1,15 +1,18 @@
-// The page's own wiring, host aside: the translation pass and every
-// feature's listeners, in one order. The boot runs it before anything that
-// talks to the host; a page test runs it to get the page a reader gets.
+// The page's wiring: the translation pass and every feature's set-ups, in
+// one ordered list, each in its phase. The wiring phase is the page's own
+// (listeners and actions): a page test runs it to get the page a reader gets.
+// The boot runs it, then the phases that start the page.
 
 import { applyI18n } from './i18n.js';
 import { oferecer } from './ganchos.js';
 import { esquecerAcoes } from './acoes.js';
 import { esquecerAtendentes } from './estado.js';
+import { lerPref, ZOOM_KEY } from './preferencias.js';
 import * as abas from './abas.js';
 import * as areaDoDocumento from './area-do-documento.js';
 import * as arrastoDaPagina from './arrasto-da-pagina.js';
 import * as atalhos from './atalhos.js';
+import * as atualizacaoAviso from './atualizacao-aviso.js';
 import * as chrome from './chrome.js';
 import * as copiar from './copiar.js';
 import * as docView from './doc-view.js';
@@ -40,16 +43,13 @@ import * as tema from './tema.js';
 import * as tree from './tree.js';
 
 // Every feature with the modules that own its hooks (by the name the hooks
-// give as their owner) and its set-ups, in the page's order. Listeners of one
-// event on one element run in the order they were added: this is the order
-// the features were written against. A feature with no set-up only owns
-// hooks.
+// give as their owner). A feature with no set-up only owns hooks.
 const FUNCIONALIDADES = [
-  ['folding', { folding }, [folding.setupDobras]],
-  ['find', { find }, [find.setupBusca]],
-  ['tema', { tema }, [tema.setupTema]],
-  ['sumario', { sumario }, [sumario.setupSumario]],
-  ['settings', { settings }, [settings.setupPrefsDoArmazenamento, settings.setupPainelDePrefs]],
+  ['folding', { folding }],
+  ['find', { find }],
+  ['tema', { tema }],
+  ['sumario', { sumario }],
+  ['settings', { settings }],
   [
     'marcas',
     {
@@ -59,34 +59,95 @@ const FUNCIONALIDADES = [
       'marcas-painel': marcasPainel,
       'marcas-pintura': marcasPintura,
     },
-    [marcas.setupPainelDeMarcas],
   ],
-  ['atalhos', { atalhos }, [atalhos.setupAtalhos]],
-  ['chrome', { chrome }, [chrome.setupChrome]],
-  ['tree', { tree }, [tree.setupArvore]],
-  ['tabs-drag', { 'tabs-drag': tabsDrag }, [tabsDrag.setupArrastoDeAbas]],
-  ['copiar', { copiar }, [copiar.setupCopia]],
-  ['area-do-documento', { 'area-do-documento': areaDoDocumento }, [areaDoDocumento.setupAreaDoDocumento]],
-  ['arrasto-da-pagina', { 'arrasto-da-pagina': arrastoDaPagina }, [arrastoDaPagina.setupArrastoDaPagina]],
-  ['menu-de-contexto', { 'menu-de-contexto': menuDeContexto }, [menuDeContexto.setupMenuDeContexto]],
-  ['doc-view', { 'doc-view': docView }, [docView.setupDocView]],
-  ['leitura', { leitura }, [leitura.setupLinhaDoLeitor]],
-  ['abas', { abas }, [abas.setupAbas]],
-  ['seletores', { seletores }, [seletores.setupBotoesDeAbrir]],
-  ['editor-externo', { 'editor-externo': editorExterno }, [editorExterno.setupBotaoDoEditor]],
+  ['atalhos', { atalhos }],
+  ['chrome', { chrome }],
+  ['tree', { tree }],
+  ['tabs-drag', { 'tabs-drag': tabsDrag }],
+  ['copiar', { copiar }],
+  ['area-do-documento', { 'area-do-documento': areaDoDocumento }],
+  ['arrasto-da-pagina', { 'arrasto-da-pagina': arrastoDaPagina }],
+  ['menu-de-contexto', { 'menu-de-contexto': menuDeContexto }],
+  ['doc-view', { 'doc-view': docView }],
+  ['leitura', { leitura }],
+  ['abas', { abas }],
+  ['seletores', { seletores }],
+  ['editor-externo', { 'editor-externo': editorExterno }],
+  ['imprimir', { imprimir }],
+  ['edicao', { edicao, 'edicao-editor': edicaoEditor, 'edicao-modo': edicaoModo, 'edicao-gravar': edicaoGravar }],
+  ['menu-nativo', { 'menu-nativo': menuNativo }],
+  ['fila-de-abertura', { 'fila-de-abertura': filaDeAbertura }],
+  ['links', { links }],
+  ['soltar', { soltar }],
+  ['atualizacao-aviso', {}],
+];
+
+// The phases, in the order the boot runs them:
+//   ligar  the page's own wiring, every feature's listeners and actions;
+//   pagina what starts the page before any word with the host: the stored
+//          theme and zoom, the recent files, the edit mode's controls;
+//   host   what talks to the host, only on a page that has it, last so that
+//          a failure there cannot take the rest of the page with it.
+export const FASES = Object.freeze(['ligar', 'pagina', 'host']);
+
+function aplicarZoomGuardado() {
+  chrome.applyZoom(lerPref(ZOOM_KEY));
+}
+
+// The first drain of what the host queued for this window, told when to show
+// the window and what to do once the drain has settled.
+function abrirOQueOHostGuardou({ mostrarJanela, depoisDaPrimeiraAbertura }) {
+  return Promise.resolve(filaDeAbertura.setupOpenWith({ aoPintar: mostrarJanela })).finally(depoisDaPrimeiraAbertura);
+}
+
+// Every set-up, by feature and phase, in the order it runs. Listeners of one
+// event on one element run in the order they were added: this is the order
+// the features were written against.
+export const MONTAGEM = Object.freeze([
+  ['folding', 'ligar', folding.setupDobras],
+  ['find', 'ligar', find.setupBusca],
+  ['tema', 'ligar', tema.setupTema],
+  ['sumario', 'ligar', sumario.setupSumario],
+  ['settings', 'ligar', settings.setupPrefsDoArmazenamento],
+  ['settings', 'ligar', settings.setupPainelDePrefs],
+  ['marcas', 'ligar', marcas.setupPainelDeMarcas],
+  ['atalhos', 'ligar', atalhos.setupAtalhos],
+  ['chrome', 'ligar', chrome.setupChrome],
+  ['tree', 'ligar', tree.setupArvore],
+  ['tabs-drag', 'ligar', tabsDrag.setupArrastoDeAbas],
+  ['copiar', 'ligar', copiar.setupCopia],
+  ['area-do-documento', 'ligar', areaDoDocumento.setupAreaDoDocumento],
+  ['arrasto-da-pagina', 'ligar', arrastoDaPagina.setupArrastoDaPagina],
+  ['menu-de-contexto', 'ligar', menuDeContexto.setupMenuDeContexto],
+  ['doc-view', 'ligar', docView.setupDocView],
+  ['leitura', 'ligar', leitura.setupLinhaDoLeitor],
+  ['abas', 'ligar', abas.setupAbas],
+  ['seletores', 'ligar', seletores.setupBotoesDeAbrir],
+  ['editor-externo', 'ligar', editorExterno.setupBotaoDoEditor],
   // Actions only: registering adds no listener, so their place in the order
   // changes nothing; but edicao hears a tab open after marcas does.
-  ['imprimir', { imprimir }, [imprimir.setupImprimir]],
-  [
-    'edicao',
-    { edicao, 'edicao-editor': edicaoEditor, 'edicao-modo': edicaoModo, 'edicao-gravar': edicaoGravar },
-    [edicao.setupAcoesDeEdicao],
-  ],
-  ['menu-nativo', { 'menu-nativo': menuNativo }, [menuNativo.setupAcoesDoMenu]],
-  ['fila-de-abertura', { 'fila-de-abertura': filaDeAbertura }, []],
-  ['links', { links }, []],
-  ['soltar', { soltar }, []],
-];
+  ['imprimir', 'ligar', imprimir.setupImprimir],
+  ['edicao', 'ligar', edicao.setupAcoesDeEdicao],
+  ['menu-nativo', 'ligar', menuNativo.setupAcoesDoMenu],
+
+  ['tema', 'pagina', tema.initTheme],
+  ['chrome', 'pagina', aplicarZoomGuardado],
+  ['chrome', 'pagina', chrome.renderRecentes],
+  ['edicao', 'pagina', edicao.setupEdicao],
+
+  ['tema', 'host', tema.setupEsquemaDoSistema],
+  ['settings', 'host', settings.setupPrefsDoBarramento],
+  ['soltar', 'host', soltar.setupNativeDragDrop],
+  ['menu-nativo', 'host', menuNativo.setupNativeMenu],
+  ['menu-de-contexto', 'host', menuDeContexto.setupAvisosDeRevelar],
+  ['chrome', 'host', chrome.sincronizarMenuRecentes],
+  ['menu-nativo', 'host', menuNativo.drainPendingAction],
+  ['settings', 'host', settings.setupPrefsDoHost],
+  ['marcas', 'host', marcas.setupMarcas],
+  ['editor-externo', 'host', editorExterno.setupAbrirNoEditor],
+  ['atualizacao-aviso', 'host', atualizacaoAviso.setupAvisoDeAtualizacao],
+  ['fila-de-abertura', 'host', abrirOQueOHostGuardou],
+]);
 
 export const NOMES_DAS_FUNCIONALIDADES = Object.freeze(FUNCIONALIDADES.map(([nome]) => nome));
 // Every module that owns hooks, by its owner name.
@@ -109,9 +170,16 @@ export function ligarFuncionalidades(nomes) {
   // for even one frame, and the start screen is copied translated
   // (setupAbas).
   applyI18n();
-  for (const [, , setups] of escolhidas) for (const setup of setups) setup();
+  for (const [nome, fase, setup] of MONTAGEM) if (fase === 'ligar' && pedidas.has(nome)) setup();
 }
 
 export function setupPagina() {
   ligarFuncionalidades(NOMES_DAS_FUNCIONALIDADES);
+}
+
+// The whole page's set-ups of one phase after the wiring, in order, none
+// awaited. The host phase is told by the boot how to show the window.
+export function iniciarFase(fase, boot = {}) {
+  if (!FASES.includes(fase) || fase === 'ligar') throw new Error(`fase desconhecida: ${fase}`);
+  for (const [, faseDoSetup, setup] of MONTAGEM) if (faseDoSetup === fase) setup(boot);
 }

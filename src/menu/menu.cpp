@@ -1,6 +1,10 @@
 #include "menu/menu.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "menu/teclas.hpp"
 
 #include "framework/textos.hpp"
 #include "platform/texto_do_caminho.hpp"
@@ -34,27 +38,27 @@ struct Textos {
   }
 };
 
-// No shortcut is bound in the toolkit. Every id'd item's key (Ctrl+O, N, R,
-// S, E, W, P, comma, F, plus, minus, 0) reaches the page, whose own key
-// handler runs the same action and may give the key to a text field or the
-// editor instead; a toolkit binding would run first and take the key away.
-// The edit keys (Ctrl+Z, X, C, V, A…) belong to the web view's text fields
-// and document selection. So the menu only shows the keys.
-Item acao(std::string id, std::string texto, std::string atalho = {}) {
+// No shortcut is bound in the toolkit. Every id'd item's key reaches the
+// page, whose own key handler runs the same action and may give the key to a
+// text field or the editor instead; a toolkit binding would run first and
+// take the key away. The edit keys (Ctrl+Z, X, C, V, A…) belong to the web
+// view's text fields and document selection. So the menu only shows the
+// keys, each one its row of the page's table of keys.
+Item acao(std::string id, std::string texto) {
   Item i;
   i.tipo = Tipo::Normal;
+  i.atalho = tecla_do_item(id);
   i.id = std::move(id);
   i.texto = std::move(texto);
-  i.atalho = std::move(atalho);
   return i;
 }
 
-Item predefinido(std::string qual, std::string texto, std::string atalho = {}) {
+Item predefinido(std::string qual, std::string texto) {
   Item i;
   i.tipo = Tipo::Predefinido;
+  i.atalho = tecla_do_item(qual);
   i.predefinido = std::move(qual);
   i.texto = std::move(texto);
-  i.atalho = std::move(atalho);
   return i;
 }
 
@@ -115,6 +119,32 @@ std::string nome_do_recente(std::string_view caminho) {
   return platform::rotulo_cortado(nome);
 }
 
+std::string texto_da_tecla(std::string_view combo) {
+  // The page's marks, as the toolkit's accelerator texts spell them.
+  static constexpr std::pair<std::string_view, std::string_view> MARCAS[] = {
+      {"⌘", "Ctrl+"}, {"⌃", "Super+"}, {"⌥", "Alt+"}, {"⇧", "Shift+"}, {"−", "-"},
+  };
+  std::string r;
+  while (!combo.empty()) {
+    const auto* marca = std::find_if(std::begin(MARCAS), std::end(MARCAS),
+                                     [&](const auto& m) { return combo.starts_with(m.first); });
+    if (marca == std::end(MARCAS)) {
+      r += combo.front();
+      combo.remove_prefix(1);
+    } else {
+      r += marca->second;
+      combo.remove_prefix(marca->first.size());
+    }
+  }
+  return r;
+}
+
+std::string tecla_do_item(std::string_view item) {
+  for (const TeclaDoMenu& t : TECLAS_DO_MENU)
+    if (t.item == item) return texto_da_tecla(t.combo);
+  return {};
+}
+
 std::vector<framework::ItemDeMenu> montar_menu(const std::vector<std::string>& recentes,
                                         const std::vector<std::string>& editores,
                                         const std::optional<std::string>& editor_escolhido, bool portugues) {
@@ -126,45 +156,45 @@ std::vector<framework::ItemDeMenu> montar_menu(const std::vector<std::string>& r
   std::vector<Item> barra;
   barra.push_back(submenu(t("Arquivo", "File"),
                           {
-                              acao("open", t("Abrir…", "Open…"), "Ctrl+O"),
+                              acao("open", t("Abrir…", "Open…")),
                               abrir_recente(t, recentes),
-                              acao("new-window", t("Nova Janela", "New Window"), "Ctrl+N"),
-                              acao("reload", t("Recarregar do Disco", "Reload from Disk"), "Ctrl+R"),
-                              acao("save", t("Salvar", "Save"), "Ctrl+S"),
+                              acao("new-window", t("Nova Janela", "New Window")),
+                              acao("reload", t("Recarregar do Disco", "Reload from Disk")),
+                              acao("save", t("Salvar", "Save")),
                               separador(),
-                              acao("open-in-editor", editor, "Ctrl+E"),
+                              acao("open-in-editor", editor),
                               abrir_com(t, editores),
                               separador(),
                               acao("tab-to-window", t("Mover Aba para Nova Janela", "Move Tab to New Window")),
                               separador(),
-                              acao("close-tab", t("Fechar Aba", "Close Tab"), "Ctrl+W"),
+                              acao("close-tab", t("Fechar Aba", "Close Tab")),
                               // Ctrl+W is the tab's; the window manager's own
                               // close key needs no text here.
                               predefinido("close_window", t("Fechar Janela", "Close Window")),
                               separador(),
-                              acao("print", t("Imprimir…", "Print…"), "Ctrl+P"),
+                              acao("print", t("Imprimir…", "Print…")),
                               separador(),
-                              acao("settings", t("Configurações", "Settings"), "Ctrl+,"),
+                              acao("settings", t("Configurações", "Settings")),
                               separador(),
                               acao("quit", t("Sair", "Exit")),
                           }));
   barra.push_back(submenu(t("Editar", "Edit"),
                           {
-                              predefinido("undo", t("Desfazer", "Undo"), "Ctrl+Z"),
-                              predefinido("redo", t("Refazer", "Redo"), "Ctrl+Shift+Z"),
+                              predefinido("undo", t("Desfazer", "Undo")),
+                              predefinido("redo", t("Refazer", "Redo")),
                               separador(),
-                              predefinido("cut", t("Recortar", "Cut"), "Ctrl+X"),
-                              predefinido("copy", t("Copiar", "Copy"), "Ctrl+C"),
-                              predefinido("paste", t("Colar", "Paste"), "Ctrl+V"),
-                              predefinido("select_all", t("Selecionar Tudo", "Select All"), "Ctrl+A"),
+                              predefinido("cut", t("Recortar", "Cut")),
+                              predefinido("copy", t("Copiar", "Copy")),
+                              predefinido("paste", t("Colar", "Paste")),
+                              predefinido("select_all", t("Selecionar Tudo", "Select All")),
                               separador(),
-                              acao("find", t("Buscar…", "Search…"), "Ctrl+F"),
+                              acao("find", t("Buscar…", "Search…")),
                           }));
   barra.push_back(submenu(t("Visualizar", "View"),
                           {
-                              acao("zoom-in", t("Aumentar Zoom", "Zoom In"), "Ctrl++"),
-                              acao("zoom-out", t("Diminuir Zoom", "Zoom Out"), "Ctrl+-"),
-                              acao("zoom-reset", t("Zoom Original", "Actual Size"), "Ctrl+0"),
+                              acao("zoom-in", t("Aumentar Zoom", "Zoom In")),
+                              acao("zoom-out", t("Diminuir Zoom", "Zoom Out")),
+                              acao("zoom-reset", t("Zoom Original", "Actual Size")),
                               separador(),
                               acao("toggle-outline", t("Mostrar/Esconder Sumário", "Toggle Outline")),
                               acao("toggle-wrap", t("Quebra de Linha", "Wrap Lines")),

@@ -32,6 +32,14 @@ std::vector<framework::ItemDeMenu> montar_menu(framework::App& app, const std::v
 // has none ("/"); bytes that are not UTF-8 as U+FFFD.
 std::string nome_do_recente(std::string_view caminho);
 
+// The toolkit's text for a combination as the page writes it: "⌘⇧Z" is
+// "Ctrl+Shift+Z".
+std::string texto_da_tecla(std::string_view combo);
+
+// The key text the menu shows on an item (by id, or a predefined item's
+// name), from the page's table of keys: "" for an item without a key.
+std::string tecla_do_item(std::string_view item);
+
 // A list that a rebuild reads.
 struct Lista {
   std::mutex trava;

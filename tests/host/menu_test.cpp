@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 
 #include "falsos.hpp"
+#include "framework/json.hpp"
 #include "framework/tarefas.hpp"
 #include "janelas/carga.hpp"
 #include "janelas/acao_menu.hpp"
@@ -64,23 +67,17 @@ std::vector<std::string> oito(const std::string& prefixo, int n) {
   return r;
 }
 
-TEST(Menu, IdsAreUniqueAndExactlyTheSharedSet) {
+// What each id does is the page's (tests/page/janelas.test.mjs holds every id
+// of this source against the page's actions) or janelas::acao_menu's.
+TEST(Menu, IdsAreUnique) {
   const auto barra = montar_menu(oito("/r/f", 8), oito("Ed", 8), std::nullopt, true);
   const auto lista = ids(barra);
   const std::set<std::string> unicos(lista.begin(), lista.end());
   EXPECT_EQ(unicos.size(), lista.size());
-
-  std::set<std::string> esperados = {"open",          "recent-clear",  "open-in-editor", "open-with-other",
-                                     "new-window",    "reload",        "save",           "tab-to-window",
-                                     "close-tab",     "print",         "settings",       "quit",
-                                     "find",          "zoom-in",       "zoom-out",       "zoom-reset",
-                                     "toggle-outline", "toggle-wrap",  "toggle-images",  "toggle-theme",
-                                     "manual",        "check-updates", "about"};
   for (int i = 0; i < 8; ++i) {
-    esperados.insert("recent-" + std::to_string(i));
-    esperados.insert("open-with-" + std::to_string(i));
+    EXPECT_TRUE(unicos.count("recent-" + std::to_string(i))) << i;
+    EXPECT_TRUE(unicos.count("open-with-" + std::to_string(i))) << i;
   }
-  EXPECT_EQ(unicos, esperados);
 }
 
 TEST(Menu, BothLanguagesHaveEveryTextAndTheSameShape) {
@@ -130,14 +127,51 @@ TEST(Menu, NoKeyIsBoundInTheToolkit) {
   // key: a toolkit binding would run before the page and could not be
   // overridden, and would take Ctrl+C/V away from text fields.
   const auto barra = montar_menu(oito("/r/f", 8), oito("Ed", 8), std::nullopt, true);
-  std::vector<std::string> atalhos;
-  percorrer(barra, [&](const ItemDeMenu& i) {
-    EXPECT_FALSE(i.ligar_atalho) << i.texto;
-    if (!i.atalho.empty()) atalhos.push_back(i.atalho);
-  });
-  EXPECT_THAT(atalhos, ElementsAre("Ctrl+O", "Ctrl+N", "Ctrl+R", "Ctrl+S", "Ctrl+E", "Ctrl+W", "Ctrl+P", "Ctrl+,",
-                                   "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+A", "Ctrl+F",
-                                   "Ctrl++", "Ctrl+-", "Ctrl+0"));
+  percorrer(barra, [&](const ItemDeMenu& i) { EXPECT_FALSE(i.ligar_atalho) << i.texto; });
+}
+
+// The page's table of keys, the one place a key is written.
+framework::Json tabela_de_teclas() {
+  std::ifstream f(KELVARO_TECLAS_JSON);
+  return framework::Json::parse(f);
+}
+
+TEST(Menu, EachKeyShownIsItsRowOfThePagesTable) {
+  // The rows the menu shows, by item; every other item shows no key.
+  std::map<std::string, std::string> esperadas;
+  for (const auto& linha : tabela_de_teclas()) {
+    const std::string tipo = linha.at("tipo");
+    if (tipo == "nativo" || tipo == "menu" || tipo == "edicao")
+      esperadas.emplace(linha.at("acao").get<std::string>(), menu::texto_da_tecla(linha.at("combo").get<std::string>()));
+  }
+  ASSERT_GE(esperadas.size(), 10u) << "the table was read";
+  for (const bool pt : {true, false}) {
+    const auto barra = montar_menu(oito("/r/f", 8), oito("Ed", 8), std::string("Kate"), pt);
+    std::map<std::string, std::string> vistas;
+    percorrer(barra, [&](const ItemDeMenu& i) {
+      if (i.tipo != Tipo::Normal && i.tipo != Tipo::Predefinido) return;
+      const std::string item = i.tipo == Tipo::Normal ? i.id : i.predefinido;
+      if (!i.atalho.empty()) {
+        EXPECT_TRUE(vistas.emplace(item, i.atalho).second) << item << " twice";
+      }
+    });
+    EXPECT_EQ(vistas, esperadas) << (pt ? "pt" : "en");
+  }
+}
+
+TEST(Menu, KeysAreSpeltAsTheToolkitSpellsThem) {
+  struct Caso {
+    std::string combo, texto;
+  };
+  const Caso casos[] = {
+      {"⌘O", "Ctrl+O"},       {"⌘⇧Z", "Ctrl+Shift+Z"}, {"⌘,", "Ctrl+,"},   {"⌘+", "Ctrl++"},
+      {"⌘−", "Ctrl+-"},       {"⌘0", "Ctrl+0"},        {"⌥→", "Alt+→"},    {"⌃⌥⇧K", "Super+Alt+Shift+K"},
+      {"Esc", "Esc"},         {"", ""},
+  };
+  for (const auto& c : casos) EXPECT_EQ(menu::texto_da_tecla(c.combo), c.texto) << c.combo;
+  EXPECT_EQ(menu::tecla_do_item("redo"), "Ctrl+Shift+Z");
+  EXPECT_EQ(menu::tecla_do_item("toggle-theme"), "") << "a key the user may change is not the menu's";
+  EXPECT_EQ(menu::tecla_do_item("recent-0"), "");
 }
 
 TEST(Menu, PredefinedItemsInTheirPlaces) {

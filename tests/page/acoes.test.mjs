@@ -6,6 +6,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { montarPagina, instalarPonte, urlDoModulo, ligarPagina, lerApp } from './ambiente.mjs';
 
+const TECLAS = JSON.parse(lerApp('teclas.json'));
+
 montarPagina({ idioma: 'en' });
 instalarPonte({});
 const acoes = await import(urlDoModulo('acoes.js'));
@@ -86,21 +88,29 @@ test('every shortcut names a registered action; only the number keys and Escape 
   for (const a of atalhos.ATALHOS) {
     if (a.acao !== null) assert.ok(acoes.acaoRegistrada(a.acao), `${a.id} → ${a.acao}`);
   }
-  // The ids shared with the native menu are one action, not two.
+  // The keys the native menu shows are one action with the menu's item, not
+  // two: each names an item of the bar and an action the page registered.
   const menu = readFileSync(new URL('../../src/menu/menu.cpp', import.meta.url), 'utf8');
-  for (const [atalho, id] of [
-    ['open', 'open'],
-    ['closeTab', 'close-tab'],
-    ['reload', 'reload'],
-    ['print', 'print'],
-    ['openInEditor', 'open-in-editor'],
-    ['save', 'save'],
-    ['zoomIn', 'zoom-in'],
-    ['theme', 'toggle-theme'],
-  ]) {
-    assert.equal(atalhos.ATALHOS.find((a) => a.id === atalho).acao, id);
-    assert.ok(menu.includes(`acao("${id}"`), id);
+  const doMenu = TECLAS.filter((t) => t.tipo === 'nativo' || t.tipo === 'menu');
+  assert.ok(doMenu.length >= 10, 'the table was read');
+  for (const { acao } of doMenu) {
+    assert.ok(menu.includes(`acao("${acao}"`), acao);
+    assert.ok(acoes.acaoRegistrada(acao), acao);
   }
+});
+
+test('the table of keys: the catalogue is its listed rows in order, and no combination is written twice', () => {
+  const listados = TECLAS.filter((t) => ['nativo', 'fixo', 'editavel'].includes(t.tipo));
+  assert.deepEqual(atalhos.ATALHOS.map((a) => [a.id, a.combo, a.acao, a.chave]),
+    listados.map((t) => [t.id, t.combo, t.acao, `shortcuts.${t.id}`]));
+  assert.deepEqual(atalhos.ATALHOS.filter((a) => a.soComEdicao).map((a) => a.id), ['save', 'editHere']);
+  for (const a of atalhos.ATALHOS) {
+    assert.equal(['nativo', 'fixo', 'editavel'].filter((tipo) => a[tipo] === true).length, 1, a.id);
+  }
+  const combos = TECLAS.map((t) => t.combo);
+  assert.deepEqual(combos.filter((c, i) => combos.indexOf(c) !== i), []);
+  const ids = TECLAS.map((t) => t.id);
+  assert.deepEqual(ids.filter((c, i) => ids.indexOf(c) !== i), []);
 });
 
 test('every context-menu entry names a registered action', () => {

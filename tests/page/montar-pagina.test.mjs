@@ -35,3 +35,37 @@ test('the whole page is every feature: no hook left unfilled, and the wiring may
   assert.deepEqual(estado.pedidosSemDono(), []);
   assert.ok(acoes.acaoRegistrada('new-window'));
 });
+
+// The boot runs the wiring, then the page's start, then, with a host, what
+// talks to it: each set-up in its phase, and the phases one after another.
+test('every set-up has its feature and phase, and runs in the order the page was written against', () => {
+  const linhas = montar.MONTAGEM.map(([nome, fase, setup]) => `${fase} ${nome} ${setup.name}`);
+  const fases = montar.MONTAGEM.map(([, fase]) => montar.FASES.indexOf(fase));
+  assert.ok(fases.every((f, i) => f >= 0 && (i === 0 || f >= fases[i - 1])), 'phases in order, none unknown');
+  for (const [nome] of montar.MONTAGEM) assert.ok(montar.NOMES_DAS_FUNCIONALIDADES.includes(nome), nome);
+  assert.deepEqual(linhas.filter((l) => !l.startsWith('ligar ')), [
+    'pagina tema initTheme',
+    'pagina chrome aplicarZoomGuardado',
+    'pagina chrome renderRecentes',
+    'pagina edicao setupEdicao',
+    'host tema setupEsquemaDoSistema',
+    'host settings setupPrefsDoBarramento',
+    'host soltar setupNativeDragDrop',
+    'host menu-nativo setupNativeMenu',
+    'host menu-de-contexto setupAvisosDeRevelar',
+    'host chrome sincronizarMenuRecentes',
+    'host menu-nativo drainPendingAction',
+    'host settings setupPrefsDoHost',
+    'host marcas setupMarcas',
+    'host editor-externo setupAbrirNoEditor',
+    'host atualizacao-aviso setupAvisoDeAtualizacao',
+    'host fila-de-abertura abrirOQueOHostGuardou',
+  ]);
+  assert.deepEqual(linhas.filter((l) => l.startsWith('ligar ')).map((l) => l.split(' ')[1]), [
+    'folding', 'find', 'tema', 'sumario', 'settings', 'settings', 'marcas', 'atalhos', 'chrome', 'tree',
+    'tabs-drag', 'copiar', 'area-do-documento', 'arrasto-da-pagina', 'menu-de-contexto', 'doc-view', 'leitura',
+    'abas', 'seletores', 'editor-externo', 'imprimir', 'edicao', 'menu-nativo',
+  ]);
+  assert.throws(() => montar.iniciarFase('ligar'), /fase desconhecida: ligar/);
+  assert.throws(() => montar.iniciarFase('depois'), /fase desconhecida: depois/);
+});
