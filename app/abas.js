@@ -20,7 +20,7 @@ import { countLines, LIMIAR_ABRINDO, LIMIAR_ABRINDO_LINHAS } from './render-sour
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
 import { textoRetido, podeDescartar, largarTexto } from './guardas-do-texto.js';
 import { fitPreviewFrame } from './preview.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro } from './ponte.js';
 import { rodarPassos } from './passos-de-render.js';
 import { flashErro } from './notas.js';
 import { relatarConteudo } from './conteudo-da-janela.js';
@@ -338,8 +338,7 @@ export async function closeTab(id) {
 
 function fecharJanelaAtual() {
   if (!hasNativeBridge()) return;
-  Promise.resolve()
-    .then(() => invokeNative('kl_close_window'))
+  chamar('kl_close_window')
     .catch((e) => flashErro(mensagemDeErro(e)));
 }
 

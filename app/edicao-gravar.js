@@ -13,6 +13,7 @@ import {
   publicarListaDeAbas,
   publicarDocumentoMudou,
 } from './estado.js';
+import { chamar, erroDaPonte } from './ponte.js';
 import { flashNote, flashErro, esconderNota } from './notas.js';
 import { semearMarcas } from './edicao-editor.js';
 import {
@@ -24,7 +25,7 @@ import {
   perguntaDoErro,
   RESPOSTA_QUE_REPETE,
 } from './edicao-regras.js';
-import { chamar, mostrada, cancelarRascunho, apagarRascunho, flushRascunho } from './edicao-rascunhos.js';
+import { mostrada, cancelarRascunho, apagarRascunho, flushRascunho } from './edicao-rascunhos.js';
 import {
   perguntar,
   botao,
@@ -87,7 +88,7 @@ export async function salvar(tab, opcoes = {}) {
       PRAZO_SALVAR_MS,
     );
   } catch (e) {
-    erro = e ?? {};
+    erro = erroDaPonte(e);
   } finally {
     ed.salvando = false;
   }
@@ -131,11 +132,12 @@ export async function salvar(tab, opcoes = {}) {
 }
 
 function paramsDaPergunta(tab, tipo, err) {
-  if (tipo === 'eol_misto') return { n: nf(typeof err.mudam === 'number' ? err.mudam : 0) };
+  const { campos } = erroDaPonte(err);
+  if (tipo === 'eol_misto') return { n: nf(typeof campos.mudam === 'number' ? campos.mudam : 0) };
   if (tipo === 'caractere_sem_mapa') {
     return {
-      c: typeof err.caractere === 'string' ? err.caractere : '?',
-      enc: typeof err.codificacao === 'string' ? err.codificacao : tab.encoding || '?',
+      c: typeof campos.caractere === 'string' ? campos.caractere : '?',
+      enc: typeof campos.codificacao === 'string' ? campos.codificacao : tab.encoding || '?',
     };
   }
   return undefined;
@@ -159,10 +161,11 @@ async function depoisDoErro(tab, err, opcoes) {
   }
   const tipo = tipoDoErro(err);
   if (tipo === 'conflito') {
+    const { campos } = erroDaPonte(err);
     tab.conflito = {
-      modified: err.modified,
-      size: err.size,
-      hash: typeof err.hash === 'string' ? err.hash : null,
+      modified: campos.modified,
+      size: campos.size,
+      hash: typeof campos.hash === 'string' ? campos.hash : null,
       rascunho: false,
       dispensado: false,
     };

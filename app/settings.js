@@ -21,7 +21,7 @@ import {
   espelharPrefDoHost,
   PREFERENCIAS_DA_PAGINA,
 } from './preferencias.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { CHAVES_DA_IMPRESSAO, lerPreferenciasDeImpressao, lerMargem, lerPapel, lerOrientacao } from './impressao.js';
 import { THUMBS } from './miniaturas.js';
 import { linhasDeAtualizacao, setupSecaoDeAtualizacoes, hidratarAtualizacoes } from './settings-atualizacoes.js';
@@ -41,7 +41,7 @@ export async function hidratarQuitOnLastClose() {
   if (!hasNativeBridge()) return;
   let ligado = false;
   try {
-    ligado = (await invokeNative('kl_get_quit_on_last_close')) === true;
+    ligado = (await chamar('kl_get_quit_on_last_close')) === true;
   } catch {
     ligado = false;
   }
@@ -53,7 +53,7 @@ export async function hidratarQuitOnLastClose() {
 export async function hidratarSystemPrefs() {
   if (hasNativeBridge()) {
     try {
-      const p = await invokeNative('kl_get_system_prefs');
+      const p = await chamar('kl_get_system_prefs');
       const v = p !== null && typeof p === 'object' ? p : {};
       espelharPrefDoHost(KL_KEYS.DOCK, v.dock === true);
       espelharPrefDoHost(KL_KEYS.MENUBAR, v.barra === true);
@@ -355,15 +355,14 @@ function fecharJanelaDePrefs() {
   // A margin typed and not confirmed is written as leaving the field would.
   const foco = document.activeElement;
   if (foco && foco !== document.body && typeof foco.blur === 'function') foco.blur();
-  return Promise.resolve()
-    .then(() => invokeNative('kl_close_window'))
+  return chamar('kl_close_window')
     .catch((e) => flashErro(mensagemDeErro(e)));
 }
 
 export async function toggleSettings() {
   if (MODO_PREFS || !hasNativeBridge()) return;
   try {
-    await invokeNative('kl_open_prefs_window', {});
+    await chamar('kl_open_prefs_window', {});
   } catch (e) {
     flashErro(mensagemDeErro(e));
   }
@@ -526,7 +525,7 @@ export function setupPainelDePrefs() {
 
 async function hidratarVersao() {
   try {
-    const v = await invokeNative('kl_version');
+    const v = await chamar('kl_version');
     const alvo = document.getElementById('appVersion');
     if (typeof v === 'string' && alvo) {
       alvo.textContent = v;

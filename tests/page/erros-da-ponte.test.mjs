@@ -10,8 +10,6 @@ import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidade
 montarPagina({ idioma: 'pt-BR' });
 
 const ponte = await import(urlDoModulo('ponte.js'));
-// Until the bridge has one call, the callers' own continuation wrapper.
-const chamar = ponte.chamar ?? ((cmd, args) => Promise.resolve().then(() => ponte.invokeNative(cmd, args)));
 const { erroDoPatch } = await import(urlDoModulo('marcas-exportar.js'));
 const { avisarFalhaDeGravacao } = await import(urlDoModulo('marcas-dados.js'));
 const { mensagemDeGravacao, reacaoDeEntrada } = await import(urlDoModulo('edicao-regras.js'));
@@ -31,7 +29,7 @@ const ARGUMENTO = 'invalid args `path` for command `kl_marks_patch`: invalid typ
 async function rejeicaoDe(resposta) {
   instalarPonte({ kl_x: () => Promise.reject(resposta) });
   try {
-    await chamar('kl_x', {});
+    await ponte.chamar('kl_x', {});
   } catch (e) {
     return e;
   }
@@ -58,11 +56,11 @@ test('a plain text, a reading error, a text in msg and an argument error reach t
 
 test('a bridge that throws at once still rejects, with the thrown message', async () => {
   window.__VITRAL__ = { core: { invoke: () => { throw new Error('sem ponte'); } } };
-  const p = chamar('kl_version');
+  const p = ponte.chamar('kl_version');
   assert.ok(p instanceof Promise);
   await assert.rejects(p, (e) => ponte.mensagemDeErro(e) === 'sem ponte');
   delete window.__VITRAL__;
-  await assert.rejects(chamar('kl_version'), (e) => typeof ponte.mensagemDeErro(e) === 'string');
+  await assert.rejects(ponte.chamar('kl_version'), (e) => typeof ponte.mensagemDeErro(e) === 'string');
 });
 
 test('the marks and the patch name a tagged error by its text, else by its kind', async () => {
