@@ -8,7 +8,7 @@ import { shell, perguntarNoApp } from './dom.js';
 import { escapeHtml } from './catalog.js';
 import { currentDoc, invalidarRenderCache, edicaoDisponivel, definirEdicaoDisponivel, publicarListaDeAbas } from './estado.js';
 import { comboDoAtalho } from './catalogo-de-atalhos.js';
-import { chamar, erroDaPonte, hasNativeBridge, mensagemDeErro } from './ponte.js';
+import { campoDoErro, chamar, hasNativeBridge, mensagemDeErro } from './ponte.js';
 import { flashNote, flashErro, notaComAcoes } from './notas.js';
 import { prepararCmNoOcio } from './edicao-editor.js';
 import { textoDoErro, reacaoDeEntrada, mensagemDeGravacao } from './edicao-regras.js';
@@ -168,7 +168,7 @@ function reagir(tab, reacao, err) {
       notaNegado(tab);
       return;
     case 'outraJanela':
-      jaEmEdicao(tab, erroDaPonte(err).campos.label);
+      jaEmEdicao(tab, campoDoErro(err, 'label'));
       return;
     case 'bloquear':
       bloquear(tab, reacao.chave);

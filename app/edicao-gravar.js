@@ -13,7 +13,7 @@ import {
   publicarListaDeAbas,
   publicarDocumentoMudou,
 } from './estado.js';
-import { chamar, erroDaPonte } from './ponte.js';
+import { campoDoErro, chamar, erroDaPonte } from './ponte.js';
 import { flashNote, flashErro, esconderNota } from './notas.js';
 import { semearMarcas } from './edicao-editor.js';
 import {
@@ -132,12 +132,16 @@ export async function salvar(tab, opcoes = {}) {
 }
 
 function paramsDaPergunta(tab, tipo, err) {
-  const { campos } = erroDaPonte(err);
-  if (tipo === 'eol_misto') return { n: nf(typeof campos.mudam === 'number' ? campos.mudam : 0) };
+  if (tipo === 'eol_misto') {
+    const mudam = campoDoErro(err, 'mudam');
+    return { n: nf(typeof mudam === 'number' ? mudam : 0) };
+  }
   if (tipo === 'caractere_sem_mapa') {
+    const caractere = campoDoErro(err, 'caractere');
+    const codificacao = campoDoErro(err, 'codificacao');
     return {
-      c: typeof campos.caractere === 'string' ? campos.caractere : '?',
-      enc: typeof campos.codificacao === 'string' ? campos.codificacao : tab.encoding || '?',
+      c: typeof caractere === 'string' ? caractere : '?',
+      enc: typeof codificacao === 'string' ? codificacao : tab.encoding || '?',
     };
   }
   return undefined;
@@ -161,11 +165,11 @@ async function depoisDoErro(tab, err, opcoes) {
   }
   const tipo = tipoDoErro(err);
   if (tipo === 'conflito') {
-    const { campos } = erroDaPonte(err);
+    const hash = campoDoErro(err, 'hash');
     tab.conflito = {
-      modified: campos.modified,
-      size: campos.size,
-      hash: typeof campos.hash === 'string' ? campos.hash : null,
+      modified: campoDoErro(err, 'modified'),
+      size: campoDoErro(err, 'size'),
+      hash: typeof hash === 'string' ? hash : null,
       rascunho: false,
       dispensado: false,
     };

@@ -4,7 +4,7 @@
 // apart so that they can be read, and tested, without an editor or a host.
 
 import { extOf } from './catalog.js';
-import { erroDaPonte, mensagemDeErro } from './ponte.js';
+import { campoDoErro, erroDaPonte, mensagemDeErro } from './ponte.js';
 
 // ---------------------------------------------------------------------------
 // Languages
@@ -174,7 +174,7 @@ export function mensagemDeGravacao(err) {
     case 'nada_a_salvar':
       return { acao: 'nota', chave: 'edit.nothingToSave', simples: true };
     case 'limite':
-      return { acao: 'nota', chave: 'edit.limit', params: { n: erroDaPonte(err).campos.segundos } };
+      return { acao: 'nota', chave: 'edit.limit', params: { n: campoDoErro(err, 'segundos') } };
     case 'caminho_negado':
       return { acao: 'negado' };
     case 'ja_em_edicao':

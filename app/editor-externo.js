@@ -9,7 +9,7 @@ import { tr, teclasDaPlataforma } from './i18n.js';
 import { ehTeclaDeIme, prenderTab, shell } from './dom.js';
 import { activeTab, tabs } from './estado.js';
 import { flashErro, flashNote, notaComAcoes } from './notas.js';
-import { chamar, erroDaPonte, hasNativeBridge, mensagemDeErro, ouvirNativo } from './ponte.js';
+import { campoDoErro, chamar, erroDaPonte, hasNativeBridge, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { escapeHtml } from './catalog.js';
 import { linhaParaOEditor, raizDoProjetoCom } from './abrir-editor.js';
 import { rotuloDoBotao } from './rotulos-do-editor.js';
@@ -213,21 +213,23 @@ function abrirPreferenciasDoEditor() {
 }
 
 export function textoDoErro(e) {
-  const { tipo, campos } = erroDaPonte(e);
+  const { tipo } = erroDaPonte(e);
   switch (tipo) {
     case 'nao_encontrado':
-      return { texto: tr('editor.notFound', { nome: String(campos.nome ?? '') }), acao: 'editor.choose' };
+      return { texto: tr('editor.notFound', { nome: String(campoDoErro(e, 'nome') ?? '') }), acao: 'editor.choose' };
     case 'falha_ao_lancar':
       return {
-        texto: tr('editor.launchFailed', { nome: String(campos.nome ?? ''), erro: String(campos.erro ?? '') }),
+        texto: tr('editor.launchFailed', { nome: String(campoDoErro(e, 'nome') ?? ''), erro: String(campoDoErro(e, 'erro') ?? '') }),
         acao: 'editor.chooseOther',
       };
     case 'arquivo_sumiu':
-      return { texto: tr('editor.fileGone', { caminho: String(campos.caminho ?? '') }) };
+      return { texto: tr('editor.fileGone', { caminho: String(campoDoErro(e, 'caminho') ?? '') }) };
     case 'caminho_intransmissivel':
-      return { texto: tr('editor.badPath', { caminho: String(campos.caminho ?? '') }) };
-    case 'editor_invalido':
-      return { texto: typeof campos.motivo === 'string' && campos.motivo !== '' ? campos.motivo : tr('editor.failed') };
+      return { texto: tr('editor.badPath', { caminho: String(campoDoErro(e, 'caminho') ?? '') }) };
+    case 'editor_invalido': {
+      const motivo = campoDoErro(e, 'motivo');
+      return { texto: typeof motivo === 'string' && motivo !== '' ? motivo : tr('editor.failed') };
+    }
     default:
       return { texto: tr('editor.failed') };
   }

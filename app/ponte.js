@@ -147,6 +147,12 @@ export function erroDaPonte(e) {
   return new ErroDaPonte('pagina', String(e), {});
 }
 
+// One field the host sent with a refusal; read by name here, so that a test
+// can check every name the page reads against what the host sends.
+export function campoDoErro(e, nome) {
+  return erroDaPonte(e).campos[nome];
+}
+
 export function mensagemDeErro(e) {
   return erroDaPonte(e).mensagem;
 }
