@@ -23,7 +23,7 @@ import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
 import { tipoDe } from './tipos-de-documento.js';
 import { textoRetido, podeDescartar, largarTexto } from './guardas-do-texto.js';
 import { fitPreviewFrame } from './preview.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro } from './ponte.js';
 import { rodarPassos } from './passos-de-render.js';
 import { flashErro } from './notas.js';
 import { relatarConteudo } from './conteudo-da-janela.js';
@@ -379,8 +379,7 @@ export async function closeTab(id) {
 
 function fecharJanelaAtual() {
   if (!hasNativeBridge()) return;
-  Promise.resolve()
-    .then(() => invokeNative('kl_close_window'))
+  chamar('kl_close_window')
     .catch((e) => flashErro(mensagemDeErro(e)));
 }
 

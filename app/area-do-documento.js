@@ -4,7 +4,7 @@
 import { tr } from './i18n.js';
 import { shell } from './dom.js';
 import { notViewablePath, tentativasSistema, setTentativasSistema } from './estado.js';
-import { invokeNative, mensagemDeErro } from './ponte.js';
+import { chamar, mensagemDeErro } from './ponte.js';
 import { rotearLink } from './ganchos.js';
 import { expandirLinhaCortada } from './copia-do-texto.js';
 import { flashErro } from './notas.js';
@@ -13,8 +13,7 @@ import { rodarAcao } from './acoes.js';
 function passarAoSistema() {
   const path = notViewablePath;
   setTentativasSistema(tentativasSistema + 1);
-  Promise.resolve()
-    .then(() => invokeNative('kl_open_current_with_system', { path }))
+  chamar('kl_open_current_with_system', { path })
     .catch((e) => flashErro(tr('link.failed', { erro: mensagemDeErro(e) })));
 }
 

@@ -4,7 +4,7 @@
 // fits and a close button. The host owns the updater; this module keeps the
 // last state it sent and draws from it.
 
-import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { tr } from './i18n.js';
 import { modoPrefs } from './dom.js';
 import { flashErro } from './notas.js';
@@ -12,11 +12,6 @@ import { acaoDaFaixa, conteudoDaFaixa, estadoMaisNovo } from './atualizacao-regr
 
 let espelho = null;
 let faixa = null;
-
-// A call that refuses in every case, even when the bridge throws at once.
-function chamar(cmd, args) {
-  return Promise.resolve().then(() => invokeNative(cmd, args));
-}
 
 // The listener comes before the read: the notice of an update just applied
 // is published a few seconds into the run, and one published between the

@@ -5,7 +5,7 @@
 // shown at the right moment and reports the end of the boot to the host log.
 
 import { iniciarFase, setupPagina } from './montar-pagina.js';
-import { hasNativeBridge, invokeNative } from './ponte.js';
+import { hasNativeBridge, chamar } from './ponte.js';
 import { iniciarSondagem } from './leitura.js';
 import { modoPrefs } from './dom.js';
 import { carregarBibliotecasNaPrimeiraAcao } from './bibliotecas.js';
@@ -16,11 +16,7 @@ import { iniciarSondagemDaArvore } from './tree.js';
 // never flashes the start screen over a file about to open. For a window
 // already visible the host does nothing.
 function mostrarJanela() {
-  try {
-    Promise.resolve(invokeNative('kl_show_window')).catch(() => {});
-  } catch {
-    // the host's boot watchdog shows the window anyway
-  }
+  chamar('kl_show_window').catch(() => {});
 }
 
 // The reader's first input: the window's appearance under a resting pointer
@@ -94,11 +90,5 @@ window.__klBoot = {
 if (hasNativeBridge()) {
   // Swallowed: an unhandled rejection here would be answered by the
   // load-time recorder with yet another kl_log.
-  try {
-    Promise.resolve(
-      invokeNative('kl_log', { level: 'info', message: 'boot ok · ' + JSON.stringify(window.__klBoot) }),
-    ).catch(() => {});
-  } catch {
-    // nothing left to report it to
-  }
+  chamar('kl_log', { level: 'info', message: 'boot ok · ' + JSON.stringify(window.__klBoot) }).catch(() => {});
 }

@@ -12,7 +12,7 @@ import {
 } from './ganchos.js';
 import { gravarPref, aoMudarPref, ZOOM_KEY } from './preferencias.js';
 import { shortNameOf, ouvir, EVENTOS } from './estado.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro } from './ponte.js';
 import { pastaDoCaminho } from './caminhos.js';
 import { flashErro } from './notas.js';
 import { registrarAcao, rodarAcao, ENTRADAS_NUMERADAS } from './acoes.js';
@@ -146,7 +146,7 @@ export function sincronizarMenuRecentes() {
   if (json === menuRecentesEnviado) return;
   menuRecentesEnviado = json;
   try {
-    Promise.resolve(invokeNative('kl_set_recent_files', { paths: JSON.parse(json) })).catch(() => {});
+    chamar('kl_set_recent_files', { paths: JSON.parse(json) }).catch(() => {});
   } catch {
     // the menu keeps its list
   }
@@ -172,7 +172,7 @@ export function limparRecentes() {
 
 async function ehPastaNoHost(path) {
   try {
-    const r = await invokeNative('kl_are_dirs', { paths: [path] });
+    const r = await chamar('kl_are_dirs', { paths: [path] });
     return Array.isArray(r) && r[0] === true;
   } catch {
     return false;
@@ -197,8 +197,7 @@ export function abrirRecenteDoMenu(i) {
 
 function marcarPastasRecentes(lista) {
   if (!hasNativeBridge() || lista.length === 0) return;
-  Promise.resolve()
-    .then(() => invokeNative('kl_are_dirs', { paths: lista }))
+  chamar('kl_are_dirs', { paths: lista })
     .then((r) => {
       if (!Array.isArray(r)) return;
       const lista2 = document.getElementById('recentsList');
@@ -304,7 +303,7 @@ export function prepararManual(texto, versao) {
 async function versaoDoApp() {
   if (!hasNativeBridge()) return null;
   try {
-    const v = await invokeNative('kl_version');
+    const v = await chamar('kl_version');
     return typeof v === 'string' ? v : null;
   } catch {
     return null;
@@ -314,7 +313,7 @@ async function versaoDoApp() {
 export async function abrirManual() {
   if (modoPrefs() && hasNativeBridge()) {
     try {
-      await invokeNative('kl_open_manual');
+      await chamar('kl_open_manual');
     } catch (e) {
       flashErro(mensagemDeErro(e));
     }

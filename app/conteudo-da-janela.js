@@ -4,7 +4,7 @@
 // only when they changed, once per burst of changes: thirty files opened
 // together are one report, not thirty.
 
-import { hasNativeBridge, invokeNative } from './ponte.js';
+import { hasNativeBridge, chamar } from './ponte.js';
 import { tabs, activeTab } from './estado.js';
 
 let raizes = [];
@@ -26,8 +26,7 @@ function relatar() {
   const texto = JSON.stringify(conteudo);
   if (texto === ultimo) return;
   ultimo = texto;
-  Promise.resolve()
-    .then(() => invokeNative('kl_set_window_contents', conteudo))
+  chamar('kl_set_window_contents', conteudo)
     .catch(() => {
       // Sent again with the next change: losing one only loses the window
       // back should the page die before then.

@@ -3,7 +3,7 @@
 // was read bounded by size.
 
 import { tr } from './i18n.js';
-import { invokeNative, mensagemDeErro } from './ponte.js';
+import { chamar, mensagemDeErro } from './ponte.js';
 import { REMOTE_SRC, decodificar, ehRemoto, temEsquema, refPathOf } from './documento-links.js';
 
 export const IMG_CACHE = new Map();
@@ -113,7 +113,7 @@ export async function lerImagemLocal(basePath, referencia) {
     IMG_CACHE.set(chave, url);
     return url;
   }
-  const url = await invokeNative('kl_read_image', { base: basePath, src: caminho });
+  const url = await chamar('kl_read_image', { base: basePath, src: caminho });
   if (typeof url !== 'string') throw new Error(tr('err.readEmpty'));
   if (IMG_CACHE.has(chave)) {
     totalDoCache -= IMG_CACHE.get(chave).length;

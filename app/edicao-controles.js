@@ -8,13 +8,13 @@ import { shell, perguntarNoApp } from './dom.js';
 import { escapeHtml } from './catalog.js';
 import { currentDoc, invalidarRenderCache, edicaoDisponivel, definirEdicaoDisponivel, desenharAbas } from './estado.js';
 import { comboDoAtalho } from './catalogo-de-atalhos.js';
-import { hasNativeBridge, mensagemDeErro } from './ponte.js';
+import { campoDoErro, chamar, hasNativeBridge, mensagemDeErro } from './ponte.js';
 import { flashNote, flashErro, notaComAcoes } from './notas.js';
 import { prepararCmNoOcio } from './edicao-editor.js';
 import { textoDoErro, reacaoDeEntrada, mensagemDeGravacao } from './edicao-regras.js';
 import { rodarAcao } from './acoes.js';
 import { nomeDoEditor, rotuloDoBotao } from './rotulos-do-editor.js';
-import { chamar, mostrada, flushTodos, cancelarRascunho, apagarRascunhoDoBuffer } from './edicao-rascunhos.js';
+import { mostrada, flushTodos, cancelarRascunho, apagarRascunhoDoBuffer } from './edicao-rascunhos.js';
 
 // ---------------------------------------------------------------------------
 // Availability: a mirror of what the host said of edit mode
@@ -168,7 +168,7 @@ function reagir(tab, reacao, err) {
       notaNegado(tab);
       return;
     case 'outraJanela':
-      jaEmEdicao(tab, err && err.label);
+      jaEmEdicao(tab, campoDoErro(err, 'label'));
       return;
     case 'bloquear':
       bloquear(tab, reacao.chave);

@@ -20,11 +20,11 @@ import {
 import { showFile, activateTabById } from './ganchos.js';
 import { rodarAcao } from './acoes.js';
 import { aplicarMetaDoDisco } from './resposta-de-leitura.js';
-import { mensagemDeErro } from './ponte.js';
+import { chamar, mensagemDeErro } from './ponte.js';
 import { flashNote, flashErro } from './notas.js';
 import { semearMarcas, trocaDoMiolo } from './edicao-editor.js';
 import { formaDoEditor } from './edicao-regras.js';
-import { chamar, mostrada, flushRascunho } from './edicao-rascunhos.js';
+import { mostrada, flushRascunho } from './edicao-rascunhos.js';
 import { aoMudar, sincronizarBanner, tratarErroDeEscrita } from './edicao-controles.js';
 
 // ---------------------------------------------------------------------------

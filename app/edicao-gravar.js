@@ -13,6 +13,7 @@ import {
   desenharAbas,
   disporDocumento,
 } from './estado.js';
+import { campoDoErro, chamar, erroDaPonte } from './ponte.js';
 import { flashNote, flashErro, esconderNota } from './notas.js';
 import { semearMarcas } from './edicao-editor.js';
 import {
@@ -24,7 +25,7 @@ import {
   perguntaDoErro,
   RESPOSTA_QUE_REPETE,
 } from './edicao-regras.js';
-import { chamar, mostrada, cancelarRascunho, apagarRascunho, flushRascunho } from './edicao-rascunhos.js';
+import { mostrada, cancelarRascunho, apagarRascunho, flushRascunho } from './edicao-rascunhos.js';
 import {
   perguntar,
   botao,
@@ -87,7 +88,7 @@ export async function salvar(tab, opcoes = {}) {
       PRAZO_SALVAR_MS,
     );
   } catch (e) {
-    erro = e ?? {};
+    erro = erroDaPonte(e);
   } finally {
     ed.salvando = false;
   }
@@ -131,11 +132,16 @@ export async function salvar(tab, opcoes = {}) {
 }
 
 function paramsDaPergunta(tab, tipo, err) {
-  if (tipo === 'eol_misto') return { n: nf(typeof err.mudam === 'number' ? err.mudam : 0) };
+  if (tipo === 'eol_misto') {
+    const mudam = campoDoErro(err, 'mudam');
+    return { n: nf(typeof mudam === 'number' ? mudam : 0) };
+  }
   if (tipo === 'caractere_sem_mapa') {
+    const caractere = campoDoErro(err, 'caractere');
+    const codificacao = campoDoErro(err, 'codificacao');
     return {
-      c: typeof err.caractere === 'string' ? err.caractere : '?',
-      enc: typeof err.codificacao === 'string' ? err.codificacao : tab.encoding || '?',
+      c: typeof caractere === 'string' ? caractere : '?',
+      enc: typeof codificacao === 'string' ? codificacao : tab.encoding || '?',
     };
   }
   return undefined;
@@ -159,10 +165,11 @@ async function depoisDoErro(tab, err, opcoes) {
   }
   const tipo = tipoDoErro(err);
   if (tipo === 'conflito') {
+    const hash = campoDoErro(err, 'hash');
     tab.conflito = {
-      modified: err.modified,
-      size: err.size,
-      hash: typeof err.hash === 'string' ? err.hash : null,
+      modified: campoDoErro(err, 'modified'),
+      size: campoDoErro(err, 'size'),
+      hash: typeof hash === 'string' ? hash : null,
       rascunho: false,
       dispensado: false,
     };

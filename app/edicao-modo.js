@@ -18,7 +18,7 @@ import {
   disporDocumento,
 } from './estado.js';
 import { activateTabById } from './ganchos.js';
-import { hasNativeBridge, logar } from './ponte.js';
+import { chamar, hasNativeBridge, logar } from './ponte.js';
 import { pastaContem } from './caminhos.js';
 import { raizesDaJanela } from './conteudo-da-janela.js';
 import { flashNote, flashErro, notaComAcoes } from './notas.js';
@@ -33,7 +33,6 @@ import {
 import { MAX_BYTES_EDICAO, textoDoErro, faixaDeLinhas, formaDoEditor } from './edicao-regras.js';
 import { tipoDe } from './tipos-de-documento.js';
 import {
-  chamar,
   mostrada,
   agendarRascunho,
   cancelarRascunho,

@@ -1,21 +1,15 @@
 // The edit mode's drafts: a buffer with unsaved changes is written to the
 // host's drafts folder 5 s after typing stops and at least every 30 s of
 // typing, so that a crash loses little; a return to the saved text deletes
-// the draft. Also the two helpers every part of the edit mode uses.
+// the draft. Also the helper every part of the edit mode uses.
 
 import { tr } from './i18n.js';
 import { tabs, currentDoc } from './estado.js';
-import { hasNativeBridge, invokeNative } from './ponte.js';
+import { hasNativeBridge, chamar } from './ponte.js';
 import { flashNote } from './notas.js';
 import { tipoDoErro, agendarTimers, pararTimers } from './edicao-regras.js';
 
 const NOTA_SEM_ESPACO_MS = 8000;
-
-// A call that always answers with a promise, even when the bridge is missing
-// and the call throws at once.
-export function chamar(cmd, args) {
-  return Promise.resolve().then(() => invokeNative(cmd, args));
-}
 
 export function mostrada(tab) {
   return !!tab && tab === currentDoc;

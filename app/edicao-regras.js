@@ -4,6 +4,7 @@
 // apart so that they can be read, and tested, without an editor or a host.
 
 import { extOf } from './catalog.js';
+import { campoDoErro, erroDaPonte, mensagemDeErro } from './ponte.js';
 
 // ---------------------------------------------------------------------------
 // Languages
@@ -78,16 +79,11 @@ export function baseDaAba(tab) {
 
 // The text a refusal shows when nothing more specific fits.
 export function textoDoErro(err) {
-  if (err !== null && typeof err === 'object') {
-    if (typeof err.msg === 'string') return err.msg;
-    if (typeof err.tipo === 'string') return err.tipo;
-    if (typeof err.message === 'string') return err.message;
-  }
-  return String(err);
+  return mensagemDeErro(err);
 }
 
 export function tipoDoErro(err) {
-  return err !== null && typeof err === 'object' && typeof err.tipo === 'string' ? err.tipo : null;
+  return erroDaPonte(err).tipo;
 }
 
 // A refusal of kl_edit_begin → what the page does.
@@ -178,7 +174,7 @@ export function mensagemDeGravacao(err) {
     case 'nada_a_salvar':
       return { acao: 'nota', chave: 'edit.nothingToSave', simples: true };
     case 'limite':
-      return { acao: 'nota', chave: 'edit.limit', params: { n: err.segundos } };
+      return { acao: 'nota', chave: 'edit.limit', params: { n: campoDoErro(err, 'segundos') } };
     case 'caminho_negado':
       return { acao: 'negado' };
     case 'ja_em_edicao':

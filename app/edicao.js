@@ -16,7 +16,7 @@ import { tr, nf } from './i18n.js';
 import { shell, perguntaAberta, ehTeclaDeIme } from './dom.js';
 import { tabs, activeTab, currentDoc, shortNameOf, edicaoSuja, estaEmEdicao, edicaoDisponivel, ouvir, EVENTOS } from './estado.js';
 import { activateTabById } from './ganchos.js';
-import { hasNativeBridge, invokeNative, ouvirNativo, rotuloDaJanela, mensagemDeErro } from './ponte.js';
+import { hasNativeBridge, chamar, ouvirNativo, rotuloDaJanela, mensagemDeErro } from './ponte.js';
 import { flashErro } from './notas.js';
 import { atualizarFacets } from './edicao-editor.js';
 import { textoDoErro, entradasDeSaida } from './edicao-regras.js';
@@ -24,7 +24,7 @@ import { registrarAcao } from './acoes.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { registrarBotaoDaBarra, ORDEM_DA_BARRA } from './barra-do-documento.js';
 import { registrarGuardaDoTexto, ORDEM_DAS_GUARDAS } from './guardas-do-texto.js';
-import { chamar, flushRascunho, flushTodos } from './edicao-rascunhos.js';
+import { flushRascunho, flushTodos } from './edicao-rascunhos.js';
 import {
   perguntar,
   botao,
@@ -105,7 +105,7 @@ let pedidoEmCurso = false;
 // is counting.
 function reconhecer() {
   try {
-    Promise.resolve(invokeNative('kl_close_ack')).catch(() => {});
+    chamar('kl_close_ack').catch(() => {});
   } catch {
     // without a bridge there is no watchdog either
   }
@@ -115,7 +115,7 @@ function reconhecer() {
 // which it would otherwise carry out should this page die later.
 function desistir() {
   try {
-    Promise.resolve(invokeNative('kl_close_cancelled')).catch(() => {});
+    chamar('kl_close_cancelled').catch(() => {});
   } catch {
     // without a bridge the host keeps nothing
   }

@@ -9,7 +9,7 @@ import { tr, teclasDaPlataforma } from './i18n.js';
 import { ehTeclaDeIme, prenderTab, shell } from './dom.js';
 import { activeTab, tabs } from './estado.js';
 import { flashErro, flashNote, notaComAcoes } from './notas.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
+import { campoDoErro, chamar, erroDaPonte, hasNativeBridge, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { escapeHtml } from './catalog.js';
 import { linhaParaOEditor, raizDoProjetoCom } from './abrir-editor.js';
 import { linhaNoArquivo } from './tipos-de-documento.js';
@@ -35,10 +35,6 @@ const OUTRO = '__outro__';
 // Open With submenu was built from the same list, and its slot N is entry N.
 let editoresCache = null;
 const ultimoGesto = new Map();
-
-function chamar(cmd, args) {
-  return Promise.resolve().then(() => invokeNative(cmd, args));
-}
 
 const escolha = () => lerPref(EDITOR_KEY);
 
@@ -184,7 +180,7 @@ async function lancar(ctx, com) {
   try {
     await chamar('kl_open_in_editor', { path: ctx.path, linha: ctx.linha, com: com || null, raiz: raizDoPedido(ctx.path) });
   } catch (e) {
-    if (e && typeof e === 'object' && e.tipo === 'nao_configurado') return escolherELancar(ctx, true);
+    if (erroDaPonte(e).tipo === 'nao_configurado') return escolherELancar(ctx, true);
     tratarErro(e);
     return false;
   }
@@ -219,21 +215,23 @@ function abrirPreferenciasDoEditor() {
 }
 
 export function textoDoErro(e) {
-  const tipo = e && typeof e === 'object' ? e.tipo : null;
+  const { tipo } = erroDaPonte(e);
   switch (tipo) {
     case 'nao_encontrado':
-      return { texto: tr('editor.notFound', { nome: String(e.nome ?? '') }), acao: 'editor.choose' };
+      return { texto: tr('editor.notFound', { nome: String(campoDoErro(e, 'nome') ?? '') }), acao: 'editor.choose' };
     case 'falha_ao_lancar':
       return {
-        texto: tr('editor.launchFailed', { nome: String(e.nome ?? ''), erro: String(e.erro ?? '') }),
+        texto: tr('editor.launchFailed', { nome: String(campoDoErro(e, 'nome') ?? ''), erro: String(campoDoErro(e, 'erro') ?? '') }),
         acao: 'editor.chooseOther',
       };
     case 'arquivo_sumiu':
-      return { texto: tr('editor.fileGone', { caminho: String(e.caminho ?? '') }) };
+      return { texto: tr('editor.fileGone', { caminho: String(campoDoErro(e, 'caminho') ?? '') }) };
     case 'caminho_intransmissivel':
-      return { texto: tr('editor.badPath', { caminho: String(e.caminho ?? '') }) };
-    case 'editor_invalido':
-      return { texto: typeof e.motivo === 'string' && e.motivo !== '' ? e.motivo : tr('editor.failed') };
+      return { texto: tr('editor.badPath', { caminho: String(campoDoErro(e, 'caminho') ?? '') }) };
+    case 'editor_invalido': {
+      const motivo = campoDoErro(e, 'motivo');
+      return { texto: typeof motivo === 'string' && motivo !== '' ? motivo : tr('editor.failed') };
+    }
     default:
       return { texto: tr('editor.failed') };
   }

@@ -6,7 +6,7 @@ import { tr } from './i18n.js';
 import { shortNameOf, EVENTOS, pedir } from './estado.js';
 import { abrirCaminhos } from './ganchos.js';
 import { flashNote } from './notas.js';
-import { hasNativeBridge, invokeNative, logar, mensagemDeErro, ouvirNativo } from './ponte.js';
+import { hasNativeBridge, chamar, logar, mensagemDeErro, ouvirNativo } from './ponte.js';
 
 // How many file names the refusal note lists per group before it counts the
 // rest.
@@ -75,18 +75,18 @@ export async function drainPendingFiles({ aoPintar } = {}) {
   drenandoPendentes = true;
   let recusas = [];
   try {
-    const resposta = await invokeNative('kl_take_pending_files');
+    const resposta = await chamar('kl_take_pending_files');
     const caminhos = Array.isArray(resposta) ? resposta : [];
     // A page loaded again in place of a dead one finds what that one showed
     // in its first drain.
     const reabertura = primeiraDrenagem && caminhos.length > 0
-      ? Promise.resolve().then(() => invokeNative('kl_take_reopening')).then(lerReabertura, () => null)
+      ? chamar('kl_take_reopening').then(lerReabertura, () => null)
       : null;
     primeiraDrenagem = false;
     // Taken before opening, so that a failure while opening cannot leave
     // them queued in the host; losing them loses only the note.
     try {
-      recusas = await Promise.resolve().then(() => invokeNative('kl_take_open_refusals'));
+      recusas = await chamar('kl_take_open_refusals');
     } catch {
       recusas = [];
     }

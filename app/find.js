@@ -27,7 +27,7 @@ import {
 import { raizesDaJanela } from './conteudo-da-janela.js';
 import { noVazio, treeAceita, treeIconeDe } from './nos-da-arvore.js';
 import { imagesOn, setImages } from './preferencias.js';
-import { hasNativeBridge, invokeNative } from './ponte.js';
+import { hasNativeBridge, chamar } from './ponte.js';
 import { EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
 import { registrarAcao } from './acoes.js';
 import {
@@ -343,8 +343,7 @@ function agendarDisco(termo) {
   const minha = sequenciaDoDisco;
   temporizadorDoDisco = setTimeout(() => {
     const pedido = { roots: raizes, term: termo, blocked: [...EXT_BINARIAS], cap: FIND_ARQUIVOS_TETO };
-    Promise.resolve()
-      .then(() => invokeNative('kl_search_names', pedido))
+    chamar('kl_search_names', pedido)
       .then((r) => {
         if (minha !== sequenciaDoDisco || !r || !Array.isArray(r.itens)) return;
         juntarDoDisco(r);

@@ -9,7 +9,7 @@ import { porId, shell } from './dom.js';
 import { currentDoc, edicaoSuja, textoDoEditor } from './estado.js';
 import { lerPref } from './preferencias.js';
 import { flashErro } from './notas.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro } from './ponte.js';
 import {
   MARGEM_PADRAO,
   argumentosDeImprimir,
@@ -87,7 +87,7 @@ export async function imprimirDocumento() {
   }
   escreverPapel({ nome: null, caminho: null, rodape: null });
   try {
-    await Promise.resolve().then(() => invokeNative('kl_print', argumentosDeImprimir(dados, prefs, doc.path)));
+    await chamar('kl_print', argumentosDeImprimir(dados, prefs, doc.path));
     return true;
   } catch (e) {
     flashErro(tr('print.failed', { erro: mensagemDeErro(e) }));

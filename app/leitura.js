@@ -37,7 +37,7 @@ import { flashNote, flashErro } from './notas.js';
 import { bordaDeLeitura } from './abrir-editor.js';
 import { tipoDe } from './tipos-de-documento.js';
 import { diffDeLinhas } from './line-diff.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro } from './ponte.js';
 import { registrarAcao } from './acoes.js';
 
 // ---------------------------------------------------------------------------
@@ -158,7 +158,7 @@ export async function ingestPath(path, leitura = null, { atras = false } = {}) {
   }
   try {
     const n = ++sequenciaDeLeituras;
-    const p = await (leitura || invokeNative('kl_read_file', { path }));
+    const p = await (leitura || chamar('kl_read_file', { path }));
     if (!payloadDeArquivo(p)) throw new Error(tr('err.readEmpty'));
     const caminho = typeof p.path === 'string' ? p.path : path;
     if (looksBinary(p.text)) {
@@ -197,8 +197,7 @@ function deveAbrirEmJanelaNova() {
 function despachouParaJanelaNova(paths) {
   const caminhos = (Array.isArray(paths) ? paths : []).filter((p) => typeof p === 'string' && p !== '');
   if (caminhos.length === 0 || !deveAbrirEmJanelaNova()) return false;
-  Promise.resolve()
-    .then(() => invokeNative('kl_new_window', { paths: caminhos }))
+  chamar('kl_new_window', { paths: caminhos })
     .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) })));
   return true;
 }
@@ -226,7 +225,7 @@ export async function abrirCaminhos(paths, { aoPintar, reabertura = null } = {})
   let pastasSim = [];
   if (hasNativeBridge()) {
     try {
-      const r = await invokeNative('kl_are_dirs', { paths: lista });
+      const r = await chamar('kl_are_dirs', { paths: lista });
       if (Array.isArray(r)) pastasSim = r;
     } catch {
       // every path is tried as a file and reports its own reason
@@ -256,7 +255,7 @@ export async function abrirCaminhos(paths, { aoPintar, reabertura = null } = {})
   let primeiraLeitura = null;
   if (hasNativeBridge() && pastas.length === 0 && !foramParaOutraJanela && arquivos.length > 0 &&
       !EXT_BINARIAS.has(extOf(arquivos[0]))) {
-    primeiraLeitura = Promise.resolve(invokeNative('kl_read_file', { path: arquivos[0] }));
+    primeiraLeitura = chamar('kl_read_file', { path: arquivos[0] });
     // Awaited by ingestPath below; this only keeps a failure from being
     // reported as unhandled before it gets there.
     primeiraLeitura.catch(() => {});
@@ -393,7 +392,7 @@ function passouDoTeto(estado) {
 // was asked for its size. Answers whether it did.
 async function falhouPeloTeto(tab) {
   try {
-    const estado = await invokeNative('kl_stat', { path: tab.path });
+    const estado = await chamar('kl_stat', { path: tab.path });
     if (!passouDoTeto(estado)) return false;
     definirAcimaDoTeto(tab, estado.size);
     return true;
@@ -414,7 +413,7 @@ export async function reloadTabByPath(tab, forcado) {
     if (!forcado) {
       let estado;
       try {
-        estado = await invokeNative('kl_stat', { path: tab.path });
+        estado = await chamar('kl_stat', { path: tab.path });
       } catch (e) {
         relatarFalha(tab, e, false);
         return false;
@@ -430,7 +429,7 @@ export async function reloadTabByPath(tab, forcado) {
     const jaLido = jaLidoDe(tab);
     let p;
     try {
-      p = await invokeNative('kl_read_file', jaLido ? { path: tab.path, desde: jaLido.desde } : { path: tab.path });
+      p = await chamar('kl_read_file', jaLido ? { path: tab.path, desde: jaLido.desde } : { path: tab.path });
     } catch (e) {
       if (!(await falhouPeloTeto(tab))) relatarFalha(tab, e, forcado);
       return false;

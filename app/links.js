@@ -8,7 +8,7 @@ import { shell, scroller } from './dom.js';
 import { currentDoc } from './estado.js';
 import { showFile } from './ganchos.js';
 import { payloadDeArquivo, metaDoPayload } from './resposta-de-leitura.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro } from './ponte.js';
 import { destinoDoLink, linkAtivo, ehRemoto, URL_WEB, refPathOf, isViewableRef, decodificar } from './documento-links.js';
 import { flashErro } from './notas.js';
 
@@ -55,7 +55,7 @@ export async function rotearLink(href) {
       }
       const url = alvo.startsWith('//') ? 'https:' + alvo : alvo;
       try {
-        await invokeNative('kl_open_external', { url });
+        await chamar('kl_open_external', { url });
       } catch (e) {
         flashErro(tr('link.failed', { erro: mensagemDeErro(e) }));
       }
@@ -73,7 +73,7 @@ export async function rotearLink(href) {
     const src = decodificarRef(refPathOf(alvo));
     const comando = isViewableRef(alvo) ? 'kl_read_linked_file' : 'kl_open_with_system';
     try {
-      const resposta = await invokeNative(comando, { base: doc.path, src });
+      const resposta = await chamar(comando, { base: doc.path, src });
       if (comando === 'kl_read_linked_file') {
         if (!payloadDeArquivo(resposta)) throw new Error(tr('err.readEmpty'));
         await showFile(resposta.name, resposta.text, metaDoPayload(resposta));

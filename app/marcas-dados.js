@@ -8,7 +8,7 @@ import { tr } from './i18n.js';
 import { perguntarNoApp } from './dom.js';
 import { countLines, TETO_LINHAS_GUTTER } from './render-source.js';
 import { tabs, activeTab, currentDoc, previewOn } from './estado.js';
-import { hasNativeBridge, invokeNative } from './ponte.js';
+import { hasNativeBridge, chamar, erroDaPonte } from './ponte.js';
 import { flashNote, flashErro } from './notas.js';
 import { tipoDe } from './tipos-de-documento.js';
 import { linhasDe, inteiro } from './ancoras.js';
@@ -44,7 +44,8 @@ export function hashOuVazio(v) {
 }
 
 function comoErro(e) {
-  return e === undefined ? new Error(tr('marks.noAnswer')) : e;
+  const erro = erroDaPonte(e);
+  return erro.tipo === 'sem_resposta' ? erroDaPonte(new Error(tr('marks.noAnswer'))) : erro;
 }
 
 // A tab holds the current text of its file only while it is polled: the
@@ -74,7 +75,7 @@ async function carregar(tab, doEvento) {
   tab.marksIndisponivel = false;
   let r;
   try {
-    r = await invokeNative('kl_marks_get', { path: tab.path });
+    r = await chamar('kl_marks_get', { path: tab.path });
   } catch (e) {
     tab.marksErro = comoErro(e);
     return false;
@@ -159,7 +160,7 @@ export async function salvarMarcas(tab) {
   tab.marksSalvando = (tab.marksSalvando || 0) + 1;
   let r = null;
   try {
-    r = await invokeNative('kl_marks_save', { path: tab.path, doc });
+    r = await chamar('kl_marks_save', { path: tab.path, doc });
   } catch (e) {
     tab.marksErro = comoErro(e);
     r = null;
@@ -188,12 +189,12 @@ export async function salvarMarcas(tab) {
 export function avisarFalhaDeGravacao(tab) {
   const e = tab && tab.marksErro;
   if (!e) return false;
-  if (typeof e === 'object' && e.tipo === 'disco_cheio') {
+  const { tipo, mensagem } = erroDaPonte(e);
+  if (tipo === 'disco_cheio') {
     flashErro(tr('marks.diskFull'));
     return true;
   }
-  const erro = typeof e === 'object' ? e.msg ?? e.motivo ?? e.message ?? e.tipo ?? String(e) : String(e);
-  flashErro(tr('marks.saveFailed', { erro }));
+  flashErro(tr('marks.saveFailed', { erro: mensagem }));
   return true;
 }
 
@@ -225,7 +226,7 @@ async function oferecerAdocao(tab) {
   tab.adocaoIgnorada = true;
   if (!sim) return;
   try {
-    await invokeNative('kl_marks_adopt', { de: c.path, para: tab.path });
+    await chamar('kl_marks_adopt', { de: c.path, para: tab.path });
   } catch (e) {
     tab.marksErro = comoErro(e);
     avisarFalhaDeGravacao(tab);

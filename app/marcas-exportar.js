@@ -6,6 +6,7 @@
 import { tr } from './i18n.js';
 import { classify } from './catalog.js';
 import { linhasDe, inteiro, ehLonga } from './ancoras.js';
+import { erroDaPonte } from './ponte.js';
 
 export function ehSensivel(tab) {
   return !!tab && tab.sensivel === true;
@@ -184,7 +185,7 @@ export function sugestoesDoPatch(tab) {
 }
 
 export function erroDoPatch(err) {
-  if (err && typeof err === 'object' && err.tipo === 'codificacao') return tr('marks.patchEncoding');
-  const erro = err && typeof err === 'object' ? err.msg ?? err.motivo ?? err.tipo ?? String(err) : String(err);
-  return tr('marks.patchFailed', { erro });
+  const { tipo, mensagem } = erroDaPonte(err);
+  if (tipo === 'codificacao') return tr('marks.patchEncoding');
+  return tr('marks.patchFailed', { erro: mensagem });
 }

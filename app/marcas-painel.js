@@ -7,7 +7,7 @@ import { tr } from './i18n.js';
 import { escapeHtml } from './catalog.js';
 import { ehTeclaDeIme, porId } from './dom.js';
 import { tabs, currentDoc } from './estado.js';
-import { invokeNative } from './ponte.js';
+import { chamar } from './ponte.js';
 import { irParaLinha } from './ganchos.js';
 import { copyText } from './copia-do-texto.js';
 import { linhasSelecionadas } from './linhas-numeradas.js';
@@ -525,7 +525,7 @@ export async function exportarPatch(tab = currentDoc) {
   }
   let previa;
   try {
-    previa = await invokeNative('kl_marks_patch', { path: tab.path, sugestoes });
+    previa = await chamar('kl_marks_patch', { path: tab.path, sugestoes });
   } catch (e) {
     flashErro(erroDoPatch(e));
     return null;
@@ -538,7 +538,7 @@ export async function exportarPatch(tab = currentDoc) {
   const nome = (tab.name || String(tab.path).split(/[\\/]/).pop() || 'marcacoes') + '.patch';
   let salvo;
   try {
-    salvo = await invokeNative('kl_marks_patch_save', { path: tab.path, sugestoes, nome_sugerido: nome });
+    salvo = await chamar('kl_marks_patch_save', { path: tab.path, sugestoes, nome_sugerido: nome });
   } catch (e) {
     flashErro(erroDoPatch(e));
     return null;

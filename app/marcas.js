@@ -10,7 +10,7 @@ import { tr } from './i18n.js';
 import { activeTab, currentDoc, ouvir, publicar, EVENTOS } from './estado.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { registrarBotaoDaBarra, ORDEM_DA_BARRA } from './barra-do-documento.js';
-import { hasNativeBridge, invokeNative, ouvirNativo } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { flashErro } from './notas.js';
 import { registrarAcao } from './acoes.js';
 import { EDITOR_KEY, aoMudarPref } from './preferencias.js';
@@ -66,12 +66,8 @@ export function setupMarcas() {
   if (botao && botao.dataset.ligado !== '1') {
     botao.dataset.ligado = '1';
     botao.addEventListener('click', () => {
-      Promise.resolve()
-        .then(() => invokeNative('kl_marks_clear_all'))
-        .catch((e) => {
-          const erro = e && typeof e === 'object' ? e.msg ?? e.tipo ?? String(e) : String(e);
-          flashErro(tr('marks.saveFailed', { erro }));
-        });
+      chamar('kl_marks_clear_all')
+        .catch((e) => flashErro(tr('marks.saveFailed', { erro: mensagemDeErro(e) })));
     });
   }
   if (hasNativeBridge()) {

@@ -14,7 +14,7 @@ import { linhasSelecionadas, lineAtY, linhaVisivel } from './linhas-numeradas.js
 import { raizesDaJanela } from './conteudo-da-janela.js';
 import { linhaNoPonto } from './abrir-editor.js';
 import { rotuloAbrirNaLinha, rotuloDoBotao } from './rotulos-do-editor.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { flashErro } from './notas.js';
 import { registrarAcao, rodarAcao, acaoDisponivel } from './acoes.js';
 
@@ -74,8 +74,7 @@ const item = (rotulo, id, args, desativado = false) => ({
 });
 
 function revelar(path) {
-  Promise.resolve()
-    .then(() => invokeNative('kl_reveal_path', { path }))
+  chamar('kl_reveal_path', { path })
     .catch((e) => flashErro(mensagemDeErro(e)));
 }
 
@@ -172,8 +171,7 @@ export function buscarNaWeb(termo) {
     window.open(url, '_blank', 'noopener');
     return;
   }
-  Promise.resolve()
-    .then(() => invokeNative('kl_open_external', { url }))
+  chamar('kl_open_external', { url })
     .catch((e) => flashErro(tr('link.failed', { erro: mensagemDeErro(e) })));
 }
 
@@ -327,8 +325,7 @@ function aoTeclarNoMenu(e) {
 }
 
 function abrirPastaEmJanela(path) {
-  return Promise.resolve()
-    .then(() => invokeNative('kl_new_window', { paths: [path] }))
+  return chamar('kl_new_window', { paths: [path] })
     .catch((e) => flashErro(mensagemDeErro(e)));
 }
 

@@ -5,11 +5,10 @@ import { tr } from './i18n.js';
 import { wrapOn, imagesOn, setWrap, setImages } from './preferencias.js';
 import { registrarAcao, rodarAcao } from './acoes.js';
 import { flashErro } from './notas.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro, ouvirNativo } from './ponte.js';
 
 function novaJanelaVazia() {
-  return Promise.resolve()
-    .then(() => invokeNative('kl_new_window', { paths: [] }))
+  return chamar('kl_new_window', { paths: [] })
     .catch((e) => flashErro(tr('window.failed', { erro: mensagemDeErro(e) })));
 }
 
@@ -25,8 +24,7 @@ export function setupAcoesDoMenu() {
   // The host answers this item itself; the entry stays for a page that is
   // asked to run it: the preferences window, whose updates section checks.
   registrarAcao('check-updates', () =>
-    Promise.resolve()
-      .then(() => invokeNative('kl_open_prefs_window', { cat: 'atualizacoes' }))
+    chamar('kl_open_prefs_window', { cat: 'atualizacoes' })
       .catch(() => {}),
   );
   registrarAcao('about', nada);
@@ -55,7 +53,7 @@ export function setupNativeMenu() {
 export async function drainPendingAction() {
   if (!hasNativeBridge()) return;
   try {
-    await rodarAcaoDoMenu(await invokeNative('kl_take_pending_action'));
+    await rodarAcaoDoMenu(await chamar('kl_take_pending_action'));
   } catch {
     // nothing to run
   }

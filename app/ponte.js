@@ -16,20 +16,19 @@ export function hasNativeBridge() {
   return !!v && !!v.core && typeof v.core.invoke === 'function';
 }
 
-// Deliberately unchecked: without the framework this throws at once. Callers
-// that need a rejection in every case call it inside a promise continuation.
-export function invokeNative(cmd, args) {
-  return window.__VITRAL__.core.invoke(cmd, args);
+// The one call to the host: it always answers with a promise, even when the
+// bridge is missing and the call throws at once, and a refusal always
+// arrives as an ErroDaPonte, whatever form the command gave it.
+export function chamar(cmd, args) {
+  return new Promise((resolve) => resolve(window.__VITRAL__.core.invoke(cmd, args))).catch((e) => {
+    throw erroDaPonte(e);
+  });
 }
 
 // kl_log must never leave a rejection unhandled: the load-time recorder would
 // answer it with another kl_log.
 export function logar(level, message) {
-  try {
-    Promise.resolve(invokeNative('kl_log', { level, message })).catch(() => {});
-  } catch {
-    // no bridge to log through
-  }
+  chamar('kl_log', { level, message }).catch(() => {});
 }
 
 export function rotuloDaJanela() {
@@ -78,9 +77,7 @@ export function buildInfo() {
   // This build's host answers the channel "site"; any failure means the same.
   if (!promessaDaBuild) {
     promessaDaBuild = hasNativeBridge()
-      ? Promise.resolve()
-          .then(() => invokeNative('kl_build_info'))
-          .then(
+      ? chamar('kl_build_info').then(
             (info) => ({ ...(info && typeof info === 'object' ? info : {}), canal: 'site' }),
             () => ({ canal: 'site' }),
           )
@@ -96,24 +93,66 @@ export function canalDaBuild() {
 // ---------------------------------------------------------------------------
 // Error values
 
-export function codigoDeErro(e) {
-  return e !== null && typeof e === 'object' && typeof e.codigo === 'string' ? e.codigo : null;
+// The host refuses in four forms: a plain text; a reading error
+// {codigo, mensagem, pasta}; a tagged error {tipo, ...} whose text, when it
+// has one, is in msg or motivo; and the framework's argument error, a text
+// naming the argument. The page sees one: `tipo` says what went wrong,
+// `mensagem` is the words to show (the host's own, else the kind), `campos`
+// holds whatever else the host sent.
+export class ErroDaPonte extends Error {
+  constructor(tipo, mensagem, campos) {
+    super(mensagem);
+    this.name = 'ErroDaPonte';
+    this.tipo = tipo;
+    this.mensagem = mensagem;
+    this.campos = Object.freeze(campos);
+  }
 }
 
-export function mensagemDeErro(e) {
-  const codigo = codigoDeErro(e);
-  if (codigo !== null) return typeof e.mensagem === 'string' ? e.mensagem : codigo;
+const ERRO_DE_ARGUMENTO = /^invalid args `([^`]*)` for command `/;
+
+function semChaves(objeto, chaves) {
+  const r = {};
+  for (const [k, v] of Object.entries(objeto)) if (!chaves.includes(k)) r[k] = v;
+  return r;
+}
+
+// Any rejection, the host's or the page's own, in the one form.
+export function erroDaPonte(e) {
+  if (e instanceof ErroDaPonte) return e;
+  if (e === undefined) return new ErroDaPonte('sem_resposta', String(e), {});
+  if (typeof e === 'string') {
+    const argumento = ERRO_DE_ARGUMENTO.exec(e);
+    return argumento ? new ErroDaPonte('argumentos', e, { argumento: argumento[1] }) : new ErroDaPonte('texto', e, {});
+  }
   if (e !== null && typeof e === 'object') {
-    if (e.message !== undefined && e.message !== null) return String(e.message);
-    if (e.msg !== undefined && e.msg !== null) return String(e.msg);
-    // A tagged error without a text still tells more as JSON than as
+    if (typeof e.codigo === 'string') {
+      return new ErroDaPonte(e.codigo, typeof e.mensagem === 'string' ? e.mensagem : e.codigo, semChaves(e, ['codigo', 'mensagem']));
+    }
+    if (typeof e.tipo === 'string' && !(e instanceof Error)) {
+      const texto = typeof e.msg === 'string' ? e.msg : typeof e.motivo === 'string' ? e.motivo : e.tipo;
+      return new ErroDaPonte(e.tipo, texto, semChaves(e, ['tipo']));
+    }
+    if (e.message !== undefined && e.message !== null) return new ErroDaPonte('pagina', String(e.message), {});
+    if (e.msg !== undefined && e.msg !== null) return new ErroDaPonte('pagina', String(e.msg), {});
+    // An object without a text still tells more as JSON than as
     // "[object Object]".
     try {
       const json = JSON.stringify(e);
-      if (typeof json === 'string') return json;
+      if (typeof json === 'string') return new ErroDaPonte('pagina', json, {});
     } catch {
       // fall through to plain conversion
     }
   }
-  return String(e);
+  return new ErroDaPonte('pagina', String(e), {});
+}
+
+// One field the host sent with a refusal; read by name here, so that a test
+// can check every name the page reads against what the host sends.
+export function campoDoErro(e, nome) {
+  return erroDaPonte(e).campos[nome];
+}
+
+export function mensagemDeErro(e) {
+  return erroDaPonte(e).mensagem;
 }

@@ -6,7 +6,7 @@
 
 import { KL_KEYS, PREFS_DO_HOST } from './keys.js';
 import { tr } from './i18n.js';
-import { emit, hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { emit, hasNativeBridge, chamar, mensagemDeErro } from './ponte.js';
 import { flashErro, flashNote } from './notas.js';
 
 export const WRAP_KEY = KL_KEYS.WRAP;
@@ -115,7 +115,7 @@ function interruptorDoHost({ padrao, comando, recusa }) {
     doHost: true,
     padrao,
     valido: (v) => !!v,
-    gravarNoHost: (v) => invokeNative(comando, { valor: v }),
+    gravarNoHost: (v) => chamar(comando, { valor: v }),
     ...(recusa ? { textoDaRecusa: (erro) => tr(recusa, { erro }) } : {}),
   });
 }
@@ -144,7 +144,7 @@ const doEditor = Object.freeze({
   },
   // Only the id goes: the host resolves it among the editors it knows.
   gravarNoHost: (v) =>
-    invokeNative('kl_set_editor_prefs', {
+    chamar('kl_set_editor_prefs', {
       editor_id: v.editor ? v.editor.id : null,
       editor_perguntar: v.perguntar,
       abrir_projeto: v.projeto,

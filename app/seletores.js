@@ -5,13 +5,13 @@ import { pastaDoCaminho } from './caminhos.js';
 import { activeTab, EVENTOS, pedir } from './estado.js';
 import { abrirCaminhos, ingestFiles } from './ganchos.js';
 import { flashErro } from './notas.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro } from './ponte.js';
 import { registrarAcao } from './acoes.js';
 
 export async function openViaNative() {
   let escolhidos;
   try {
-    escolhidos = await invokeNative('kl_pick_files', { blocked: [...EXT_BINARIAS] });
+    escolhidos = await chamar('kl_pick_files', { blocked: [...EXT_BINARIAS] });
   } catch (e) {
     pedir(EVENTOS.mostrarErroDeAbertura, { mensagem: mensagemDeErro(e) });
     return;
@@ -42,7 +42,7 @@ export async function openViaPicker() {
 // host starts it in `inicial` only when that folder is readable here, else
 // in the home folder.
 async function pedirAoHost(inicial) {
-  const pasta = await invokeNative('kl_pick_folder', { inicial: typeof inicial === 'string' && inicial !== '' ? inicial : null });
+  const pasta = await chamar('kl_pick_folder', { inicial: typeof inicial === 'string' && inicial !== '' ? inicial : null });
   return typeof pasta === 'string' && pasta !== '' ? pasta : null;
 }
 

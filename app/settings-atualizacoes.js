@@ -6,7 +6,7 @@
 import { KL_KEYS, PREFS_DO_HOST } from './keys.js';
 import { tr, I18N_NUM } from './i18n.js';
 import { flashErro } from './notas.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { textoDaUltimaVerificacao } from './atualizacao-regras.js';
 import { lerPref, gravarPref, aoMudarPref, espelharPrefDoHost } from './preferencias.js';
 import { sincronizarCategorias } from './categorias-de-prefs.js';
@@ -82,7 +82,7 @@ export function linhasDeAtualizacao() {
 
 async function chamarComNota(comando, args, formatar) {
   try {
-    return await invokeNative(comando, args);
+    return await chamar(comando, args);
   } catch (e) {
     flashErro(formatar(mensagemDeErro(e)));
     return undefined;
@@ -91,8 +91,7 @@ async function chamarComNota(comando, args, formatar) {
 
 export function verificarAtualizacao() {
   if (!hasNativeBridge()) return Promise.resolve();
-  return Promise.resolve()
-    .then(() => invokeNative('kl_update_check'))
+  return chamar('kl_update_check')
     .catch(() => {});
 }
 
@@ -216,7 +215,7 @@ export async function hidratarAtualizacoes() {
   await ouvirNativo('kl://update', (ev) => aplicarEstadoAtualizacao(ev ? ev.payload : null), false);
   let lido = null;
   try {
-    lido = await invokeNative('kl_update_state');
+    lido = await chamar('kl_update_state');
   } catch {
     lido = null;
   }

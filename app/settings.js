@@ -21,7 +21,7 @@ import {
   espelharPrefDoHost,
   PREFERENCIAS_DA_PAGINA,
 } from './preferencias.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro, ouvirNativo } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { CHAVES_DA_IMPRESSAO, lerPreferenciasDeImpressao, lerMargem, lerPapel, lerOrientacao } from './impressao.js';
 import { THUMBS } from './miniaturas.js';
 import { linhasDeAtualizacao, setupSecaoDeAtualizacoes, hidratarAtualizacoes } from './settings-atualizacoes.js';
@@ -46,7 +46,7 @@ export async function hidratarQuitOnLastClose() {
     interruptoresNaResposta('propria').map(async (p) => {
       let v;
       try {
-        v = await invokeNative(p.campo);
+        v = await chamar(p.campo);
       } catch {
         v = undefined;
       }
@@ -60,7 +60,7 @@ export async function hidratarQuitOnLastClose() {
 export async function hidratarSystemPrefs() {
   if (hasNativeBridge()) {
     try {
-      const p = await invokeNative('kl_get_system_prefs');
+      const p = await chamar('kl_get_system_prefs');
       const v = p !== null && typeof p === 'object' ? p : {};
       for (const d of interruptoresNaResposta('sistema')) espelharPrefDoHost(d.chave, v[d.campo] === true);
       espelharEditorPrefs(v);
@@ -361,15 +361,14 @@ function fecharJanelaDePrefs() {
   // A margin typed and not confirmed is written as leaving the field would.
   const foco = document.activeElement;
   if (foco && foco !== document.body && typeof foco.blur === 'function') foco.blur();
-  return Promise.resolve()
-    .then(() => invokeNative('kl_close_window'))
+  return chamar('kl_close_window')
     .catch((e) => flashErro(mensagemDeErro(e)));
 }
 
 export async function toggleSettings() {
   if (MODO_PREFS || !hasNativeBridge()) return;
   try {
-    await invokeNative('kl_open_prefs_window', {});
+    await chamar('kl_open_prefs_window', {});
   } catch (e) {
     flashErro(mensagemDeErro(e));
   }
@@ -574,7 +573,7 @@ export function setupPainelDePrefs() {
 
 async function hidratarVersao() {
   try {
-    const v = await invokeNative('kl_version');
+    const v = await chamar('kl_version');
     const alvo = document.getElementById('appVersion');
     if (typeof v === 'string' && alvo) {
       alvo.textContent = v;

@@ -8,7 +8,7 @@
 
 import { tr } from './i18n.js';
 import { tabbar } from './dom.js';
-import { invokeNative, hasNativeBridge, mensagemDeErro } from './ponte.js';
+import { chamar, hasNativeBridge, mensagemDeErro } from './ponte.js';
 import { tabs, activeTab, edicaoSuja, desenharAbas } from './estado.js';
 import { activateTab } from './ganchos.js';
 import { flashNote, flashErro } from './notas.js';
@@ -86,7 +86,7 @@ export async function moveTabToNewWindow() {
     return;
   }
   try {
-    await invokeNative('kl_new_window', { paths: [tab.path] });
+    await chamar('kl_new_window', { paths: [tab.path] });
   } catch (e) {
     falhaDeJanela(e);
     return;
@@ -129,8 +129,7 @@ function sondar(d, e) {
   if (d.sondaEm && agora - d.sondaEm < DRAG_SONDA_MS) return;
   d.sondaEm = agora;
   const seq = ++d.sondaSeq;
-  Promise.resolve()
-    .then(() => invokeNative('kl_window_at', { x: e.screenX, y: e.screenY }))
+  chamar('kl_window_at', { x: e.screenX, y: e.screenY })
     .then(
       (r) => {
         // A late answer must not overwrite a newer one, nor touch a drag that ended.
@@ -196,7 +195,7 @@ async function aoSoltar(e) {
     // The last probe may be 100 ms old, and over a window stacked on this
     // one the pointer never leaves this window: the release point decides.
     try {
-      const r = await invokeNative('kl_window_at', { x: e.screenX, y: e.screenY });
+      const r = await chamar('kl_window_at', { x: e.screenX, y: e.screenY });
       alvo = typeof r === 'string' ? r : null;
     } catch {
       alvo = null;
@@ -210,7 +209,7 @@ async function aoSoltar(e) {
   }
   if (destino === 'janela') {
     try {
-      await invokeNative('kl_send_to_window', { label: alvo, paths: [tab.path] });
+      await chamar('kl_send_to_window', { label: alvo, paths: [tab.path] });
     } catch (err) {
       falhaDeJanela(err);
       return;

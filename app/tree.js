@@ -11,7 +11,7 @@ import { extOf, classify, EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js'
 import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS, desenharAbas, atender } from './estado.js';
 import { ingestPath } from './ganchos.js';
 import { lerPref, gravarPref, aoMudarPref } from './preferencias.js';
-import { hasNativeBridge, invokeNative, mensagemDeErro } from './ponte.js';
+import { hasNativeBridge, chamar, mensagemDeErro } from './ponte.js';
 import { nomeDaPasta, pastaContem } from './caminhos.js';
 import { flashErro } from './notas.js';
 import { escalar } from './relogios.js';
@@ -246,7 +246,7 @@ async function lerPasta(no) {
   no.loading = true;
   renderTree();
   try {
-    const r = await invokeNative('kl_read_dir', { path: no.path });
+    const r = await chamar('kl_read_dir', { path: no.path });
     const entradas = (Array.isArray(r) ? r : []).filter(treeAceita);
     reconstruirFilhos(no, entradas);
     if (no.shown === 0) no.shown = loteInicial();
@@ -326,7 +326,7 @@ export async function sondarArvore() {
     for (const no of alvosDaSondagem()) {
       let entradas;
       try {
-        const r = await invokeNative('kl_read_dir', { path: no.path });
+        const r = await chamar('kl_read_dir', { path: no.path });
         entradas = (Array.isArray(r) ? r : []).filter(treeAceita);
       } catch (e) {
         if (!no.erro) {

@@ -14,12 +14,16 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <variant>
 
 #include "atualizacao/estado.hpp"
 #include "chamador.hpp"
+#include "comandos_do_editor/comandos.hpp"
 #include "despacho/erros.hpp"
 #include "editor/descoberta.hpp"
 #include "entregador_falso.hpp"
+#include "escrita/erro.hpp"
 #include "escrita/estado.hpp"
 #include "escrita/salvar_como.hpp"
 #include "framework/mensagem.hpp"
@@ -28,6 +32,7 @@
 #include "janelas/filas.hpp"
 #include "menu/menu.hpp"
 #include "lib/tabela_de_comandos.hpp"
+#include "marcas/erro.hpp"
 #include "prefs/prefs.hpp"
 
 namespace {
@@ -57,6 +62,30 @@ void sem_horarios(Json& j) {
     }
   } else if (j.is_array()) {
     for (auto& v : j) sem_horarios(v);
+  }
+}
+
+// Every kind of a tagged error family as the page receives it, each field
+// present: a kind no command above happens to give is still recorded, so the
+// page's reading of its fields is checked against what the host sends.
+template <typename Familia, std::size_t... I>
+void cada_tipo(std::vector<std::string>& linhas, const std::string& nome, std::index_sequence<I...>) {
+  (linhas.push_back(nome + " -> erro " +
+                    framework::json_texto(despacho::json(marcado(Familia(std::in_place_index<I>))))),
+   ...);
+}
+
+template <typename Familia>
+void cada_tipo(std::vector<std::string>& linhas, const std::string& nome) {
+  cada_tipo<Familia>(linhas, nome, std::make_index_sequence<std::variant_size_v<Familia>>{});
+}
+
+void cada_tipo_do_editor(std::vector<std::string>& linhas) {
+  using T = editor::ErroEditor::Tipo;
+  for (int i = 0; i <= static_cast<int>(T::Outro); ++i) {
+    const editor::ErroEditor e{static_cast<T>(i), "a", "b"};
+    linhas.push_back("editor::ErroEditor -> erro " +
+                     framework::json_texto(despacho::json(comandos_do_editor::marcado(e))));
   }
 }
 
@@ -403,6 +432,9 @@ TEST_F(Respostas, EveryCommandAnswersAsRecorded) {
     linhas.push_back(linha({c.nome.data(), ""}));
     linhas.push_back(nome + " interrompido -> erro " + framework::json_texto(erro_de_interrupcao_de(c)));
   }
+  cada_tipo<escrita::ErroEscrita>(linhas, "escrita::ErroEscrita");
+  cada_tipo<marcas::ErroMarcas>(linhas, "marcas::ErroMarcas");
+  cada_tipo_do_editor(linhas);
   // In the unreadable-arguments lines the argument text is long: only its
   // start is kept.
   for (std::string& l : linhas) substituir(l, deep, "[…]");

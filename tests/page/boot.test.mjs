@@ -149,9 +149,11 @@ test('boot with the bridge: recent menu, pending action, window shown, mark set 
   ]);
   assert.deepEqual(Object.keys(window.__klBoot), ['fim', 'vitral', 'core', 'event']);
   const comandos = ponte.comandos();
-  // The host's Recent menu starts empty at every process start.
-  assert.deepEqual(comandos.slice(0, 2), ['kl_set_recent_files', 'kl_take_pending_action']);
-  assert.deepEqual(ponte.chamadas[0].args, { paths: [] });
+  // The host's Recent menu starts empty at every process start. The edit
+  // mode's read of the host's switches, which changes nothing, may go first.
+  const semLeitura = ponte.chamadas.filter((c) => c.cmd !== 'kl_get_system_prefs');
+  assert.deepEqual(semLeitura.slice(0, 2).map((c) => c.cmd), ['kl_set_recent_files', 'kl_take_pending_action']);
+  assert.deepEqual(semLeitura[0].args, { paths: [] });
   assert.equal(comandos.filter((c) => c === 'kl_show_window').length, 1);
   assert.ok(comandos.indexOf('kl_take_open_refusals') < comandos.indexOf('kl_show_window'));
   const log = ponte.chamadas.find((c) => c.cmd === 'kl_log');

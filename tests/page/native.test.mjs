@@ -12,7 +12,7 @@ await ligarFuncionalidades(['atalhos',
 ]);
 const { textoDasRecusas, drainPendingFiles, setupOpenWith, NOMES_NA_NOTA } = await import(urlDoModulo('fila-de-abertura.js'));
 const { drainPendingAction } = await import(urlDoModulo('menu-nativo.js'));
-const { mensagemDeErro, codigoDeErro, ouvirNativo, rotuloDaJanela, invokeNative, hasNativeBridge, buildInfo, canalDaBuild } =
+const { mensagemDeErro, erroDaPonte, ErroDaPonte, ouvirNativo, rotuloDaJanela, chamar, hasNativeBridge, buildInfo, canalDaBuild } =
   await import(urlDoModulo('ponte.js'));
 
 const nota = () => document.getElementById('klNote');
@@ -68,34 +68,42 @@ test('refusal note: one sentence per group, not-found first, names cut after thr
   }
 });
 
-test('error values: the reading error by its code, everything else by its text', () => {
+test('error values: one kind, one text and the other fields, whatever form the refusal took', () => {
   const erro = new Error('quebrou');
+  const argumento = 'invalid args `path` for command `kl_stat`: invalid type: integer `1`, expected a string';
   const casos = [
-    [{ codigo: 'io', mensagem: 'M', pasta: null }, 'io', 'M'],
-    [{ codigo: 'io' }, 'io', 'io'],
-    [{ codigo: 'cerca', mensagem: 'fora do alcance' }, 'cerca', 'fora do alcance'],
-    ['Command kl_x not found', null, 'Command kl_x not found'],
-    [{ tipo: 'Io', msg: 'disco cheio' }, null, 'disco cheio'],
-    [erro, null, 'quebrou'],
-    [{ codigo: 5, message: 'x' }, null, 'x'],
-    [{ tipo: 'Negado' }, null, '{"tipo":"Negado"}'],
-    [42, null, '42'],
+    [{ codigo: 'io', mensagem: 'M', pasta: null }, 'io', 'M', { pasta: null }],
+    [{ codigo: 'io' }, 'io', 'io', {}],
+    [{ codigo: 'cerca', mensagem: 'fora do alcance' }, 'cerca', 'fora do alcance', {}],
+    ['Command kl_x not found', 'texto', 'Command kl_x not found', {}],
+    [argumento, 'argumentos', argumento, { argumento: 'path' }],
+    [{ tipo: 'Io', msg: 'disco cheio' }, 'Io', 'disco cheio', { msg: 'disco cheio' }],
+    [{ tipo: 'teto', motivo: '9 marcas' }, 'teto', '9 marcas', { motivo: '9 marcas' }],
+    [{ tipo: 'ja_em_edicao', label: 'w2' }, 'ja_em_edicao', 'ja_em_edicao', { label: 'w2' }],
+    [erro, 'pagina', 'quebrou', {}],
+    [{ codigo: 5, message: 'x' }, 'pagina', 'x', {}],
+    [{ nada: 1 }, 'pagina', '{"nada":1}', {}],
+    [42, 'pagina', '42', {}],
+    [undefined, 'sem_resposta', 'undefined', {}],
   ];
-  for (const [valor, codigo, mensagem] of casos) {
-    assert.equal(codigoDeErro(valor), codigo, JSON.stringify(valor));
+  for (const [valor, tipo, mensagem, campos] of casos) {
+    const e = erroDaPonte(valor);
+    assert.ok(e instanceof ErroDaPonte);
+    assert.deepEqual([e.tipo, e.mensagem, { ...e.campos }], [tipo, mensagem, campos], JSON.stringify(valor));
     assert.equal(mensagemDeErro(valor), mensagem, JSON.stringify(valor));
+    assert.equal(erroDaPonte(e), e);
   }
 });
 
-test('the bridge is there only with a callable command part; invokeNative does not hide its absence', () => {
+test('the bridge is there only with a callable command part; a call without it rejects', async () => {
   window.__VITRAL__ = undefined;
   assert.equal(hasNativeBridge(), false);
-  assert.throws(() => invokeNative('kl_log', {}));
+  await assert.rejects(chamar('kl_log', {}), (e) => e instanceof ErroDaPonte && e.tipo === 'pagina');
   window.__VITRAL__ = { core: {} };
   assert.equal(hasNativeBridge(), false);
   const ponte = instalarPonte({ kl_version: '1.68.0' });
   assert.equal(hasNativeBridge(), true);
-  return invokeNative('kl_version').then((v) => {
+  return chamar('kl_version').then((v) => {
     assert.equal(v, '1.68.0');
     assert.deepEqual(ponte.comandos(), ['kl_version']);
   });
@@ -201,7 +209,8 @@ test('a failing take of the files shows the error screen, still paints, and leav
   let pinturas = 0;
   await drainPendingFiles({ aoPintar: () => pinturas++ });
   assert.equal(pinturas, 1);
-  assert.deepEqual(ponte.comandos(), ['kl_take_pending_files']);
+  // The window's contents, reported as the screen changes, may go meanwhile.
+  assert.deepEqual(ponte.comandos().filter((c) => c !== 'kl_set_window_contents'), ['kl_take_pending_files']);
   const tela = document.querySelector('#shell .state');
   assert.equal(tela.querySelector('h2').textContent, 'Não consegui abrir');
   assert.equal(
