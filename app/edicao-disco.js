@@ -10,6 +10,7 @@ import {
   definirTexto,
   invalidarRenderCache,
   perdaDeDecode,
+  aplicarFatosDoDisco,
   shortNameOf,
   textoDoEditor,
   publicar,
@@ -19,7 +20,7 @@ import {
 } from './estado.js';
 import { showFile, activateTabById } from './ganchos.js';
 import { rodarAcao } from './acoes.js';
-import { aplicarMetaDoDisco } from './resposta-de-leitura.js';
+import { fatosDaLeitura } from './resposta-de-leitura.js';
 import { mensagemDeErro } from './ponte.js';
 import { flashNote, flashErro } from './notas.js';
 import { semearMarcas, trocaDoMiolo } from './edicao-editor.js';
@@ -36,8 +37,7 @@ export function recargaComEditor(tab, payload) {
   if (!ed.dirty) return aplicarDisco(tab, payload, false);
   // The hash stays the save's base: it is what makes the host refuse with a
   // conflict instead of writing over the outside version.
-  if (Object.hasOwn(payload, 'modified')) tab.lastModified = payload.modified;
-  if (Object.hasOwn(payload, 'size')) tab.size = payload.size;
+  aplicarFatosDoDisco(tab, fatosDaLeitura(payload), ['lastModified', 'size']);
   const hash = typeof payload.hash === 'string' ? payload.hash : null;
   if (!tab.conflito || tab.conflito.hash !== hash) {
     tab.conflito = { modified: payload.modified, size: payload.size, hash, rascunho: false, dispensado: false };
@@ -49,10 +49,7 @@ export function recargaComEditor(tab, payload) {
 function aplicarDisco(tab, p, historico) {
   const ed = tab.editor;
   const antigo = tab.text;
-  if (Object.hasOwn(p, 'modified')) tab.lastModified = p.modified;
-  if (Object.hasOwn(p, 'size')) tab.size = p.size;
-  if (Object.hasOwn(p, 'encoding')) tab.encoding = p.encoding;
-  aplicarMetaDoDisco(tab, p);
+  aplicarFatosDoDisco(tab, fatosDaLeitura(p));
   tab.decodePerda = perdaDeDecode(p.decode_perda, p.text);
   tab.conflito = null;
   const atual = ed.view.state.doc.toString();

@@ -7,6 +7,7 @@ import {
   tabs,
   activeTab,
   definirTexto,
+  aplicarFatosDoDisco,
   shortNameOf,
   publicar,
   EVENTOS,
@@ -101,21 +102,17 @@ export async function salvar(tab, opcoes = {}) {
   }
   const antigo = t.text;
   definirTexto(t, texto);
-  t.hash = r.hash;
-  t.lastModified = r.modified;
-  t.size = r.size;
+  const fatos = { hash: r.hash, lastModified: r.modified, size: r.size };
+  if (enviadas.recriar) Object.assign(fatos, { encoding: formato.encoding, bom: formato.bom });
+  const codificacao = Object.hasOwn(fatos, 'encoding') ? fatos.encoding : t.encoding;
+  if (enviadas.salvar_como_utf8 && typeof codificacao === 'string' && codificacao !== '' && codificacao !== 'UTF-8') {
+    Object.assign(fatos, { encoding: 'UTF-8', bom: false });
+  }
+  aplicarFatosDoDisco(t, fatos);
   t.decodePerda = false;
   t.conflito = null;
   t.sondaParada = false;
-  if (enviadas.recriar) {
-    t.encoding = formato.encoding;
-    t.bom = formato.bom;
-  }
   sincronizarBanner(t);
-  if (enviadas.salvar_como_utf8 && typeof t.encoding === 'string' && t.encoding !== '' && t.encoding !== 'UTF-8') {
-    t.encoding = 'UTF-8';
-    t.bom = false;
-  }
   if (t.editor === ed) {
     ed.docSalvo = state.doc;
     ed.rasc.gravado = false;
@@ -240,23 +237,22 @@ export async function salvarEm(tab, opcoes = {}) {
   // A draft write of the old path still travelling decides nothing now.
   ed.rasc.gravado = false;
   ed.rasc.seq += 1;
-  t.path = r.path;
   const nome = r.path.slice(Math.max(r.path.lastIndexOf('/'), r.path.lastIndexOf('\\')) + 1);
   if (nome !== '') t.name = nome;
   definirTexto(t, texto);
-  t.hash = r.hash;
-  t.lastModified = r.modified;
-  t.size = r.size;
-  t.escritaNegada = false;
-  t.sensivel = r.sensivel === true;
+  aplicarFatosDoDisco(t, {
+    path: r.path,
+    hash: r.hash,
+    lastModified: r.modified,
+    size: r.size,
+    escritaNegada: false,
+    sensivel: r.sensivel,
+    ...(utf8 ? { encoding: 'UTF-8', bom: false } : {}),
+  });
   ed.semRascunho = t.sensivel;
   t.decodePerda = false;
   t.sondaParada = false;
   t.conflito = null;
-  if (utf8) {
-    t.encoding = 'UTF-8';
-    t.bom = false;
-  }
   ed.docSalvo = state.doc;
   aoMudar(t, ed.view.state);
   if (mostrada(t)) publicarDocumentoMudou();

@@ -400,7 +400,36 @@ export function novaAba({ name, text, kind, lang, badge, preview = null, decodeP
   });
 }
 
-export const CAMPOS_DA_META = ['path', 'lastModified', 'size', 'encoding', 'hash', 'repoRoot', 'bom', 'eol', 'eolContagem'];
+// What the disk says of a tab's file, by the tab's names. A read, a reload
+// and a save each learn some of these; the one place they are written is
+// aplicarFatosDoDisco, so a fact kept by one road and forgotten by another
+// cannot leave the tab's record disagreeing with itself.
+const FATOS_DO_DISCO = Object.freeze([
+  'path',
+  'lastModified',
+  'size',
+  'encoding',
+  'hash',
+  'repoRoot',
+  'bom',
+  'eol',
+  'eolContagem',
+  'escritaNegada',
+  'sensivel',
+]);
+// The host may leave these out or send anything: only true sets them.
+const FATOS_BOOLEANOS = new Set(['escritaNegada', 'sensivel']);
+
+// Each fact the answer has is written; one it leaves out keeps its value.
+// `so`: only these facts, for a road that must keep the others (a dirty
+// buffer keeps the hash its save is based on).
+export function aplicarFatosDoDisco(tab, fatos, so = FATOS_DO_DISCO) {
+  if (!tab || fatos === null || typeof fatos !== 'object') return;
+  for (const campo of FATOS_DO_DISCO) {
+    if (!so.includes(campo) || !Object.hasOwn(fatos, campo)) continue;
+    tab[campo] = FATOS_BOOLEANOS.has(campo) ? fatos[campo] === true : fatos[campo];
+  }
+}
 
 // The start screen as the page shows it, to go back to when the last
 // document closes. Copied after the page is translated, so that going back

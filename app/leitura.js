@@ -18,6 +18,7 @@ import {
   shortNameOf,
   definirTexto,
   perdaDeDecode,
+  aplicarFatosDoDisco,
   publicar,
   ouvir,
   EVENTOS,
@@ -29,7 +30,7 @@ import { textoRetido, podeDescartar, recargaRetida } from './guardas-do-texto.js
 import { limparImgCache } from './documento-imagens.js';
 import { linhaVisivel, lineAtY } from './linhas-numeradas.js';
 import { fitPreviewFrame } from './preview.js';
-import { payloadDeArquivo, metaDoPayload, aplicarMetaDoDisco } from './resposta-de-leitura.js';
+import { payloadDeArquivo, metaDoPayload, fatosDaLeitura } from './resposta-de-leitura.js';
 import { KL_KEYS } from './keys.js';
 import { lerPref } from './preferencias.js';
 import { flashNote, flashErro } from './notas.js';
@@ -452,8 +453,7 @@ export async function reloadTabByPath(tab, forcado) {
     if (p.hash !== undefined && p.hash !== null && p.hash === tab.hash) {
       // Same bytes under a new time: remember the time so the next tick
       // does not read again, and render nothing.
-      tab.lastModified = p.modified;
-      if (Object.hasOwn(p, 'size')) tab.size = p.size;
+      aplicarFatosDoDisco(tab, { ...fatosDaLeitura(p), lastModified: p.modified }, ['lastModified', 'size']);
       return false;
     }
     return applyReloadedText(tab, p);
@@ -474,15 +474,14 @@ export function applyReloadedText(tab, p) {
     tab.recargaAdiada = p;
     return false;
   }
-  tab.lastModified = p.modified;
-  if (Object.hasOwn(p, 'size')) tab.size = p.size;
-  aplicarMetaDoDisco(tab, p);
+  // The encoding too when the text is the same: a file written again in
+  // another encoding reads the same, and a save must write the new one.
+  aplicarFatosDoDisco(tab, { ...fatosDaLeitura(p), lastModified: p.modified });
   if (p.text === tab.text) return false;
 
   const antigo = typeof tab.text === 'string' ? tab.text : '';
   definirTexto(tab, p.text);
   tab.decodePerda = perdaDeDecode(p.decode_perda, p.text);
-  if (Object.hasOwn(p, 'encoding')) tab.encoding = p.encoding;
   publicar(EVENTOS.textoDaAbaMudou, { aba: tab, antes: antigo, depois: p.text });
   limparImgCache();
   if (tab !== currentDoc) return true;
