@@ -299,7 +299,8 @@ function extensaoDeMarcas() {
 function posicoesDasMarcas(tab, doc) {
   const n = doc.lines;
   const r = [];
-  for (const m of Array.isArray(tab.marks) ? tab.marks : []) {
+  // The marks' part is absent when the page runs without marks.
+  for (const m of Array.isArray(tab.marcas?.marks) ? tab.marcas.marks : []) {
     const anc = m && m.anchor;
     if (!anc || m.orphan === true || !(anc.line >= 1)) continue;
     const a = Math.min(anc.line, n);

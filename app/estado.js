@@ -317,22 +317,45 @@ export function mostrarNaTela({ aba = null, doc = null, preview = false, naoExib
   publicar(EVENTOS.documentoNaTela, { aba: activeTab, doc: currentDoc });
 }
 
-// The record every tab is: each field with its default, grouped by the part
-// of the page that writes it. The record is sealed, so a field set anywhere
-// without being declared here fails where it is set instead of living on as
-// one more undeclared piece of state.
+// A feature that keeps state of its own on each tab declares its part of the
+// record at set-up: a slot named for it, and a function that returns the
+// part's fields with their defaults. Every tab made after that holds the part
+// in that slot, sealed; the slot itself cannot be replaced. A field of a part
+// set on the record itself, or a field the part does not declare, fails where
+// it is set. Declaring a part again (the page wired again) replaces it.
+const partesDaAba = new Map();
+
+export function declararParteDaAba(slot, campos) {
+  if (typeof slot !== 'string' || slot === '') throw new Error('parte da aba sem nome');
+  if (typeof campos !== 'function') throw new Error(`parte da aba ${slot}: os campos vêm de uma função`);
+  if (Object.hasOwn(camposComuns(), slot)) throw new Error(`parte da aba ${slot}: o nome é de um campo comum`);
+  partesDaAba.set(slot, campos);
+}
+
+// The record every tab is: the fields the tabs and the reading road share,
+// each with its default, grouped by the part of the page that writes it, and
+// one slot per declared part. The record is sealed, so a field set anywhere
+// without being declared fails where it is set instead of living on as one
+// more undeclared piece of state.
 export function novaAba({ name, text, kind, lang, badge, preview = null, decodePerda = false }) {
   sequenciaDeAbas += 1;
-  return Object.seal({
-    id: sequenciaDeAbas,
+  const aba = { id: sequenciaDeAbas, ...camposComuns(), name, text, kind, lang, badge, preview, decodePerda };
+  for (const [slot, campos] of partesDaAba) {
+    Object.defineProperty(aba, slot, { value: Object.seal(campos()), enumerable: true, writable: false });
+  }
+  return Object.seal(aba);
+}
+
+function camposComuns() {
+  return {
     // What the file is and holds (the tabs, from the catalogue).
-    name,
-    text,
-    kind,
-    lang,
-    badge,
-    preview,
-    decodePerda,
+    name: null,
+    text: null,
+    kind: null,
+    lang: null,
+    badge: null,
+    preview: null,
+    decodePerda: false,
     // What the disk said of it at the last read (the reading road).
     path: null,
     lastModified: null,
@@ -375,29 +398,7 @@ export function novaAba({ name, text, kind, lang, badge, preview = null, decodeP
     ofertaRascunho: null,
     // The id of the edited tab a differences tab was made for.
     diffDe: null,
-    // Marks.
-    marks: [],
-    marksDocHash: null,
-    marcasCarregadas: null,
-    marksVersao: 0,
-    marksIndisponivel: false,
-    marksErro: null,
-    marksAviso: false,
-    marksCandidato: null,
-    marksRemovidas: [],
-    marksSemRegravar: false,
-    marksSalvando: 0,
-    marksRecarregar: false,
-    marksPath: null,
-    marksChave: null,
-    marcaSelecionada: null,
-    popoverMarca: null,
-    vistaJson: null,
-    adocaoAberta: false,
-    adocaoIgnorada: false,
-    regravarAberta: false,
-    regravarRespondido: false,
-  });
+  };
 }
 
 // What the disk says of a tab's file, by the tab's names. A read, a reload

@@ -403,7 +403,7 @@ async function falhouPeloTeto(tab) {
 
 export async function reloadTabByPath(tab, forcado) {
   if (!tab || !tab.path) return false;
-  if (tab.popoverMarca) return false;
+  if (tab.marcas?.popoverMarca) return false;
   if (tab.editor && tab.editor.salvando) return false;
   // One poll read per tab at a time: a tick that finds the previous one still
   // reading leaves it alone.
@@ -470,7 +470,7 @@ export function applyReloadedText(tab, p) {
   if (!tab || !payloadDeArquivo(p)) return false;
   const retida = recargaRetida(tab, p);
   if (retida !== undefined) return retida;
-  if (tab.popoverMarca) {
+  if (tab.marcas?.popoverMarca) {
     tab.recargaAdiada = p;
     return false;
   }

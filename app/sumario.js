@@ -52,7 +52,7 @@ export function isDrawerMode() {
 function perguntarMarcas() {
   const d = currentDoc;
   const ok = !!d && !!d.path && hasNativeBridge();
-  marcasDisponiveis = { disponivel: ok, comConteudo: ok && Array.isArray(d.marks) && d.marks.length > 0 };
+  marcasDisponiveis = { disponivel: ok, comConteudo: ok && Array.isArray(d.marcas?.marks) && d.marcas.marks.length > 0 };
 }
 
 function temAbaDeMarcas() {
