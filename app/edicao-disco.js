@@ -39,8 +39,8 @@ export function recargaComEditor(tab, payload) {
   // conflict instead of writing over the outside version.
   aplicarFatosDoDisco(tab, fatosDaLeitura(payload), ['lastModified', 'size']);
   const hash = typeof payload.hash === 'string' ? payload.hash : null;
-  if (!tab.conflito || tab.conflito.hash !== hash) {
-    tab.conflito = { modified: payload.modified, size: payload.size, hash, rascunho: false, dispensado: false };
+  if (!tab.edicao.conflito || tab.edicao.conflito.hash !== hash) {
+    tab.edicao.conflito = { modified: payload.modified, size: payload.size, hash, rascunho: false, dispensado: false };
     sincronizarBanner(tab);
   }
   return false;
@@ -51,7 +51,7 @@ function aplicarDisco(tab, p, historico) {
   const antigo = tab.text;
   aplicarFatosDoDisco(tab, fatosDaLeitura(p));
   tab.decodePerda = perdaDeDecode(p.decode_perda, p.text);
-  tab.conflito = null;
+  tab.edicao.conflito = null;
   const atual = ed.view.state.doc.toString();
   const novo = formaDoEditor(p.text);
   let mudou = false;
@@ -115,11 +115,12 @@ export async function abrirDiferencas(tab) {
     return false;
   }
   if (!tabs.includes(tab)) return false;
-  for (const velha of tabs.filter((t) => t.diffDe === tab.id)) await rodarAcao('close-tab', velha);
+  for (const velha of tabs.filter((t) => t.edicao.diffDe === tab.id)) await rodarAcao('close-tab', velha);
   await showFile(tr('edit.diff.tabName', { nome: shortNameOf(tab.name) }), d);
   const diff = activeTab;
   if (!diff || diff === tab) return false;
-  Object.assign(diff, { kind: 'code', lang: 'diff', badge: 'diff', preview: null, diffDe: tab.id });
+  Object.assign(diff, { kind: 'code', lang: 'diff', badge: 'diff', preview: null });
+  diff.edicao.diffDe = tab.id;
   invalidarRenderCache(diff);
   publicarDocumentoMudou();
   publicarListaDeAbas();
@@ -127,7 +128,7 @@ export async function abrirDiferencas(tab) {
 }
 
 export function rodapeDoDiff(d) {
-  if (!d || d.diffDe === undefined || d.diffDe === null) return '';
+  if (!d || d.edicao.diffDe === undefined || d.edicao.diffDe === null) return '';
   const e = escapeHtml;
   return (
     '<div class="diff-acoes" role="group" aria-label="' + e(tr('edit.diff.actions')) + '">' +
@@ -138,7 +139,7 @@ export function rodapeDoDiff(d) {
 
 export async function fecharDiff(d) {
   if (!d) return;
-  const fonte = tabs.find((t) => t.id === d.diffDe);
+  const fonte = tabs.find((t) => t.id === d.edicao.diffDe);
   await rodarAcao('close-tab', d);
   if (fonte && tabs.includes(fonte)) {
     activateTabById(fonte.id);

@@ -404,8 +404,8 @@ export function novoEstado(tab, c, ganchos) {
 }
 
 export function criarEditor(tab, ganchos) {
-  const g = tab.estadoGuardado && tab.estadoGuardado.texto === tab.text ? tab.estadoGuardado : null;
-  tab.estadoGuardado = null;
+  const g = tab.edicao.estadoGuardado && tab.edicao.estadoGuardado.texto === tab.text ? tab.edicao.estadoGuardado : null;
+  tab.edicao.estadoGuardado = null;
   const c = g ? g.c : novosSlots();
   const state = g ? g.state : novoEstado(tab, c, ganchos);
   const ed = {

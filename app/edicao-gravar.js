@@ -110,7 +110,7 @@ export async function salvar(tab, opcoes = {}) {
   }
   aplicarFatosDoDisco(t, fatos);
   t.decodePerda = false;
-  t.conflito = null;
+  t.edicao.conflito = null;
   t.sondaParada = false;
   sincronizarBanner(t);
   if (t.editor === ed) {
@@ -156,7 +156,7 @@ async function depoisDoErro(tab, err, opcoes) {
   }
   const tipo = tipoDoErro(err);
   if (tipo === 'conflito') {
-    tab.conflito = {
+    tab.edicao.conflito = {
       modified: err.modified,
       size: err.size,
       hash: typeof err.hash === 'string' ? err.hash : null,
@@ -173,7 +173,7 @@ async function depoisDoErro(tab, err, opcoes) {
 
 export async function sobrescreverDoDiff(d) {
   if (!d) return false;
-  const fonte = tabs.find((t) => t.id === d.diffDe);
+  const fonte = tabs.find((t) => t.id === d.edicao.diffDe);
   await fecharDiff(d);
   if (!fonte || !fonte.editor) return false;
   return salvar(fonte, { sobrescrever: true });
@@ -252,7 +252,7 @@ export async function salvarEm(tab, opcoes = {}) {
   ed.semRascunho = t.sensivel;
   t.decodePerda = false;
   t.sondaParada = false;
-  t.conflito = null;
+  t.edicao.conflito = null;
   ed.docSalvo = state.doc;
   aoMudar(t, ed.view.state);
   if (mostrada(t)) publicarDocumentoMudou();

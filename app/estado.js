@@ -387,17 +387,12 @@ function camposComuns() {
     // Folding and find.
     folds: null,
     _buscaFold: null,
-    // Edit mode and drafts. `editor` is the open editor, null outside edit
-    // mode: its `view` holds the buffer, `dirty` says the buffer differs
-    // from the saved text (estaEmEdicao, edicaoSuja, textoDoEditor).
+    // Edit mode, whose other fields are its part (`edicao`). `editor` is the
+    // open editor, null outside edit mode: its `view` holds the buffer,
+    // `dirty` says the buffer differs from the saved text (estaEmEdicao,
+    // edicaoSuja, textoDoEditor). Every feature reads it; edit mode alone
+    // sets it.
     editor: null,
-    entrandoEmEdicao: false,
-    estadoGuardado: null,
-    conflito: null,
-    ofertando: false,
-    ofertaRascunho: null,
-    // The id of the edited tab a differences tab was made for.
-    diffDe: null,
   };
 }
 

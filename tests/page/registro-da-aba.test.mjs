@@ -17,6 +17,8 @@ const aba = () => estado.novaAba({ name: 'b.txt', text: 'b', kind: 'text', lang:
 const PARTES = [
   ['marcas', 'marks', [], [{ id: 'm1' }]],
   ['marcas', 'popoverMarca', null, { id: 'm1' }],
+  ['edicao', 'conflito', null, { hash: 'h' }],
+  ['edicao', 'diffDe', null, 7],
 ];
 
 test('a part exists from its feature\'s set-up on, in its own slot, with its defaults', () => {
