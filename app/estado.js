@@ -246,8 +246,11 @@ export function stateHtml(icon, title, body) {
 
 export function definirTexto(tab, novo) {
   tab.text = novo;
-  tab.folds = null;
-  tab._buscaFold = null;
+  for (const [slot, { campos, comOTexto }] of partesDaAba) {
+    if (comOTexto.length === 0 || !Object.hasOwn(tab, slot)) continue;
+    const padroes = campos();
+    for (const campo of comOTexto) tab[slot][campo] = padroes[campo];
+  }
   invalidarRenderCache(tab);
 }
 
@@ -323,13 +326,19 @@ export function mostrarNaTela({ aba = null, doc = null, preview = false, naoExib
 // in that slot, sealed; the slot itself cannot be replaced. A field of a part
 // set on the record itself, or a field the part does not declare, fails where
 // it is set. Declaring a part again (the page wired again) replaces it.
+// `comOTexto`: the part's fields drawn from the tab's text, which go back to
+// their defaults when the text is replaced (definirTexto).
 const partesDaAba = new Map();
 
-export function declararParteDaAba(slot, campos) {
+export function declararParteDaAba(slot, campos, { comOTexto = [] } = {}) {
   if (typeof slot !== 'string' || slot === '') throw new Error('parte da aba sem nome');
   if (typeof campos !== 'function') throw new Error(`parte da aba ${slot}: os campos vêm de uma função`);
   if (Object.hasOwn(camposComuns(), slot)) throw new Error(`parte da aba ${slot}: o nome é de um campo comum`);
-  partesDaAba.set(slot, campos);
+  const padroes = campos();
+  for (const campo of comOTexto) {
+    if (!Object.hasOwn(padroes, campo)) throw new Error(`parte da aba ${slot}: ${campo} não é um dos seus campos`);
+  }
+  partesDaAba.set(slot, { campos, comOTexto });
 }
 
 // The record every tab is: the fields the tabs and the reading road share,
@@ -340,7 +349,7 @@ export function declararParteDaAba(slot, campos) {
 export function novaAba({ name, text, kind, lang, badge, preview = null, decodePerda = false }) {
   sequenciaDeAbas += 1;
   const aba = { id: sequenciaDeAbas, ...camposComuns(), name, text, kind, lang, badge, preview, decodePerda };
-  for (const [slot, campos] of partesDaAba) {
+  for (const [slot, { campos }] of partesDaAba) {
     Object.defineProperty(aba, slot, { value: Object.seal(campos()), enumerable: true, writable: false });
   }
   return Object.seal(aba);
@@ -384,9 +393,6 @@ function camposComuns() {
     abaDoPainel: null,
     vistaCodigo: false,
     cortes: null,
-    // Folding and find.
-    folds: null,
-    _buscaFold: null,
     // Edit mode, whose other fields are its part (`edicao`). `editor` is the
     // open editor, null outside edit mode: its `view` holds the buffer,
     // `dirty` says the buffer differs from the saved text (estaEmEdicao,

@@ -10,7 +10,7 @@ const estado = await import(urlDoModulo('estado.js'));
 // Importing the features declares nothing; their set-ups do.
 await import(urlDoModulo('montar-pagina.js'));
 const antes = estado.novaAba({ name: 'a.txt', text: 'a', kind: 'text', lang: null, badge: 'TXT' });
-await ligarFuncionalidades(['marcas', 'edicao', 'folding', 'leitura', 'abas', 'doc-view']);
+await ligarFuncionalidades(['marcas', 'edicao', 'folding', 'find', 'leitura', 'abas', 'doc-view']);
 const aba = () => estado.novaAba({ name: 'b.txt', text: 'b', kind: 'text', lang: null, badge: 'TXT' });
 
 // [slot, a field of the part, its default, a value its owner may set]
@@ -19,6 +19,8 @@ const PARTES = [
   ['marcas', 'popoverMarca', null, { id: 'm1' }],
   ['edicao', 'conflito', null, { hash: 'h' }],
   ['edicao', 'diffDe', null, 7],
+  ['dobras', 'folds', null, [3]],
+  ['busca', 'textoDobrado', null, { fonte: 'b', texto: 'b' }],
 ];
 
 test('a part exists from its feature\'s set-up on, in its own slot, with its defaults', () => {
@@ -42,6 +44,16 @@ test('a part\'s field is written through its slot only; on the record, unknown o
     tab[slot][campo] = valor;
     assert.equal(tab[slot][campo], valor, `${slot}.${campo}`);
   }
+});
+
+test('a new text puts back the defaults of the fields a part draws from it, and only those', () => {
+  const tab = aba();
+  tab.dobras.folds = [3];
+  tab.busca.textoDobrado = { fonte: 'b', texto: 'b' };
+  tab.marcas.marks = [{ id: 'm1' }];
+  estado.definirTexto(tab, 'b');
+  assert.deepEqual([tab.dobras.folds, tab.busca.textoDobrado, tab.marcas.marks], [null, null, [{ id: 'm1' }]]);
+  assert.throws(() => estado.declararParteDaAba('outra', () => ({ a: 1 }), { comOTexto: ['b'] }), /não é um dos seus campos/);
 });
 
 test('a part cannot take the name of a common field, and needs a function for its fields', () => {
