@@ -81,10 +81,10 @@ function textoDaNota(d) {
 // says how much of it, and that the file is no longer followed, for as long
 // as that lasts.
 function textoDoTeto(d) {
-  if (typeof d.acimaDoTeto !== 'number') return '';
+  if (typeof d.leitura?.acimaDoTeto !== 'number') return '';
   const linhas = countLines(typeof d.text === 'string' ? d.text : '');
   return tr(linhas === 1 ? 'doc.pastCeiling.l1' : 'doc.pastCeiling', {
-    mb: (d.acimaDoTeto / 1048576).toFixed(1),
+    mb: (d.leitura.acimaDoTeto / 1048576).toFixed(1),
     linhas: nf(linhas),
     tamanho: typeof d.size === 'number' ? fmtBytes(d.size) : '',
   });

@@ -377,14 +377,10 @@ function camposComuns() {
     eolContagem: null,
     escritaNegada: false,
     sensivel: false,
-    // Following the file on disk (the reading road).
+    // Following the file on disk, whose other fields are the reading road's
+    // part (`leitura`): the poll stopped after the file went missing. A save
+    // that wrote the file starts it again.
     sondaParada: false,
-    // The file's size while it lies past the read ceiling (the poll only
-    // asks for its size then), null otherwise.
-    acimaDoTeto: null,
-    _sondaEmCurso: false,
-    _leituraDoTexto: 0,
-    recargaAdiada: null,
     // How it is shown (the tabs and the document view).
     scrollTop: 0,
     previewOn: false,

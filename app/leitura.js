@@ -19,6 +19,7 @@ import {
   definirTexto,
   perdaDeDecode,
   aplicarFatosDoDisco,
+  declararParteDaAba,
   publicar,
   ouvir,
   EVENTOS,
@@ -141,8 +142,8 @@ export function showNotViewable(path) {
 let sequenciaDeLeituras = 0;
 
 function leituraMaisNova(tab, n) {
-  if (n < (tab._leituraDoTexto || 0)) return false;
-  tab._leituraDoTexto = n;
+  if (n < (tab.leitura.leituraDoTexto || 0)) return false;
+  tab.leitura.leituraDoTexto = n;
   return true;
 }
 
@@ -379,8 +380,8 @@ export async function reloadTab(tab, forcado) {
 // and the poll goes on asking for the size alone, to read the file again
 // once it is back under the ceiling (a log truncated, say).
 function definirAcimaDoTeto(tab, tamanho) {
-  const antes = tab.acimaDoTeto;
-  tab.acimaDoTeto = tamanho;
+  const antes = tab.leitura.acimaDoTeto;
+  tab.leitura.acimaDoTeto = tamanho;
   if (antes !== tamanho) publicar(EVENTOS.tetoDaAbaMudou, { aba: tab });
 }
 
@@ -407,8 +408,8 @@ export async function reloadTabByPath(tab, forcado) {
   if (tab.editor && tab.editor.salvando) return false;
   // One poll read per tab at a time: a tick that finds the previous one still
   // reading leaves it alone.
-  if (!forcado && (tab.sondaParada || tab._sondaEmCurso)) return false;
-  if (!forcado) tab._sondaEmCurso = true;
+  if (!forcado && (tab.sondaParada || tab.leitura.sondaEmCurso)) return false;
+  if (!forcado) tab.leitura.sondaEmCurso = true;
   try {
     if (!forcado) {
       let estado;
@@ -458,7 +459,7 @@ export async function reloadTabByPath(tab, forcado) {
     }
     return applyReloadedText(tab, p);
   } finally {
-    if (!forcado) tab._sondaEmCurso = false;
+    if (!forcado) tab.leitura.sondaEmCurso = false;
   }
 }
 
@@ -471,7 +472,7 @@ export function applyReloadedText(tab, p) {
   const retida = recargaRetida(tab, p);
   if (retida !== undefined) return retida;
   if (tab.marcas?.popoverMarca) {
-    tab.recargaAdiada = p;
+    tab.leitura.recargaAdiada = p;
     return false;
   }
   // The encoding too when the text is the same: a file written again in
@@ -805,15 +806,33 @@ export function manterLinhasNaTela(ini, fim) {
   linhaDoLeitor = medirLinhaDoLeitor();
 }
 
+// The reading road's part of a tab's record (`tab.leitura`), each field with
+// its default.
+function camposDaLeitura() {
+  return {
+    // A poll read of the tab is in flight: the next tick waits for it.
+    sondaEmCurso: false,
+    // The number of the newest read asked for; an older answer is dropped.
+    leituraDoTexto: 0,
+    // A read that came while the tab's mark popover was open, to apply when
+    // it closes.
+    recargaAdiada: null,
+    // The file's size while it lies past the read ceiling (the poll only
+    // asks for its size then), null otherwise.
+    acimaDoTeto: null,
+  };
+}
+
 export function setupLinhaDoLeitor() {
+  declararParteDaAba('leitura', camposDaLeitura);
   registrarAcao('reload', (tab = activeTab) => {
     if (tab) return reloadTab(tab, true);
   });
   ouvir(EVENTOS.linhasMarcadas, ({ ini, fim }) => manterLinhasNaTela(ini, fim));
   // A re-read that came while the popover was open waited for it.
   ouvir(EVENTOS.popoverDeMarcaFechado, ({ aba }) => {
-    const adiada = aba.recargaAdiada;
-    aba.recargaAdiada = null;
+    const adiada = aba.leitura.recargaAdiada;
+    aba.leitura.recargaAdiada = null;
     if (adiada) applyReloadedText(aba, adiada);
   });
   if (!shell || !scroller) return;

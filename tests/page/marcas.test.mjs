@@ -267,7 +267,7 @@ test('a re-read of the file waits while the popover is open and replaces the tex
   assert.equal(tab.text, TEXTO, 'not while the popover is open');
   assert.equal(await M.fecharPopoverMarca(false), false);
   assert.equal(tab.text, novo);
-  assert.equal(tab.recargaAdiada, null);
+  assert.equal(tab.leitura.recargaAdiada, null);
   assert.ok(document.querySelector('#shell .code-line[data-ln="41"]'), 'laid out again with the new line');
 });
 

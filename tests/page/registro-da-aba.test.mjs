@@ -21,6 +21,7 @@ const PARTES = [
   ['edicao', 'diffDe', null, 7],
   ['dobras', 'folds', null, [3]],
   ['busca', 'textoDobrado', null, { fonte: 'b', texto: 'b' }],
+  ['leitura', 'acimaDoTeto', null, 30 * 1048576],
 ];
 
 test('a part exists from its feature\'s set-up on, in its own slot, with its defaults', () => {
