@@ -47,6 +47,7 @@ import {
   EVENTOS,
   invalidarRenderCache,
   estaEmEdicao,
+  declararParteDaAba,
 } from './estado.js';
 import { imagesOn, IMAGES_KEY, URL_LINKS_KEY, FILE_LINKS_KEY, aoMudarPref } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
@@ -63,7 +64,7 @@ function textoDasContagens(texto) {
 
 function botaoDeVista(d) {
   if (!d.preview && d.kind !== 'markdown') return '';
-  const noFormatado = d.preview ? previewOn : !d.vistaCodigo;
+  const noFormatado = d.preview ? previewOn : !d.vista.vistaCodigo;
   const glifo = noFormatado ? '&lt;/&gt;' : '▶';
   const rotulo = tr(noFormatado ? 'doc.source' : 'doc.preview');
   return '<button type="button" id="viewToggle" class="btn"><span aria-hidden="true">' + glifo + '</span> ' +
@@ -158,7 +159,7 @@ function contarQuebras(texto) {
 }
 
 function redesenharNoLugar(d, antes) {
-  if (typeof antes !== 'string' || typeof d.text !== 'string' || (d.kind === 'markdown' && !d.vistaCodigo)) return false;
+  if (typeof antes !== 'string' || typeof d.text !== 'string' || (d.kind === 'markdown' && !d.vista.vistaCodigo)) return false;
   const feito = desenhado;
   const el = feito && feito.el;
   if (!feito || feito.doc !== d || feito.fonte !== antes || !el.isConnected || el.parentElement !== shell) return false;
@@ -183,7 +184,7 @@ function redesenharNoLugar(d, antes) {
   const mudadas = trocarSoAsLinhasMudadas(code, feito.vista, r.vista);
   if (!mudadas) return r;
   esquecerBloco(code);
-  d.cortes = r.cortes && r.cortes.size > 0 ? r.cortes : null;
+  d.vista.cortes = r.cortes && r.cortes.size > 0 ? r.cortes : null;
   feito.fonte = d.text;
   feito.vista = r.vista;
   const refs = d.kind !== 'markdown' && d.path && hasNativeBridge();
@@ -197,7 +198,7 @@ function redesenharNoLugar(d, antes) {
 }
 
 function renderizar(d, opcoes = {}) {
-  if (d.kind === 'markdown' && !d.vistaCodigo) {
+  if (d.kind === 'markdown' && !d.vista.vistaCodigo) {
     const texto = String(d.text ?? '');
     let aviso;
     if (texto.length > TETO_MARKDOWN) {
@@ -285,7 +286,7 @@ export function renderDoc({ antes } = {}) {
       return;
     }
     const r = tentativa || renderizar(d, { inteiro: antes !== undefined });
-    d.cortes = r.cortes && r.cortes.size > 0 ? r.cortes : null;
+    d.vista.cortes = r.cortes && r.cortes.size > 0 ? r.cortes : null;
     const anteriores = typeof r.textoSimples === 'string' ? blocosSimples(shell) : [];
     shell.innerHTML = barra(d, r.avisos || [], vista);
     if (r.node) shell.append(r.node);
@@ -317,7 +318,7 @@ export function togglePreview() {
   if (!d.preview) {
     if (d.kind !== 'markdown') return;
     const posicao = posicaoDeLeitura();
-    d.vistaCodigo = !d.vistaCodigo;
+    d.vista.vistaCodigo = !d.vista.vistaCodigo;
     renderDoc();
     const voltou = posicao ? rolarParaLinhaDeLeitura(posicao.linha) !== false : false;
     if (!voltou && scroller) scroller.scrollTop = 0;
@@ -360,7 +361,20 @@ export function showError(msg) {
   });
 }
 
+// The document view's part of a tab's record (`tab.vista`), each field with
+// its default.
+function camposDaVista() {
+  return {
+    // A Markdown document shown as its source instead of formatted.
+    vistaCodigo: false,
+    // The rest of each line cut at the column ceiling, by line number, for
+    // a click to put back; null when no line was cut.
+    cortes: null,
+  };
+}
+
 export function setupDocView() {
+  declararParteDaAba('vista', camposDaVista);
   registrarAcao('preview', () => togglePreview());
   ouvir(EVENTOS.documentoMudou, ({ antes }) => renderDoc({ antes }));
   ouvir(EVENTOS.tetoDaAbaMudou, ({ aba }) => sincronizarTeto(aba));

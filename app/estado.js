@@ -386,9 +386,6 @@ function camposComuns() {
     previewOn: false,
     usadaEm: 0,
     domCache: null,
-    abaDoPainel: null,
-    vistaCodigo: false,
-    cortes: null,
     // Edit mode, whose other fields are its part (`edicao`). `editor` is the
     // open editor, null outside edit mode: its `view` holds the buffer,
     // `dirty` says the buffer differs from the saved text (estaEmEdicao,

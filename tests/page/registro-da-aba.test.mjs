@@ -10,7 +10,7 @@ const estado = await import(urlDoModulo('estado.js'));
 // Importing the features declares nothing; their set-ups do.
 await import(urlDoModulo('montar-pagina.js'));
 const antes = estado.novaAba({ name: 'a.txt', text: 'a', kind: 'text', lang: null, badge: 'TXT' });
-await ligarFuncionalidades(['marcas', 'edicao', 'folding', 'find', 'leitura', 'abas', 'doc-view']);
+await ligarFuncionalidades(['marcas', 'edicao', 'folding', 'find', 'leitura', 'abas', 'doc-view', 'sumario']);
 const aba = () => estado.novaAba({ name: 'b.txt', text: 'b', kind: 'text', lang: null, badge: 'TXT' });
 
 // [slot, a field of the part, its default, a value its owner may set]
@@ -22,6 +22,8 @@ const PARTES = [
   ['dobras', 'folds', null, [3]],
   ['busca', 'textoDobrado', null, { fonte: 'b', texto: 'b' }],
   ['leitura', 'acimaDoTeto', null, 30 * 1048576],
+  ['vista', 'vistaCodigo', false, true],
+  ['sumario', 'abaDoPainel', null, 'marks'],
 ];
 
 test('a part exists from its feature\'s set-up on, in its own slot, with its defaults', () => {
