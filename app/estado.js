@@ -333,7 +333,7 @@ const partesDaAba = new Map();
 export function declararParteDaAba(slot, campos, { comOTexto = [] } = {}) {
   if (typeof slot !== 'string' || slot === '') throw new Error('parte da aba sem nome');
   if (typeof campos !== 'function') throw new Error(`parte da aba ${slot}: os campos vêm de uma função`);
-  if (Object.hasOwn(camposComuns(), slot)) throw new Error(`parte da aba ${slot}: o nome é de um campo comum`);
+  if (slot === 'id' || Object.hasOwn(camposComuns(), slot)) throw new Error(`parte da aba ${slot}: o nome é de um campo comum`);
   const padroes = campos();
   for (const campo of comOTexto) {
     if (!Object.hasOwn(padroes, campo)) throw new Error(`parte da aba ${slot}: ${campo} não é um dos seus campos`);

@@ -60,6 +60,6 @@ test('a new text puts back the defaults of the fields a part draws from it, and 
 });
 
 test('a part cannot take the name of a common field, and needs a function for its fields', () => {
-  assert.throws(() => estado.declararParteDaAba('path', () => ({})), /campo comum/);
+  for (const nome of ['path', 'id', 'editor']) assert.throws(() => estado.declararParteDaAba(nome, () => ({})), /campo comum/, nome);
   assert.throws(() => estado.declararParteDaAba('nova', { a: 1 }), /função/);
 });
