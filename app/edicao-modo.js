@@ -17,6 +17,7 @@ import {
   edicaoDisponivel,
   publicarListaDeAbas,
   publicarDocumentoMudou,
+  aplicarFatosDoDisco,
 } from './estado.js';
 import { activateTabById } from './ganchos.js';
 import { hasNativeBridge, logar } from './ponte.js';
@@ -373,7 +374,10 @@ export async function recuperarRascunho(tab, r) {
   if (atual !== formaDoEditor(r.texto)) ed.view.dispatch(trocaDoMiolo(ed.view.state, atual, r.texto, true));
   if (typeof r.base_hash === 'string' && r.base_hash !== '' && r.base_hash !== tab.hash) {
     tab.edicao.conflito = { modified: tab.lastModified, size: tab.size, hash: tab.hash, rascunho: true, dispensado: false };
-    tab.hash = r.base_hash;
+    // The draft was made on the file as it was then: a save is based on
+    // that, so the host answers with a conflict instead of writing over the
+    // change.
+    aplicarFatosDoDisco(tab, { hash: r.base_hash });
     sincronizarBanner(tab);
   }
   return true;
