@@ -28,12 +28,12 @@ import { rodarPassos } from './passos-de-render.js';
 import { flashErro } from './notas.js';
 import { relatarConteudo } from './conteudo-da-janela.js';
 import {
-  CAMPOS_DA_META,
   EVENTOS,
   ORCAMENTO_BYTES,
   RENDER_CACHE_MAX,
   TETO_ABAS,
   activeTab,
+  aplicarFatosDoDisco,
   currentDoc,
   definirTexto,
   edicaoSuja,
@@ -276,13 +276,11 @@ export async function showFile(name, text, meta, { atras = false } = {}) {
   }
   tab.previewOn = false;
 
-  if (meta) {
-    for (const campo of CAMPOS_DA_META) if (Object.hasOwn(meta, campo)) tab[campo] = meta[campo];
-    tab.sensivel = meta.sensivel === true;
-  }
+  // A tab opened again forgets what its last read said of the file's
+  // access unless this one says it too.
+  if (meta) aplicarFatosDoDisco(tab, { ...meta, sensivel: meta.sensivel, escritaNegada: meta.escritaNegada });
   const doDisco = !!meta && typeof meta.path === 'string' && meta.path !== '';
   publicar(EVENTOS.abaAberta, { aba: tab, nova, doDisco });
-  if (meta) tab.escritaNegada = meta.escritaNegada === true;
 
   if (atras) {
     // Laid out when it is shown, like any tab coming back without a kept

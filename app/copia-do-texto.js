@@ -9,7 +9,7 @@ import { elementoDe } from './dom.js';
 export const RESTO_ADIADO = 64 * 1024;
 
 export function cortesDaAba() {
-  const cortes = activeTab ? activeTab.cortes : null;
+  const cortes = activeTab ? activeTab.vista?.cortes : null;
   return cortes instanceof Map && cortes.size > 0 ? cortes : null;
 }
 

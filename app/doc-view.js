@@ -38,6 +38,7 @@ import {
   invalidarRenderCache,
   estaEmEdicao,
   atender,
+  declararParteDaAba,
 } from './estado.js';
 import { imagesOn, IMAGES_KEY, URL_LINKS_KEY, FILE_LINKS_KEY, aoMudarPref } from './preferencias.js';
 import { bibliotecasProntas, carregarBibliotecas } from './bibliotecas.js';
@@ -55,7 +56,7 @@ function textoDasContagens(texto) {
 
 function botaoDeVista(d) {
   if (!d.preview && !tipoDe(d.kind).vistaFormatada) return '';
-  const noFormatado = d.preview ? previewOn : !d.vistaCodigo;
+  const noFormatado = d.preview ? previewOn : !d.vista.vistaCodigo;
   const glifo = noFormatado ? '&lt;/&gt;' : '▶';
   const rotulo = tr(noFormatado ? 'doc.source' : 'doc.preview');
   return '<button type="button" id="viewToggle" class="btn"><span aria-hidden="true">' + glifo + '</span> ' +
@@ -73,10 +74,10 @@ function textoDaNota(d) {
 // says how much of it, and that the file is no longer followed, for as long
 // as that lasts.
 function textoDoTeto(d) {
-  if (typeof d.acimaDoTeto !== 'number') return '';
+  if (typeof d.leitura?.acimaDoTeto !== 'number') return '';
   const linhas = countLines(typeof d.text === 'string' ? d.text : '');
   return tr(linhas === 1 ? 'doc.pastCeiling.l1' : 'doc.pastCeiling', {
-    mb: (d.acimaDoTeto / 1048576).toFixed(1),
+    mb: (d.leitura.acimaDoTeto / 1048576).toFixed(1),
     linhas: nf(linhas),
     tamanho: typeof d.size === 'number' ? fmtBytes(d.size) : '',
   });
@@ -175,7 +176,7 @@ function redesenharNoLugar(d, antes) {
   const mudadas = trocarSoAsLinhasMudadas(code, feito.vista, r.vista);
   if (!mudadas) return r;
   esquecerBloco(code);
-  d.cortes = r.cortes && r.cortes.size > 0 ? r.cortes : null;
+  d.vista.cortes = r.cortes && r.cortes.size > 0 ? r.cortes : null;
   feito.fonte = d.text;
   feito.vista = r.vista;
   const refs = tipoDe(d.kind).marcaCaminhos && d.path && hasNativeBridge();
@@ -253,7 +254,7 @@ export function renderDoc({ antes } = {}) {
       return;
     }
     const r = tentativa || renderizar(d, { inteiro: antes !== undefined });
-    d.cortes = r.cortes && r.cortes.size > 0 ? r.cortes : null;
+    d.vista.cortes = r.cortes && r.cortes.size > 0 ? r.cortes : null;
     const anteriores = typeof r.textoSimples === 'string' ? blocosSimples(shell) : [];
     shell.innerHTML = barra(d, r.avisos || [], vista);
     if (r.node) shell.append(r.node);
@@ -284,7 +285,7 @@ export function togglePreview() {
   if (!d.preview) {
     if (!tipoDe(d.kind).vistaFormatada) return;
     const posicao = posicaoDeLeitura();
-    d.vistaCodigo = !d.vistaCodigo;
+    d.vista.vistaCodigo = !d.vista.vistaCodigo;
     renderDoc();
     const voltou = posicao ? rolarParaLinhaDeLeitura(posicao.linha) !== false : false;
     if (!voltou && scroller) scroller.scrollTop = 0;
@@ -295,7 +296,20 @@ export function togglePreview() {
   if (scroller) scroller.scrollTop = 0;
 }
 
+// The document view's part of a tab's record (`tab.vista`), each field with
+// its default.
+function camposDaVista() {
+  return {
+    // A Markdown document shown as its source instead of formatted.
+    vistaCodigo: false,
+    // The rest of each line cut at the column ceiling, by line number, for
+    // a click to put back; null when no line was cut.
+    cortes: null,
+  };
+}
+
 export function setupDocView() {
+  declararParteDaAba('vista', camposDaVista);
   registrarAcao('preview', () => togglePreview());
   atender(EVENTOS.disporDocumento, ({ antes }) => renderDoc({ antes }));
   ouvir(EVENTOS.tetoDaAbaMudou, ({ aba }) => sincronizarTeto(aba));

@@ -290,7 +290,7 @@ export function sincronizarBanner(tab) {
   if (!shell || !mostrada(tab)) return;
   const velho = document.getElementById('conflitoBanner');
   if (velho) velho.remove();
-  const c = tab.conflito;
+  const c = tab.edicao.conflito;
   if (!tab.editor || !c || c.dispensado) return;
   const meta = shell.querySelector(':scope > .doc-meta');
   if (!meta) return;

@@ -10,6 +10,7 @@ import {
   definirTexto,
   invalidarRenderCache,
   perdaDeDecode,
+  aplicarFatosDoDisco,
   shortNameOf,
   textoDoEditor,
   publicar,
@@ -19,7 +20,7 @@ import {
 } from './estado.js';
 import { showFile, activateTabById } from './ganchos.js';
 import { rodarAcao } from './acoes.js';
-import { aplicarMetaDoDisco } from './resposta-de-leitura.js';
+import { fatosDaLeitura } from './resposta-de-leitura.js';
 import { chamar, mensagemDeErro } from './ponte.js';
 import { flashNote, flashErro } from './notas.js';
 import { semearMarcas, trocaDoMiolo } from './edicao-editor.js';
@@ -36,11 +37,10 @@ export function recargaComEditor(tab, payload) {
   if (!ed.dirty) return aplicarDisco(tab, payload, false);
   // The hash stays the save's base: it is what makes the host refuse with a
   // conflict instead of writing over the outside version.
-  if (Object.hasOwn(payload, 'modified')) tab.lastModified = payload.modified;
-  if (Object.hasOwn(payload, 'size')) tab.size = payload.size;
+  aplicarFatosDoDisco(tab, fatosDaLeitura(payload), ['lastModified', 'size']);
   const hash = typeof payload.hash === 'string' ? payload.hash : null;
-  if (!tab.conflito || tab.conflito.hash !== hash) {
-    tab.conflito = { modified: payload.modified, size: payload.size, hash, rascunho: false, dispensado: false };
+  if (!tab.edicao.conflito || tab.edicao.conflito.hash !== hash) {
+    tab.edicao.conflito = { modified: payload.modified, size: payload.size, hash, rascunho: false, dispensado: false };
     sincronizarBanner(tab);
   }
   return false;
@@ -49,12 +49,9 @@ export function recargaComEditor(tab, payload) {
 function aplicarDisco(tab, p, historico) {
   const ed = tab.editor;
   const antigo = tab.text;
-  if (Object.hasOwn(p, 'modified')) tab.lastModified = p.modified;
-  if (Object.hasOwn(p, 'size')) tab.size = p.size;
-  if (Object.hasOwn(p, 'encoding')) tab.encoding = p.encoding;
-  aplicarMetaDoDisco(tab, p);
+  aplicarFatosDoDisco(tab, fatosDaLeitura(p));
   tab.decodePerda = perdaDeDecode(p.decode_perda, p.text);
-  tab.conflito = null;
+  tab.edicao.conflito = null;
   const atual = ed.view.state.doc.toString();
   const novo = formaDoEditor(p.text);
   let mudou = false;
@@ -118,11 +115,12 @@ export async function abrirDiferencas(tab) {
     return false;
   }
   if (!tabs.includes(tab)) return false;
-  for (const velha of tabs.filter((t) => t.diffDe === tab.id)) await rodarAcao('close-tab', velha);
+  for (const velha of tabs.filter((t) => t.edicao.diffDe === tab.id)) await rodarAcao('close-tab', velha);
   await showFile(tr('edit.diff.tabName', { nome: shortNameOf(tab.name) }), d);
   const diff = activeTab;
   if (!diff || diff === tab) return false;
-  Object.assign(diff, { kind: 'code', lang: 'diff', badge: 'diff', preview: null, diffDe: tab.id });
+  Object.assign(diff, { kind: 'code', lang: 'diff', badge: 'diff', preview: null });
+  diff.edicao.diffDe = tab.id;
   invalidarRenderCache(diff);
   disporDocumento();
   desenharAbas();
@@ -130,7 +128,7 @@ export async function abrirDiferencas(tab) {
 }
 
 export function rodapeDoDiff(d) {
-  if (!d || d.diffDe === undefined || d.diffDe === null) return '';
+  if (!d || d.edicao.diffDe === undefined || d.edicao.diffDe === null) return '';
   const e = escapeHtml;
   return (
     '<div class="diff-acoes" role="group" aria-label="' + e(tr('edit.diff.actions')) + '">' +
@@ -141,7 +139,7 @@ export function rodapeDoDiff(d) {
 
 export async function fecharDiff(d) {
   if (!d) return;
-  const fonte = tabs.find((t) => t.id === d.diffDe);
+  const fonte = tabs.find((t) => t.id === d.edicao.diffDe);
   await rodarAcao('close-tab', d);
   if (fonte && tabs.includes(fonte)) {
     activateTabById(fonte.id);

@@ -299,7 +299,8 @@ function extensaoDeMarcas() {
 function posicoesDasMarcas(tab, doc) {
   const n = doc.lines;
   const r = [];
-  for (const m of Array.isArray(tab.marks) ? tab.marks : []) {
+  // The marks' part is absent when the page runs without marks.
+  for (const m of Array.isArray(tab.marcas?.marks) ? tab.marcas.marks : []) {
     const anc = m && m.anchor;
     if (!anc || m.orphan === true || !(anc.line >= 1)) continue;
     const a = Math.min(anc.line, n);
@@ -403,8 +404,8 @@ export function novoEstado(tab, c, ganchos) {
 }
 
 export function criarEditor(tab, ganchos) {
-  const g = tab.estadoGuardado && tab.estadoGuardado.texto === tab.text ? tab.estadoGuardado : null;
-  tab.estadoGuardado = null;
+  const g = tab.edicao.estadoGuardado && tab.edicao.estadoGuardado.texto === tab.text ? tab.edicao.estadoGuardado : null;
+  tab.edicao.estadoGuardado = null;
   const c = g ? g.c : novosSlots();
   const state = g ? g.state : novoEstado(tab, c, ganchos);
   const ed = {

@@ -7,6 +7,7 @@ import {
   tabs,
   activeTab,
   definirTexto,
+  aplicarFatosDoDisco,
   shortNameOf,
   publicar,
   EVENTOS,
@@ -102,21 +103,17 @@ export async function salvar(tab, opcoes = {}) {
   }
   const antigo = t.text;
   definirTexto(t, texto);
-  t.hash = r.hash;
-  t.lastModified = r.modified;
-  t.size = r.size;
+  const fatos = { hash: r.hash, lastModified: r.modified, size: r.size };
+  if (enviadas.recriar) Object.assign(fatos, { encoding: formato.encoding, bom: formato.bom });
+  const codificacao = Object.hasOwn(fatos, 'encoding') ? fatos.encoding : t.encoding;
+  if (enviadas.salvar_como_utf8 && typeof codificacao === 'string' && codificacao !== '' && codificacao !== 'UTF-8') {
+    Object.assign(fatos, { encoding: 'UTF-8', bom: false });
+  }
+  aplicarFatosDoDisco(t, fatos);
   t.decodePerda = false;
-  t.conflito = null;
+  t.edicao.conflito = null;
   t.sondaParada = false;
-  if (enviadas.recriar) {
-    t.encoding = formato.encoding;
-    t.bom = formato.bom;
-  }
   sincronizarBanner(t);
-  if (enviadas.salvar_como_utf8 && typeof t.encoding === 'string' && t.encoding !== '' && t.encoding !== 'UTF-8') {
-    t.encoding = 'UTF-8';
-    t.bom = false;
-  }
   if (t.editor === ed) {
     ed.docSalvo = state.doc;
     ed.rasc.gravado = false;
@@ -166,7 +163,7 @@ async function depoisDoErro(tab, err, opcoes) {
   const tipo = tipoDoErro(err);
   if (tipo === 'conflito') {
     const hash = campoDoErro(err, 'hash');
-    tab.conflito = {
+    tab.edicao.conflito = {
       modified: campoDoErro(err, 'modified'),
       size: campoDoErro(err, 'size'),
       hash: typeof hash === 'string' ? hash : null,
@@ -183,7 +180,7 @@ async function depoisDoErro(tab, err, opcoes) {
 
 export async function sobrescreverDoDiff(d) {
   if (!d) return false;
-  const fonte = tabs.find((t) => t.id === d.diffDe);
+  const fonte = tabs.find((t) => t.id === d.edicao.diffDe);
   await fecharDiff(d);
   if (!fonte || !fonte.editor) return false;
   return salvar(fonte, { sobrescrever: true });
@@ -247,23 +244,22 @@ export async function salvarEm(tab, opcoes = {}) {
   // A draft write of the old path still travelling decides nothing now.
   ed.rasc.gravado = false;
   ed.rasc.seq += 1;
-  t.path = r.path;
   const nome = r.path.slice(Math.max(r.path.lastIndexOf('/'), r.path.lastIndexOf('\\')) + 1);
   if (nome !== '') t.name = nome;
   definirTexto(t, texto);
-  t.hash = r.hash;
-  t.lastModified = r.modified;
-  t.size = r.size;
-  t.escritaNegada = false;
-  t.sensivel = r.sensivel === true;
+  aplicarFatosDoDisco(t, {
+    path: r.path,
+    hash: r.hash,
+    lastModified: r.modified,
+    size: r.size,
+    escritaNegada: false,
+    sensivel: r.sensivel,
+    ...(utf8 ? { encoding: 'UTF-8', bom: false } : {}),
+  });
   ed.semRascunho = t.sensivel;
   t.decodePerda = false;
   t.sondaParada = false;
-  t.conflito = null;
-  if (utf8) {
-    t.encoding = 'UTF-8';
-    t.bom = false;
-  }
+  t.edicao.conflito = null;
   ed.docSalvo = state.doc;
   aoMudar(t, ed.view.state);
   if (mostrada(t)) disporDocumento();

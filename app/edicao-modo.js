@@ -16,6 +16,7 @@ import {
   edicaoDisponivel,
   desenharAbas,
   disporDocumento,
+  aplicarFatosDoDisco,
 } from './estado.js';
 import { activateTabById } from './ganchos.js';
 import { chamar, hasNativeBridge, logar } from './ponte.js';
@@ -79,7 +80,7 @@ export async function entrarEmEdicao(tab) {
   const t = tab ?? activeTab;
   if (!t) return false;
   if (t.editor) return true;
-  if (t.entrandoEmEdicao || !edicaoDisponivel() || !hasNativeBridge() || !t.path) return false;
+  if (t.edicao.entrandoEmEdicao || !edicaoDisponivel() || !hasNativeBridge() || !t.path) return false;
   if (t.escritaNegada) {
     notaNegado(t);
     return false;
@@ -92,7 +93,7 @@ export async function entrarEmEdicao(tab) {
     bloquear(t, 'edit.blocked.size');
     return false;
   }
-  t.entrandoEmEdicao = true;
+  t.edicao.entrandoEmEdicao = true;
   const ocupado = mostrada(t) ? document.getElementById('editBtn') : null;
   if (ocupado) {
     ocupado.textContent = tr('edit.opening');
@@ -134,7 +135,7 @@ export async function entrarEmEdicao(tab) {
     }
     return true;
   } finally {
-    t.entrandoEmEdicao = false;
+    t.edicao.entrandoEmEdicao = false;
     if (ocupado && ocupado.isConnected) {
       ocupado.textContent = tr('edit.button');
       ocupado.removeAttribute('aria-busy');
@@ -151,9 +152,9 @@ function encerrar(tab) {
   if (!ed) return;
   tab.editor = null;
   cancelarRascunho(ed);
-  tab.conflito = null;
+  tab.edicao.conflito = null;
   if (ed.dirty) espelharSujeira(tab, false);
-  tab.estadoGuardado = ed.dirty
+  tab.edicao.estadoGuardado = ed.dirty
     ? null
     : { state: ed.view.state, texto: tab.text, c: ed.c, facets: ed.facets, langPronta: ed.langPronta };
   ed.view.destroy();
@@ -180,7 +181,7 @@ export async function sairDaEdicao(tab, forcar) {
 export function encerrarEdicaoDaAba(tab) {
   if (!tab || !tab.editor) return;
   encerrar(tab);
-  tab.estadoGuardado = null;
+  tab.edicao.estadoGuardado = null;
 }
 
 export async function cancelarEdicao(tab) {
@@ -211,9 +212,9 @@ export async function desfazerCancelamento(tab, g) {
   if (!tabs.includes(tab) || tab.editor) return false;
   if (tab !== activeTab) activateTabById(tab.id);
   if (tab.text === g.texto && tab.hash === g.hash) {
-    tab.estadoGuardado = { ...g };
+    tab.edicao.estadoGuardado = { ...g };
     const ok = await entrarEmEdicao(tab);
-    if (!ok) tab.estadoGuardado = null;
+    if (!ok) tab.edicao.estadoGuardado = null;
     return ok;
   }
   return recuperarRascunho(tab, { texto: g.state.doc.toString(), base_hash: g.hash, descartado: true });
@@ -332,8 +333,8 @@ async function perguntarNaAba(tab, r) {
 }
 
 export async function ofertarRascunho(tab) {
-  if (!tab || !tab.path || tab.editor || tab.ofertando || !hasNativeBridge()) return false;
-  tab.ofertando = true;
+  if (!tab || !tab.path || tab.editor || tab.edicao.ofertando || !hasNativeBridge()) return false;
+  tab.edicao.ofertando = true;
   try {
     // A tab opened at boot arrives before the host said whether edit mode
     // exists at all.
@@ -359,7 +360,7 @@ export async function ofertarRascunho(tab) {
     if (resposta !== 'recuperar') return false;
     return recuperarRascunho(tab, r);
   } finally {
-    tab.ofertando = false;
+    tab.edicao.ofertando = false;
   }
 }
 
@@ -371,8 +372,11 @@ export async function recuperarRascunho(tab, r) {
   const atual = ed.view.state.doc.toString();
   if (atual !== formaDoEditor(r.texto)) ed.view.dispatch(trocaDoMiolo(ed.view.state, atual, r.texto, true));
   if (typeof r.base_hash === 'string' && r.base_hash !== '' && r.base_hash !== tab.hash) {
-    tab.conflito = { modified: tab.lastModified, size: tab.size, hash: tab.hash, rascunho: true, dispensado: false };
-    tab.hash = r.base_hash;
+    tab.edicao.conflito = { modified: tab.lastModified, size: tab.size, hash: tab.hash, rascunho: true, dispensado: false };
+    // The draft was made on the file as it was then: a save is based on
+    // that, so the host answers with a conflict instead of writing over the
+    // change.
+    aplicarFatosDoDisco(tab, { hash: r.base_hash });
     sincronizarBanner(tab);
   }
   return true;

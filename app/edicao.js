@@ -14,7 +14,18 @@
 
 import { tr, nf } from './i18n.js';
 import { shell, perguntaAberta, ehTeclaDeIme } from './dom.js';
-import { tabs, activeTab, currentDoc, shortNameOf, edicaoSuja, estaEmEdicao, edicaoDisponivel, ouvir, EVENTOS } from './estado.js';
+import {
+  tabs,
+  activeTab,
+  currentDoc,
+  shortNameOf,
+  edicaoSuja,
+  estaEmEdicao,
+  edicaoDisponivel,
+  ouvir,
+  EVENTOS,
+  declararParteDaAba,
+} from './estado.js';
 import { activateTabById } from './ganchos.js';
 import { hasNativeBridge, chamar, ouvirNativo, rotuloDaJanela, mensagemDeErro } from './ponte.js';
 import { flashErro } from './notas.js';
@@ -219,8 +230,8 @@ function aoClicarNoDocumento(e) {
     const escolha = el.dataset.conflito;
     if (escolha === 'verDiferencas') abrirDiferencas(d);
     else if (escolha === 'recarregar') recarregarEDescartar(d);
-    else if (escolha === 'continuar' && d.conflito) {
-      d.conflito.dispensado = true;
+    else if (escolha === 'continuar' && d.edicao.conflito) {
+      d.edicao.conflito.dispensado = true;
       sincronizarBanner(d);
     }
   }
@@ -229,7 +240,7 @@ function aoClicarNoDocumento(e) {
 function aoTeclarNoDiff(e) {
   if (e.key !== 'Escape' || e.defaultPrevented || ehTeclaDeIme(e) || perguntaAberta('edicao')) return;
   const d = currentDoc;
-  if (!d || d.diffDe === undefined || d.diffDe === null || !abaPorId(d.id)) return;
+  if (!d || d.edicao.diffDe === undefined || d.edicao.diffDe === null || !abaPorId(d.id)) return;
   e.preventDefault();
   fecharDiff(d);
 }
@@ -263,7 +274,26 @@ export function setupEdicao() {
 // Apart from setupEdicao, which the boot runs once the host can answer: the
 // keys, the menu, the document bar and the tabs reach these from the first
 // frame.
+// Edit mode's part of a tab's record (`tab.edicao`), each field with its
+// default. The open editor itself stays on the record (`tab.editor`): every
+// feature asks whether a tab is being edited, and only edit mode sets it.
+function camposDaEdicao() {
+  return {
+    entrandoEmEdicao: false,
+    // The editor's state at a clean exit, for the next entry on that text.
+    estadoGuardado: null,
+    // The file changed on disk under a dirty buffer: what it is now.
+    conflito: null,
+    ofertando: false,
+    // The offer of a draft made when the tab opened (a promise).
+    ofertaRascunho: null,
+    // The id of the edited tab a differences tab was made for.
+    diffDe: null,
+  };
+}
+
 export function setupAcoesDeEdicao() {
+  declararParteDaAba('edicao', camposDaEdicao);
   registrarAcao('save', () => salvarAbaAtiva());
   registrarAcao('edit-lines', (aba, linhas) => editarNasLinhas(aba, linhas), {
     disponivel: () => podeEditarPeloMenu(activeTab),
@@ -295,7 +325,7 @@ export function setupAcoesDeEdicao() {
   });
   // After the marks of the file were asked for (marcas hears it first).
   ouvir(EVENTOS.abaAberta, ({ aba, doDisco }) => {
-    if (doDisco) aba.ofertaRascunho = ofertarRascunho(aba);
+    if (doDisco) aba.edicao.ofertaRascunho = ofertarRascunho(aba);
   });
   ouvir(EVENTOS.edicaoSemArquivo, ({ aba }) => {
     avisarMovido(aba);

@@ -290,8 +290,11 @@ export function stateHtml(icon, title, body) {
 
 export function definirTexto(tab, novo) {
   tab.text = novo;
-  tab.folds = null;
-  tab._buscaFold = null;
+  for (const [slot, { campos, comOTexto }] of partesDaAba) {
+    if (comOTexto.length === 0 || !Object.hasOwn(tab, slot)) continue;
+    const padroes = campos();
+    for (const campo of comOTexto) tab[slot][campo] = padroes[campo];
+  }
   invalidarRenderCache(tab);
 }
 
@@ -361,22 +364,51 @@ export function mostrarNaTela({ aba = null, doc = null, preview = false, naoExib
   publicar(EVENTOS.documentoNaTela, { aba: activeTab, doc: currentDoc });
 }
 
-// The record every tab is: each field with its default, grouped by the part
-// of the page that writes it. The record is sealed, so a field set anywhere
-// without being declared here fails where it is set instead of living on as
-// one more undeclared piece of state.
+// A feature that keeps state of its own on each tab declares its part of the
+// record at set-up: a slot named for it, and a function that returns the
+// part's fields with their defaults. Every tab made after that holds the part
+// in that slot, sealed; the slot itself cannot be replaced. A field of a part
+// set on the record itself, or a field the part does not declare, fails where
+// it is set. Declaring a part again (the page wired again) replaces it.
+// `comOTexto`: the part's fields drawn from the tab's text, which go back to
+// their defaults when the text is replaced (definirTexto).
+const partesDaAba = new Map();
+
+export function declararParteDaAba(slot, campos, { comOTexto = [] } = {}) {
+  if (typeof slot !== 'string' || slot === '') throw new Error('parte da aba sem nome');
+  if (typeof campos !== 'function') throw new Error(`parte da aba ${slot}: os campos vêm de uma função`);
+  if (slot === 'id' || Object.hasOwn(camposComuns(), slot)) throw new Error(`parte da aba ${slot}: o nome é de um campo comum`);
+  const padroes = campos();
+  for (const campo of comOTexto) {
+    if (!Object.hasOwn(padroes, campo)) throw new Error(`parte da aba ${slot}: ${campo} não é um dos seus campos`);
+  }
+  partesDaAba.set(slot, { campos, comOTexto });
+}
+
+// The record every tab is: the fields the tabs and the reading road share,
+// each with its default, grouped by the part of the page that writes it, and
+// one slot per declared part. The record is sealed, so a field set anywhere
+// without being declared fails where it is set instead of living on as one
+// more undeclared piece of state.
 export function novaAba({ name, text, kind, lang, badge, preview = null, decodePerda = false }) {
   sequenciaDeAbas += 1;
-  return Object.seal({
-    id: sequenciaDeAbas,
+  const aba = { id: sequenciaDeAbas, ...camposComuns(), name, text, kind, lang, badge, preview, decodePerda };
+  for (const [slot, { campos }] of partesDaAba) {
+    Object.defineProperty(aba, slot, { value: Object.seal(campos()), enumerable: true, writable: false });
+  }
+  return Object.seal(aba);
+}
+
+function camposComuns() {
+  return {
     // What the file is and holds (the tabs, from the catalogue).
-    name,
-    text,
-    kind,
-    lang,
-    badge,
-    preview,
-    decodePerda,
+    name: null,
+    text: null,
+    kind: null,
+    lang: null,
+    badge: null,
+    preview: null,
+    decodePerda: false,
     // What the disk said of it at the last read (the reading road).
     path: null,
     lastModified: null,
@@ -389,62 +421,54 @@ export function novaAba({ name, text, kind, lang, badge, preview = null, decodeP
     eolContagem: null,
     escritaNegada: false,
     sensivel: false,
-    // Following the file on disk (the reading road).
+    // Following the file on disk, whose other fields are the reading road's
+    // part (`leitura`): the poll stopped after the file went missing. A save
+    // that wrote the file starts it again.
     sondaParada: false,
-    // The file's size while it lies past the read ceiling (the poll only
-    // asks for its size then), null otherwise.
-    acimaDoTeto: null,
-    _sondaEmCurso: false,
-    _leituraDoTexto: 0,
-    recargaAdiada: null,
     // How it is shown (the tabs and the document view).
     scrollTop: 0,
     previewOn: false,
     usadaEm: 0,
     domCache: null,
-    abaDoPainel: null,
-    vistaCodigo: false,
-    cortes: null,
-    // Folding and find.
-    folds: null,
-    _buscaFold: null,
-    // Edit mode and drafts. `editor` is the open editor, null outside edit
-    // mode: its `view` holds the buffer, `dirty` says the buffer differs
-    // from the saved text (estaEmEdicao, edicaoSuja, textoDoEditor).
+    // Edit mode, whose other fields are its part (`edicao`). `editor` is the
+    // open editor, null outside edit mode: its `view` holds the buffer,
+    // `dirty` says the buffer differs from the saved text (estaEmEdicao,
+    // edicaoSuja, textoDoEditor). Every feature reads it; edit mode alone
+    // sets it.
     editor: null,
-    entrandoEmEdicao: false,
-    estadoGuardado: null,
-    conflito: null,
-    ofertando: false,
-    ofertaRascunho: null,
-    // The id of the edited tab a differences tab was made for.
-    diffDe: null,
-    // Marks.
-    marks: [],
-    marksDocHash: null,
-    marcasCarregadas: null,
-    marksVersao: 0,
-    marksIndisponivel: false,
-    marksErro: null,
-    marksAviso: false,
-    marksCandidato: null,
-    marksRemovidas: [],
-    marksSemRegravar: false,
-    marksSalvando: 0,
-    marksRecarregar: false,
-    marksPath: null,
-    marksChave: null,
-    marcaSelecionada: null,
-    popoverMarca: null,
-    vistaJson: null,
-    adocaoAberta: false,
-    adocaoIgnorada: false,
-    regravarAberta: false,
-    regravarRespondido: false,
-  });
+  };
 }
 
-export const CAMPOS_DA_META = ['path', 'lastModified', 'size', 'encoding', 'hash', 'repoRoot', 'bom', 'eol', 'eolContagem'];
+// What the disk says of a tab's file, by the tab's names. A read, a reload
+// and a save each learn some of these; the one place they are written is
+// aplicarFatosDoDisco, so a fact kept by one road and forgotten by another
+// cannot leave the tab's record disagreeing with itself.
+const FATOS_DO_DISCO = Object.freeze([
+  'path',
+  'lastModified',
+  'size',
+  'encoding',
+  'hash',
+  'repoRoot',
+  'bom',
+  'eol',
+  'eolContagem',
+  'escritaNegada',
+  'sensivel',
+]);
+// The host may leave these out or send anything: only true sets them.
+const FATOS_BOOLEANOS = new Set(['escritaNegada', 'sensivel']);
+
+// Each fact the answer has is written; one it leaves out keeps its value.
+// `so`: only these facts, for a road that must keep the others (a dirty
+// buffer keeps the hash its save is based on).
+export function aplicarFatosDoDisco(tab, fatos, so = FATOS_DO_DISCO) {
+  if (!tab || fatos === null || typeof fatos !== 'object') return;
+  for (const campo of FATOS_DO_DISCO) {
+    if (!so.includes(campo) || !Object.hasOwn(fatos, campo)) continue;
+    tab[campo] = FATOS_BOOLEANOS.has(campo) ? fatos[campo] === true : fatos[campo];
+  }
+}
 
 // The start screen as the page shows it, to go back to when the last
 // document closes. Copied after the page is translated, so that going back

@@ -15,7 +15,16 @@
 import { concluirFatias, revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell, scroller } from './dom.js';
-import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS, desenharAbas } from './estado.js';
+import {
+  tabs,
+  activeTab,
+  shortNameOf,
+  ouvir,
+  publicar,
+  EVENTOS,
+  desenharAbas,
+  declararParteDaAba,
+} from './estado.js';
 import {
   activateTab,
   ingestPath,
@@ -211,10 +220,11 @@ function buscarNasAbas(consulta) {
   const linhas = [];
   for (const tab of tabs) {
     if (tab === activeTab || typeof tab.text !== 'string' || tab.text === '') continue;
-    if (!tab._buscaFold || tab._buscaFold.fonte !== tab.text) {
-      tab._buscaFold = { fonte: tab.text, texto: foldText(tab.text).text };
+    const parte = tab.busca;
+    if (!parte.textoDobrado || parte.textoDobrado.fonte !== tab.text) {
+      parte.textoDobrado = { fonte: tab.text, texto: foldText(tab.text).text };
     }
-    const n = contarOcorrencias(tab._buscaFold.texto, agulha);
+    const n = contarOcorrencias(parte.textoDobrado.texto, agulha);
     if (n > 0) linhas.push({ tab, n });
   }
   return linhas;
@@ -849,7 +859,14 @@ function aoTeclarNoCampo(e) {
   runSearch(campo.value);
 }
 
+// Find's part of a tab's record (`tab.busca`): the tab's text folded for
+// counting across tabs, kept until the text changes.
+function camposDaBusca() {
+  return { textoDobrado: null };
+}
+
 export function setupBusca() {
+  declararParteDaAba('busca', camposDaBusca, { comOTexto: ['textoDobrado'] });
   // Another document on screen: the bar and its index were of the last one.
   ouvir(EVENTOS.documentoNaTela, () => {
     closeFind();

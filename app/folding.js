@@ -7,7 +7,7 @@
 import { revelarTudo } from './primeira-tela.js';
 import { tr, nf } from './i18n.js';
 import { shell } from './dom.js';
-import { currentDoc, publicar, EVENTOS } from './estado.js';
+import { currentDoc, publicar, EVENTOS, declararParteDaAba } from './estado.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { flashErro } from './notas.js';
 import {
@@ -191,7 +191,7 @@ function refazerDobras(code) {
   }
   estado.foldaveis = foldaveis;
   const d = currentDoc;
-  for (const numero of d && Array.isArray(d.folds) ? d.folds : []) {
+  for (const numero of d && Array.isArray(d.dobras?.folds) ? d.dobras.folds : []) {
     const l = linhas[numero - 1];
     if (l && l.classList.contains('foldable') && !l.classList.contains('folded')) {
       l.classList.add('folded');
@@ -236,7 +236,7 @@ function tituloDoGatilho(g) {
 function salvarDobras() {
   const d = currentDoc;
   if (!d || !shell) return;
-  d.folds = Array.from(shell.querySelectorAll('.code-line.folded'), (l) => Number(l.getAttribute('data-ln')));
+  d.dobras.folds = Array.from(shell.querySelectorAll('.code-line.folded'), (l) => Number(l.getAttribute('data-ln')));
 }
 
 function atualizarBotao(code) {
@@ -322,10 +322,10 @@ export function irParaLinha(n) {
 
 function restoreFolds(code) {
   const d = currentDoc;
-  if (!d || !Array.isArray(d.folds) || d.folds.length === 0) return;
+  if (!d || !Array.isArray(d.dobras?.folds) || d.dobras.folds.length === 0) return;
   const linhas = linhasDoBloco(code);
   let algum = false;
-  for (const numero of d.folds) {
+  for (const numero of d.dobras.folds) {
     const l = linhas[numero - 1];
     if (l && l.classList.contains('foldable')) {
       l.classList.add('folded');
@@ -501,7 +501,14 @@ function aoApontar(e) {
   if (gatilho) tituloDoGatilho(gatilho);
 }
 
+// Folding's part of a tab's record (`tab.dobras`): the numbers of the lines
+// whose blocks are folded, kept while the text stays the same.
+function camposDasDobras() {
+  return { folds: null };
+}
+
 export function setupDobras() {
+  declararParteDaAba('dobras', camposDasDobras, { comOTexto: ['folds'] });
   registrarPasso({
     nome: 'dobras',
     ordem: ORDEM_DOS_PASSOS.dobras,

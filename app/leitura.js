@@ -18,6 +18,8 @@ import {
   shortNameOf,
   definirTexto,
   perdaDeDecode,
+  aplicarFatosDoDisco,
+  declararParteDaAba,
   publicar,
   ouvir,
   EVENTOS,
@@ -30,7 +32,7 @@ import { textoRetido, podeDescartar, recargaRetida } from './guardas-do-texto.js
 import { limparImgCache } from './documento-imagens.js';
 import { linhaVisivel, lineAtY } from './linhas-numeradas.js';
 import { fitPreviewFrame } from './preview.js';
-import { payloadDeArquivo, metaDoPayload, aplicarMetaDoDisco } from './resposta-de-leitura.js';
+import { payloadDeArquivo, metaDoPayload, fatosDaLeitura } from './resposta-de-leitura.js';
 import { KL_KEYS } from './keys.js';
 import { lerPref } from './preferencias.js';
 import { flashNote, flashErro } from './notas.js';
@@ -142,8 +144,8 @@ export function showNotViewable(path) {
 let sequenciaDeLeituras = 0;
 
 function leituraMaisNova(tab, n) {
-  if (n < (tab._leituraDoTexto || 0)) return false;
-  tab._leituraDoTexto = n;
+  if (n < (tab.leitura.leituraDoTexto || 0)) return false;
+  tab.leitura.leituraDoTexto = n;
   return true;
 }
 
@@ -379,8 +381,8 @@ export async function reloadTab(tab, forcado) {
 // and the poll goes on asking for the size alone, to read the file again
 // once it is back under the ceiling (a log truncated, say).
 function definirAcimaDoTeto(tab, tamanho) {
-  const antes = tab.acimaDoTeto;
-  tab.acimaDoTeto = tamanho;
+  const antes = tab.leitura.acimaDoTeto;
+  tab.leitura.acimaDoTeto = tamanho;
   if (antes !== tamanho) publicar(EVENTOS.tetoDaAbaMudou, { aba: tab });
 }
 
@@ -403,12 +405,12 @@ async function falhouPeloTeto(tab) {
 
 export async function reloadTabByPath(tab, forcado) {
   if (!tab || !tab.path) return false;
-  if (tab.popoverMarca) return false;
+  if (tab.marcas?.popoverMarca) return false;
   if (tab.editor && tab.editor.salvando) return false;
   // One poll read per tab at a time: a tick that finds the previous one still
   // reading leaves it alone.
-  if (!forcado && (tab.sondaParada || tab._sondaEmCurso)) return false;
-  if (!forcado) tab._sondaEmCurso = true;
+  if (!forcado && (tab.sondaParada || tab.leitura.sondaEmCurso)) return false;
+  if (!forcado) tab.leitura.sondaEmCurso = true;
   try {
     if (!forcado) {
       let estado;
@@ -453,13 +455,12 @@ export async function reloadTabByPath(tab, forcado) {
     if (p.hash !== undefined && p.hash !== null && p.hash === tab.hash) {
       // Same bytes under a new time: remember the time so the next tick
       // does not read again, and render nothing.
-      tab.lastModified = p.modified;
-      if (Object.hasOwn(p, 'size')) tab.size = p.size;
+      aplicarFatosDoDisco(tab, { ...fatosDaLeitura(p), lastModified: p.modified }, ['lastModified', 'size']);
       return false;
     }
     return applyReloadedText(tab, p);
   } finally {
-    if (!forcado) tab._sondaEmCurso = false;
+    if (!forcado) tab.leitura.sondaEmCurso = false;
   }
 }
 
@@ -472,19 +473,18 @@ export function applyReloadedText(tab, p) {
   if (!tab || !payloadDeArquivo(p)) return false;
   const retida = recargaRetida(tab, p);
   if (retida !== undefined) return retida;
-  if (tab.popoverMarca) {
-    tab.recargaAdiada = p;
+  if (tab.marcas?.popoverMarca) {
+    tab.leitura.recargaAdiada = p;
     return false;
   }
-  tab.lastModified = p.modified;
-  if (Object.hasOwn(p, 'size')) tab.size = p.size;
-  aplicarMetaDoDisco(tab, p);
+  // The encoding too when the text is the same: a file written again in
+  // another encoding reads the same, and a save must write the new one.
+  aplicarFatosDoDisco(tab, { ...fatosDaLeitura(p), lastModified: p.modified });
   if (p.text === tab.text) return false;
 
   const antigo = typeof tab.text === 'string' ? tab.text : '';
   definirTexto(tab, p.text);
   tab.decodePerda = perdaDeDecode(p.decode_perda, p.text);
-  if (Object.hasOwn(p, 'encoding')) tab.encoding = p.encoding;
   publicar(EVENTOS.textoDaAbaMudou, { aba: tab, antes: antigo, depois: p.text });
   limparImgCache();
   if (tab !== currentDoc) return true;
@@ -815,7 +815,25 @@ function aoClicarEmRecarregar(e) {
   if (tab) reloadTab(tab, true);
 }
 
+// The reading road's part of a tab's record (`tab.leitura`), each field with
+// its default.
+function camposDaLeitura() {
+  return {
+    // A poll read of the tab is in flight: the next tick waits for it.
+    sondaEmCurso: false,
+    // The number of the newest read asked for; an older answer is dropped.
+    leituraDoTexto: 0,
+    // A read that came while the tab's mark popover was open, to apply when
+    // it closes.
+    recargaAdiada: null,
+    // The file's size while it lies past the read ceiling (the poll only
+    // asks for its size then), null otherwise.
+    acimaDoTeto: null,
+  };
+}
+
 export function setupLinhaDoLeitor() {
+  declararParteDaAba('leitura', camposDaLeitura);
   registrarAcao('reload', (tab = activeTab) => {
     if (tab) return reloadTab(tab, true);
   });
@@ -825,8 +843,8 @@ export function setupLinhaDoLeitor() {
   ouvir(EVENTOS.linhasMarcadas, ({ ini, fim }) => manterLinhasNaTela(ini, fim));
   // A re-read that came while the popover was open waited for it.
   ouvir(EVENTOS.popoverDeMarcaFechado, ({ aba }) => {
-    const adiada = aba.recargaAdiada;
-    aba.recargaAdiada = null;
+    const adiada = aba.leitura.recargaAdiada;
+    aba.leitura.recargaAdiada = null;
     if (adiada) applyReloadedText(aba, adiada);
   });
   if (!shell || !scroller) return;

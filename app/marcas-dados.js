@@ -19,12 +19,43 @@ const REGRAVAR_ABAIXO_DE = 0.3;
 
 // ===================================================================== model
 
+// The marks' part of a tab's record (`tab.marcas`), each field with its
+// default; the set-up declares it, so every tab holds it.
+export function camposDasMarcas() {
+  return {
+    // The marks document of the file as the host last answered it, and the
+    // hash of the text its anchors were made against.
+    marks: [],
+    marksDocHash: null,
+    // The load in flight (a promise), null before the first one.
+    marcasCarregadas: null,
+    marksVersao: 0,
+    marksIndisponivel: false,
+    marksErro: null,
+    marksAviso: false,
+    marksCandidato: null,
+    marksRemovidas: [],
+    marksSemRegravar: false,
+    marksSalvando: 0,
+    marksRecarregar: false,
+    marksPath: null,
+    marksChave: null,
+    marcaSelecionada: null,
+    popoverMarca: null,
+    vistaJson: null,
+    adocaoAberta: false,
+    adocaoIgnorada: false,
+    regravarAberta: false,
+    regravarRespondido: false,
+  };
+}
+
 export function sensivel(tab) {
   return ehSensivel(tab);
 }
 
 export function versionar(tab) {
-  tab.marksVersao = (tab.marksVersao || 0) + 1;
+  tab.marcas.marksVersao = (tab.marcas.marksVersao || 0) + 1;
 }
 
 export function disponivel(tab) {
@@ -67,41 +98,41 @@ export function carregarMarcas(tab, { doEvento = false } = {}) {
 async function carregar(tab, doEvento) {
   if (!disponivel(tab)) return false;
   if (countLines(textoDe(tab)) > TETO_LINHAS_GUTTER) {
-    tab.marks = [];
-    tab.marksIndisponivel = true;
+    tab.marcas.marks = [];
+    tab.marcas.marksIndisponivel = true;
     repintar(tab);
     return false;
   }
-  tab.marksIndisponivel = false;
+  tab.marcas.marksIndisponivel = false;
   let r;
   try {
     r = await chamar('kl_marks_get', { path: tab.path });
   } catch (e) {
-    tab.marksErro = comoErro(e);
+    tab.marcas.marksErro = comoErro(e);
     return false;
   }
   if (!r || typeof r !== 'object') return false;
-  tab.marksErro = null;
-  tab.marksPath = typeof r.path === 'string' ? r.path : tab.path;
-  tab.marksChave = typeof r.chave === 'string' ? r.chave : null;
-  tab.marksAviso = r.aviso === true;
-  tab.marksCandidato = r.candidato && typeof r.candidato === 'object' ? r.candidato : null;
-  tab.marksRemovidas = Array.isArray(r.removidas) ? r.removidas : [];
-  tab.marks = Array.isArray(r.marks) ? r.marks : [];
-  tab.marksDocHash = typeof r.docHash === 'string' ? r.docHash : null;
+  tab.marcas.marksErro = null;
+  tab.marcas.marksPath = typeof r.path === 'string' ? r.path : tab.path;
+  tab.marcas.marksChave = typeof r.chave === 'string' ? r.chave : null;
+  tab.marcas.marksAviso = r.aviso === true;
+  tab.marcas.marksCandidato = r.candidato && typeof r.candidato === 'object' ? r.candidato : null;
+  tab.marcas.marksRemovidas = Array.isArray(r.removidas) ? r.removidas : [];
+  tab.marcas.marks = Array.isArray(r.marks) ? r.marks : [];
+  tab.marcas.marksDocHash = typeof r.docHash === 'string' ? r.docHash : null;
   versionar(tab);
 
-  if (tab.marksAviso) {
-    tab.marksAviso = false;
+  if (tab.marcas.marksAviso) {
+    tab.marcas.marksAviso = false;
     flashNote(tr('marks.corrupt'));
   } else if (r.indiceReconstruido === true) {
     // Only the index was rebuilt: this file's own marks were read whole, so
     // "starts without marks" would be untrue here.
     flashNote(tr('marks.indexRebuilt'));
   }
-  if (tab.marks.length === 0) {
+  if (tab.marcas.marks.length === 0) {
     repintar(tab);
-    if (tab.marksCandidato && !tab.adocaoIgnorada) oferecerAdocao(tab);
+    if (tab.marcas.marksCandidato && !tab.marcas.adocaoIgnorada) oferecerAdocao(tab);
     return true;
   }
 
@@ -111,27 +142,27 @@ async function carregar(tab, doEvento) {
   const podeGravar = !doEvento || temTextoAtual(tab);
 
   if (hashOuVazio(r.docHash) === hashOuVazio(tab.hash)) {
-    const nivel0 = reancorarDivergentes(tab.marks, textoDe(tab));
+    const nivel0 = reancorarDivergentes(tab.marcas.marks, textoDe(tab));
     repintar(tab);
-    if (nivel0.mudou && !nivel0.esgotado && podeGravar && !tab.marksSemRegravar) await salvarMarcas(tab);
+    if (nivel0.mudou && !nivel0.esgotado && podeGravar && !tab.marcas.marksSemRegravar) await salvarMarcas(tab);
     return true;
   }
 
-  const run = reancorarTodas(tab.marks, textoDe(tab));
+  const run = reancorarTodas(tab.marcas.marks, textoDe(tab));
   if (run.esgotado) {
     repintar(tab);
     return true;
   }
-  tab.marksDocHash = tab.hash ?? null;
+  tab.marcas.marksDocHash = tab.hash ?? null;
 
   const trocado = typeof r.fileId === 'string' && typeof r.fileIdAtual === 'string' && r.fileId !== r.fileIdAtual;
-  if (trocado && run.achadas < REGRAVAR_ABAIXO_DE * tab.marks.length && !tab.regravarRespondido) {
-    tab.marksSemRegravar = true;
+  if (trocado && run.achadas < REGRAVAR_ABAIXO_DE * tab.marcas.marks.length && !tab.marcas.regravarRespondido) {
+    tab.marcas.marksSemRegravar = true;
     repintar(tab);
     perguntarRegravar(tab, run.achadas);
     return true;
   }
-  if (!tab.marksSemRegravar && podeGravar) await salvarMarcas(tab);
+  if (!tab.marcas.marksSemRegravar && podeGravar) await salvarMarcas(tab);
   repintar(tab);
   return true;
 }
@@ -141,53 +172,53 @@ async function carregar(tab, doEvento) {
 function documentoDe(tab) {
   return {
     schema: 1,
-    path: tab.marksPath || tab.path,
+    path: tab.marcas.marksPath || tab.path,
     fileId: null,
     // A store without marks yet has no text they were anchored to: the
     // first ones are anchored to the tab's, so that is the text they name.
-    docHash: tab.marksDocHash || tab.hash || '',
-    marks: Array.isArray(tab.marks) ? tab.marks : [],
-    removidas: Array.isArray(tab.marksRemovidas) ? tab.marksRemovidas : [],
-    chave: tab.marksChave ?? '',
+    docHash: tab.marcas.marksDocHash || tab.hash || '',
+    marks: Array.isArray(tab.marcas.marks) ? tab.marcas.marks : [],
+    removidas: Array.isArray(tab.marcas.marksRemovidas) ? tab.marcas.marksRemovidas : [],
+    chave: tab.marcas.marksChave ?? '',
   };
 }
 
 export async function salvarMarcas(tab) {
   if (!disponivel(tab)) return null;
-  const docHash = tab.marksDocHash;
-  const versao = tab.marksVersao || 0;
+  const docHash = tab.marcas.marksDocHash;
+  const versao = tab.marcas.marksVersao || 0;
   const doc = documentoDe(tab);
-  tab.marksSalvando = (tab.marksSalvando || 0) + 1;
+  tab.marcas.marksSalvando = (tab.marcas.marksSalvando || 0) + 1;
   let r = null;
   try {
     r = await chamar('kl_marks_save', { path: tab.path, doc });
   } catch (e) {
-    tab.marksErro = comoErro(e);
+    tab.marcas.marksErro = comoErro(e);
     r = null;
   } finally {
-    tab.marksSalvando -= 1;
+    tab.marcas.marksSalvando -= 1;
   }
   if (r && typeof r === 'object') {
-    tab.marksErro = null;
+    tab.marcas.marksErro = null;
     // A later change of the marks is already on its way in a newer save.
-    if (tab.marksDocHash === docHash && (tab.marksVersao || 0) === versao) {
-      if (Array.isArray(r.marks)) tab.marks = r.marks;
-      tab.marksRemovidas = Array.isArray(r.removidas) ? r.removidas : [];
-      if (typeof r.chave === 'string') tab.marksChave = r.chave;
+    if (tab.marcas.marksDocHash === docHash && (tab.marcas.marksVersao || 0) === versao) {
+      if (Array.isArray(r.marks)) tab.marcas.marks = r.marks;
+      tab.marcas.marksRemovidas = Array.isArray(r.removidas) ? r.removidas : [];
+      if (typeof r.chave === 'string') tab.marcas.marksChave = r.chave;
       repintar(tab);
     }
   } else {
     r = null;
   }
-  if (!tab.marksSalvando && tab.marksRecarregar) {
-    tab.marksRecarregar = false;
-    tab.marcasCarregadas = carregarMarcas(tab, { doEvento: true });
+  if (!tab.marcas.marksSalvando && tab.marcas.marksRecarregar) {
+    tab.marcas.marksRecarregar = false;
+    tab.marcas.marcasCarregadas = carregarMarcas(tab, { doEvento: true });
   }
   return r;
 }
 
 export function avisarFalhaDeGravacao(tab) {
-  const e = tab && tab.marksErro;
+  const e = tab && tab.marcas.marksErro;
   if (!e) return false;
   const { tipo, mensagem } = erroDaPonte(e);
   if (tipo === 'disco_cheio') {
@@ -212,43 +243,43 @@ function confirmarNoApp(texto, sim, nao) {
 }
 
 async function oferecerAdocao(tab) {
-  if (!tab.marksCandidato || tab.adocaoAberta) return;
-  const c = tab.marksCandidato;
-  tab.adocaoAberta = true;
+  if (!tab.marcas.marksCandidato || tab.marcas.adocaoAberta) return;
+  const c = tab.marcas.marksCandidato;
+  tab.marcas.adocaoAberta = true;
   const antigo = String(c.path ?? '').split(/[\\/]/).pop();
   const sim = await confirmarNoApp(
     tr('marks.adopt', { antigo, n: c.n }),
     tr('marks.adopt.yes'),
     tr('marks.adopt.no'),
   );
-  tab.adocaoAberta = false;
+  tab.marcas.adocaoAberta = false;
   if (!abaAberta(tab)) return;
-  tab.adocaoIgnorada = true;
+  tab.marcas.adocaoIgnorada = true;
   if (!sim) return;
   try {
     await chamar('kl_marks_adopt', { de: c.path, para: tab.path });
   } catch (e) {
-    tab.marksErro = comoErro(e);
+    tab.marcas.marksErro = comoErro(e);
     avisarFalhaDeGravacao(tab);
     return;
   }
-  tab.marcasCarregadas = carregarMarcas(tab);
-  await tab.marcasCarregadas;
+  tab.marcas.marcasCarregadas = carregarMarcas(tab);
+  await tab.marcas.marcasCarregadas;
 }
 
 async function perguntarRegravar(tab, achadas) {
-  if (tab.regravarAberta) return;
-  tab.regravarAberta = true;
-  const n = Array.isArray(tab.marks) ? tab.marks.length : 0;
+  if (tab.marcas.regravarAberta) return;
+  tab.marcas.regravarAberta = true;
+  const n = Array.isArray(tab.marcas.marks) ? tab.marcas.marks.length : 0;
   const sim = await confirmarNoApp(
     tr('marks.replaced', { k: achadas, n }),
     tr('marks.replaced.yes'),
     tr('marks.replaced.no'),
   );
-  tab.regravarAberta = false;
-  tab.regravarRespondido = true;
+  tab.marcas.regravarAberta = false;
+  tab.marcas.regravarRespondido = true;
   if (!sim || !abaAberta(tab)) return;
-  tab.marksSemRegravar = false;
+  tab.marcas.marksSemRegravar = false;
   await salvarMarcas(tab);
   avisarFalhaDeGravacao(tab);
 }
@@ -258,24 +289,24 @@ async function perguntarRegravar(tab, achadas) {
 export function aoMudarMarcas(chave) {
   for (const tab of tabs) {
     if (!tab.path) continue;
-    if (chave !== '*' && (!tab.marksChave || tab.marksChave !== chave)) continue;
-    if (tab.marksSalvando > 0) {
-      tab.marksRecarregar = true;
+    if (chave !== '*' && (!tab.marcas.marksChave || tab.marcas.marksChave !== chave)) continue;
+    if (tab.marcas.marksSalvando > 0) {
+      tab.marcas.marksRecarregar = true;
       continue;
     }
-    tab.marcasCarregadas = carregarMarcas(tab, { doEvento: true });
+    tab.marcas.marcasCarregadas = carregarMarcas(tab, { doEvento: true });
   }
 }
 
 // ===================================================================== re-anchoring on reload
 
 export function reancorarNivel1(tab, antes, depois) {
-  if (!tab || !Array.isArray(tab.marks) || tab.marks.length === 0) return false;
+  if (!tab || !Array.isArray(tab.marcas.marks) || tab.marcas.marks.length === 0) return false;
   versionar(tab);
-  const r = reancorarLista(tab.marks, antes, depois);
-  if (!r.esgotado) tab.marksDocHash = tab.hash ?? null;
+  const r = reancorarLista(tab.marcas.marks, antes, depois);
+  if (!r.esgotado) tab.marcas.marksDocHash = tab.hash ?? null;
   if (r.perdidas > 0 && tab === currentDoc) flashNote(tr('marks.orphansAfterReload', { n: r.perdidas }));
-  if (tab.path && hasNativeBridge() && !tab.marksSemRegravar && !r.esgotado) salvarMarcas(tab);
+  if (tab.path && hasNativeBridge() && !tab.marcas.marksSemRegravar && !r.esgotado) salvarMarcas(tab);
   repintar(tab);
   return r.mudou;
 }
@@ -288,7 +319,7 @@ export function vistaReformatada(tab) {
   const emPrevia = tab === currentDoc ? previewOn : !!tab.previewOn;
   if (emPrevia) return false;
   const texto = textoDe(tab);
-  if (tab.vistaJson && tab.vistaJson.texto === texto) return tab.vistaJson.valor;
+  if (tab.marcas.vistaJson && tab.marcas.vistaJson.texto === texto) return tab.marcas.vistaJson.valor;
   const outro = naTela(texto);
   let valor = false;
   if (outro !== texto) {
@@ -298,7 +329,7 @@ export function vistaReformatada(tab) {
     if (b.length > 1 && b[b.length - 1] === '') b.pop();
     valor = a.length !== b.length || a.some((l, i) => l !== b[i]);
   }
-  tab.vistaJson = { texto, valor };
+  tab.marcas.vistaJson = { texto, valor };
   return valor;
 }
 
@@ -307,7 +338,7 @@ export function pintavel(tab) {
     !!tab &&
     !!tab.path &&
     hasNativeBridge() &&
-    !tab.marksIndisponivel &&
+    !tab.marcas.marksIndisponivel &&
     !vistaReformatada(tab) &&
     !(tab === currentDoc ? previewOn : tab.previewOn)
   );
@@ -315,7 +346,7 @@ export function pintavel(tab) {
 
 export function ancoradas(tab) {
   return ordenarPorLinha(
-    (Array.isArray(tab && tab.marks) ? tab.marks : []).filter(
+    (Array.isArray(tab && tab.marcas.marks) ? tab.marcas.marks : []).filter(
       (m) => m && m.orphan !== true && m.anchor && typeof m.anchor === 'object',
     ),
   );

@@ -34,7 +34,7 @@ function marcasNaFaixa(tab, ini, fim) {
   let lista;
   const naVista = marcasNaVista(tab);
   if (naVista) {
-    const ids = new Map((tab.marks || []).map((m) => [m.id, m]));
+    const ids = new Map((tab.marcas.marks || []).map((m) => [m.id, m]));
     lista = naVista
       .filter((x) => ids.has(x.id))
       .map((x) => ({ m: ids.get(x.id), ini: inteiro(x.line), fim: Math.max(inteiro(x.line), inteiro(x.endLine)) }));
@@ -53,7 +53,7 @@ function achado(tab, ini, fim, el) {
 
 function abaComBarra() {
   const tab = currentDoc;
-  return tab && tab === activeTab && pintavel(tab) && Array.isArray(tab.marks) && tab.marks.length > 0 ? tab : null;
+  return tab && tab === activeTab && pintavel(tab) && Array.isArray(tab.marcas.marks) && tab.marcas.marks.length > 0 ? tab : null;
 }
 
 function alvoDoEvento(e) {

@@ -19,7 +19,7 @@ export function ordenarPorLinha(lista) {
 }
 
 function comAncora(tab) {
-  return (Array.isArray(tab && tab.marks) ? tab.marks : []).filter((m) => m && m.anchor && typeof m.anchor === 'object');
+  return (Array.isArray(tab && tab.marcas.marks) ? tab.marcas.marks : []).filter((m) => m && m.anchor && typeof m.anchor === 'object');
 }
 
 function localizadas(tab) {
@@ -35,7 +35,7 @@ function semBarrasNoFim(s) {
 }
 
 export function relDe(tab) {
-  const caminho = String((tab && (tab.marksPath || tab.path)) || '');
+  const caminho = String((tab && (tab.marcas.marksPath || tab.path)) || '');
   const raiz = tab && tab.repoRoot ? semBarrasNoFim(tab.repoRoot) : '';
   if (raiz && caminho.length > raiz.length + 1 && caminho.startsWith(raiz)) {
     const sep = caminho.charAt(raiz.length);

@@ -177,7 +177,7 @@ function itemDaOrfa(m) {
 
 export function escopoDosExports(tab) {
   const todos = porId('marksTodos');
-  if (todos && todos.checked) return tabs.filter((t) => t.path && Array.isArray(t.marks) && t.marks.length > 0);
+  if (todos && todos.checked) return tabs.filter((t) => t.path && Array.isArray(t.marcas.marks) && t.marcas.marks.length > 0);
   return tab ? [tab] : [];
 }
 
@@ -186,7 +186,7 @@ function montarAcoes(tab) {
   if (!caixa) return;
   caixa.replaceChildren();
   const escopo = escopoDosExports(tab);
-  const temItens = escopo.some((t) => Array.isArray(t.marks) && t.marks.some((m) => m && m.anchor));
+  const temItens = escopo.some((t) => Array.isArray(t.marcas.marks) && t.marcas.marks.some((m) => m && m.anchor));
   const temPatch = sugestoesDoPatch(tab).length > 0;
   const temLocalizada = ancoradas(tab).length > 0;
   const rotuloEditor = rotuloAbrirNaLinha();
@@ -241,7 +241,7 @@ export function renderizarPainel(tab) {
     if (orfas) orfas.hidden = true;
     return;
   }
-  const todas = Array.isArray(tab.marks) ? tab.marks.filter((m) => m && typeof m === 'object') : [];
+  const todas = Array.isArray(tab.marcas.marks) ? tab.marcas.marks.filter((m) => m && typeof m === 'object') : [];
   const loc = ancoradas(tab);
   const nao = todas.filter((m) => m.orphan === true);
   rotularAbaDeMarcas(
@@ -249,13 +249,13 @@ export function renderizarPainel(tab) {
     nao.length > 0 ? tr('marks.tabOrphans', { n: todas.length, k: nao.length }) : tr('marks.tab', { n: todas.length }),
   );
   if (aviso) {
-    const texto = tab.marksIndisponivel ? tr('marks.tooBig') : vistaReformatada(tab) ? tr('marks.jsonReformatted') : '';
+    const texto = tab.marcas.marksIndisponivel ? tr('marks.tooBig') : vistaReformatada(tab) ? tr('marks.jsonReformatted') : '';
     aviso.textContent = texto;
     aviso.hidden = !texto;
   }
-  if (!loc.some((m) => m.id === tab.marcaSelecionada)) tab.marcaSelecionada = loc.length > 0 ? loc[0].id : null;
+  if (!loc.some((m) => m.id === tab.marcas.marcaSelecionada)) tab.marcas.marcaSelecionada = loc.length > 0 ? loc[0].id : null;
   lista.setAttribute('aria-label', tr('marks.listLabel'));
-  loc.forEach((m, i) => lista.appendChild(itemDaMarca(tab, m, i, m.id === tab.marcaSelecionada)));
+  loc.forEach((m, i) => lista.appendChild(itemDaMarca(tab, m, i, m.id === tab.marcas.marcaSelecionada)));
   lista.hidden = loc.length === 0;
   if (foco) {
     const li = foco.id ? [...lista.children].find((x) => x.dataset.id === foco.id) : null;
@@ -269,7 +269,7 @@ export function renderizarPainel(tab) {
     alvo.focus({ preventScroll: true });
   }
   if (vazio) {
-    vazio.hidden = todas.length > 0 || !!tab.marksIndisponivel;
+    vazio.hidden = todas.length > 0 || !!tab.marcas.marksIndisponivel;
     if (!vazio.hidden) {
       const html = escapeHtml(tr('marks.empty', { atalho: atalhoDeMarcar() }));
       vazio.innerHTML = html.replace(/\*\*(.+?)\*\*/g, '<b>$1</b>');
@@ -287,14 +287,14 @@ export function renderizarPainel(tab) {
 }
 
 export function selecionarMarca(tab, id) {
-  if (!tab || !Array.isArray(tab.marks) || !tab.marks.some((m) => m && m.id === id)) return false;
-  tab.marcaSelecionada = id;
+  if (!tab || !Array.isArray(tab.marcas.marks) || !tab.marcas.marks.some((m) => m && m.id === id)) return false;
+  tab.marcas.marcaSelecionada = id;
   if (tab === currentDoc) renderizarPainel(tab);
   return true;
 }
 
 function irParaMarca(tab, id) {
-  const m = tab && Array.isArray(tab.marks) ? tab.marks.find((x) => x && x.id === id) : null;
+  const m = tab && Array.isArray(tab.marcas.marks) ? tab.marcas.marks.find((x) => x && x.id === id) : null;
   if (!m || m.orphan === true || !m.anchor) return false;
   if (vistaReformatada(tab)) {
     flashNote(tr('marks.jsonReformatted'));
@@ -336,13 +336,13 @@ export function notaComDesfazer(texto, acao) {
 }
 
 export async function apagarMarca(tab, id) {
-  if (!disponivel(tab) || !Array.isArray(tab.marks)) return false;
-  const i = tab.marks.findIndex((m) => m && m.id === id);
+  if (!disponivel(tab) || !Array.isArray(tab.marcas.marks)) return false;
+  const i = tab.marcas.marks.findIndex((m) => m && m.id === id);
   if (i < 0) return false;
-  const [m] = tab.marks.splice(i, 1);
+  const [m] = tab.marcas.marks.splice(i, 1);
   const em = agora();
-  tab.marksRemovidas = [...(tab.marksRemovidas || []).filter((r) => r.id !== id), { id, em }];
-  tab.marksSemRegravar = false;
+  tab.marcas.marksRemovidas = [...(tab.marcas.marksRemovidas || []).filter((r) => r.id !== id), { id, em }];
+  tab.marcas.marksSemRegravar = false;
   versionar(tab);
   repintar(tab);
   notaComDesfazer(tr('marks.deleted'), () => desfazerApagar(tab, m, i, em));
@@ -357,13 +357,13 @@ function umMsDepois(em) {
 }
 
 export async function desfazerApagar(tab, m, i, em) {
-  if (!abaAberta(tab) || tab.marks.some((x) => x && x.id === m.id)) return false;
+  if (!abaAberta(tab) || tab.marcas.marks.some((x) => x && x.id === m.id)) return false;
   let u = agora();
   if (!(u > em)) u = umMsDepois(em);
   m.updated = u;
-  tab.marks.splice(Math.min(i, tab.marks.length), 0, m);
-  tab.marksRemovidas = (tab.marksRemovidas || []).filter((r) => r.id !== m.id);
-  tab.marcaSelecionada = m.id;
+  tab.marcas.marks.splice(Math.min(i, tab.marcas.marks.length), 0, m);
+  tab.marcas.marksRemovidas = (tab.marcas.marksRemovidas || []).filter((r) => r.id !== m.id);
+  tab.marcas.marcaSelecionada = m.id;
   versionar(tab);
   repintar(tab);
   await salvarMarcas(tab);
@@ -372,7 +372,7 @@ export async function desfazerApagar(tab, m, i, em) {
 }
 
 export async function reposicionar(tab, id, sel) {
-  const m = tab && Array.isArray(tab.marks) ? tab.marks.find((x) => x && x.id === id) : null;
+  const m = tab && Array.isArray(tab.marcas.marks) ? tab.marcas.marks.find((x) => x && x.id === id) : null;
   if (!m || !disponivel(tab)) return false;
   if (vistaReformatada(tab)) {
     flashNote(tr('marks.jsonReformatted'));
@@ -385,8 +385,8 @@ export async function reposicionar(tab, id, sel) {
   m.anchor = criarAncora(textoDe(tab), sel.ini, sel.fim, sensivel(tab));
   m.orphan = false;
   m.updated = agora();
-  tab.marksSemRegravar = false;
-  tab.marcaSelecionada = id;
+  tab.marcas.marksSemRegravar = false;
+  tab.marcas.marcaSelecionada = id;
   versionar(tab);
   repintar(tab);
   await salvarMarcas(tab);
@@ -425,7 +425,7 @@ export function ligarPainel() {
     if (!disponivel(tab)) return;
     const loc = ancoradas(tab);
     if (loc.length === 0) return;
-    const i = Math.max(0, loc.findIndex((m) => m.id === tab.marcaSelecionada));
+    const i = Math.max(0, loc.findIndex((m) => m.id === tab.marcas.marcaSelecionada));
     let novo = null;
     if (e.key === 'ArrowDown') novo = Math.min(loc.length - 1, i + 1);
     else if (e.key === 'ArrowUp') novo = Math.max(0, i - 1);
@@ -500,23 +500,23 @@ export async function acaoDoPainel(tab, acao) {
     await exportarPatch(tab);
   } else if (acao === 'editor') {
     const loc = ancoradas(tab);
-    const m = loc.find((x) => x.id === tab.marcaSelecionada) || loc[0];
+    const m = loc.find((x) => x.id === tab.marcas.marcaSelecionada) || loc[0];
     if (m) rodarAcao('open-in-editor', 'menu', { linha: inteiro(m.anchor.line) });
   }
 }
 
 export async function exportarPatch(tab = currentDoc) {
   if (!disponivel(tab)) return null;
-  if (tab.marcasCarregadas) {
+  if (tab.marcas.marcasCarregadas) {
     try {
-      await tab.marcasCarregadas;
+      await tab.marcas.marcasCarregadas;
     } catch {
       // the export goes on with the marks the tab has
     }
   }
-  if (hashOuVazio(tab.marksDocHash) !== hashOuVazio(tab.hash)) {
-    tab.marcasCarregadas = carregarMarcas(tab);
-    await tab.marcasCarregadas;
+  if (hashOuVazio(tab.marcas.marksDocHash) !== hashOuVazio(tab.hash)) {
+    tab.marcas.marcasCarregadas = carregarMarcas(tab);
+    await tab.marcas.marcasCarregadas;
   }
   const sugestoes = sugestoesDoPatch(tab);
   if (sugestoes.length === 0) {

@@ -13,7 +13,7 @@ import { disponivel, textoDe, vistaReformatada, pintavel, ancoradas, faixaDe } f
 
 export function motivoSemMarcar(tab) {
   if (!disponivel(tab)) return tr('marks.button.unavailable');
-  if (tab.marksIndisponivel || countLines(textoDe(tab)) > TETO_LINHAS_GUTTER) return tr('marks.tooBig');
+  if (tab.marcas.marksIndisponivel || countLines(textoDe(tab)) > TETO_LINHAS_GUTTER) return tr('marks.tooBig');
   if (vistaReformatada(tab)) return tr('marks.jsonReformatted');
   return '';
 }

@@ -94,7 +94,7 @@ export function lerLinhas(valor, total) {
 }
 
 function pintarTitulo(ini, fim) {
-  const d = popoverTab && popoverTab.popoverMarca;
+  const d = popoverTab && popoverTab.marcas.popoverMarca;
   let chave = d && d.id ? 'marks.popover.editTitle' : 'marks.popover.title';
   const params = ini === fim ? { n: '\ue000' } : { ini: '\ue000', fim: '\ue001' };
   if (ini === fim) chave += 'One';
@@ -117,7 +117,7 @@ function mostrar(tab) {
   const estavaOculto = popover.hidden;
   popoverTab = tab;
   if (estavaOculto) focoAntes = document.activeElement;
-  const d = tab.popoverMarca;
+  const d = tab.marcas.popoverMarca;
   campos.rotuloLinhas.textContent = tr('marks.popover.lines');
   campos.rotuloNota.textContent = tr('marks.popover.note');
   campos.rotuloSugestao.textContent = tr('marks.popover.suggestion');
@@ -153,7 +153,7 @@ function posicionarPopover(tab) {
   const caixa = popover.getBoundingClientRect();
   const area = scroller.getBoundingClientRect();
   const margem = 8;
-  const d = tab.popoverMarca;
+  const d = tab.marcas.popoverMarca;
   let left;
   let top;
   const code = codigoNumerado();
@@ -182,7 +182,7 @@ function limparAlvo() {
 function pintarAlvo() {
   limparAlvo();
   const tab = popoverTab;
-  const d = tab && tab.popoverMarca;
+  const d = tab && tab.marcas.popoverMarca;
   if (!d || !popover || popover.hidden || tab !== currentDoc) return;
   const code = codigoNumerado();
   if (code) {
@@ -216,7 +216,7 @@ function esconder() {
 
 function aoDigitar(e) {
   const tab = popoverTab;
-  const d = tab && tab.popoverMarca;
+  const d = tab && tab.marcas.popoverMarca;
   if (!d) return;
   if (e.target === campos.nota) d.nota = campos.nota.value;
   else if (e.target === campos.sugestao) d.sugestao = campos.sugestao.value;
@@ -311,7 +311,7 @@ export function abrirMarcacao(intervalo) {
       return false;
     }
   }
-  if (tab.marksIndisponivel || countLines(textoDe(tab)) > TETO_LINHAS_GUTTER) {
+  if (tab.marcas.marksIndisponivel || countLines(textoDe(tab)) > TETO_LINHAS_GUTTER) {
     flashNote(tr('marks.tooBig'));
     return false;
   }
@@ -319,7 +319,7 @@ export function abrirMarcacao(intervalo) {
     flashNote(tr('marks.jsonReformatted'));
     return false;
   }
-  if (tab.popoverMarca) {
+  if (tab.marcas.popoverMarca) {
     mostrar(tab);
     return true;
   }
@@ -332,22 +332,22 @@ export function abrirMarcacao(intervalo) {
   const ini = Math.min(Math.max(1, inteiro(faixa.ini)), total);
   const fim = Math.min(Math.max(ini, inteiro(faixa.fim)), total);
   const texto = sensivel(tab) ? '' : trechoDe(textoDe(tab), ini, fim);
-  tab.popoverMarca = { ini, fim, nota: '', sugestao: texto, sugestaoOriginal: texto, id: null, linhasTexto: null };
+  tab.marcas.popoverMarca = { ini, fim, nota: '', sugestao: texto, sugestaoOriginal: texto, id: null, linhasTexto: null };
   mostrar(tab);
   return true;
 }
 
 export function editarMarcacao(tab, id) {
-  const m = tab && Array.isArray(tab.marks) ? tab.marks.find((x) => x && x.id === id) : null;
+  const m = tab && Array.isArray(tab.marcas.marks) ? tab.marcas.marks.find((x) => x && x.id === id) : null;
   if (!m || !disponivel(tab) || (tab.editor && tab.editor.dirty)) return false;
   if (tab !== activeTab) return false;
-  const d = tab.popoverMarca;
+  const d = tab.marcas.popoverMarca;
   if (!d || d.id !== id) {
     const a = m.anchor || {};
     const ini = inteiro(a.line) || 1;
     const fim = a.endLine !== undefined ? Math.max(ini, inteiro(a.endLine)) : ini;
     const texto = sensivel(tab) ? '' : trechoDe(textoDe(tab), ini, fim);
-    tab.popoverMarca = {
+    tab.marcas.popoverMarca = {
       ini,
       fim,
       nota: String(m.note ?? ''),
@@ -363,9 +363,9 @@ export function editarMarcacao(tab, id) {
 
 function criarOuAtualizar(tab, d) {
   const sugestao = sensivel(tab) || d.sugestao === d.sugestaoOriginal || d.sugestao === '' ? null : d.sugestao;
-  if (!Array.isArray(tab.marks)) tab.marks = [];
+  if (!Array.isArray(tab.marcas.marks)) tab.marcas.marks = [];
   const t = agora();
-  const existente = d.id ? tab.marks.find((m) => m && m.id === d.id) : null;
+  const existente = d.id ? tab.marcas.marks.find((m) => m && m.id === d.id) : null;
   let nova = false;
   if (existente) {
     const a = existente.anchor || {};
@@ -377,7 +377,7 @@ function criarOuAtualizar(tab, d) {
     existente.suggestion = sugestao;
     existente.updated = t;
   } else {
-    tab.marks.push({
+    tab.marcas.marks.push({
       id: novoId(),
       created: t,
       updated: t,
@@ -388,8 +388,8 @@ function criarOuAtualizar(tab, d) {
     });
     nova = true;
   }
-  if (tab.marksDocHash === null || tab.marksDocHash === undefined) tab.marksDocHash = tab.hash ?? null;
-  tab.marksSemRegravar = false;
+  if (tab.marcas.marksDocHash === null || tab.marcas.marksDocHash === undefined) tab.marcas.marksDocHash = tab.hash ?? null;
+  tab.marcas.marksSemRegravar = false;
   versionar(tab);
   repintar(tab);
   return nova;
@@ -397,7 +397,7 @@ function criarOuAtualizar(tab, d) {
 
 export async function fecharPopoverMarca(salvar) {
   const tab = popoverTab;
-  const d = tab && tab.popoverMarca;
+  const d = tab && tab.marcas.popoverMarca;
   if (!d) {
     esconder();
     return false;
@@ -412,7 +412,7 @@ export async function fecharPopoverMarca(salvar) {
     d.ini = f.ini;
     d.fim = f.fim;
   }
-  tab.popoverMarca = null;
+  tab.marcas.popoverMarca = null;
   esconder();
   if (salvar && criarOuAtualizar(tab, d)) flashNote(tr('marks.added'));
   // Its panel may have just opened beside the text, laying it out narrower.
@@ -427,7 +427,7 @@ export async function fecharPopoverMarca(salvar) {
 export function sincronizarPopoverMarca() {
   const tab = activeTab;
   if (popoverTab && popoverTab !== tab) esconder();
-  if (tab && tabs.includes(tab) && tab.popoverMarca) mostrar(tab);
+  if (tab && tabs.includes(tab) && tab.marcas.popoverMarca) mostrar(tab);
   else esconder();
 }
 

@@ -7,14 +7,14 @@
 // re-anchoring live in ancoras.js and reancorar.js.
 
 import { tr } from './i18n.js';
-import { activeTab, currentDoc, ouvir, publicar, EVENTOS } from './estado.js';
+import { activeTab, currentDoc, ouvir, publicar, EVENTOS, declararParteDaAba } from './estado.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { registrarBotaoDaBarra, ORDEM_DA_BARRA } from './barra-do-documento.js';
 import { hasNativeBridge, chamar, mensagemDeErro, ouvirNativo } from './ponte.js';
 import { flashErro } from './notas.js';
 import { registrarAcao } from './acoes.js';
 import { EDITOR_KEY, aoMudarPref } from './preferencias.js';
-import { carregarMarcas, aoMudarMarcas, pintavel, ancoradas, setPintarMarcas, reancorarNivel1 } from './marcas-dados.js';
+import { camposDasMarcas, carregarMarcas, aoMudarMarcas, pintavel, ancoradas, setPintarMarcas, reancorarNivel1 } from './marcas-dados.js';
 import {
   motivoSemMarcar,
   botaoMarcar,
@@ -83,6 +83,7 @@ export function setupMarcas() {
 // The part that needs no host; setupMarcas does the rest once the host may
 // be asked.
 export function setupPainelDeMarcas() {
+  declararParteDaAba('marcas', camposDasMarcas);
   setPintarMarcas(pintarMarcas);
   registrarAcao('markLines', (linhas) => abrirMarcacao(linhas), {
     disponivel: () => !!activeTab && !motivoSemMarcar(activeTab),
@@ -98,7 +99,7 @@ export function setupPainelDeMarcas() {
     },
   });
   ouvir(EVENTOS.abaAberta, ({ aba, doDisco }) => {
-    if (doDisco) aba.marcasCarregadas = carregarMarcas(aba);
+    if (doDisco) aba.marcas.marcasCarregadas = carregarMarcas(aba);
   });
   ouvir(EVENTOS.abaAtivada, () => sincronizarPopoverMarca());
   ouvir(EVENTOS.textoDaAbaMudou, ({ aba, antes, depois }) => reancorarNivel1(aba, antes, depois));

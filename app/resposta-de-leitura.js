@@ -29,14 +29,10 @@ export function metaDoPayload(p) {
   return meta;
 }
 
-// Disk facts that hold even when the text did not change.
-export function aplicarMetaDoDisco(tab, p) {
-  if (!tab || p === null || typeof p !== 'object') return;
-  if (Object.hasOwn(p, 'hash')) tab.hash = p.hash;
-  if (Object.hasOwn(p, 'repo_root')) tab.repoRoot = p.repo_root;
-  if (Object.hasOwn(p, 'bom')) tab.bom = p.bom;
-  if (Object.hasOwn(p, 'eol')) tab.eol = p.eol;
-  if (Object.hasOwn(p, 'eol_contagem')) tab.eolContagem = p.eol_contagem;
-  if (Object.hasOwn(p, 'escrita_negada')) tab.escritaNegada = p.escrita_negada === true;
-  if (Object.hasOwn(p, 'sensivel')) tab.sensivel = p.sensivel === true;
+// The disk's facts of a read (aplicarFatosDoDisco): the path and the
+// decoding loss are not among them, as a file read again keeps its tab's path
+// and its loss is judged with the text.
+export function fatosDaLeitura(p) {
+  const { path, decodePerda, ...fatos } = metaDoPayload(p);
+  return fatos;
 }

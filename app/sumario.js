@@ -5,7 +5,7 @@ import { tr } from './i18n.js';
 import { KL_KEYS } from './keys.js';
 import { shell, ligarAlcaDeLargura, ehTeclaDeIme, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId, consulta } from './dom.js';
 import { lerPref, gravarPref } from './preferencias.js';
-import { currentDoc, ouvir, EVENTOS } from './estado.js';
+import { currentDoc, ouvir, EVENTOS, declararParteDaAba } from './estado.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { irParaLinha } from './ganchos.js';
 import { revelarTudo, titulosAdiados } from './primeira-tela.js';
@@ -53,7 +53,7 @@ export function isDrawerMode() {
 function perguntarMarcas() {
   const d = currentDoc;
   const ok = !!d && !!d.path && hasNativeBridge();
-  marcasDisponiveis = { disponivel: ok, comConteudo: ok && Array.isArray(d.marks) && d.marks.length > 0 };
+  marcasDisponiveis = { disponivel: ok, comConteudo: ok && Array.isArray(d.marcas?.marks) && d.marcas.marks.length > 0 };
 }
 
 function temAbaDeMarcas() {
@@ -254,7 +254,7 @@ function alternarPreferencia() {
 
 function abaAtiva() {
   const d = currentDoc;
-  let ativa = (d && d.abaDoPainel) || (temSumario ? 'toc' : 'marks');
+  let ativa = (d && d.sumario.abaDoPainel) || (temSumario ? 'toc' : 'marks');
   if (!temSumario) ativa = 'marks';
   if (!temAbaDeMarcas()) ativa = 'toc';
   return ativa;
@@ -278,7 +278,7 @@ function aplicarAbas() {
 }
 
 function escolherAba(nome) {
-  if (currentDoc) currentDoc.abaDoPainel = nome;
+  if (currentDoc) currentDoc.sumario.abaDoPainel = nome;
   aplicarAbas();
 }
 
@@ -287,7 +287,7 @@ export function atualizarPainelDeMarcas() {
   const disponivelAntes = outlineAvailable;
   perguntarMarcas();
   const agora = temAbaDeMarcas();
-  if (antes && !agora && currentDoc && currentDoc.abaDoPainel === 'marks') currentDoc.abaDoPainel = 'toc';
+  if (antes && !agora && currentDoc && currentDoc.sumario.abaDoPainel === 'marks') currentDoc.sumario.abaDoPainel = 'toc';
   if (!temSumario && !agora) outlineOpen = false;
   else if (!disponivelAntes) outlineOpen = !isDrawerMode() && preferenciaDoSumario();
   outlineAvailable = temSumario || agora;
@@ -297,7 +297,14 @@ export function atualizarPainelDeMarcas() {
 
 // --------------------------------------------------------------- wiring
 
+// The side panel's part of a tab's record (`tab.sumario`): the panel's tab
+// it showed for this document ('toc' or 'marks'), null until one was chosen.
+function camposDoSumario() {
+  return { abaDoPainel: null };
+}
+
 export function setupSumario() {
+  declararParteDaAba('sumario', camposDoSumario);
   ouvir(EVENTOS.documentoNaTela, () => buildOutline());
   ouvir(EVENTOS.titulosAcrescentados, () => buildOutline({ deNovo: true }));
   ouvir(EVENTOS.marcasPintadas, () => atualizarPainelDeMarcas());

@@ -11,7 +11,7 @@
 //                    load order
 //   renderizar(d, opcoes)  the view of document d: a render-source.js result
 //   vistaFormatada   it has a formatted view, and the view switch turns the
-//                    document (d.vistaCodigo) to its source and back
+//                    document (d.vista.vistaCodigo) to its source and back
 //   previa(nome)     the preview of a file of this name (preview.js), or null;
 //                    a document with one gets the switch between preview and code
 //   marcaCaminhos    paths and images named in its text are marked on screen
@@ -53,7 +53,7 @@ const PREVIAS = Object.freeze({
 const semPrevia = () => null;
 
 function renderizarMarkdown(d, opcoes) {
-  if (d.vistaCodigo) return renderCode(d.text, d.lang || 'markdown', opcoes);
+  if (d.vista?.vistaCodigo) return renderCode(d.text, d.lang || 'markdown', opcoes);
   const texto = String(d.text ?? '');
   let aviso;
   if (texto.length > TETO_MARKDOWN) {
@@ -187,7 +187,7 @@ export function tipoDe(kind) {
 
 // The document shows its formatted view, not its source.
 export function mostraFormatado(d) {
-  return tipoDe(d.kind).vistaFormatada && !d.vistaCodigo;
+  return tipoDe(d.kind).vistaFormatada && !d.vista?.vistaCodigo;
 }
 
 // The file's line for line `linha` of the active document's view, as the

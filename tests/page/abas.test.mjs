@@ -88,13 +88,13 @@ test('one tab per path: reopening refreshes, the name plays no part, tabs withou
   const a = await abrir('/x/README.md', 'um\n');
   await abrir('/y/README.md');
   assert.equal(estado.tabs.length, 2);
-  a.folds = { 1: true };
+  a.dobras.folds = { 1: true };
   await abrir('/x/README.md', 'um\n');
   assert.equal(estado.tabs.length, 2);
-  assert.deepEqual(a.folds, { 1: true }, 'unchanged text keeps the folds');
+  assert.deepEqual(a.dobras.folds, { 1: true }, 'unchanged text keeps the folds');
   await abrir('/x/README.md', 'dois\n');
   assert.equal(a.text, 'dois\n');
-  assert.equal(a.folds, null, 'a new text drops the folds');
+  assert.equal(a.dobras.folds, null, 'a new text drops the folds');
   assert.equal(estado.activeTab, a);
   await showFile('Manual do Kelvaro.md', 'm1', {});
   await showFile('Manual do Kelvaro.md', 'm2', {});

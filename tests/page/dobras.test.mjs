@@ -29,7 +29,7 @@ test('folding by indentation: blocks, counts, blank lines, triggers and the coll
   assert.equal(botao.textContent, 'Expandir tudo');
   dobras.toggleFold(linha(1));
   assert.deepEqual(ocultas(), ['3', '4'], 'the child stays folded');
-  assert.deepEqual(estado.currentDoc.folds, [2]);
+  assert.deepEqual(estado.currentDoc.dobras.folds, [2]);
   assert.equal(linha(2).querySelector('.fold-toggle').getAttribute('aria-expanded'), 'false');
   // The folds survive a re-render of the same text; a new text drops them.
   vista.renderDoc();

@@ -263,7 +263,7 @@ test('entering: the host is asked with the project folder, the editor mounts, ty
   assert.deepEqual(chamadas('kl_set_dirty').at(-1), { path: '/proj/src/app.py', valor: false });
   assert.equal(await edicao.sairDaEdicao(tab, false), true);
   assert.deepEqual(chamadas('kl_edit_end'), [{ path: '/proj/src/app.py' }]);
-  assert.ok(tab.estadoGuardado, 'a clean exit keeps the state for re-entry');
+  assert.ok(tab.edicao.estadoGuardado, 'a clean exit keeps the state for re-entry');
   await fecharTudo();
 });
 
@@ -369,7 +369,7 @@ test('saving: base and answers are sent; a conflict asks, shows the banner and O
     assert.equal(tab.lastModified, 3000);
     assert.equal(tab.text, 'olá\nmais');
     assert.equal(tab.editor.dirty, false);
-    assert.equal(tab.conflito, null);
+    assert.equal(tab.edicao.conflito, null);
     assert.ok(!document.getElementById('conflitoBanner'));
     assert.deepEqual(chamadas('kl_set_dirty').at(-1), { path: '/p/win.txt', valor: false });
     assert.deepEqual(chamadas('kl_draft_discard').at(-1), { path: '/p/win.txt' });
@@ -566,7 +566,7 @@ test('drafts: a draft that differs from the file only in its line breaks is dele
   try {
     limparChamadas();
     const tab = await abrirArquivo('/p/crlf-igual.txt', 'a\r\nb\r\n');
-    await tab.ofertaRascunho;
+    await tab.edicao.ofertaRascunho;
     assert.deepEqual(chamadas('kl_draft_discard'), [{ path: '/p/crlf-igual.txt' }]);
     assert.equal(document.getElementById('editDraftDialog'), null);
   } finally {
@@ -583,7 +583,7 @@ test('drafts: an offer on open, equal text deleted without asking, recovery on a
   try {
     limparChamadas();
     const igual = await abrirArquivo('/p/igual.txt', 'igual');
-    await igual.ofertaRascunho;
+    await igual.edicao.ofertaRascunho;
     assert.deepEqual(chamadas('kl_draft_discard'), [{ path: '/p/igual.txt' }]);
     assert.equal(document.getElementById('editDraftDialog'), null);
 
@@ -593,11 +593,11 @@ test('drafts: an offer on open, equal text deleted without asking, recovery on a
     assert.match(document.querySelector('#editDraftDialog p').textContent, /^Há alterações não salvas em r\.txt, de /);
     assert.equal(estado.estaEmEdicao(tab), false, 'no editor before the answer');
     responder('editDraftDialog', 'recuperar');
-    assert.equal(await tab.ofertaRascunho, true);
+    assert.equal(await tab.edicao.ofertaRascunho, true);
     assert.equal(tab.editor.view.state.doc.toString(), 'rascunho');
     assert.equal(tab.editor.dirty, true);
     assert.equal(tab.hash, 'velho', 'the draft base becomes the save base');
-    assert.equal(tab.conflito.rascunho, true);
+    assert.equal(tab.edicao.conflito.rascunho, true);
     assert.equal(document.querySelector('#conflitoBanner span').textContent, 'O arquivo mudou desde o rascunho');
     await edicao.sairDaEdicao(tab, true);
   } finally {
@@ -629,7 +629,7 @@ test('drafts: offered on their own tab only, put away when it leaves the screen,
     abas.activateTabById(dois.id);
     await assentar();
     responder('editDraftDialog', 'recuperar');
-    assert.equal(await dois.ofertaRascunho, true);
+    assert.equal(await dois.edicao.ofertaRascunho, true);
     assert.equal(dois.editor.view.state.doc.toString(), 'rascunho');
     await edicao.sairDaEdicao(dois, true);
   } finally {
@@ -644,7 +644,7 @@ test('drafts: offered on their own tab only, put away when it leaves the screen,
     await assentar();
     assert.match(document.querySelector('#editDraftDialog p').textContent, /^Há um texto descartado de /);
     responder('editDraftDialog', 'apagar');
-    assert.equal(await so.ofertaRascunho, false);
+    assert.equal(await so.edicao.ofertaRascunho, false);
   } finally {
     respostas.kl_draft_get = null;
   }

@@ -73,11 +73,11 @@ test('the marks and the patch name a tagged error by its text, else by its kind'
   ]) {
     const e = await rejeicaoDe(resposta);
     assert.equal(erroDoPatch(e), `Não foi possível exportar o .patch: ${erro}`);
-    assert.equal(avisarFalhaDeGravacao({ marksErro: e }), true);
+    assert.equal(avisarFalhaDeGravacao({ marcas: { marksErro: e } }), true);
     assert.equal(nota(), `Não foi possível guardar a marcação (${erro}).`);
   }
   assert.match(erroDoPatch(await rejeicaoDe({ tipo: 'codificacao', msg: 'x' })), /^O \.patch/);
-  assert.equal(avisarFalhaDeGravacao({ marksErro: await rejeicaoDe({ tipo: 'disco_cheio', msg: 'x' }) }), true);
+  assert.equal(avisarFalhaDeGravacao({ marcas: { marksErro: await rejeicaoDe({ tipo: 'disco_cheio', msg: 'x' }) } }), true);
   assert.equal(nota(), 'Não foi possível guardar a marcação (disco cheio). Ela some ao fechar o app.');
 });
 

@@ -18,7 +18,7 @@ await ligarFuncionalidades(['atalhos',
   'seletores', 'editor-externo', 'edicao',
 ]);
 const { looksBinary, FORMATO_CONHECIDO, abrirCaminhos, ingestPath, reloadTab, bytesEmUtf8 } = await import(urlDoModulo('leitura.js'));
-const { metaDoPayload, aplicarMetaDoDisco } = await import(urlDoModulo('resposta-de-leitura.js'));
+const { metaDoPayload, fatosDaLeitura } = await import(urlDoModulo('resposta-de-leitura.js'));
 const { EXT_BINARIAS } = await import(urlDoModulo('catalog.js'));
 const { nomeDaPasta, pastaDoCaminho, pastaContem } = caminhos;
 const { openViaNative, openFolderViaNative, pedirPasta } = await import(urlDoModulo('seletores.js'));
@@ -98,9 +98,41 @@ test('the payload becomes the tab meta field by field, and only with the keys it
   assert.deepEqual(metaDoPayload({ text: 'x', path: '/a', repo_root: null }), { path: '/a', repoRoot: null });
   assert.deepEqual(metaDoPayload(null), {});
 
-  const tab = { hash: 'velho', escritaNegada: true, sensivel: true, repoRoot: '/r' };
-  aplicarMetaDoDisco(tab, { hash: 'novo', escrita_negada: 'sim', sensivel: 1 });
-  assert.deepEqual(tab, { hash: 'novo', escritaNegada: false, sensivel: false, repoRoot: '/r' });
+});
+
+test('the disk facts are written in one place: each fact given, booleans only when true, the rest kept', () => {
+  const tab = estado.novaAba({ name: 'a.txt', text: 'x', kind: 'text', lang: null, badge: 'TXT' });
+  Object.assign(tab, { path: '/p/a.txt', hash: 'velho', lastModified: 1, size: 1, encoding: 'UTF-8', escritaNegada: true, sensivel: true, repoRoot: '/r' });
+  const casos = [
+    // [what, facts, only these, expected tab fields]
+    ['a read again keeps its path and its loss', fatosDaLeitura({ text: 'y', path: '/outro', hash: 'novo', modified: 7,
+      escrita_negada: 'sim', sensivel: 1, decode_perda: true, encoding: 'windows-1252' }), undefined,
+      { path: '/p/a.txt', hash: 'novo', lastModified: 7, size: 1, encoding: 'windows-1252', escritaNegada: false,
+        sensivel: false, repoRoot: '/r', decodePerda: false }],
+    ['a dirty buffer keeps the hash of its base', { hash: 'outro', lastModified: 8, size: 9 }, ['lastModified', 'size'],
+      { path: '/p/a.txt', hash: 'novo', lastModified: 8, size: 9, encoding: 'windows-1252', escritaNegada: false,
+        sensivel: false, repoRoot: '/r', decodePerda: false }],
+    ['a save elsewhere', { path: '/q/b.txt', hash: 'h2', lastModified: 9, size: 2, escritaNegada: false, sensivel: true,
+      encoding: 'UTF-8', bom: false }, undefined,
+      { path: '/q/b.txt', hash: 'h2', lastModified: 9, size: 2, encoding: 'UTF-8', escritaNegada: false,
+        sensivel: true, repoRoot: '/r', decodePerda: false }],
+  ];
+  for (const [nome, fatos, so, esperado] of casos) {
+    estado.aplicarFatosDoDisco(tab, fatos, so);
+    for (const [campo, valor] of Object.entries(esperado)) assert.equal(tab[campo], valor, `${nome}: ${campo}`);
+  }
+});
+
+test('a file written again in another encoding with the same text takes the new encoding', async () => {
+  recomecar();
+  const arquivos = { '/w/l.txt': { text: 'olá\n', meta: { modified: 1000, encoding: 'windows-1252', bom: false } } };
+  hostDeArquivos(arquivos);
+  await ingestPath('/w/l.txt');
+  const tab = estado.activeTab;
+  assert.equal(tab.encoding, 'windows-1252');
+  arquivos['/w/l.txt'] = { text: 'olá\n', meta: { modified: 2000, encoding: 'UTF-8', bom: true, hash: 'h:utf8' } };
+  assert.equal(await reloadTab(tab, true), false);
+  assert.deepEqual([tab.encoding, tab.bom, tab.hash, tab.lastModified], ['UTF-8', true, 'h:utf8', 2000]);
 });
 
 test('never-read files show the not-viewable screen without a read and enter the recent list', async () => {

@@ -206,7 +206,7 @@ test('SVG anchors and image-map areas are routed through their data-kl-href', as
 test('a cut line expands once, with its rest as plain text', async () => {
   await documentoAberto();
   const tab = estado.activeTab;
-  tab.cortes = new Map([[3, '<b>resto</b>']]);
+  tab.vista.cortes = new Map([[3, '<b>resto</b>']]);
   const linha = document.createElement('span');
   linha.className = 'code-line';
   linha.innerHTML = 'início<span class="line-cut" data-cut="3" role="button" tabindex="0"></span>';
@@ -214,7 +214,7 @@ test('a cut line expands once, with its rest as plain text', async () => {
   linha.querySelector('.line-cut').click();
   assert.equal(linha.textContent, 'início<b>resto</b>');
   assert.equal(linha.querySelector('b'), null);
-  assert.equal(tab.cortes.has(3), false);
+  assert.equal(tab.vista.cortes.has(3), false);
 });
 
 test('a reveal that fails after its answer is shown, in error style, in the window that asked', async () => {

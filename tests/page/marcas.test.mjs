@@ -69,7 +69,7 @@ async function abrir(hash = 'h1', texto = TEXTO) {
   closeFile();
   await abas.showFile('a.txt', texto, { path: '/p/a.txt', lastModified: 1, size: texto.length, hash });
   const tab = estadoM.tabs.find((t) => t.path === '/p/a.txt');
-  await tab.marcasCarregadas;
+  await tab.marcas.marcasCarregadas;
   await assentar();
   return tab;
 }
@@ -78,9 +78,9 @@ test('level 0: the stored hash equals the tab hash, nothing is saved; both absen
   for (const [docHash, hash] of [['h1', 'h1'], ['', null]]) {
     const { estado } = hostFalso(docCom([marca('a', TEXTO, 3, 4)], docHash));
     const tab = await abrir(hash);
-    assert.equal(tab.marks.length, 1);
+    assert.equal(tab.marcas.marks.length, 1);
     assert.equal(estado.saves.length, 0, String(docHash));
-    assert.equal(tab.marksChave, 'k1');
+    assert.equal(tab.marcas.marksChave, 'k1');
   }
 });
 
@@ -94,7 +94,7 @@ test('store notices: a file set aside says this file starts without marks; a reb
     document.getElementById('klNote').textContent = '';
     hostFalso(docCom(marks, 'h1', extra));
     const tab = await abrir('h1');
-    assert.equal(tab.marks.length, marks.length);
+    assert.equal(tab.marcas.marks.length, marks.length);
     assert.equal(document.getElementById('klNote').textContent, nota);
   }
 });
@@ -103,7 +103,7 @@ test('level 2 at load: another text re-anchors, saves with the tab hash, and pai
   const antigo = ['novo topo', ...LINHAS].join('\n');
   const { estado } = hostFalso(docCom([marca('a', antigo, 6, 7), marca('b', antigo, 20, 20)], 'h0'));
   const tab = await abrir('h1');
-  assert.deepEqual(tab.marks.map((m) => [m.anchor.line, m.anchor.endLine, m.orphan]), [[5, 6, false], [19, 19, false]]);
+  assert.deepEqual(tab.marcas.marks.map((m) => [m.anchor.line, m.anchor.endLine, m.orphan]), [[5, 6, false], [19, 19, false]]);
   assert.equal(estado.saves.length, 1);
   assert.equal(estado.saves[0].docHash, 'h1');
   assert.deepEqual(Object.keys(estado.saves[0]), ['schema', 'path', 'fileId', 'docHash', 'marks', 'removidas', 'chave']);
@@ -120,7 +120,7 @@ test('level 0 checks line hashes: marks anchored to another window\'s text are m
   const errada = marca('errada', outro, 22, 23);
   const { estado } = hostFalso(docCom([certa, errada], 'h1'));
   const tab = await abrir('h1');
-  const porId = Object.fromEntries(tab.marks.map((m) => [m.id, [m.anchor.line, m.anchor.endLine]]));
+  const porId = Object.fromEntries(tab.marcas.marks.map((m) => [m.id, [m.anchor.line, m.anchor.endLine]]));
   assert.deepEqual(porId, { certa: [10, 11], errada: [20, 21] });
   assert.equal(estado.saves.length, 1, 'this tab holds the text the hash names: the correction is saved');
 });
@@ -137,15 +137,15 @@ test('a change event with another hash into a tab not known to hold the current 
   assert.equal(listen.length, 0, 'the set-up of the boot is not run by these tests');
   // The window is hidden (document.hidden): this tab is not polled.
   M.aoMudarMarcas('k1');
-  await tab.marcasCarregadas;
+  await tab.marcas.marcasCarregadas;
   await assentar();
-  assert.deepEqual(tab.marks.map((m) => [m.id, m.anchor.line]), [['a', 8], ['b', 27]]);
+  assert.deepEqual(tab.marcas.marks.map((m) => [m.id, m.anchor.line]), [['a', 8], ['b', 27]]);
   assert.equal(estado.saves.length, 0, 'no save back: the other window has the newer text');
   // The same event into the visible active tab re-anchors and saves.
   document.hidden = false;
   try {
     M.aoMudarMarcas('k1');
-    await tab.marcasCarregadas;
+    await tab.marcas.marcasCarregadas;
     await assentar();
     assert.equal(estado.saves.length, 1);
     assert.equal(estado.saves[0].docHash, 'h1');
@@ -158,7 +158,7 @@ test('a change event with another hash into a tab not known to hold the current 
   await assentar();
   assert.equal(estado.gets, antes);
   M.aoMudarMarcas('*');
-  await tab.marcasCarregadas;
+  await tab.marcas.marcasCarregadas;
   assert.equal(estado.gets, antes + 1);
 });
 
@@ -181,21 +181,21 @@ test('saves: a change event during a save loads once after it; an answer overtak
   const salvando = M.salvarMarcas(tab);
   M.aoMudarMarcas('k1');
   M.aoMudarMarcas('k1');
-  assert.equal(tab.marksRecarregar, true);
+  assert.equal(tab.marcas.marksRecarregar, true);
   // A local change while the save is in flight: its answer must be dropped.
-  tab.marksVersao += 1;
+  tab.marcas.marksVersao += 1;
   soltar();
   await salvando;
-  await tab.marcasCarregadas;
+  await tab.marcas.marcasCarregadas;
   assert.equal(feitas.filter((c) => c === 'kl_marks_get').length, 1);
-  assert.equal(tab.marks.length, 1, 'the overtaken answer (no marks) was not taken');
+  assert.equal(tab.marcas.marks.length, 1, 'the overtaken answer (no marks) was not taken');
 });
 
 test('delete leaves a tombstone and Undo brings the mark back newer than it; a failed save keeps the change', async () => {
   const { estado } = hostFalso(docCom([marca('a', TEXTO, 2, 2), marca('b', TEXTO, 5, 6)], 'h1'));
   const tab = await abrir('h1');
   assert.equal(await M.apagarMarca(tab, 'a'), true);
-  assert.deepEqual(tab.marks.map((m) => m.id), ['b']);
+  assert.deepEqual(tab.marcas.marks.map((m) => m.id), ['b']);
   const ultimo = estado.saves[estado.saves.length - 1];
   assert.deepEqual(ultimo.removidas.map((r) => r.id), ['a']);
   const em = ultimo.removidas[0].em;
@@ -204,17 +204,17 @@ test('delete leaves a tombstone and Undo brings the mark back newer than it; a f
   assert.equal(desfazer.textContent, 'Desfazer');
   desfazer.click();
   await assentar();
-  assert.deepEqual(tab.marks.map((m) => m.id), ['a', 'b']);
-  assert.ok(tab.marks[0].updated > em);
+  assert.deepEqual(tab.marcas.marks.map((m) => m.id), ['a', 'b']);
+  assert.ok(tab.marcas.marks[0].updated > em);
   assert.deepEqual(estado.saves[estado.saves.length - 1].removidas, []);
   // Delete, undo, delete: one tombstone for the id.
   await M.apagarMarca(tab, 'a');
-  assert.equal(tab.marksRemovidas.filter((r) => r.id === 'a').length, 1);
+  assert.equal(tab.marcas.marksRemovidas.filter((r) => r.id === 'a').length, 1);
 
   window.__VITRAL__.core.invoke = (cmd) =>
     cmd === 'kl_marks_save' ? Promise.reject({ tipo: 'disco_cheio', msg: 'cheio' }) : Promise.resolve(null);
   await M.apagarMarca(tab, 'b');
-  assert.deepEqual(tab.marks, []);
+  assert.deepEqual(tab.marcas.marks, []);
   assert.equal(document.getElementById('klNote').textContent, 'Não foi possível guardar a marcação (disco cheio). Ela some ao fechar o app.');
 });
 
@@ -236,8 +236,8 @@ test('the popover creates a mark from the gutter range, with the suggestion only
   nota.dispatchEvent(new window.Event('input', { bubbles: true }));
   assert.equal(await M.fecharPopoverMarca(true), true);
   assert.equal(pop.hidden, true);
-  assert.equal(tab.marks.length, 1);
-  const m = tab.marks[0];
+  assert.equal(tab.marcas.marks.length, 1);
+  const m = tab.marcas.marks[0];
   assert.deepEqual([m.anchor.line, m.anchor.endLine, m.note, m.suggestion, m.orphan], [4, 6, 'rever isto', null, false]);
   assert.deepEqual(Object.keys(m), ['id', 'created', 'updated', 'anchor', 'note', 'suggestion', 'orphan']);
   assert.equal(estado.saves.length, 1);
@@ -267,7 +267,7 @@ test('a re-read of the file waits while the popover is open and replaces the tex
   assert.equal(tab.text, TEXTO, 'not while the popover is open');
   assert.equal(await M.fecharPopoverMarca(false), false);
   assert.equal(tab.text, novo);
-  assert.equal(tab.recargaAdiada, null);
+  assert.equal(tab.leitura.recargaAdiada, null);
   assert.ok(document.querySelector('#shell .code-line[data-ln="41"]'), 'laid out again with the new line');
 });
 
@@ -289,7 +289,7 @@ test('the first mark of a file is stored with the text it was anchored to', asyn
   nota.value = 'primeira';
   nota.dispatchEvent(new window.Event('input', { bubbles: true }));
   assert.equal(await M.fecharPopoverMarca(true), true);
-  assert.equal(tab.marks.length, 1);
+  assert.equal(tab.marcas.marks.length, 1);
   assert.equal(estado.saves.length, 1);
   assert.equal(estado.saves[0].docHash, 'h1');
 });
@@ -347,7 +347,7 @@ test('a text read again moves the marks and saves them; the side panel offers th
   const novo = ['topo', 'mais', ...LINHAS].join('\n');
   assert.equal(applyReloadedText(tab, { text: novo, modified: 2, size: novo.length, hash: 'h2' }), true);
   await assentar();
-  assert.deepEqual(tab.marks.map((m) => [m.anchor.line, m.anchor.endLine]), [[5, 6]]);
+  assert.deepEqual(tab.marcas.marks.map((m) => [m.anchor.line, m.anchor.endLine]), [[5, 6]]);
   assert.equal(estado.saves.length, 1);
   assert.equal(estado.saves[0].docHash, 'h2');
   assert.deepEqual(
@@ -357,7 +357,7 @@ test('a text read again moves the marks and saves them; the side panel offers th
 
   hostFalso(docCom([], 'h1'));
   const vazia = await abrir('h1');
-  assert.equal(vazia.marks.length, 0);
+  assert.equal(vazia.marcas.marks.length, 0);
   assert.equal(abaDasMarcas.hidden, true, 'no marks, no marks tab');
 });
 
