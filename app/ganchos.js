@@ -77,10 +77,6 @@ export const abrirCaminhos = gancho('abrirCaminhos', 'leitura');
 export const ingestFiles = gancho('ingestFiles', 'leitura');
 // ingestPath(path, leitura?) → Promise<boolean>: reads a path and opens it in a tab
 export const ingestPath = gancho('ingestPath', 'leitura');
-// posicaoDeLeitura() → {md, linha, desloc}|null: where the reader is in the document
-export const posicaoDeLeitura = gancho('posicaoDeLeitura', 'leitura');
-// rolarParaLinhaDeLeitura(linha) → boolean: puts that line at the reading edge; false when it could not
-export const rolarParaLinhaDeLeitura = gancho('rolarParaLinhaDeLeitura', 'leitura');
 
 // links
 // rotearLink(href) → Promise: follows a link of the document

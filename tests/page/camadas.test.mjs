@@ -26,7 +26,7 @@ const CAMADAS = {
     'atualizacao-regras.js',
     'catalogo-de-atalhos.js', 'categorias-de-prefs.js',
     'linhas-numeradas.js', 'copia-do-texto.js', 'nos-da-arvore.js',
-    'rotulos-do-editor.js', 'resposta-de-leitura.js', 'tipos-de-documento.js',
+    'rotulos-do-editor.js', 'resposta-de-leitura.js', 'tipos-de-documento.js', 'posicao-de-leitura.js',
   ],
   // A feature of several files lists them together; they may import each other.
   funcionalidades: [
@@ -386,9 +386,6 @@ test('no cycle among features through hook calls', () => {
 // The list only shrinks: a cycle closed by any other edge fails, and so does
 // a listed edge that is gone.
 const ARESTAS_AINDA_EM_CICLO = [
-  // The view switch keeps the reader's line, which the reading road finds;
-  // the reading road, the tabs and the edit mode ask for a layout.
-  'doc-view → leitura',
   // A tab in edit mode is laid out as its editor.
   'doc-view → edicao',
   // The refusal note of the edit mode offers the code editor, which asks the
