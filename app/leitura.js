@@ -277,7 +277,7 @@ export async function abrirCaminhos(paths, { aoPintar, reabertura = null } = {})
   // Parsed while the host reads.
   if (arquivos.length > 0 && !foramParaOutraJanela) carregarBibliotecas(tipoDe(classify(arquivos[0]).kind).bibliotecas);
 
-  for (const pasta of pastas) pedir(EVENTOS.mostrarPasta, { path: pasta });
+  for (const pasta of pastas) publicar(EVENTOS.pastaPedida, { path: pasta });
   if (foramParaOutraJanela) return;
   const atras = reabertura !== null && typeof reabertura === 'object';
   for (const [i, arquivo] of arquivos.entries()) {

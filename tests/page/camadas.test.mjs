@@ -392,8 +392,6 @@ const ARESTAS_AINDA_EM_CICLO = [
   // edit mode about an unsaved edit first (or the find bar's hit, which the
   // find bar may show in the editor).
   'edicao → editor-externo',
-  // The reading road hands folders to the sidebar, whose files it reads.
-  'leitura → tree',
 ];
 
 test('no cycle among features through hooks, requests and actions but by the edges still listed', () => {
