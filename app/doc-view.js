@@ -17,7 +17,7 @@ import { markRefs, markUrlsInCode } from './md-codigo.js';
 import { resolveLocalImages } from './documento-imagens.js';
 import { sincronizarLinks } from './documento-links.js';
 import { buildPreview, fitPreviewFrame } from './preview.js';
-import { montarVistaDeEdicao } from './ganchos.js';
+import { montarVistaDeEdicao } from './vista-de-edicao.js';
 import { posicaoDeLeitura, rolarParaLinhaDeLeitura } from './posicao-de-leitura.js';
 import { htmlDosBotoes } from './barra-do-documento.js';
 import { registrarPasso, rodarPassos, ORDEM_DOS_PASSOS } from './passos-de-render.js';

@@ -18,12 +18,13 @@ import { tabs, activeTab, currentDoc, shortNameOf, edicaoSuja, estaEmEdicao, edi
 import { activateTabById } from './ganchos.js';
 import { hasNativeBridge, invokeNative, ouvirNativo, rotuloDaJanela, mensagemDeErro } from './ponte.js';
 import { flashErro } from './notas.js';
-import { atualizarFacets } from './edicao-editor.js';
+import { atualizarFacets, mostrarNoEditor } from './edicao-editor.js';
 import { textoDoErro, entradasDeSaida } from './edicao-regras.js';
 import { registrarAcao } from './acoes.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { registrarBotaoDaBarra, ORDEM_DA_BARRA } from './barra-do-documento.js';
 import { registrarGuardaDoTexto, ORDEM_DAS_GUARDAS } from './guardas-do-texto.js';
+import { registrarVistaDeEdicao } from './vista-de-edicao.js';
 import { chamar, flushRascunho, flushTodos } from './edicao-rascunhos.js';
 import {
   perguntar,
@@ -45,6 +46,7 @@ import {
   editarNasLinhas,
   podeEditarPeloMenu,
   ofertarRascunho,
+  montarVistaDeEdicao,
 } from './edicao-modo.js';
 import { recargaComEditor, recarregarEDescartar, abrirDiferencas, rodapeDoDiff, fecharDiff } from './edicao-disco.js';
 import { salvar, salvarAbaAtiva, sobrescreverDoDiff, avisarMovido } from './edicao-gravar.js';
@@ -285,6 +287,7 @@ export function setupAcoesDeEdicao() {
       if (rodape) raiz.insertAdjacentHTML('beforeend', rodape);
     },
   });
+  registrarVistaDeEdicao({ nome: 'editor', montar: montarVistaDeEdicao, mostrarTrecho: mostrarNoEditor });
   registrarGuardaDoTexto({
     nome: 'edicao',
     ordem: ORDEM_DAS_GUARDAS.edicao,

@@ -53,10 +53,6 @@ export const showFile = gancho('showFile', 'abas');
 // edicao
 // antesDeAbrirNoEditor(tab) → Promise<boolean>: false when the user keeps the unsaved edit from the editor
 export const antesDeAbrirNoEditor = gancho('antesDeAbrirNoEditor', 'edicao');
-// mostrarNoEditor(tab, de, ate) → boolean: selects that span of the tab's buffer and centres it in the view
-export const mostrarNoEditor = gancho('mostrarNoEditor', 'edicao-editor');
-// montarVistaDeEdicao(tab, cabecalho) → undefined: puts the tab's editor below the given bar
-export const montarVistaDeEdicao = gancho('montarVistaDeEdicao', 'edicao-modo');
 // salvar(tab, opcoes?) → Promise<boolean>: saves the tab's edit; true when written
 export const salvar = gancho('salvar', 'edicao-gravar');
 

@@ -13,10 +13,8 @@ import * as atalhos from './atalhos.js';
 import * as chrome from './chrome.js';
 import * as copiar from './copiar.js';
 import * as docView from './doc-view.js';
-import * as edicaoEditor from './edicao-editor.js';
 import * as edicao from './edicao.js';
 import * as edicaoGravar from './edicao-gravar.js';
-import * as edicaoModo from './edicao-modo.js';
 import * as editorExterno from './editor-externo.js';
 import * as filaDeAbertura from './fila-de-abertura.js';
 import * as find from './find.js';
@@ -79,7 +77,7 @@ const FUNCIONALIDADES = [
   ['imprimir', { imprimir }, [imprimir.setupImprimir]],
   [
     'edicao',
-    { edicao, 'edicao-editor': edicaoEditor, 'edicao-modo': edicaoModo, 'edicao-gravar': edicaoGravar },
+    { edicao, 'edicao-gravar': edicaoGravar },
     [edicao.setupAcoesDeEdicao],
   ],
   ['menu-nativo', { 'menu-nativo': menuNativo }, [menuNativo.setupAcoesDoMenu]],

@@ -16,7 +16,7 @@ const PASTA = fileURLToPath(APP);
 const CAMADAS = {
   ponte: ['ponte.js'],
   nucleo: ['i18n.js', 'dom.js', 'keys.js', 'ganchos.js', 'notas.js', 'estado.js', 'preferencias.js', 'conteudo-da-janela.js', 'passos-de-render.js', 'acoes.js',
-    'lista-ordenada.js', 'vistas-das-marcas.js', 'barra-do-documento.js', 'guardas-do-texto.js'],
+    'lista-ordenada.js', 'vistas-das-marcas.js', 'vista-de-edicao.js', 'barra-do-documento.js', 'guardas-do-texto.js'],
   bibliotecas: [
     'catalog.js', 'caminhos.js', 'relogios.js', 'primeira-tela.js', 'bibliotecas.js', 'render-source.js',
     'render-md.js', 'md-codigo.js', 'documento-links.js', 'documento-imagens.js',
@@ -386,8 +386,6 @@ test('no cycle among features through hook calls', () => {
 // The list only shrinks: a cycle closed by any other edge fails, and so does
 // a listed edge that is gone.
 const ARESTAS_AINDA_EM_CICLO = [
-  // A tab in edit mode is laid out as its editor.
-  'doc-view → edicao',
   // The refusal note of the edit mode offers the code editor, which asks the
   // edit mode about an unsaved edit first (or the find bar's hit, which the
   // find bar may show in the editor).
