@@ -295,6 +295,7 @@ export function setupAcoesDeEdicao() {
     confirmar: confirmarDescarte,
     largar: encerrarEdicaoDaAba,
     recarregar: (aba, payload) => (estaEmEdicao(aba) ? recargaComEditor(aba, payload) : undefined),
+    antesDoEditor: antesDeAbrirNoEditor,
   });
   // After the marks of the file were asked for (marcas hears it first).
   ouvir(EVENTOS.abaAberta, ({ aba, doDisco }) => {

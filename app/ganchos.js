@@ -51,8 +51,6 @@ export const showFile = gancho('showFile', 'abas');
 
 
 // edicao
-// antesDeAbrirNoEditor(tab) → Promise<boolean>: false when the user keeps the unsaved edit from the editor
-export const antesDeAbrirNoEditor = gancho('antesDeAbrirNoEditor', 'edicao');
 // salvar(tab, opcoes?) → Promise<boolean>: saves the tab's edit; true when written
 export const salvar = gancho('salvar', 'edicao-gravar');
 
