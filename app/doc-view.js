@@ -17,11 +17,8 @@ import { markRefs, markUrlsInCode } from './md-codigo.js';
 import { resolveLocalImages } from './documento-imagens.js';
 import { sincronizarLinks } from './documento-links.js';
 import { buildPreview, fitPreviewFrame } from './preview.js';
-import {
-  posicaoDeLeitura,
-  rolarParaLinhaDeLeitura,
-  montarVistaDeEdicao,
-} from './ganchos.js';
+import { montarVistaDeEdicao } from './vista-de-edicao.js';
+import { posicaoDeLeitura, rolarParaLinhaDeLeitura } from './posicao-de-leitura.js';
 import { htmlDosBotoes } from './barra-do-documento.js';
 import { registrarPasso, rodarPassos, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { adiarForaDaPrimeiraTela, largarAdiamento, aoRevelar, haAdiados } from './primeira-tela.js';

@@ -29,12 +29,13 @@ import {
 import { activateTabById } from './ganchos.js';
 import { hasNativeBridge, chamar, ouvirNativo, rotuloDaJanela, mensagemDeErro } from './ponte.js';
 import { flashErro } from './notas.js';
-import { atualizarFacets } from './edicao-editor.js';
+import { atualizarFacets, mostrarNoEditor } from './edicao-editor.js';
 import { textoDoErro, entradasDeSaida } from './edicao-regras.js';
 import { registrarAcao } from './acoes.js';
 import { registrarPasso, ORDEM_DOS_PASSOS } from './passos-de-render.js';
 import { registrarBotaoDaBarra, ORDEM_DA_BARRA } from './barra-do-documento.js';
 import { registrarGuardaDoTexto, ORDEM_DAS_GUARDAS } from './guardas-do-texto.js';
+import { registrarVistaDeEdicao } from './vista-de-edicao.js';
 import { flushRascunho, flushTodos } from './edicao-rascunhos.js';
 import {
   perguntar,
@@ -56,6 +57,7 @@ import {
   editarNasLinhas,
   podeEditarPeloMenu,
   ofertarRascunho,
+  montarVistaDeEdicao,
 } from './edicao-modo.js';
 import { recargaComEditor, recarregarEDescartar, abrirDiferencas, rodapeDoDiff, fecharDiff } from './edicao-disco.js';
 import { salvar, salvarAbaAtiva, sobrescreverDoDiff, avisarMovido } from './edicao-gravar.js';
@@ -315,6 +317,7 @@ export function setupAcoesDeEdicao() {
       if (rodape) raiz.insertAdjacentHTML('beforeend', rodape);
     },
   });
+  registrarVistaDeEdicao({ nome: 'editor', montar: montarVistaDeEdicao, mostrarTrecho: mostrarNoEditor });
   registrarGuardaDoTexto({
     nome: 'edicao',
     ordem: ORDEM_DAS_GUARDAS.edicao,
@@ -322,6 +325,7 @@ export function setupAcoesDeEdicao() {
     confirmar: confirmarDescarte,
     largar: encerrarEdicaoDaAba,
     recarregar: (aba, payload) => (estaEmEdicao(aba) ? recargaComEditor(aba, payload) : undefined),
+    antesDoEditor: antesDeAbrirNoEditor,
   });
   // After the marks of the file were asked for (marcas hears it first).
   ouvir(EVENTOS.abaAberta, ({ aba, doDisco }) => {

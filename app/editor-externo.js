@@ -13,10 +13,10 @@ import { campoDoErro, chamar, erroDaPonte, hasNativeBridge, mensagemDeErro, ouvi
 import { escapeHtml } from './catalog.js';
 import { linhaParaOEditor, raizDoProjetoCom } from './abrir-editor.js';
 import { linhaNoArquivo } from './tipos-de-documento.js';
+import { podeIrAoEditor } from './guardas-do-texto.js';
 import { rotuloDoBotao } from './rotulos-do-editor.js';
 import { registrarBotaoDaBarra, ORDEM_DA_BARRA } from './barra-do-documento.js';
 import {
-  antesDeAbrirNoEditor,
   ocorrenciaAtual,
 } from './ganchos.js';
 import { comboDoAtalho } from './catalogo-de-atalhos.js';
@@ -141,7 +141,7 @@ export async function abrirNoEditor(origem, opts) {
     : linhaParaOEditor({ linhaVisivel, lineAtY, ocorrenciaAtual, linhaNoArquivo: (l) => linhaNoArquivo(activeTab, l) });
   const ctx = { path, linha: linhaDoContexto(pedido.linha), aviso: pedido.aviso, nota: null };
   try {
-    if ((await antesDeAbrirNoEditor(activeTab)) === false) return false;
+    if (activeTab && !(await podeIrAoEditor(activeTab))) return false;
   } catch (e) {
     console.warn('[editor]', e);
     return false;

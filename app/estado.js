@@ -62,10 +62,6 @@ const DECLARADOS = {
   // Files are being read for a window with no document on screen: show the
   // opening note until the first one shows. dados: { titulo }.
   mostrarNotaDeAbertura: pedido('abas'),
-  // A folder was asked for in this window (paths to open, the folder
-  // dialog): add it to the sidebar, or bring it into sight when it is there
-  // already. dados: { path }.
-  mostrarPasta: pedido('tree'),
 
   // Notifications.
 
@@ -84,6 +80,11 @@ const DECLARADOS = {
   // A tab left the list, after the screen moved to another tab or to the
   // start screen. dados: { aba, restantes } (how many tabs are left).
   abaFechada: aviso(),
+  // A folder was asked for in this window (among paths to open, or by the
+  // folder dialog). The reading road opens files, not folders: it hands
+  // them on and needs nothing back; the sidebar adds the folder, or brings
+  // it into sight when it is there already. dados: { path }.
+  pastaPedida: aviso(),
   // A file or folder was opened from its path and is now the most recent
   // one (a file the tab limits turned away is not). dados: { path }.
   caminhoAberto: aviso(),

@@ -31,8 +31,8 @@ import {
   unfoldToReveal,
   irParaLinha,
   buscarArquivos,
-  mostrarNoEditor,
 } from './ganchos.js';
+import { mostrarNoEditor } from './vista-de-edicao.js';
 import { raizesDaJanela } from './conteudo-da-janela.js';
 import { noVazio, treeAceita, treeIconeDe } from './nos-da-arvore.js';
 import { imagesOn, setImages } from './preferencias.js';

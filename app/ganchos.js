@@ -51,12 +51,6 @@ export const showFile = gancho('showFile', 'abas');
 
 
 // edicao
-// antesDeAbrirNoEditor(tab) → Promise<boolean>: false when the user keeps the unsaved edit from the editor
-export const antesDeAbrirNoEditor = gancho('antesDeAbrirNoEditor', 'edicao');
-// mostrarNoEditor(tab, de, ate) → boolean: selects that span of the tab's buffer and centres it in the view
-export const mostrarNoEditor = gancho('mostrarNoEditor', 'edicao-editor');
-// montarVistaDeEdicao(tab, cabecalho) → undefined: puts the tab's editor below the given bar
-export const montarVistaDeEdicao = gancho('montarVistaDeEdicao', 'edicao-modo');
 // salvar(tab, opcoes?) → Promise<boolean>: saves the tab's edit; true when written
 export const salvar = gancho('salvar', 'edicao-gravar');
 
@@ -77,10 +71,6 @@ export const abrirCaminhos = gancho('abrirCaminhos', 'leitura');
 export const ingestFiles = gancho('ingestFiles', 'leitura');
 // ingestPath(path, leitura?) → Promise<boolean>: reads a path and opens it in a tab
 export const ingestPath = gancho('ingestPath', 'leitura');
-// posicaoDeLeitura() → {md, linha, desloc}|null: where the reader is in the document
-export const posicaoDeLeitura = gancho('posicaoDeLeitura', 'leitura');
-// rolarParaLinhaDeLeitura(linha) → boolean: puts that line at the reading edge; false when it could not
-export const rolarParaLinhaDeLeitura = gancho('rolarParaLinhaDeLeitura', 'leitura');
 
 // links
 // rotearLink(href) → Promise: follows a link of the document

@@ -16,10 +16,8 @@ import * as atualizacaoAviso from './atualizacao-aviso.js';
 import * as chrome from './chrome.js';
 import * as copiar from './copiar.js';
 import * as docView from './doc-view.js';
-import * as edicaoEditor from './edicao-editor.js';
 import * as edicao from './edicao.js';
 import * as edicaoGravar from './edicao-gravar.js';
-import * as edicaoModo from './edicao-modo.js';
 import * as editorExterno from './editor-externo.js';
 import * as filaDeAbertura from './fila-de-abertura.js';
 import * as find from './find.js';
@@ -74,7 +72,7 @@ const FUNCIONALIDADES = [
   ['seletores', { seletores }],
   ['editor-externo', { 'editor-externo': editorExterno }],
   ['imprimir', { imprimir }],
-  ['edicao', { edicao, 'edicao-editor': edicaoEditor, 'edicao-modo': edicaoModo, 'edicao-gravar': edicaoGravar }],
+  ['edicao', { edicao, 'edicao-gravar': edicaoGravar }],
   ['menu-nativo', { 'menu-nativo': menuNativo }],
   ['fila-de-abertura', { 'fila-de-abertura': filaDeAbertura }],
   ['links', { links }],

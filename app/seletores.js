@@ -2,7 +2,7 @@
 
 import { EXT_MAP, EXT_BINARIAS } from './catalog.js';
 import { pastaDoCaminho } from './caminhos.js';
-import { activeTab, EVENTOS, pedir } from './estado.js';
+import { activeTab, EVENTOS, pedir, publicar } from './estado.js';
 import { abrirCaminhos, ingestFiles } from './ganchos.js';
 import { flashErro } from './notas.js';
 import { hasNativeBridge, chamar, mensagemDeErro } from './ponte.js';
@@ -60,7 +60,7 @@ export async function openFolderViaNative() {
     pedir(EVENTOS.mostrarErroDeAbertura, { mensagem: mensagemDeErro(e) });
     return;
   }
-  if (pasta !== null) pedir(EVENTOS.mostrarPasta, { path: pasta });
+  if (pasta !== null) publicar(EVENTOS.pastaPedida, { path: pasta });
 }
 
 // A folder asked for from `inicial` (none: the host's own start); null when

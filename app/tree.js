@@ -8,7 +8,7 @@ import { tr, nf } from './i18n.js';
 import { KL_KEYS } from './keys.js';
 import { ligarAlcaDeLargura, SIDEBAR_W_MIN, SIDEBAR_W_MAX, porId } from './dom.js';
 import { extOf, classify, EXT_BINARIAS, FIND_ARQUIVOS_TETO } from './catalog.js';
-import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS, desenharAbas, atender } from './estado.js';
+import { tabs, activeTab, shortNameOf, ouvir, publicar, EVENTOS, desenharAbas } from './estado.js';
 import { ingestPath } from './ganchos.js';
 import { lerPref, gravarPref, aoMudarPref } from './preferencias.js';
 import { hasNativeBridge, chamar, mensagemDeErro } from './ponte.js';
@@ -568,7 +568,7 @@ export function setupArvore() {
   aoMudarPref(TREE_OPEN_KEY, () => aplicarTreeVisibilidade());
   aoMudarPref(TREE_FILES_KEY, () => aplicarTreeFiles());
   ouvir(EVENTOS.barraDeAbas, aoMudarAbas);
-  atender(EVENTOS.mostrarPasta, ({ path }) => {
+  ouvir(EVENTOS.pastaPedida, ({ path }) => {
     abrirPasta(path).catch((e) => console.error(e));
   });
   ouvir(EVENTOS.arquivosFechados, () => treeArquivosFechados());

@@ -16,7 +16,7 @@ const PASTA = fileURLToPath(APP);
 const CAMADAS = {
   ponte: ['ponte.js'],
   nucleo: ['i18n.js', 'dom.js', 'keys.js', 'ganchos.js', 'notas.js', 'estado.js', 'preferencias.js', 'conteudo-da-janela.js', 'passos-de-render.js', 'acoes.js',
-    'lista-ordenada.js', 'vistas-das-marcas.js', 'barra-do-documento.js', 'guardas-do-texto.js'],
+    'lista-ordenada.js', 'vistas-das-marcas.js', 'vista-de-edicao.js', 'barra-do-documento.js', 'guardas-do-texto.js'],
   bibliotecas: [
     'catalog.js', 'caminhos.js', 'relogios.js', 'primeira-tela.js', 'bibliotecas.js', 'render-source.js',
     'render-md.js', 'md-codigo.js', 'documento-links.js', 'documento-imagens.js',
@@ -26,7 +26,7 @@ const CAMADAS = {
     'atualizacao-regras.js',
     'catalogo-de-atalhos.js', 'categorias-de-prefs.js',
     'linhas-numeradas.js', 'copia-do-texto.js', 'nos-da-arvore.js',
-    'rotulos-do-editor.js', 'resposta-de-leitura.js', 'tipos-de-documento.js',
+    'rotulos-do-editor.js', 'resposta-de-leitura.js', 'tipos-de-documento.js', 'posicao-de-leitura.js',
   ],
   // A feature of several files lists them together; they may import each other.
   funcionalidades: [
@@ -381,33 +381,13 @@ test('no cycle among features through hook calls', () => {
   assert.deepEqual(ciclosEntreFuncionalidades(arestasPorGanchos()), []);
 });
 
-// The edges that still close cycles through requests and actions, each a
-// feature asking back one that asks it; the rest of the graph must have none.
-// The list only shrinks: a cycle closed by any other edge fails, and so does
-// a listed edge that is gone.
-const ARESTAS_AINDA_EM_CICLO = [
-  // The view switch keeps the reader's line, which the reading road finds;
-  // the reading road, the tabs and the edit mode ask for a layout.
-  'doc-view → leitura',
-  // A tab in edit mode is laid out as its editor.
-  'doc-view → edicao',
-  // The refusal note of the edit mode offers the code editor, which asks the
-  // edit mode about an unsaved edit first (or the find bar's hit, which the
-  // find bar may show in the editor).
-  'edicao → editor-externo',
-  // The reading road hands folders to the sidebar, whose files it reads.
-  'leitura → tree',
-];
-
-test('no cycle among features through hooks, requests and actions but by the edges still listed', () => {
+// Where two features seem to need each other, the piece they share goes to
+// the core or a library, one side contributes to the other's job through a
+// registry of the core, or a request becomes a notification where its
+// publisher needs nothing done.
+test('no cycle among features through hooks, requests and actions together', () => {
   const mapa = arestasEntreFuncionalidades();
-  const semAsListadas = new Map(
-    [...mapa].map(([de, paras]) => [
-      de,
-      new Set([...paras.keys()].filter((para) => !ARESTAS_AINDA_EM_CICLO.includes(`${de} → ${para}`.replace(/\.js/g, '')))),
-    ]),
-  );
-  const ciclos = ciclosEntreFuncionalidades(semAsListadas);
+  const ciclos = ciclosEntreFuncionalidades(new Map([...mapa].map(([de, paras]) => [de, new Set(paras.keys())])));
   const porque = (ciclo) => {
     const passos = ciclo.split(' → ');
     return passos
@@ -416,6 +396,4 @@ test('no cycle among features through hooks, requests and actions but by the edg
       .join('; ');
   };
   assert.deepEqual(ciclos.map((c) => `${c} (${porque(c)})`), []);
-  const existentes = new Set([...mapa].flatMap(([de, paras]) => [...paras.keys()].map((para) => `${de} → ${para}`.replace(/\.js/g, ''))));
-  assert.deepEqual(ARESTAS_AINDA_EM_CICLO.filter((a) => !existentes.has(a)), [], 'a listed edge is gone: take it off the list');
 });

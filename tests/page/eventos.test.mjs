@@ -83,7 +83,7 @@ test('requests: one owner, asked before pedir returns; none or a second one is a
   ];
   for (const recusa of recusas) assert.throws(recusa, /é um (pedido|aviso)/);
   assert.throws(() => pedir('disporDocumentos', {}), /evento desconhecido/);
-  assert.throws(() => atender(EVENTOS.mostrarPasta, 'x'), /não é uma função/);
+  assert.throws(() => atender(EVENTOS.mostrarErroDeAbertura, 'x'), /não é uma função/);
 
   // The owner's fault is reported, as a listener's is.
   largar();

@@ -21,6 +21,10 @@ function guarda(nome, ordem, registro, { retem = {}, responde = {}, recarrega = 
       return responde[aba.name] !== false;
     },
     largar: (aba) => registro.push(`${nome} larga ${aba.name}`),
+    antesDoEditor: async (aba) => {
+      registro.push(`${nome} antes do editor ${aba.name}`);
+      return responde[aba.name] !== false;
+    },
     recarregar: (aba, p) => {
       if (!Object.hasOwn(recarrega, aba.name)) return undefined;
       registro.push(`${nome} recarrega ${aba.name} com ${p.text}`);
@@ -54,6 +58,14 @@ test('guards: asked in ascending order, only those holding the tab, until one ke
   const tirar = g.registrarGuardaDoTexto(teimosa);
   assert.equal(await g.podeDescartar(b), false);
   assert.deepEqual(registro, ['teimosa pergunta b'], 'the first that keeps its part ends the questions');
+
+  registro.length = 0;
+  assert.equal(await g.podeIrAoEditor(b), false);
+  assert.deepEqual(registro, ['teimosa antes do editor b'], 'before the code editor too, the first that keeps its part ends it');
+  registro.length = 0;
+  assert.equal(await g.podeIrAoEditor(a), true);
+  assert.deepEqual(registro, ['cedo antes do editor a', 'tarde antes do editor a']);
+  assert.equal(await g.podeIrAoEditor(livre), true);
 
   registro.length = 0;
   g.largarTexto(livre);
