@@ -99,8 +99,79 @@ function focoNoLeitor() {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Switches asked from the keyboard
+
+// A switch a key asks for is served at the next frame, where the engine lays
+// the screen out in any case: one asked before that frame replaces it, so a
+// tab passed over is never laid out. A press that waited this long for the
+// page says the page is behind the keys and more presses may be queued
+// behind it: the switch then waits until they stop coming, and only the last
+// tab asked for is shown.
+export const ATRASO_NA_FILA_MS = 100;
+export const SOSSEGO_DA_FILA_MS = 150;
+// A window that is not painted runs no frames.
+const RESERVA_DO_QUADRO_MS = 100;
+
+let pedida = null;
+let quadroDoPedido = 0;
+let reservaDoPedido = 0;
+let esperaDoPedido = 0;
+
+// The tab the next switch starts from: the one asked for, or the one shown.
+export function abaPedida() {
+  return pedida && tabs.includes(pedida) ? pedida : activeTab;
+}
+
+function cancelarPedido() {
+  if (quadroDoPedido && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(quadroDoPedido);
+  clearTimeout(reservaDoPedido);
+  clearTimeout(esperaDoPedido);
+  quadroDoPedido = 0;
+  reservaDoPedido = 0;
+  esperaDoPedido = 0;
+}
+
+function servirPedido() {
+  const tab = pedida;
+  cancelarPedido();
+  pedida = null;
+  if (tab && tabs.includes(tab)) activateTabById(tab.id);
+}
+
+function agendarPedido() {
+  if (quadroDoPedido || reservaDoPedido) return;
+  if (typeof requestAnimationFrame === 'function') quadroDoPedido = requestAnimationFrame(servirPedido);
+  reservaDoPedido = setTimeout(servirPedido, RESERVA_DO_QUADRO_MS);
+}
+
+// `atrasoMs`: how long the press that asks waited for the page.
+export function pedirAba(tab, atrasoMs = 0) {
+  if (!tab || !tabs.includes(tab)) return;
+  pedida = tab;
+  if (atrasoMs >= ATRASO_NA_FILA_MS) {
+    cancelarPedido();
+    esperaDoPedido = setTimeout(() => {
+      esperaDoPedido = 0;
+      agendarPedido();
+    }, SOSSEGO_DA_FILA_MS);
+    return;
+  }
+  // A press that did not wait: the queue behind the others has drained.
+  if (esperaDoPedido) {
+    clearTimeout(esperaDoPedido);
+    esperaDoPedido = 0;
+  }
+  agendarPedido();
+}
+
 export function activateTab(tab, zerarRolagem) {
   if (!tab) return;
+  // A tab put on screen by any other way ends a switch still asked for.
+  if (pedida && pedida !== tab) {
+    cancelarPedido();
+    pedida = null;
+  }
   if (activeTab && activeTab !== tab) {
     // Only a document on screen has a position worth keeping; an error
     // screen or the opening placeholder would overwrite it with zero.

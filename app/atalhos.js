@@ -17,7 +17,7 @@ import {
   estaEmEdicao,
   desenharAbas,
 } from './estado.js';
-import { activateTab } from './ganchos.js';
+import { activateTab, pedirAba, abaPedida } from './ganchos.js';
 import {
   wrapOn,
   imagesOn,
@@ -95,14 +95,29 @@ export function alternarPref(chave) {
   pref.escrever(!pref.ler());
 }
 
+// From the tab the last press asked for, which may not be on screen yet: a
+// burst of presses walks the tabs as fast as it is pressed, and only where
+// it stops is shown (abas.js).
 export function stepTab(passo) {
-  const i = tabs.indexOf(activeTab);
+  const base = abaPedida();
+  const i = tabs.indexOf(base);
   if (i === -1) return;
   const n = tabs.length;
   const alvo = tabs[(((i + passo) % n) + n) % n];
-  if (alvo === activeTab) return;
-  activateTab(alvo, false);
-  desenharAbas();
+  if (alvo === base) return;
+  pedirAba(alvo, esperaDaTecla);
+}
+
+// How long the press being handled waited for the page, in milliseconds (0
+// outside a key's handler): its event carries the time the key was pressed.
+let esperaDaTecla = 0;
+
+export function esperaDe(e) {
+  const t = e && e.timeStamp;
+  if (!(t > 0) || typeof performance === 'undefined') return 0;
+  const espera = performance.now() - t;
+  // A clock other than the page's would give nonsense: taken as no wait.
+  return espera > 0 && espera < 60000 ? espera : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -241,7 +256,12 @@ export function aoTeclar(e) {
     if (entrada) {
       if (BLOQUEADOS_EM_EDICAO.has(entrada.id) && emEdicao()) return;
       e.preventDefault();
-      rodarAcao(entrada.acao);
+      esperaDaTecla = esperaDe(e);
+      try {
+        rodarAcao(entrada.acao);
+      } finally {
+        esperaDaTecla = 0;
+      }
       return;
     }
   }
@@ -280,7 +300,12 @@ export function aoTeclar(e) {
   const vale = Object.hasOwn(QUANDO_A_TECLA_VALE, fixa.id) ? QUANDO_A_TECLA_VALE[fixa.id](e, semAltShift) : true;
   if (!vale) return;
   e.preventDefault();
-  rodarAcao(fixa.acao, ...(Array.isArray(vale) ? vale : []));
+  esperaDaTecla = esperaDe(e);
+  try {
+    rodarAcao(fixa.acao, ...(Array.isArray(vale) ? vale : []));
+  } finally {
+    esperaDaTecla = 0;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -46,6 +46,10 @@ export function donosDosGanchos() {
 export const activateTab = gancho('activateTab', 'abas');
 // activateTabById(id) → undefined: puts the tab of that id on screen
 export const activateTabById = gancho('activateTabById', 'abas');
+// pedirAba(tab, atrasoMs?) → undefined: asks for the tab on screen at the next frame, replacing a switch still asked for
+export const pedirAba = gancho('pedirAba', 'abas');
+// abaPedida() → tab|null: the tab the last switch asked for, or the one on screen
+export const abaPedida = gancho('abaPedida', 'abas');
 // showFile(name, text, meta, {atras}?) → Promise<boolean|undefined>: puts a file in a tab and on screen (atras: in a tab only)
 export const showFile = gancho('showFile', 'abas');
 

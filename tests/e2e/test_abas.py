@@ -4,8 +4,10 @@ a preference that travels between windows."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 import harness
@@ -252,6 +254,61 @@ class SecondStartTest(unittest.TestCase):
         wait_for(lambda: windows_of(p.pid, "^c\\.json .+ Kelvaro$") == primeira, what="c.json in the same window")
         # No window of its own: every program this test started has only the first one.
         self.assertEqual([w for q in self.procs for w in windows_of(q.pid, "Kelvaro")], primeira)
+
+
+class BurstOfSwitchesTest(unittest.TestCase):
+    """A held or hammered Alt+Right while the page is busy: the presses queue
+    up behind it, and once it answers only the tab the last press names is
+    put on screen, none of those passed over."""
+
+    NOMES = ["a.md", "b.cpp", "c.txt", "d.json", "e.py", "f.css", "g.txt"]
+    PRESSOES = 30
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="kl-rajada-")
+        for i, nome in enumerate(cls.NOMES):
+            write(os.path.join(cls.work, nome), "".join(f"linha {n} de {nome}\n" for n in range(1, 60 + 40 * i)))
+        cls.k = Kelvaro(args=cls.NOMES, cwd=cls.work)
+        wait_for(lambda: cls.k.js("return document.querySelectorAll('#tabbar .tab').length") == len(cls.NOMES),
+                 timeout=60, what="every tab")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.k.close()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def test_a_burst_queued_behind_a_busy_page_shows_only_its_last_tab(self):
+        k = self.k
+        harness.show_tab(k, "a.md")
+        # What the page puts on screen from here on, and the presses it hears.
+        k.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            __klModulo('estado.js').then((estado) => {
+              window.__mostrados = [];
+              window.__teclas = 0;
+              window.addEventListener('keydown', (e) => {
+                if (e.altKey && e.key === 'ArrowRight') window.__teclas++;
+              }, true);
+              estado.ouvir('documentoNaTela', ({ doc }) => window.__mostrados.push(doc && doc.name));
+              done();
+            });""")
+        harness.focus_main(k)
+        # The page stops answering (as while it lays a long document out) and
+        # the presses queue up in the meantime.
+        pid = harness.freeze_page(k)
+        try:
+            subprocess.run(["xdotool", "key", "--delay", "30"] + ["alt+Right"] * self.PRESSOES, check=True)
+            time.sleep(1)
+        finally:
+            os.kill(pid, signal.SIGCONT)
+        esperada = self.NOMES[self.PRESSOES % len(self.NOMES)]
+        wait_for(lambda: k.js("return window.__teclas") == self.PRESSOES, timeout=30, what="every press heard")
+        wait_for(lambda: harness.active_tab(k) == esperada, timeout=30, what=f"{esperada} on screen")
+        # Nothing else comes after it.
+        holds(lambda: harness.active_tab(k) == esperada, 1, what=f"{esperada} on screen")
+        self.assertEqual(k.js("return window.__mostrados"), [esperada])
+        self.assertIn(f"linha 1 de {esperada}", k.js("return document.querySelector('#shell .render').textContent"))
 
 
 if __name__ == "__main__":

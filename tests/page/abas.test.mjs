@@ -15,11 +15,26 @@ await ligarFuncionalidades(['atalhos',
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'editor-externo', 'edicao',
 ]);
-const { showFile, closeTab, activateTabById, rotulosDasAbas, corteDoRotulo, renderTabs } = await import(urlDoModulo('abas.js'));
+const {
+  showFile,
+  closeTab,
+  activateTabById,
+  rotulosDasAbas,
+  corteDoRotulo,
+  renderTabs,
+  pedirAba,
+  abaPedida,
+  ATRASO_NA_FILA_MS,
+  SOSSEGO_DA_FILA_MS,
+} = await import(urlDoModulo('abas.js'));
 const { TETO_ABAS } = estado;
 
 const nota = () => document.getElementById('klNote');
 const barra = () => document.getElementById('tabbar');
+// Frames as the page has them, for the switches the keyboard asks for.
+globalThis.requestAnimationFrame = window.requestAnimationFrame.bind(window);
+globalThis.cancelAnimationFrame = window.cancelAnimationFrame.bind(window);
+const quadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
 const shell = () => document.getElementById('shell');
 
 function recomecar() {
@@ -254,7 +269,7 @@ test('closing the last tab puts the start screen back with the recent files befo
   assert.equal(document.getElementById('recents').hidden, false);
 });
 
-test('switching tabs from the keyboard draws the bar at once', async () => {
+test('switching tabs from the keyboard draws the bar with the switch, at the next frame', async () => {
   recomecar();
   const a = await abrir('/k/a');
   const b = await abrir('/k/b');
@@ -262,10 +277,62 @@ test('switching tabs from the keyboard draws the bar at once', async () => {
   const ativa = () => Number(barra().querySelector('.tab.is-active').dataset.id);
   assert.equal(ativa(), b.id);
   stepTab(1);
+  await quadro();
   assert.equal(estado.activeTab, a);
   assert.equal(ativa(), a.id);
   stepTab(-1);
+  await quadro();
   assert.equal(ativa(), b.id);
+});
+
+test('a burst of switches shows only where it stops; a press that waited for the page waits for the others', async (t) => {
+  recomecar();
+  const lista = [];
+  for (const n of ['a', 'b', 'c', 'd', 'e']) lista.push(await abrir('/r/' + n));
+  activateTabById(lista[0].id);
+  await quadro();
+  const { stepTab } = await import(urlDoModulo('atalhos.js'));
+  const mostradas = [];
+  const parar = estado.ouvir(estado.EVENTOS.documentoNaTela, ({ doc }) => mostradas.push(doc && doc.path));
+  t.after(parar);
+
+  // Presses before a frame: each steps from the last one asked for, and the
+  // frame shows only the last.
+  for (let i = 0; i < 3; i++) stepTab(1);
+  assert.equal(estado.activeTab, lista[0], 'nothing is shown before the frame');
+  assert.equal(abaPedida(), lista[3]);
+  await quadro();
+  assert.equal(estado.activeTab, lista[3]);
+  assert.deepEqual(mostradas, ['/r/d']);
+
+  // Presses that waited in the queue: none is served while they keep coming.
+  mostradas.length = 0;
+  for (const i of [4, 0, 1, 2]) {
+    pedirAba(lista[i], ATRASO_NA_FILA_MS + 50);
+    await quadro();
+    await quadro();
+  }
+  assert.deepEqual(mostradas, [], 'the backlog shows nothing while it drains');
+  await new Promise((r) => setTimeout(r, SOSSEGO_DA_FILA_MS + 20));
+  await quadro();
+  assert.deepEqual(mostradas, ['/r/c'], 'once the presses stop, only the last');
+  assert.equal(estado.activeTab, lista[2]);
+
+  // A press that did not wait ends the backlog at once.
+  mostradas.length = 0;
+  pedirAba(lista[1], ATRASO_NA_FILA_MS + 50);
+  pedirAba(lista[3], 0);
+  await quadro();
+  assert.deepEqual(mostradas, ['/r/d']);
+
+  // A tab shown another way (a click) ends a switch still asked for.
+  mostradas.length = 0;
+  pedirAba(lista[4], 0);
+  activateTabById(lista[0].id);
+  await quadro();
+  await new Promise((r) => setTimeout(r, 120));
+  assert.equal(estado.activeTab, lista[0]);
+  assert.deepEqual(mostradas, ['/r/a']);
 });
 
 test('closing the last tab asks the host to close the window only with the switch on', async () => {

@@ -446,6 +446,9 @@ test('the key handler: a custom Ctrl+1 wins over the tab digit, Alt arrows cycle
   assert.ok(tecla({ key: '1', code: 'Digit1', ctrlKey: true }).defaultPrevented);
   assert.equal(estado.activeTab.name, 'um.txt');
   assert.ok(tecla({ key: 'ArrowLeft', code: 'ArrowLeft', altKey: true }).defaultPrevented);
+  // Served at the next frame (a page without frames has a reserve timer),
+  // where a later press would replace it.
+  await new Promise((r) => setTimeout(r, 150));
   assert.equal(estado.activeTab.name, 'dois.txt', 'from the first tab back to the last');
   const campo = document.getElementById('findInput');
   assert.ok(!tecla({ key: 'ArrowLeft', code: 'ArrowLeft', altKey: true }, campo).defaultPrevented);
