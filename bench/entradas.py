@@ -9,6 +9,11 @@ doc-1mib.md    Markdown of exactly 1 MiB: headings, paragraphs with inline
                marks, nested and task lists, tables, fenced code, quotes.
 src-10k.cpp    C++ of exactly 10,000 lines.
 log-25mib.log  a server log of exactly 25 MiB with a stack trace now and then.
+
+The day's ten documents (DIA), 30 KB to 1 MB of the kinds a reader keeps
+open: C++ and Rust sources, a Markdown guide of 290 KB, a log of 960 KB,
+JSON, CSV, CSS, Python, YAML and plain text (the smoke run's: four of them,
+an eighth of the size).
 """
 import os
 import random
@@ -152,6 +157,158 @@ def log(r, tamanho):
         partes.append(linha)
         total += len(linha)
     return ajustar("".join(partes).encode(), tamanho)
+
+
+def rust(r, tamanho):
+    saida = ["use std::collections::HashMap;", "", "/// %s" % frase(r), "pub mod bench {", ""]
+    n = 0
+    total = 0
+    while total < tamanho:
+        n += 1
+        nome = "%s_%d" % (r.choice(PALAVRAS), n)
+        bloco = [
+            "    /// %s" % frase(r, 4, 12),
+            "    pub fn %s(v: &[i64], limite: i64) -> i64 {" % nome,
+            "        let mut soma = 0;",
+            "        for x in v.iter() {",
+            "            if *x > limite { soma += x * %d; } else { soma -= %d; }" % (r.randint(2, 9), r.randint(0, 99)),
+            "        }",
+            '        let nome: HashMap<&str, usize> = [("%s", %d)].into_iter().collect();' % (
+                r.choice(PALAVRAS), r.randint(0, 99)),
+            "        soma + nome.len() as i64",
+            "    }",
+            "",
+        ]
+        saida.extend(bloco)
+        total += sum(len(l) + 1 for l in bloco)
+    saida.append("}")
+    return ajustar(("\n".join(saida) + "\n").encode(), tamanho)
+
+
+def cpp_de(r, tamanho):
+    """C++ as `cpp` writes it, cut to `tamanho` bytes."""
+    return ajustar(cpp(r, max(20, tamanho // 20)), tamanho)
+
+
+def json_(r, tamanho):
+    itens = []
+    total = 2
+    i = 0
+    while total < tamanho:
+        i += 1
+        item = ('  {"id": %d, "nome": "%s", "ativo": %s, "peso": %d.%02d, "tags": ["%s", "%s"], '
+                '"nota": "%s"}') % (i, r.choice(PALAVRAS), r.choice(["true", "false"]), r.randint(0, 999),
+                                    r.randint(0, 99), r.choice(PALAVRAS), r.choice(PALAVRAS), frase(r, 3, 8))
+        itens.append(item)
+        total += len(item) + 2
+    # Closed, so it stays valid JSON: the last items go until it fits.
+    while len(itens) > 1 and len("[\n" + ",\n".join(itens) + "\n]\n") > tamanho:
+        itens.pop()
+    return ("[\n" + ",\n".join(itens) + "\n]\n").encode()
+
+
+def csv(r, tamanho):
+    linhas = ["id,data,cliente,produto,quantidade,preco,nota"]
+    total = len(linhas[0]) + 1
+    i = 0
+    while total < tamanho:
+        i += 1
+        linha = "%d,2024-%02d-%02d,%s,%s_%d,%d,%d.%02d,%s" % (
+            i, r.randint(1, 12), r.randint(1, 28), r.choice(PALAVRAS), r.choice(PALAVRAS), r.randint(1, 99),
+            r.randint(1, 50), r.randint(0, 999), r.randint(0, 99), frase(r, 2, 6))
+        linhas.append(linha)
+        total += len(linha) + 1
+    return ajustar(("\n".join(linhas) + "\n").encode(), tamanho)
+
+
+def css(r, tamanho):
+    saida = []
+    total = 0
+    i = 0
+    while total < tamanho:
+        i += 1
+        bloco = ["/* %s */" % frase(r, 3, 8), ".%s-%d > .%s {" % (r.choice(PALAVRAS), i, r.choice(PALAVRAS))]
+        for _ in range(r.randint(2, 7)):
+            bloco.append("  %s: %s;" % (r.choice(["margin", "padding", "color", "width", "border-radius", "gap"]),
+                                        r.choice(["0", "%dpx" % r.randint(1, 40), "#%06x" % r.getrandbits(24),
+                                                  "var(--%s)" % r.choice(PALAVRAS)])))
+        bloco += ["}", ""]
+        saida.extend(bloco)
+        total += sum(len(l) + 1 for l in bloco)
+    return ajustar(("\n".join(saida) + "\n").encode(), tamanho)
+
+
+def python(r, tamanho):
+    saida = ['"""%s"""' % frase(r), "import os", "import sys", ""]
+    total = 0
+    i = 0
+    while total < tamanho:
+        i += 1
+        bloco = ["", "def %s_%d(valores, limite=%d):" % (r.choice(PALAVRAS), i, r.randint(0, 99)),
+                 '    """%s"""' % frase(r, 4, 10), "    soma = 0", "    for v in valores:",
+                 "        if v > limite:", "            soma += v * %d  # %s" % (r.randint(2, 9), r.choice(PALAVRAS)),
+                 "        else:", "            soma -= %d" % r.randint(0, 99),
+                 "    return soma + len('%s')" % r.choice(PALAVRAS)]
+        saida.extend(bloco)
+        total += sum(len(l) + 1 for l in bloco)
+    return ajustar(("\n".join(saida) + "\n").encode(), tamanho)
+
+
+def yaml(r, tamanho):
+    saida = ["servicos:"]
+    total = 0
+    i = 0
+    while total < tamanho:
+        i += 1
+        bloco = ["  %s_%d:" % (r.choice(PALAVRAS), i), "    imagem: %s:%d.%d" % (r.choice(PALAVRAS), r.randint(1, 9),
+                                                                             r.randint(0, 20)),
+                 "    portas: [%d, %d]" % (r.randint(1000, 9999), r.randint(1000, 9999)),
+                 "    ambiente:", "      NIVEL: %s" % r.choice(["info", "debug", "warn"]),
+                 "      NOTA: \"%s\"" % frase(r, 3, 8)]
+        saida.extend(bloco)
+        total += sum(len(l) + 1 for l in bloco)
+    return ajustar(("\n".join(saida) + "\n").encode(), tamanho)
+
+
+def texto(r, tamanho):
+    paragrafos = []
+    total = 0
+    while total < tamanho:
+        p = "\n".join(frase(r, 8, 14) for _ in range(r.randint(2, 6)))
+        paragrafos.append(p)
+        total += len(p) + 2
+    return ajustar(("\n\n".join(paragrafos) + "\n").encode(), tamanho)
+
+
+# The day's ten documents: name -> (generator, size in bytes).
+DIA = {
+    "motor.cpp": (cpp_de, 180 << 10),
+    "rede.rs": (rust, 120 << 10),
+    "guia.md": (markdown, 290 << 10),
+    "servidor.log": (log, 960 << 10),
+    "dados.json": (json_, 250 << 10),
+    "vendas.csv": (csv, 400 << 10),
+    "tema.css": (css, 60 << 10),
+    "ferramenta.py": (python, 100 << 10),
+    "compose.yaml": (yaml, 40 << 10),
+    "notas.txt": (texto, 30 << 10),
+}
+
+
+DIA_FUMACA = ("motor.cpp", "guia.md", "servidor.log", "notas.txt")
+
+
+def escrever_dia(pasta, fumaca=False):
+    """Writes the day's ten documents into `pasta` (with `fumaca`, four of
+    them at an eighth of their size); answers their names in the order a
+    reader opened them."""
+    os.makedirs(pasta, exist_ok=True)
+    nomes = [n for n in DIA if not fumaca or n in DIA_FUMACA]
+    for nome in nomes:
+        gerar, tamanho = DIA[nome]
+        with open(os.path.join(pasta, nome), "wb") as f:
+            f.write(gerar(random.Random(nome), tamanho // 8 if fumaca else tamanho))
+    return nomes
 
 
 GERADORES = {
