@@ -5,8 +5,8 @@
 // stored text differs everywhere a little (every mark through level 2).
 // With KELVARO_BENCH_SMOKE=1 each runs once and the budget is not judged: the
 // smoke shows the measure still runs, on whatever machine.
-import { criarAncora } from '../app/ancoras.js';
-import { reancorarLista, reancorarTodas, ORCAMENTO_REANCORAGEM_MS } from '../app/reancorar.js';
+import { criarAncora } from '../app/bibliotecas/ancoras.js';
+import { reancorarLista, reancorarTodas, ORCAMENTO_REANCORAGEM_MS } from '../app/bibliotecas/reancorar.js';
 
 const PALAVRAS = ['render', 'tab', 'anchor', 'width', 'queue', 'parse', 'flush', 'vector', 'limit', 'token', 'sort', 'frame', 'mark', 'line', 'diff', 'hash'];
 let semente = 11;

@@ -16,7 +16,7 @@ add_custom_command(
   COMMAND ${NODE} ${KELVARO_PACOTE_DIR}/manual-instalado.mjs ${PROJECT_VERSION} ${MANUAL_INSTALADO_DIR}
   DEPENDS ${KELVARO_PACOTE_DIR}/manual-instalado.mjs
           ${CMAKE_SOURCE_DIR}/app/docs/manual.pt.md ${CMAKE_SOURCE_DIR}/app/docs/manual.en.md
-          ${CMAKE_SOURCE_DIR}/app/manual-marcadores.js ${CMAKE_SOURCE_DIR}/app/i18n.js
+          ${CMAKE_SOURCE_DIR}/app/bibliotecas/manual-marcadores.js ${CMAKE_SOURCE_DIR}/app/nucleo/i18n.js
   COMMENT "Writing the installed manual"
   VERBATIM)
 add_custom_target(kelvaro_manual ALL

@@ -8,8 +8,8 @@ import { fileURLToPath } from 'node:url';
 import { join } from 'node:path';
 
 const app = new URL('../app/', import.meta.url);
-const { resolverMarcadoresDoManual } = await import(new URL('manual-marcadores.js', app));
-const { teclasDaPlataforma } = await import(new URL('i18n.js', app));
+const { resolverMarcadoresDoManual } = await import(new URL('bibliotecas/manual-marcadores.js', app));
+const { teclasDaPlataforma } = await import(new URL('nucleo/i18n.js', app));
 
 const [versao, saida] = process.argv.slice(2);
 if (!versao || !saida) {

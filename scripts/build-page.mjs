@@ -67,11 +67,18 @@ export function paginaComPacote(html) {
   semModulos += html.slice(desde);
   if (modulos.length === 0) falhar("index.html has no module script");
   for (const m of modulos) {
-    if (!/^[A-Za-z0-9_-]+\.js$/.test(m)) falhar(`unexpected module address in index.html: ${m}`);
+    if (!/^(?!vendor\/)(?:[A-Za-z0-9_-]+\/)*[A-Za-z0-9_-]+\.js$/.test(m)) falhar(`unexpected module address in index.html: ${m}`);
   }
   const marca = `<script type="module" src="${PACOTE}"></script>\n`;
   return { modulos, html: semModulos.slice(0, ultimo) + marca + semModulos.slice(ultimo) };
 }
+
+const bibliotecasDeFora = {
+  name: "vendor",
+  setup(b) {
+    b.onResolve({ filter: /(^|\/)vendor\// }, (a) => ({ path: "./vendor/" + a.path.split("/vendor/").pop(), external: true }));
+  },
+};
 
 async function construir(pastaApp, saida) {
   const indice = path.join(pastaApp, "index.html");
@@ -93,8 +100,9 @@ async function construir(pastaApp, saida) {
         stdin: { contents: entrada, resolveDir: pastaApp, sourcefile: ENTRADA, loader: "js" },
         bundle: true,
         format: "esm",
-        // The libraries are loaded on demand by the page.
-        external: ["./vendor/*"],
+        // The libraries are loaded on demand by the page, from app/vendor/,
+        // which is beside the bundle whatever folder imports them.
+        plugins: [bibliotecasDeFora],
         charset: "utf8",
         legalComments: "none",
         metafile: true,
@@ -116,7 +124,8 @@ async function construir(pastaApp, saida) {
       .filter((r) => r !== ENTRADA);
   const grafo = relativos(await empacotar(ordem)).filter((r) => r.endsWith(".js"));
   // Then the same order, and, for the end-to-end tests alone (a page driven
-  // by WebDriver), each module's namespace under its file name, as a dynamic
+  // by WebDriver), each module's namespace under its file name (unique across
+  // the page's folders), as a dynamic
   // import of the separate file would have given it. Importing modules that
   // have all run already changes no order.
   const nomes = [...modulos, ...grafo.filter((g) => !modulos.includes(g)).sort()];
@@ -124,7 +133,7 @@ async function construir(pastaApp, saida) {
     ordem +
     nomes.map((n, i) => `import * as m${i} from './${n}';\n`).join("") +
     "if (globalThis.navigator && globalThis.navigator.webdriver) {\n" +
-    `  const modulos = Object.freeze({ ${nomes.map((n, i) => `${JSON.stringify(n)}: m${i}`).join(", ")} });\n` +
+    `  const modulos = Object.freeze({ ${nomes.map((n, i) => `${JSON.stringify(path.posix.basename(n))}: m${i}`).join(", ")} });\n` +
     "  Object.defineProperty(globalThis, '__klModulo', {\n" +
     "    value: (nome) => Object.hasOwn(modulos, nome) ? Promise.resolve(modulos[nome]) : Promise.reject(new Error('no module ' + nome)),\n" +
     "  });\n" +

@@ -2,8 +2,8 @@
 // the same bundle and the same extensions; the edit mode's reactions to a
 // change (dirty state, drafts) are left out, as is everything else of the
 // page. The benchmark imports this module and calls criar.
-import { carregarCm, criarEditor, carregarLinguagem } from './edicao-editor.js';
-import { oferecer, donosDosGanchos } from './ganchos.js';
+import { carregarCm, criarEditor, carregarLinguagem } from './funcionalidades/edicao/edicao-editor.js';
+import { oferecer, donosDosGanchos } from './nucleo/ganchos.js';
 
 // The editor's marks gutter hands its functions to the marks feature, which
 // this page does not have: whatever the editor asks of another feature is

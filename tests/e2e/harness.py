@@ -63,7 +63,7 @@ def holds(predicate, seconds, step=0.05, what="condition"):
 # automation (framework/relogios.hpp); without --automation it has no effect.
 TIMER_SCALE_VAR = "KELVARO_AUTOMATION_TIMER_SCALE"
 # The page's change poll and the host's close/quit watchdog at their own
-# periods, in seconds (app/leitura.js, escrita/fechamento.hpp).
+# periods, in seconds (app/funcionalidades/leitura/leitura.js, escrita/fechamento.hpp).
 RELOAD_POLL_S = 1.5
 CLOSE_WATCHDOG_S = 3.0
 

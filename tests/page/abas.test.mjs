@@ -8,9 +8,9 @@ montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
 instalarPonte({ kl_set_recent_files: null, kl_close_window: null });
-const estado = await import(urlDoModulo('estado.js'));
-const preferencias = await import(urlDoModulo('preferencias.js'));
-const { closeFile } = await import(urlDoModulo('abas.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
+const preferencias = await import(urlDoModulo('nucleo/preferencias.js'));
+const { closeFile } = await import(urlDoModulo('funcionalidades/abas/abas.js'));
 await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'editor-externo', 'edicao',
@@ -26,7 +26,7 @@ const {
   abaPedida,
   ATRASO_NA_FILA_MS,
   SOSSEGO_DA_FILA_MS,
-} = await import(urlDoModulo('abas.js'));
+} = await import(urlDoModulo('funcionalidades/abas/abas.js'));
 const { TETO_ABAS } = estado;
 
 const nota = () => document.getElementById('klNote');
@@ -273,7 +273,7 @@ test('switching tabs from the keyboard draws the bar with the switch, at the nex
   recomecar();
   const a = await abrir('/k/a');
   const b = await abrir('/k/b');
-  const { stepTab } = await import(urlDoModulo('atalhos.js'));
+  const { stepTab } = await import(urlDoModulo('funcionalidades/atalhos/atalhos.js'));
   const ativa = () => Number(barra().querySelector('.tab.is-active').dataset.id);
   assert.equal(ativa(), b.id);
   stepTab(1);
@@ -291,7 +291,7 @@ test('a burst of switches shows only where it stops; a press that waited for the
   for (const n of ['a', 'b', 'c', 'd', 'e']) lista.push(await abrir('/r/' + n));
   activateTabById(lista[0].id);
   await quadro();
-  const { stepTab } = await import(urlDoModulo('atalhos.js'));
+  const { stepTab } = await import(urlDoModulo('funcionalidades/atalhos/atalhos.js'));
   const mostradas = [];
   const parar = estado.ouvir(estado.EVENTOS.documentoNaTela, ({ doc }) => mostradas.push(doc && doc.path));
   t.after(parar);

@@ -10,9 +10,9 @@ const TECLAS = JSON.parse(lerApp('teclas.json'));
 
 montarPagina({ idioma: 'en' });
 instalarPonte({});
-const acoes = await import(urlDoModulo('acoes.js'));
-const atalhos = await import(urlDoModulo('atalhos.js'));
-const menuNativo = await import(urlDoModulo('menu-nativo.js'));
+const acoes = await import(urlDoModulo('nucleo/acoes.js'));
+const atalhos = await import(urlDoModulo('funcionalidades/atalhos/atalhos.js'));
+const menuNativo = await import(urlDoModulo('funcionalidades/menu-nativo/menu-nativo.js'));
 const registradasAoImportar = ['find', 'open', 'close-tab', 'toggle-theme'].filter((id) => acoes.acaoRegistrada(id));
 // The whole page: these tests hold every feature's actions against the ids
 // the menu, the shortcuts and the context menus name.
@@ -114,7 +114,7 @@ test('the table of keys: the catalogue is its listed rows in order, and no combi
 });
 
 test('every context-menu entry names a registered action', () => {
-  const ids = [...lerApp('menu-de-contexto.js').matchAll(/'([\w-]+)',\s*\[/g)].map((m) => m[1]);
+  const ids = [...lerApp('funcionalidades/menu-de-contexto/menu-de-contexto.js').matchAll(/'([\w-]+)',\s*\[/g)].map((m) => m[1]);
   assert.ok(ids.length >= 15 && ids.includes('reveal-path') && ids.includes('edit-lines'), 'the entries were read');
   assert.deepEqual(ids.filter((id) => !acoes.acaoRegistrada(id)), []);
 });

@@ -1,7 +1,7 @@
 // Shared set-up of the page tests: the real shell parsed by jsdom, its window
 // objects installed as the globals the page modules expect, and a stand-in
 // for the framework objects the host injects.
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { JSDOM } from 'jsdom';
 import { carregarArquivoDaPagina } from './bibliotecas.mjs';
@@ -10,6 +10,14 @@ export const APP = new URL('../../app/', import.meta.url);
 
 export function lerApp(nome) {
   return readFileSync(fileURLToPath(new URL(nome, APP)), 'utf8');
+}
+
+// Every page module, by its path under app/ (its layer's folder, and a
+// feature's own), the libraries built from the npm lock left out.
+export function modulosDaPagina() {
+  return readdirSync(fileURLToPath(APP), { recursive: true })
+    .map((n) => String(n).split('\\').join('/'))
+    .filter((n) => n.endsWith('.js') && !n.startsWith('vendor/'));
 }
 
 export function urlDoModulo(nome, variante) {
@@ -111,7 +119,7 @@ export function instalarPonte(respostas = {}, { rotulo = 'main' } = {}) {
 // boot does it before anything that talks to the host; importing a module
 // wires nothing.
 export async function ligarPagina() {
-  const { setupPagina } = await import(urlDoModulo('montar-pagina.js'));
+  const { setupPagina } = await import(urlDoModulo('topo/montar-pagina.js'));
   setupPagina();
 }
 
@@ -119,7 +127,7 @@ export async function ligarPagina() {
 // that reaches a feature it did not name fails on "gancho sem dono": the
 // list is the test's real dependencies.
 export async function ligarFuncionalidades(nomes) {
-  const m = await import(urlDoModulo('montar-pagina.js'));
+  const m = await import(urlDoModulo('topo/montar-pagina.js'));
   m.ligarFuncionalidades(nomes);
 }
 

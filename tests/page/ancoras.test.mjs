@@ -4,9 +4,9 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { urlDoModulo } from './ambiente.mjs';
 
-const A = await import(urlDoModulo('ancoras.js'));
-const { search } = await import(urlDoModulo('busca-aproximada.js'));
-const R = await import(urlDoModulo('reancorar.js'));
+const A = await import(urlDoModulo('bibliotecas/ancoras.js'));
+const { search } = await import(urlDoModulo('bibliotecas/busca-aproximada.js'));
+const R = await import(urlDoModulo('bibliotecas/reancorar.js'));
 
 // Reference FNV-1a 64 over UTF-16 units in BigInt, slow but obviously right.
 function fnvRef(s) {

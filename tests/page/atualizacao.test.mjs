@@ -3,9 +3,9 @@ import assert from 'node:assert/strict';
 import { montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
-const { tr } = await import(urlDoModulo('i18n.js'));
+const { tr } = await import(urlDoModulo('nucleo/i18n.js'));
 const { estadoMaisNovo, conteudoDaFaixa, acaoDaFaixa, textoDaUltimaVerificacao } = await import(
-  urlDoModulo('atualizacao-regras.js')
+  urlDoModulo('bibliotecas/atualizacao-regras.js')
 );
 
 const SITE = 'https://kelvaro.app';
@@ -104,7 +104,7 @@ test('the banner follows the newest state: drawn at start, older broadcasts drop
       return Promise.resolve(estado(5, { tipo: 'disponivel', versao: '1.69.0' }));
     },
   });
-  const m = await import(urlDoModulo('atualizacao-aviso.js'));
+  const m = await import(urlDoModulo('funcionalidades/atualizacao-aviso/atualizacao-aviso.js'));
   await m.setupAvisoDeAtualizacao();
   // Subscribed before the read, to every window's broadcast.
   assert.deepEqual(ouvintesNaLeitura, ['kl://update']);
@@ -139,7 +139,7 @@ test('the banner follows the newest state: drawn at start, older broadcasts drop
 });
 
 test('the banner’s buttons: install, restart refused with the host’s words, the site, dismiss', async () => {
-  const m = await import(urlDoModulo('atualizacao-aviso.js'));
+  const m = await import(urlDoModulo('funcionalidades/atualizacao-aviso/atualizacao-aviso.js'));
   const respostas = {};
   const ponte = instalarPonte(respostas);
   let seq = 100;
@@ -201,7 +201,7 @@ test('the banner’s buttons: install, restart refused with the host’s words, 
 test('no banner in the preferences window, and nothing at all without the host', async () => {
   montarPagina({ idioma: 'pt-BR', url: 'http://localhost/index.html?prefs=1' });
   const ponte = instalarPonte({ kl_update_state: estado(1, { tipo: 'disponivel', versao: '1.69.0' }) });
-  const prefs = await import(urlDoModulo('atualizacao-aviso.js', 'prefs'));
+  const prefs = await import(urlDoModulo('funcionalidades/atualizacao-aviso/atualizacao-aviso.js', 'prefs'));
   await prefs.setupAvisoDeAtualizacao();
   assert.deepEqual(ponte.comandos(), ['kl_update_state']);
   assert.equal(prefs.estadoDaAtualizacao().seq, 1);
@@ -209,7 +209,7 @@ test('no banner in the preferences window, and nothing at all without the host',
 
   montarPagina({ idioma: 'pt-BR' });
   delete window.__VITRAL__;
-  const sem = await import(urlDoModulo('atualizacao-aviso.js', 'sem-ponte'));
+  const sem = await import(urlDoModulo('funcionalidades/atualizacao-aviso/atualizacao-aviso.js', 'sem-ponte'));
   await sem.setupAvisoDeAtualizacao();
   assert.equal(sem.estadoDaAtualizacao(), null);
   assert.equal(faixa(), null);

@@ -10,7 +10,7 @@ montarPagina({ idioma: 'pt-BR' });
 const novo = (nome, vez) => import(urlDoModulo(nome, 'isolado=' + vez));
 
 test('bar buttons: joined by ascending order whatever the registration order; a repeated order or name is refused', async () => {
-  const { registrarBotaoDaBarra, htmlDosBotoes, botoesDaBarra } = await novo('barra-do-documento.js', 1);
+  const { registrarBotaoDaBarra, htmlDosBotoes, botoesDaBarra } = await novo('nucleo/barra-do-documento.js', 1);
   const botao = (nome, ordem) => ({ nome, ordem, html: (d) => `[${nome}:${d.n}]` });
   registrarBotaoDaBarra(botao('c', 30));
   const tirarA = registrarBotaoDaBarra(botao('a', 10));
@@ -62,11 +62,11 @@ test('the wired bar: edit, mark, open in editor, in that order, each as it alway
   instalarPonte({ kl_get_system_prefs: { edicao_disponivel: true } });
   await ligarFuncionalidades(['atalhos', 'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag',
     'menu-de-contexto', 'doc-view', 'leitura', 'abas', 'editor-externo', 'edicao', 'menu-nativo']);
-  const barra = await import(urlDoModulo('barra-do-documento.js'));
-  const estado = await import(urlDoModulo('estado.js'));
-  const edicao = await import(urlDoModulo('edicao.js'));
-  const prefs = await import(urlDoModulo('preferencias.js'));
-  const abas = await import(urlDoModulo('abas.js'));
+  const barra = await import(urlDoModulo('nucleo/barra-do-documento.js'));
+  const estado = await import(urlDoModulo('nucleo/estado.js'));
+  const edicao = await import(urlDoModulo('funcionalidades/edicao/edicao.js'));
+  const prefs = await import(urlDoModulo('nucleo/preferencias.js'));
+  const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
   const ordem = Object.entries(barra.ORDEM_DA_BARRA).sort((a, b) => a[1] - b[1]).map(([nome]) => nome);
   assert.deepEqual(barra.botoesDaBarra(), ordem);
   assert.deepEqual(ordem, ['editar', 'marcar', 'abrirNoEditor']);

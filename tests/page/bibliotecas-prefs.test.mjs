@@ -11,7 +11,7 @@ test('the preferences window boots without loading the libraries', async (t) => 
     kl_take_pending_files: [], kl_take_open_refusals: [], kl_set_recent_files: null,
   });
   // The whole page, wired by the boot: the window as it starts is the subject.
-  const boot = await import(urlDoModulo('boot.js'));
+  const boot = await import(urlDoModulo('topo/boot.js'));
   t.after(boot.pararSondagens);
   await assentar();
   assert.ok(ponte.comandos().includes('kl_show_window'));

@@ -28,11 +28,11 @@ new window.MutationObserver((mudancas) => {
   }
 }).observe(document.head, { childList: true });
 
-const notas = await import(urlDoModulo('notas.js'));
-const abas = await import(urlDoModulo('abas.js'));
-const filaDeAbertura = await import(urlDoModulo('fila-de-abertura.js'));
-const leitura = await import(urlDoModulo('leitura.js'));
-const estado = await import(urlDoModulo('estado.js'));
+const notas = await import(urlDoModulo('nucleo/notas.js'));
+const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+const filaDeAbertura = await import(urlDoModulo('funcionalidades/fila-de-abertura/fila-de-abertura.js'));
+const leitura = await import(urlDoModulo('funcionalidades/leitura/leitura.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
 await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'copiar', 'doc-view', 'leitura',
   'abas', 'editor-externo', 'edicao', 'fila-de-abertura',

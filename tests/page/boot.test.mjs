@@ -126,7 +126,7 @@ test('boot with the bridge: recent menu, pending action, window shown, mark set 
   };
   // The boot wires the whole page, as it does for a reader: what it does
   // before and after is the subject here.
-  const boot = await import(urlDoModulo('boot.js'));
+  const boot = await import(urlDoModulo('topo/boot.js'));
   t.after(boot.pararSondagens);
   await assentar();
   assert.deepEqual(window.__klBoot, { fim: true, vitral: true, core: true, event: true });
@@ -171,13 +171,13 @@ test('boot survives a host that refuses or throws, and a page without the framew
     if (cmd === 'kl_log') throw new Error('sync');
     return Promise.reject('recusado');
   };
-  t.after((await import(urlDoModulo('boot.js', 'recusas'))).pararSondagens);
+  t.after((await import(urlDoModulo('topo/boot.js', 'recusas'))).pararSondagens);
   await assentar();
   assert.equal(window.__klBoot.fim, true);
   assert.ok(ponte.comandos().includes('kl_show_window'));
 
   montarPagina();
   window.__VITRAL__ = undefined;
-  t.after((await import(urlDoModulo('boot.js', 'sem-ponte'))).pararSondagens);
+  t.after((await import(urlDoModulo('topo/boot.js', 'sem-ponte'))).pararSondagens);
   assert.deepEqual(window.__klBoot, { fim: true, vitral: false, core: false, event: false });
 });

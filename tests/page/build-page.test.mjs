@@ -15,7 +15,7 @@ const SCRIPT = path.join(RAIZ, 'scripts', 'build-page.mjs');
 test('module tags give way to one bundle tag where the last one was', () => {
   const html = [
     '<head>',
-    '<script src="boot.js"></script>',
+    '<script src="topo/boot.js"></script>',
     '<script type="module" src="a.js"></script>',
     '<script defer src="vendor/lib.js"></script>',
     '<script type="module" src="b-c.js"></script>',
@@ -29,7 +29,7 @@ test('module tags give way to one bundle tag where the last one was', () => {
     r.html,
     [
       '<head>',
-      '<script src="boot.js"></script>',
+      '<script src="topo/boot.js"></script>',
       '<script defer src="vendor/lib.js"></script>',
       '<script type="module" src="pagina.js"></script>',
       '<link rel="stylesheet" href="x.css">',

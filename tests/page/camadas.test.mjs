@@ -13,63 +13,64 @@ import { fileURLToPath } from 'node:url';
 
 const PASTA = fileURLToPath(APP);
 
-const CAMADAS = {
-  ponte: ['ponte.js'],
-  nucleo: ['i18n.js', 'dom.js', 'keys.js', 'ganchos.js', 'notas.js', 'estado.js', 'preferencias.js', 'conteudo-da-janela.js', 'passos-de-render.js', 'acoes.js',
-    'lista-ordenada.js', 'vistas-das-marcas.js', 'vista-de-edicao.js', 'barra-do-documento.js', 'guardas-do-texto.js'],
-  bibliotecas: [
-    'catalog.js', 'caminhos.js', 'relogios.js', 'primeira-tela.js', 'bibliotecas.js', 'render-source.js',
-    'render-md.js', 'md-codigo.js', 'documento-links.js', 'documento-imagens.js',
-    'md-lexico.js', 'preview.js', 'abrir-editor.js', 'ancoras.js', 'reancorar.js',
-    'busca-aproximada.js', 'busca-texto.js', 'line-diff.js', 'edicao-regras.js', 'marcas-exportar.js', 'manual-marcadores.js',
-    'miniaturas.js', 'impressao.js',
-    'atualizacao-regras.js',
-    'catalogo-de-atalhos.js', 'categorias-de-prefs.js',
-    'linhas-numeradas.js', 'copia-do-texto.js', 'nos-da-arvore.js',
-    'rotulos-do-editor.js', 'resposta-de-leitura.js', 'tipos-de-documento.js', 'posicao-de-leitura.js',
-  ],
-  // A feature of several files lists them together; they may import each other.
-  funcionalidades: [
-    ['abas.js'], ['area-do-documento.js'], ['arrasto-da-pagina.js'], ['atalhos.js'], ['chrome.js'], ['copiar.js'],
-    ['doc-view.js'],
-    ['edicao.js', 'edicao-editor.js', 'edicao-rascunhos.js', 'edicao-controles.js', 'edicao-modo.js', 'edicao-disco.js', 'edicao-gravar.js'], ['fila-de-abertura.js'], ['find.js'], ['folding.js'],
-    ['imprimir.js'], ['leitura.js'], ['links.js'],
-    ['marcas.js', 'marcas-dados.js', 'marcas-pintura.js', 'marcas-popover.js', 'marcas-dica.js', 'marcas-painel.js'],
-    ['menu-de-contexto.js'], ['menu-nativo.js'],
-    ['seletores.js'], ['settings.js', 'settings-atualizacoes.js', 'settings-editor.js'],
-    ['soltar.js'], ['sumario.js'], ['tabs-drag.js'], ['tema.js'], ['tree.js'],
-    ['editor-externo.js'],
-    ['atualizacao-aviso.js'],
-  ],
-  topo: ['boot.js', 'montar-pagina.js'],
-};
-// Classic scripts of the head, outside the module graph.
-const CLASSICOS = ['boot-errors.js', 'boot-prefs.js'];
+// The layers are app/'s folders, in order, each holding its modules; a
+// feature is a folder of funcionalidades/ and its files may import each
+// other. A module is known by its file name, which is unique across the page.
 const ORDEM = ['ponte', 'nucleo', 'bibliotecas', 'funcionalidades', 'topo'];
+// Classic scripts of the head, outside the module graph, beside the shell.
+const CLASSICOS = ['boot-errors.js', 'boot-prefs.js'];
+// Folders of app/ that hold no page module.
+const OUTRAS_PASTAS = ['vendor', 'icons', 'docs'];
 
 const camadaDe = new Map();
 const grupoDe = new Map();
-for (const nome of ORDEM) {
-  for (const item of CAMADAS[nome]) {
-    for (const arquivo of [item].flat()) {
-      camadaDe.set(arquivo, nome);
-      grupoDe.set(arquivo, [item].flat()[0]);
+const caminhoDe = new Map();
+// Modules found outside a layer's folder, or twice.
+const foraDoLugar = [];
+function anotar(arquivo, camada, grupo, caminho) {
+  if (caminhoDe.has(arquivo)) foraDoLugar.push(`${caminho} (also ${caminhoDe.get(arquivo)})`);
+  camadaDe.set(arquivo, camada);
+  grupoDe.set(arquivo, grupo);
+  caminhoDe.set(arquivo, caminho);
+}
+for (const entrada of readdirSync(PASTA, { withFileTypes: true })) {
+  const nome = entrada.name;
+  if (!entrada.isDirectory()) {
+    if (nome.endsWith('.js') && !CLASSICOS.includes(nome)) foraDoLugar.push(nome);
+    continue;
+  }
+  if (OUTRAS_PASTAS.includes(nome)) continue;
+  if (!ORDEM.includes(nome)) {
+    foraDoLugar.push(nome + '/');
+    continue;
+  }
+  for (const item of readdirSync(path.join(PASTA, nome), { withFileTypes: true })) {
+    if (nome === 'funcionalidades' && item.isDirectory()) {
+      for (const f of readdirSync(path.join(PASTA, nome, item.name), { withFileTypes: true })) {
+        if (f.isFile() && f.name.endsWith('.js')) anotar(f.name, nome, item.name, `${nome}/${item.name}/${f.name}`);
+        else foraDoLugar.push(`${nome}/${item.name}/${f.name}`);
+      }
+    } else if (item.isFile() && item.name.endsWith('.js') && nome !== 'funcionalidades') {
+      anotar(item.name, nome, item.name, `${nome}/${item.name}`);
+    } else if (!(item.isFile() && item.name.endsWith('.json'))) {
+      foraDoLugar.push(`${nome}/${item.name}`);
     }
   }
 }
+const ler = (arquivo) => readFileSync(path.join(PASTA, caminhoDe.get(arquivo)), 'utf8');
 
 async function grafo() {
   const esbuild = await import('esbuild');
   const r = await esbuild.build({
-    entryPoints: [path.join(PASTA, 'boot.js')],
+    entryPoints: [path.join(PASTA, caminhoDe.get('boot.js'))],
     bundle: true,
     format: 'esm',
     write: false,
     metafile: true,
-    external: ['./vendor/*'],
+    external: ['../vendor/*', '../../vendor/*'],
     logLevel: 'silent',
   });
-  const rel = (p) => path.relative(PASTA, path.resolve(p)).split(path.sep).join('/');
+  const rel = (p) => path.basename(p);
   const arestas = new Map();
   for (const [arquivo, info] of Object.entries(r.metafile.inputs)) {
     arestas.set(
@@ -82,11 +83,9 @@ async function grafo() {
 
 const arestas = await grafo();
 
-test('every page module belongs to a layer, and the boot reaches every one of them', () => {
-  const arquivos = readdirSync(PASTA).filter((f) => f.endsWith('.js') && !CLASSICOS.includes(f));
-  assert.deepEqual(arquivos.filter((f) => !camadaDe.has(f)), [], 'a module no layer names');
-  assert.deepEqual([...camadaDe.keys()].filter((f) => !arquivos.includes(f)), [], 'a layer names a missing module');
-  assert.deepEqual(arquivos.filter((f) => !arestas.has(f)), [], 'a module the page never loads');
+test('every page module is in its layer\'s folder, and the boot reaches every one of them', () => {
+  assert.deepEqual(foraDoLugar, [], 'a module outside a layer\'s folder');
+  assert.deepEqual([...caminhoDe.keys()].filter((f) => !arestas.has(f)), [], 'a module the page never loads');
 });
 
 test('imports go one way down: a feature never imports a sibling feature, the bridge imports nothing', () => {
@@ -121,29 +120,29 @@ test('the import graph has no cycle', () => {
 });
 
 test('every hook has exactly one owner, and each owner exports the hook as a function', async () => {
-  const fonte = readFileSync(path.join(PASTA, 'ganchos.js'), 'utf8');
+  const fonte = ler('ganchos.js');
   const ganchos = [...fonte.matchAll(/^export const (\w+) = gancho\('(\w+)', '([\w-]+)'\);$/gm)];
   assert.ok(ganchos.length > 0);
   for (const [, nome, interno, dono] of ganchos) {
     assert.equal(interno, nome);
     assert.ok(camadaDe.has(dono + '.js'), `${nome}: unknown owner ${dono}`);
-    const modulo = readFileSync(path.join(PASTA, dono + '.js'), 'utf8');
+    const modulo = ler(dono + '.js');
     assert.match(modulo, new RegExp(`^export (async )?function ${nome}\\b`, 'm'), `${dono} does not export ${nome}`);
   }
   assert.equal(new Set(ganchos.map((g) => g[1])).size, ganchos.length, 'a hook declared twice');
 });
 
 // The hooks of ganchos.js and, per page module, the hooks it imports.
-const FONTE_DOS_GANCHOS = readFileSync(path.join(PASTA, 'ganchos.js'), 'utf8');
+const FONTE_DOS_GANCHOS = ler('ganchos.js');
 const DONO_DO_GANCHO = new Map(
   [...FONTE_DOS_GANCHOS.matchAll(/^export const (\w+) = gancho\('\w+', '([\w-]+)'\);$/gm)].map((m) => [m[1], m[2]]),
 );
 const ganchosImportados = new Map();
 for (const arquivo of camadaDe.keys()) {
   if (arquivo === 'ganchos.js') continue;
-  const fonte = readFileSync(path.join(PASTA, arquivo), 'utf8');
+  const fonte = ler(arquivo);
   const nomes = [];
-  for (const m of fonte.matchAll(/import\s*\{([^}]*)\}\s*from\s*'\.\/ganchos\.js'/g)) {
+  for (const m of fonte.matchAll(/import\s*\{([^}]*)\}\s*from\s*'[./]+\/(?:nucleo\/)?ganchos\.js'/g)) {
     for (const parte of m[1].split(',')) {
       const nome = parte.trim().split(/\s+as\s+/)[0];
       if (DONO_DO_GANCHO.has(nome)) nomes.push(nome);
@@ -198,7 +197,7 @@ function arestasPorGanchos() {
 // listeners and does not know them, and each listener depends on the event
 // the core declares, not on whoever publishes it. The host's menu ids reach
 // the page from outside it and name no feature that asks.
-const FONTE_DO_ESTADO = readFileSync(path.join(PASTA, 'estado.js'), 'utf8');
+const FONTE_DO_ESTADO = ler('estado.js');
 const DECLARACOES = new Map(
   [...FONTE_DO_ESTADO.matchAll(/^  (\w+): (pedido\('([\w-]+)'\)|aviso\(\)),$/gm)].map((m) => [m[1], m[3] ?? null]),
 );
@@ -229,7 +228,7 @@ const PEDIDOS_DO_NUCLEO = new Map();
 
 function pedidosFeitos(fonte) {
   const pedidos = [...fonte.matchAll(/\bpedir\(EVENTOS\.(\w+)/g)].map((m) => m[1]);
-  for (const m of fonte.matchAll(/import\s*\{([^}]*)\}\s*from\s*'\.\/estado\.js'/g)) {
+  for (const m of fonte.matchAll(/import\s*\{([^}]*)\}\s*from\s*'[./]+\/(?:nucleo\/)?estado\.js'/g)) {
     for (const parte of m[1].split(',')) {
       const nome = parte.trim().split(/\s+as\s+/).at(-1);
       if (PEDIDOS_DO_NUCLEO.has(nome) && new RegExp(`\\b${nome}\\(`).test(fonte.slice(m.index + m[0].length))) {
@@ -241,7 +240,7 @@ function pedidosFeitos(fonte) {
 }
 
 const FONTES_DAS_FUNCIONALIDADES = new Map(
-  [...camadaDe].filter(([, c]) => c === 'funcionalidades').map(([f]) => [f, readFileSync(path.join(PASTA, f), 'utf8')]),
+  [...camadaDe].filter(([, c]) => c === 'funcionalidades').map(([f]) => [f, ler(f)]),
 );
 
 // Action ids, each with the module that registers it ('recent-' + i
@@ -265,7 +264,7 @@ function acoesNomeadas(arquivo, fonte) {
   if (!/\b(?:rodarAcao|acaoDisponivel|acaoRegistrada)\((?!\s*')/.test(fonte)) return ids;
   const fontes = [fonte];
   for (const alvo of arestas.get(arquivo) ?? []) {
-    if (camadaDe.get(alvo) === 'bibliotecas') fontes.push(readFileSync(path.join(PASTA, alvo), 'utf8'));
+    if (camadaDe.get(alvo) === 'bibliotecas') fontes.push(ler(alvo));
   }
   for (const texto of fontes) for (const m of texto.matchAll(/'([\w-]+)'/g)) if (donoDaAcao(m[1])) ids.push(m[1]);
   return ids;
@@ -309,7 +308,7 @@ test('every event is declared a request or a notification, and a request has exa
   // A request taken outside the features, or an event nobody declared.
   for (const [arquivo, c] of camadaDe) {
     if (c === 'funcionalidades') continue;
-    const fonte = readFileSync(path.join(PASTA, arquivo), 'utf8');
+    const fonte = ler(arquivo);
     for (const m of fonte.matchAll(/\batender\(EVENTOS\.(\w+)/g)) erros.push(`${m[1]}: taken by ${arquivo}`);
   }
   const usados = new Set();

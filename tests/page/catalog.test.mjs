@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { montarPagina, urlDoModulo } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
-const { EXT_MAP, NOMES_DE_ARQUIVO, extOf, classify, escapeHtml, fmtBytes } = await import(urlDoModulo('catalog.js'));
+const { EXT_MAP, NOMES_DE_ARQUIVO, extOf, classify, escapeHtml, fmtBytes } = await import(urlDoModulo('bibliotecas/catalog.js'));
 
 test('the format table: 230 keys over 76 languages, every file name a key', () => {
   assert.equal(Object.keys(EXT_MAP).length, 230);

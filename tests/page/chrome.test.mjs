@@ -5,8 +5,8 @@ import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidade
 
 montarPagina({ idioma: 'pt-BR' });
 let ponte = instalarPonte({ kl_set_recent_files: null });
-const chrome = await import(urlDoModulo('chrome.js'));
-const estado = await import(urlDoModulo('estado.js'));
+const chrome = await import(urlDoModulo('funcionalidades/chrome/chrome.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
 await ligarFuncionalidades([
   'folding', 'tema', 'sumario', 'settings', 'marcas', 'atalhos', 'chrome', 'tree', 'doc-view', 'leitura',
   'abas', 'editor-externo', 'edicao',
@@ -145,7 +145,7 @@ test('choosing a recent file that no longer reads shows the error and drops it; 
 });
 
 test('a recent folder goes to the tree, not to a read', async () => {
-  const arvore = await import(urlDoModulo('tree.js'));
+  const arvore = await import(urlDoModulo('funcionalidades/tree/tree.js'));
   localStorage.setItem('kl-recentes', JSON.stringify(['/r/pasta']));
   ponte = instalarPonte({ kl_set_recent_files: null, kl_are_dirs: [true], kl_read_dir: [] });
   await abrirRecenteDoMenu(0);
@@ -156,8 +156,8 @@ test('a recent folder goes to the tree, not to a read', async () => {
 });
 
 test('what is opened from a path becomes the most recent: a read file, an unviewable file, a folder', async () => {
-  const leitura = await import(urlDoModulo('leitura.js'));
-  const arvore = await import(urlDoModulo('tree.js'));
+  const leitura = await import(urlDoModulo('funcionalidades/leitura/leitura.js'));
+  const arvore = await import(urlDoModulo('funcionalidades/tree/tree.js'));
   ponte = instalarPonte({
     kl_set_recent_files: null,
     kl_read_dir: [],
@@ -213,11 +213,11 @@ test('the manual opens as one tab without a path, however often it is asked for'
 });
 
 test('the formats link opens the formats dialog, not the file dialog; it closes by its button, backdrop and Escape', async () => {
-  const settings = await import(urlDoModulo('settings.js'));
-  (await import(urlDoModulo('abas.js'))).closeFile();
+  const settings = await import(urlDoModulo('funcionalidades/settings/settings.js'));
+  (await import(urlDoModulo('funcionalidades/abas/abas.js'))).closeFile();
   await assentar();
   ponte = instalarPonte({ kl_set_recent_files: null, kl_pick_files: [] });
-  const { EXT_MAP } = await import(urlDoModulo('catalog.js'));
+  const { EXT_MAP } = await import(urlDoModulo('bibliotecas/catalog.js'));
   const dialogo = document.getElementById('formatsDialog');
   const itens = () => [...document.getElementById('formatsList').children];
   const clicar = (el, extra = {}) =>

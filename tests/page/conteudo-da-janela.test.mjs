@@ -11,10 +11,10 @@ await ligarFuncionalidades(['atalhos',
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'abas', 'editor-externo',
   'edicao', 'fila-de-abertura', 'leitura',
 ]);
-const estado = await import(urlDoModulo('estado.js'));
-const { showFile, closeTab } = await import(urlDoModulo('abas.js'));
-const arvore = await import(urlDoModulo('tree.js'));
-const { setupOpenWith } = await import(urlDoModulo('fila-de-abertura.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
+const { showFile, closeTab } = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+const arvore = await import(urlDoModulo('funcionalidades/tree/tree.js'));
+const { setupOpenWith } = await import(urlDoModulo('funcionalidades/fila-de-abertura/fila-de-abertura.js'));
 
 const relatos = () => ponte.chamadas.filter((c) => c.cmd === 'kl_set_window_contents').map((c) => c.args);
 
@@ -36,7 +36,7 @@ test('tabs and folders are reported once per change, in their order, only when t
 
   // Activating another tab reports which file is on screen, once.
   const [primeira] = estado.tabs;
-  const { activateTabById } = await import(urlDoModulo('abas.js'));
+  const { activateTabById } = await import(urlDoModulo('funcionalidades/abas/abas.js'));
   activateTabById(primeira.id);
   await assentar();
   assert.deepEqual(relatos().slice(enviados), [{ roots: ['/p'], files: ['/p/a.md', '/p/b.txt'], active: '/p/a.md' }]);
@@ -95,7 +95,7 @@ test('a page loaded again reopens its tabs behind the screen and shows only the 
     estado.ouvir(estado.EVENTOS.documentoNaTela, () => titulos.push(document.title)),
   ];
   // A page of its own: its first drain is this one.
-  const fila = await import(urlDoModulo('fila-de-abertura.js', 'reaberta'));
+  const fila = await import(urlDoModulo('funcionalidades/fila-de-abertura/fila-de-abertura.js', 'reaberta'));
   await fila.drainPendingFiles();
   await assentar();
   for (const f of soltar) f();

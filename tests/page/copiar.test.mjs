@@ -8,9 +8,9 @@ import { montarVista, shell, linha, abrir, selecionar } from './documento.mjs';
 await montarVista([
   'folding', 'tema', 'sumario', 'marcas', 'copiar', 'doc-view', 'abas', 'editor-externo', 'edicao',
 ]);
-const dobras = await import(urlDoModulo('folding.js'));
-const copiar = await import(urlDoModulo('copiar.js'));
-const copia = await import(urlDoModulo('copia-do-texto.js'));
+const dobras = await import(urlDoModulo('funcionalidades/folding/folding.js'));
+const copiar = await import(urlDoModulo('funcionalidades/copiar/copiar.js'));
+const copia = await import(urlDoModulo('bibliotecas/copia-do-texto.js'));
 
 test('copying across a fold in a file with no cut line gives the file\'s lines, nothing more', async () => {
   await abrir('f.py', 'de pão\ndef preparar(massa):\n    sovar(massa)\n    assar(massa)\nfim\n');

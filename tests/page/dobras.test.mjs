@@ -9,10 +9,10 @@ await montarVista([
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'copiar', 'doc-view', 'abas', 'editor-externo',
   'edicao',
 ]);
-const vista = await import(urlDoModulo('doc-view.js'));
-const dobras = await import(urlDoModulo('folding.js'));
-const linhas = await import(urlDoModulo('linhas-numeradas.js'));
-const estado = await import(urlDoModulo('estado.js'));
+const vista = await import(urlDoModulo('funcionalidades/doc-view/doc-view.js'));
+const dobras = await import(urlDoModulo('funcionalidades/folding/folding.js'));
+const linhas = await import(urlDoModulo('bibliotecas/linhas-numeradas.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
 
 test('folding by indentation: blocks, counts, blank lines, triggers and the collapse-all button', async () => {
   await abrir('f.py', 'def f():\n    if x:\n\n        y()\n\n    z()\n\nw()\n');

@@ -9,9 +9,9 @@ await montarVista([
   'folding', 'tema', 'sumario', 'marcas', 'tabs-drag', 'doc-view', 'leitura', 'abas', 'editor-externo',
   'edicao',
 ]);
-const vista = await import(urlDoModulo('doc-view.js'));
+const vista = await import(urlDoModulo('funcionalidades/doc-view/doc-view.js'));
 const { LINHAS_POR_BLOCO, LINHAS_POR_BLOCO_DA_PRIMEIRA_TELA, BLOCOS_DA_PRIMEIRA_TELA, preencherTextoSimples } =
-  await import(urlDoModulo('render-source.js'));
+  await import(urlDoModulo('bibliotecas/render-source.js'));
 
 test('the bar: badge, counts with their singular keys, size, encoding and one warning chip', async () => {
   const casos = [
@@ -32,7 +32,7 @@ test('the bar: badge, counts with their singular keys, size, encoding and one wa
   assert.equal(aviso.textContent, '⚠ ' + textos);
   assert.equal(aviso.title, textos);
   assert.equal(shell().querySelectorAll('.doc-warn').length, 1);
-  assert.equal((await import(urlDoModulo('catalog.js'))).fmtBytes(1048576), '1 MB');
+  assert.equal((await import(urlDoModulo('bibliotecas/catalog.js'))).fmtBytes(1048576), '1 MB');
 });
 
 test('the view switch of Markdown leads to the source and back; a preview kind to its preview', async () => {
@@ -127,7 +127,7 @@ async function desenhoNovo(nome, texto) {
 }
 
 test('a file read again is drawn in place: what did not change keeps its elements, the rest is as drawn afresh', async () => {
-  const { applyReloadedText } = await import(urlDoModulo('leitura.js'));
+  const { applyReloadedText } = await import(urlDoModulo('funcionalidades/leitura/leitura.js'));
   const log = (de, ate) => Array.from({ length: ate - de }, (_, i) => `${de + i} GET /x\n    at y.z(${i})\n`).join('');
   const plano = log(0, 10010);
   const casos = [

@@ -15,8 +15,8 @@ export const shell = () => document.getElementById('shell');
 export const linha = (n) => shell().querySelector(`.code-line[data-ln="${n}"]`);
 
 export async function abrir(nome, texto, meta = {}) {
-  const abas = await import(urlDoModulo('abas.js'));
-  const estado = await import(urlDoModulo('estado.js'));
+  const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+  const estado = await import(urlDoModulo('nucleo/estado.js'));
   await abas.showFile(nome, texto, { path: '/tmp/' + nome, ...meta });
   return estado.currentDoc;
 }
@@ -24,8 +24,8 @@ export async function abrir(nome, texto, meta = {}) {
 // Large texts add up against the tabs' text budget: the tests that open
 // them close their tabs, so later tests can still open theirs.
 export async function fecharAbas() {
-  const abas = await import(urlDoModulo('abas.js'));
-  const estado = await import(urlDoModulo('estado.js'));
+  const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+  const estado = await import(urlDoModulo('nucleo/estado.js'));
   for (const t of [...estado.tabs]) await abas.closeTab(t.id);
 }
 

@@ -3,8 +3,8 @@ import assert from 'node:assert/strict';
 import { montarPagina, urlDoModulo, assentar } from './ambiente.mjs';
 
 montarPagina();
-const dom = await import(urlDoModulo('dom.js'));
-const { KL_KEYS } = await import(urlDoModulo('keys.js'));
+const dom = await import(urlDoModulo('nucleo/dom.js'));
+const { KL_KEYS } = await import(urlDoModulo('nucleo/keys.js'));
 const {
   ancorarAbaixoDaBarra,
   ligarAlcaDeLargura,
@@ -329,7 +329,7 @@ test('KL_KEYS is the frozen table of shared storage keys', async () => {
   assert.equal(new Set(valores).size, valores.length);
   // Every shared key is a preference the panel finds by its data-pref, once
   // the host's switches are drawn from their table.
-  (await import(urlDoModulo('settings.js'))).montarLinhasDoHost();
+  (await import(urlDoModulo('funcionalidades/settings/settings.js'))).montarLinhasDoHost();
   for (const chave of valores) {
     assert.equal(document.querySelectorAll(`#settingsPanel [data-pref="${chave}"]`).length, 1, chave);
   }

@@ -5,16 +5,16 @@ import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { montarPagina, instalarPonte, urlDoModulo, assentar, APP, ligarFuncionalidades, paraOEditor } from './ambiente.mjs';
+import { montarPagina, instalarPonte, urlDoModulo, assentar, APP, ligarFuncionalidades, paraOEditor, modulosDaPagina } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 paraOEditor();
 
-const menuNativo = await import(urlDoModulo('menu-nativo.js'));
-const notas = await import(urlDoModulo('notas.js'));
-const abas = await import(urlDoModulo('abas.js'));
-const regras = await import(urlDoModulo('edicao-regras.js'));
-const { I18N } = await import(urlDoModulo('i18n.js'));
+const menuNativo = await import(urlDoModulo('funcionalidades/menu-nativo/menu-nativo.js'));
+const notas = await import(urlDoModulo('nucleo/notas.js'));
+const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+const regras = await import(urlDoModulo('bibliotecas/edicao-regras.js'));
+const { I18N } = await import(urlDoModulo('nucleo/i18n.js'));
 
 // ---------------------------------------------------------------------------
 // Pure rules
@@ -165,7 +165,7 @@ test('a re-read replaces only the differing middle; a line range is clamped to t
 
 test('every text the edit mode shows exists in both languages', () => {
   const chaves = new Set();
-  const arquivos = readdirSync(fileURLToPath(APP)).filter((f) => /^edicao(-[a-z]+)?\.js$/.test(f));
+  const arquivos = modulosDaPagina().filter((f) => /(^|\/)edicao(-[a-z]+)?\.js$/.test(f));
   assert.ok(arquivos.length >= 8, arquivos.join(' '));
   for (const arquivo of arquivos) {
     const fonte = readFileSync(fileURLToPath(new URL(arquivo, APP)), 'utf8');
@@ -200,8 +200,8 @@ const respostas = {
   kl_stat: ({ path }) => Promise.resolve(discos.get(path)),
 };
 const ponte = instalarPonte(respostas);
-const edicao = await import(urlDoModulo('edicao.js'));
-const estado = await import(urlDoModulo('estado.js'));
+const edicao = await import(urlDoModulo('funcionalidades/edicao/edicao.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
 await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'menu-de-contexto', 'doc-view',
   'leitura', 'abas', 'editor-externo', 'edicao', 'menu-nativo',
@@ -270,8 +270,8 @@ test('entering: the host is asked with the project folder, the editor mounts, ty
 test('the editor component loads once the page is idle and the document\'s own deferred work is done, once', async (t) => {
   // A module of its own, with nothing loaded yet; the page's frames, idle
   // periods and timers are driven by hand.
-  const editor = await import(urlDoModulo('edicao-editor.js', 'ocio'));
-  const primeira = await import(urlDoModulo('primeira-tela.js'));
+  const editor = await import(urlDoModulo('funcionalidades/edicao/edicao-editor.js', 'ocio'));
+  const primeira = await import(urlDoModulo('bibliotecas/primeira-tela.js'));
   const quadros = [];
   const ociosos = [];
   const antes = { quadro: globalThis.requestAnimationFrame, ocio: globalThis.requestIdleCallback };
@@ -740,8 +740,8 @@ test('close and quit requests: acknowledged at once, one question per dirty tab,
 });
 
 test('the tabs and the reading road meet the edit through its guard: closing and a forced reload ask, a read goes to the editor, a lost file asks', async () => {
-  const leitura = await import(urlDoModulo('leitura.js'));
-  const acoes = await import(urlDoModulo('acoes.js'));
+  const leitura = await import(urlDoModulo('funcionalidades/leitura/leitura.js'));
+  const acoes = await import(urlDoModulo('nucleo/acoes.js'));
   const tab = await abrirArquivo('/p/guarda.txt', 'um\n');
   await edicao.entrarEmEdicao(tab);
   digitar(tab, 'dois');

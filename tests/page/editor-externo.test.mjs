@@ -38,15 +38,15 @@ const ponte = instalarPonte({
   kl_edit_end: null,
 });
 
-const ae = await import(urlDoModulo('abrir-editor.js'));
-const leitor = await import(urlDoModulo('ganchos.js'));
-const ext = await import(urlDoModulo('editor-externo.js'));
-const abas = await import(urlDoModulo('abas.js'));
-const estado = await import(urlDoModulo('estado.js'));
-const menu = await import(urlDoModulo('menu-nativo.js'));
-const menuCtx = await import(urlDoModulo('menu-de-contexto.js'));
-const notas = await import(urlDoModulo('notas.js'));
-const loja = await import(urlDoModulo('preferencias.js'));
+const ae = await import(urlDoModulo('bibliotecas/abrir-editor.js'));
+const leitor = await import(urlDoModulo('nucleo/ganchos.js'));
+const ext = await import(urlDoModulo('funcionalidades/editor-externo/editor-externo.js'));
+const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
+const menu = await import(urlDoModulo('funcionalidades/menu-nativo/menu-nativo.js'));
+const menuCtx = await import(urlDoModulo('funcionalidades/menu-de-contexto/menu-de-contexto.js'));
+const notas = await import(urlDoModulo('nucleo/notas.js'));
+const loja = await import(urlDoModulo('nucleo/preferencias.js'));
 await ligarFuncionalidades(['atalhos', 
   'folding', 'find', 'tema', 'sumario', 'settings', 'marcas', 'chrome', 'tree', 'tabs-drag',
   'menu-de-contexto', 'doc-view', 'abas', 'editor-externo', 'edicao', 'menu-nativo',
@@ -410,7 +410,7 @@ test('every editor label follows the choice and whether the editor opens at a li
   // A program picked by hand that no family knows is started with the file
   // alone: nothing may promise it a line.
   const SEM_LINHA = { id: 'custom:0a1b2c3d', nome: 'Mousepad', familia: 'sem_linha', caminho: '/usr/bin/mousepad', abre_na_linha: false, url_scheme: null };
-  const marcas = await import(urlDoModulo('marcas-painel.js'));
+  const marcas = await import(urlDoModulo('funcionalidades/marcas/marcas-painel.js'));
   await reiniciar({ editores: [VSCODE, KATE, SEM_LINHA], prefs: { editor: SEM_LINHA } });
   for (const t of [...estado.tabs]) await abas.closeTab(t.id);
   const meta = (path) => ({ path, lastModified: 1, size: 10, hash: 'h', encoding: 'UTF-8', bom: false, eol: 'lf' });

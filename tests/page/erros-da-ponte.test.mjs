@@ -9,13 +9,13 @@ import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidade
 
 montarPagina({ idioma: 'pt-BR' });
 
-const ponte = await import(urlDoModulo('ponte.js'));
-const { erroDoPatch } = await import(urlDoModulo('marcas-exportar.js'));
-const { avisarFalhaDeGravacao } = await import(urlDoModulo('marcas-dados.js'));
-const { mensagemDeGravacao, reacaoDeEntrada } = await import(urlDoModulo('edicao-regras.js'));
-const { textoDoErro: textoDoEditor } = await import(urlDoModulo('editor-externo.js'));
-const { pedirPasta } = await import(urlDoModulo('seletores.js'));
-const { setupMarcas } = await import(urlDoModulo('marcas.js'));
+const ponte = await import(urlDoModulo('ponte/ponte.js'));
+const { erroDoPatch } = await import(urlDoModulo('bibliotecas/marcas-exportar.js'));
+const { avisarFalhaDeGravacao } = await import(urlDoModulo('funcionalidades/marcas/marcas-dados.js'));
+const { mensagemDeGravacao, reacaoDeEntrada } = await import(urlDoModulo('bibliotecas/edicao-regras.js'));
+const { textoDoErro: textoDoEditor } = await import(urlDoModulo('funcionalidades/editor-externo/editor-externo.js'));
+const { pedirPasta } = await import(urlDoModulo('funcionalidades/seletores/seletores.js'));
+const { setupMarcas } = await import(urlDoModulo('funcionalidades/marcas/marcas.js'));
 
 // The answers, as tests/host/despacho_respostas.txt records them.
 const TEXTO = 'Só http e https são abertos no navegador.';

@@ -12,7 +12,7 @@ carregarBibliotecas();
 const novo = (nome, vez) => import(urlDoModulo(nome, 'isolado=' + vez));
 
 test('events: listeners run in subscription order, each subscription ends alone, a fault stops no one', async (t) => {
-  const { ouvir, publicar, EVENTOS } = await novo('estado.js', 1);
+  const { ouvir, publicar, EVENTOS } = await novo('nucleo/estado.js', 1);
   const erros = [];
   t.mock.method(console, 'error', (...args) => erros.push(args));
   const ouvidos = [];
@@ -49,7 +49,7 @@ test('events: listeners run in subscription order, each subscription ends alone,
 });
 
 test('events: a listener added while one is being published waits for the next one', async () => {
-  const { ouvir, publicar, EVENTOS } = await novo('estado.js', 2);
+  const { ouvir, publicar, EVENTOS } = await novo('nucleo/estado.js', 2);
   const ouvidos = [];
   ouvir(EVENTOS.abaAberta, () => {
     ouvidos.push('primeiro');
@@ -60,7 +60,7 @@ test('events: a listener added while one is being published waits for the next o
 });
 
 test('requests: one owner, asked before pedir returns; none or a second one is a wiring fault', async (t) => {
-  const { atender, pedir, ouvir, publicar, EVENTOS, donoDoEvento, esquecerAtendentes } = await novo('estado.js', 3);
+  const { atender, pedir, ouvir, publicar, EVENTOS, donoDoEvento, esquecerAtendentes } = await novo('nucleo/estado.js', 3);
   const erros = [];
   t.mock.method(console, 'error', (...args) => erros.push(args));
   assert.throws(() => pedir(EVENTOS.disporDocumento, {}), /pedido sem dono: disporDocumento \(de doc-view\)/);
@@ -103,7 +103,7 @@ test('requests: one owner, asked before pedir returns; none or a second one is a
 });
 
 test('render passes: run by ascending order whatever the registration order; a repeated order or name is refused', async () => {
-  const { registrarPasso, rodarPassos, passosRegistrados } = await novo('passos-de-render.js', 1);
+  const { registrarPasso, rodarPassos, passosRegistrados } = await novo('nucleo/passos-de-render.js', 1);
   const rodados = [];
   const passo = (nome, ordem) => ({ nome, ordem, rodar: (c) => rodados.push([nome, c.momento]) });
   registrarPasso(passo('c', 30));
@@ -142,9 +142,9 @@ test('render passes: run by ascending order whatever the registration order; a r
 });
 
 test('a real render runs every feature pass in the declared order, and a kept document only its own', async () => {
-  const abas = await import(urlDoModulo('abas.js'));
-  const estado = await import(urlDoModulo('estado.js'));
-  const passos = await import(urlDoModulo('passos-de-render.js'));
+  const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+  const estado = await import(urlDoModulo('nucleo/estado.js'));
+  const passos = await import(urlDoModulo('nucleo/passos-de-render.js'));
   // The whole page: every feature's pass must be there to be in order.
   await ligarPagina();
   const { ORDEM_DOS_PASSOS, registrarPasso, passosRegistrados } = passos;
@@ -197,8 +197,8 @@ test('a real render runs every feature pass in the declared order, and a kept do
 });
 
 test('the screen change tells the features: the bar is drawn before the paint, the find bar closes after it', async () => {
-  const abas = await import(urlDoModulo('abas.js'));
-  const estado = await import(urlDoModulo('estado.js'));
+  const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+  const estado = await import(urlDoModulo('nucleo/estado.js'));
   const findbar = document.getElementById('findbar');
   const tabbar = document.getElementById('tabbar');
   for (const t of [...estado.tabs]) await abas.closeTab(t.id);

@@ -34,7 +34,7 @@ function guarda(nome, ordem, registro, { retem = {}, responde = {}, recarrega = 
 }
 
 test('guards: asked in ascending order, only those holding the tab, until one keeps it; all are told it goes', async () => {
-  const g = await novo('guardas-do-texto.js', 1);
+  const g = await novo('nucleo/guardas-do-texto.js', 1);
   const registro = [];
   const a = { name: 'a' };
   const b = { name: 'b' };
@@ -81,7 +81,7 @@ test('guards: asked in ascending order, only those holding the tab, until one ke
 });
 
 test('guards: a repeated order or name, or a guard missing a part, is refused', async () => {
-  const g = await novo('guardas-do-texto.js', 2);
+  const g = await novo('nucleo/guardas-do-texto.js', 2);
   const registro = [];
   g.registrarGuardaDoTexto(guarda('um', 10, registro));
   const recusas = [

@@ -13,7 +13,7 @@ async function carregar(idioma, { platform, userAgent, vez = 0 } = {}) {
     globalThis.navigator = { ...globalThis.navigator, platform, userAgent };
   }
   const variante = `idioma=${encodeURIComponent(idioma || 'vazio')}&plat=${encodeURIComponent(platform ?? 'linux')}&vez=${vez}`;
-  return import(urlDoModulo('i18n.js', variante));
+  return import(urlDoModulo('nucleo/i18n.js', variante));
 }
 
 const PT = await carregar('pt-BR');
@@ -40,7 +40,7 @@ function chavesUsadasPelaPagina() {
   for (const el of documento.querySelectorAll('[data-i18n-attr]')) {
     for (const par of el.getAttribute('data-i18n-attr').split(';')) usadas.add(par.split(':')[1]);
   }
-  const scripts = readdirSync(fileURLToPath(APP)).filter((nome) => nome.endsWith('.js') && nome !== 'i18n.js');
+  const scripts = readdirSync(fileURLToPath(APP)).filter((nome) => nome.endsWith('.js') && nome !== 'nucleo/i18n.js');
   for (const nome of scripts) {
     for (const m of lerApp(nome).matchAll(/['"`]([a-z][A-Za-z]*(?:\.[a-z][A-Za-z0-9]*)+)['"`]/g)) {
       if (areas.has(m[1].split('.')[0])) usadas.add(m[1]);

@@ -4,13 +4,11 @@
 // order, without a page that comes alive under the test.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { APP, montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
+import { modulosDaPagina, montarPagina, instalarPonte, urlDoModulo, assentar } from './ambiente.mjs';
 
 // boot.js is the page's entry: evaluating it is running the page. The other
 // two are the classic scripts of the head, which run before any module.
-const FORA = new Set(['boot.js', 'boot-errors.js', 'boot-prefs.js']);
+const FORA = new Set(['topo/boot.js', 'boot-errors.js', 'boot-prefs.js']);
 
 function vigiar(alvo, nome, anotar) {
   const original = alvo[nome];
@@ -39,7 +37,7 @@ test('importing every page module attaches no listener, starts no timer, asks th
   const mudancas = new window.MutationObserver(() => {});
   mudancas.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
 
-  const modulos = readdirSync(fileURLToPath(APP)).filter((n) => n.endsWith('.js') && !FORA.has(n));
+  const modulos = modulosDaPagina().filter((n) => !FORA.has(n));
   assert.ok(modulos.length > 30, modulos.join(' '));
   try {
     for (const nome of modulos) await import(urlDoModulo(nome));

@@ -13,7 +13,7 @@ import {
   lerMargem,
   lerPreferenciasDeImpressao,
   linhasDoPapel,
-} from '../../app/impressao.js';
+} from '../../app/bibliotecas/impressao.js';
 
 // The catalog's print texts, in the page's placeholder form.
 const TEXTOS = {

@@ -25,7 +25,7 @@ async function contarImpressoes(fn) {
 }
 
 test('without the host, the browser prints the paper header and footer once, from the print preferences', async () => {
-  const imprimir = await import(urlDoModulo('imprimir.js'));
+  const imprimir = await import(urlDoModulo('funcionalidades/imprimir/imprimir.js'));
   await abrir('relatorio.md', '# a\n');
   const impressoes = await contarImpressoes(async () => {
     assert.equal(await imprimir.imprimirDocumento(), true);

@@ -19,7 +19,7 @@ const ponte = instalarPonte({
   }),
   kl_close_window: null,
 });
-const settings = await import(urlDoModulo('settings.js'));
+const settings = await import(urlDoModulo('funcionalidades/settings/settings.js'));
 await ligarFuncionalidades([
   'folding', 'find', 'tema', 'sumario', 'settings', 'marcas', 'atalhos', 'menu-de-contexto', 'doc-view', 'abas',
   'editor-externo', 'edicao',

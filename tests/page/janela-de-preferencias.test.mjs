@@ -50,16 +50,16 @@ window.__VITRAL__.event.emit = (nome, payload) => {
   enviados.push({ nome, payload });
   return Promise.resolve();
 };
-const settings = await import(urlDoModulo('settings.js'));
-const atualizacoes = await import(urlDoModulo('settings-atualizacoes.js'));
-const preferencias = await import(urlDoModulo('preferencias.js'));
+const settings = await import(urlDoModulo('funcionalidades/settings/settings.js'));
+const atualizacoes = await import(urlDoModulo('funcionalidades/settings/settings-atualizacoes.js'));
+const preferencias = await import(urlDoModulo('nucleo/preferencias.js'));
 await ligarFuncionalidades([
   'folding', 'tema', 'sumario', 'settings', 'marcas', 'doc-view', 'abas', 'editor-externo', 'edicao',
 ]);
 // As the boot does in every window with the host: the editor launcher
 // fills the editor section.
 settings.setupPrefsDoHost();
-(await import(urlDoModulo('editor-externo.js'))).setupAbrirNoEditor();
+(await import(urlDoModulo('funcionalidades/editor-externo/editor-externo.js'))).setupAbrirNoEditor();
 await assentar();
 
 const $ = (id) => document.getElementById(id);
@@ -100,8 +100,8 @@ test('rows of this system: macOS-only rows hidden, the Linux login tooltips, the
 });
 
 test('the host switches are drawn from their table, in its order, each under its section with its texts', async () => {
-  const { PREFS_DO_HOST } = await import(urlDoModulo('keys.js'));
-  const { tr } = await import(urlDoModulo('i18n.js'));
+  const { PREFS_DO_HOST } = await import(urlDoModulo('nucleo/keys.js'));
+  const { tr } = await import(urlDoModulo('nucleo/i18n.js'));
   const linhas = PREFS_DO_HOST.filter((p) => p.linha);
   for (const p of linhas) {
     const l = p.linha;

@@ -15,15 +15,15 @@ const ponte = instalarPonte({
   kl_log: null,
   kl_new_window: (a) => novaJanela(a),
 });
-const abas = await import(urlDoModulo('abas.js'));
-const menuNativo = await import(urlDoModulo('menu-nativo.js'));
-const acoes = await import(urlDoModulo('acoes.js'));
-const atalhos = await import(urlDoModulo('atalhos.js'));
-const arrasto = await import(urlDoModulo('tabs-drag.js'));
-const estado = await import(urlDoModulo('estado.js'));
-const preferencias = await import(urlDoModulo('preferencias.js'));
-const { closeFile } = await import(urlDoModulo('abas.js'));
-const chrome = await import(urlDoModulo('chrome.js'));
+const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+const menuNativo = await import(urlDoModulo('funcionalidades/menu-nativo/menu-nativo.js'));
+const acoes = await import(urlDoModulo('nucleo/acoes.js'));
+const atalhos = await import(urlDoModulo('funcionalidades/atalhos/atalhos.js'));
+const arrasto = await import(urlDoModulo('funcionalidades/tabs-drag/tabs-drag.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
+const preferencias = await import(urlDoModulo('nucleo/preferencias.js'));
+const { closeFile } = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+const chrome = await import(urlDoModulo('funcionalidades/chrome/chrome.js'));
 // The whole page: the menu's tests want an action for every id of the menu
 // bar, whichever feature owns it.
 await ligarPagina();
@@ -132,7 +132,7 @@ test('the menu: every id of the menu bar has a registered action once the page i
   assert.deepEqual([...ids].filter((id) => !acoes.acaoRegistrada(id)), []);
   // And the other way: what the menu module registers for itself, and what a
   // shortcut says the native menu also has, is an item of the bar.
-  const fonte = readFileSync(new URL('../../app/menu-nativo.js', import.meta.url), 'utf8');
+  const fonte = readFileSync(new URL('../../app/funcionalidades/menu-nativo/menu-nativo.js', import.meta.url), 'utf8');
   const proprias = [...fonte.matchAll(/registrarAcao\(\s*'([^']+)'/g)].map((m) => m[1]);
   assert.ok(proprias.length > 3, 'the menu module was read');
   assert.deepEqual(proprias.filter((id) => !ids.has(id)), []);

@@ -8,20 +8,20 @@ import { carregarBibliotecas } from './bibliotecas.mjs';
 montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
-const caminhos = await import(urlDoModulo('caminhos.js'));
-const notas = await import(urlDoModulo('notas.js'));
-const abas = await import(urlDoModulo('abas.js'));
-const estado = await import(urlDoModulo('estado.js'));
-const { closeFile } = await import(urlDoModulo('abas.js'));
+const caminhos = await import(urlDoModulo('bibliotecas/caminhos.js'));
+const notas = await import(urlDoModulo('nucleo/notas.js'));
+const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
+const { closeFile } = await import(urlDoModulo('funcionalidades/abas/abas.js'));
 await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'seletores', 'editor-externo', 'edicao',
 ]);
-const { looksBinary, FORMATO_CONHECIDO, abrirCaminhos, ingestPath, reloadTab, bytesEmUtf8 } = await import(urlDoModulo('leitura.js'));
-const { metaDoPayload, fatosDaLeitura } = await import(urlDoModulo('resposta-de-leitura.js'));
-const { EXT_BINARIAS } = await import(urlDoModulo('catalog.js'));
+const { looksBinary, FORMATO_CONHECIDO, abrirCaminhos, ingestPath, reloadTab, bytesEmUtf8 } = await import(urlDoModulo('funcionalidades/leitura/leitura.js'));
+const { metaDoPayload, fatosDaLeitura } = await import(urlDoModulo('bibliotecas/resposta-de-leitura.js'));
+const { EXT_BINARIAS } = await import(urlDoModulo('bibliotecas/catalog.js'));
 const { nomeDaPasta, pastaDoCaminho, pastaContem } = caminhos;
-const { openViaNative, openFolderViaNative, pedirPasta } = await import(urlDoModulo('seletores.js'));
+const { openViaNative, openFolderViaNative, pedirPasta } = await import(urlDoModulo('funcionalidades/seletores/seletores.js'));
 
 const nota = () => document.getElementById('klNote');
 const shell = () => document.getElementById('shell');
@@ -173,7 +173,7 @@ test('a .key file is judged by its content', async () => {
 
 test('a folder and two files: the folder to the tree, the files in order, the last one active', async () => {
   recomecar();
-  const arvore = await import(urlDoModulo('tree.js'));
+  const arvore = await import(urlDoModulo('funcionalidades/tree/tree.js'));
   const ponte = hostDeArquivos({ '/w/pasta': 'pasta', '/w/um.md': '# um', '/w/dois.txt': 'dois' }, { kl_read_dir: [] });
   const vistos = [];
   await abrirCaminhos(['/w/pasta', '/w/um.md', '/w/dois.txt'], {
@@ -252,7 +252,7 @@ test('the first file is asked for before the window is shown, and read once', as
     assert.deepEqual(lidos, caminhos.filter((c) => c.endsWith('.md')), caminhos.join(' '));
     assert.equal(estado.activeTab.path, caminhos.includes('/w/b.md') ? '/w/b.md' : '/w/a.md');
   }
-  const arvore = await import(urlDoModulo('tree.js'));
+  const arvore = await import(urlDoModulo('funcionalidades/tree/tree.js'));
   arvore.fecharPasta('/w/pasta');
 });
 
@@ -333,7 +333,7 @@ test('the folder dialog starts in the active document\'s folder, or where it is 
 
 test('a folder chosen in the folder dialog goes to the tree', async () => {
   recomecar();
-  const arvore = await import(urlDoModulo('tree.js'));
+  const arvore = await import(urlDoModulo('funcionalidades/tree/tree.js'));
   hostDeArquivos({}, { kl_pick_folder: () => Promise.resolve('/w/escolhida'), kl_read_dir: [] });
   await openFolderViaNative();
   assert.deepEqual(arvore.treeRoots(), ['/w/escolhida']);

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { urlDoModulo } from './ambiente.mjs';
 
-const { diffDeLinhas, hashLinha } = await import(urlDoModulo('line-diff.js'));
+const { diffDeLinhas, hashLinha } = await import(urlDoModulo('bibliotecas/line-diff.js'));
 
 const mapa = (r, n) => Array.from({ length: n }, (_, i) => r.mapear(i + 1));
 const linhas = (prefixo, n) => Array.from({ length: n }, (_, i) => `${prefixo} ${i}`);

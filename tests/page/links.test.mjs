@@ -8,14 +8,14 @@ montarPagina({ idioma: 'pt-BR' });
 // Documents render for real: the page's libraries are loaded as the page loads them.
 carregarBibliotecas();
 instalarPonte({ kl_set_recent_files: null });
-const notas = await import(urlDoModulo('notas.js'));
-const leitura = await import(urlDoModulo('leitura.js'));
-const abas = await import(urlDoModulo('abas.js'));
-const estado = await import(urlDoModulo('estado.js'));
-const preferencias = await import(urlDoModulo('preferencias.js'));
-const { rotearLink } = await import(urlDoModulo('links.js'));
-const { setupAvisosDeRevelar } = await import(urlDoModulo('menu-de-contexto.js'));
-const { showNotViewable } = await import(urlDoModulo('leitura.js'));
+const notas = await import(urlDoModulo('nucleo/notas.js'));
+const leitura = await import(urlDoModulo('funcionalidades/leitura/leitura.js'));
+const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
+const preferencias = await import(urlDoModulo('nucleo/preferencias.js'));
+const { rotearLink } = await import(urlDoModulo('funcionalidades/links/links.js'));
+const { setupAvisosDeRevelar } = await import(urlDoModulo('funcionalidades/menu-de-contexto/menu-de-contexto.js'));
+const { showNotViewable } = await import(urlDoModulo('funcionalidades/leitura/leitura.js'));
 await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'copiar', 'area-do-documento', 'menu-de-contexto', 'doc-view',
   'leitura', 'abas', 'editor-externo', 'edicao', 'links',

@@ -24,7 +24,7 @@ window.__VITRAL__.event.emit = (nome, payload) => {
   enviados.push({ nome, payload });
   return Promise.resolve();
 };
-const prefs = await import(urlDoModulo('preferencias.js'));
+const prefs = await import(urlDoModulo('nucleo/preferencias.js'));
 
 test('stored texts read by their key: a text that is no value gives the default', () => {
   const casos = [
@@ -129,7 +129,7 @@ test('a value from another window reaches the listeners once, and is neither sto
 });
 
 test('the bus and the storage event of another window reach the store listeners', async () => {
-  const settings = await import(urlDoModulo('settings.js'));
+  const settings = await import(urlDoModulo('funcionalidades/settings/settings.js'));
   settings.setupPrefsDoArmazenamento();
   const ouvidos = [];
   const fim = prefs.aoMudarPref('kl-open-target', (v) => ouvidos.push(v));
@@ -186,7 +186,7 @@ test('a host switch refused goes back, and the quit switch says what failed', as
   assert.equal(prefs.lerPref('kl-quit-on-last-close'), true, 'at once');
   await assert.rejects(escrita);
   assert.equal(prefs.lerPref('kl-quit-on-last-close'), false);
-  const { tr } = await import(urlDoModulo('i18n.js'));
+  const { tr } = await import(urlDoModulo('nucleo/i18n.js'));
   assert.equal(
     document.getElementById('klNote').textContent,
     tr('settings.quitOnLastClose.failed', { erro: 'Command kl_set_quit_on_last_close not found' }),
@@ -230,7 +230,7 @@ test('the custom shortcuts: a JSON map of combinations, stored as before; what i
 });
 
 test('the update switches are the host\'s: mirrored from each newer state, never stored, put back when refused', async () => {
-  const atualizacoes = await import(urlDoModulo('settings-atualizacoes.js'));
+  const atualizacoes = await import(urlDoModulo('funcionalidades/settings/settings-atualizacoes.js'));
   const CHAVES = ['kl-update-check', 'kl-update-auto', 'kl-update-notify'];
   const ler = () => CHAVES.map((c) => prefs.lerPref(c));
   // A fresh profile checks, installs and tells: what the host does before

@@ -2,9 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { lerApp, montarPagina, urlDoModulo } from './ambiente.mjs';
 
-const { resolverMarcadoresDoManual, PLATAFORMAS_DO_MANUAL } = await import(urlDoModulo('manual-marcadores.js'));
+const { resolverMarcadoresDoManual, PLATAFORMAS_DO_MANUAL } = await import(urlDoModulo('bibliotecas/manual-marcadores.js'));
 montarPagina({ idioma: 'pt-BR' });
-const { teclasDaPlataforma } = await import(urlDoModulo('i18n.js'));
+const { teclasDaPlataforma } = await import(urlDoModulo('nucleo/i18n.js'));
 
 const resolver = (texto, plataforma) =>
   resolverMarcadoresDoManual(texto, { plataforma, rotular: teclasDaPlataforma });

@@ -12,15 +12,15 @@ carregarBibliotecas();
 // The change poll must not read files between the calls these tests count.
 Object.defineProperty(document, 'hidden', { value: true, configurable: true, writable: true });
 instalarPonte({ kl_set_recent_files: null });
-const abas = await import(urlDoModulo('abas.js'));
-const estadoM = await import(urlDoModulo('estado.js'));
-const { closeFile } = await import(urlDoModulo('abas.js'));
+const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+const estadoM = await import(urlDoModulo('nucleo/estado.js'));
+const { closeFile } = await import(urlDoModulo('funcionalidades/abas/abas.js'));
 // The feature's files seen as one: the tests drive it as a whole.
 const M = {};
-for (const arquivo of ['marcas.js', 'marcas-dados.js', 'marcas-popover.js', 'marcas-dica.js', 'marcas-painel.js']) {
+for (const arquivo of ['funcionalidades/marcas/marcas.js', 'funcionalidades/marcas/marcas-dados.js', 'funcionalidades/marcas/marcas-popover.js', 'funcionalidades/marcas/marcas-dica.js', 'funcionalidades/marcas/marcas-painel.js']) {
   Object.assign(M, await import(urlDoModulo(arquivo)));
 }
-const { criarAncora } = await import(urlDoModulo('ancoras.js'));
+const { criarAncora } = await import(urlDoModulo('bibliotecas/ancoras.js'));
 await ligarFuncionalidades(['atalhos', 
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'editor-externo', 'edicao',
@@ -260,7 +260,7 @@ test('the popover creates a mark from the gutter range, with the suggestion only
 test('a re-read of the file waits while the popover is open and replaces the text once it closes', async () => {
   hostFalso(docCom([], 'h1'));
   const tab = await abrir('h1');
-  const { applyReloadedText } = await import(urlDoModulo('leitura.js'));
+  const { applyReloadedText } = await import(urlDoModulo('funcionalidades/leitura/leitura.js'));
   const novo = TEXTO + '\nlinha nova';
   assert.equal(M.abrirMarcacao({ ini: 2, fim: 2 }), true);
   assert.equal(applyReloadedText(tab, { text: novo, modified: 2, size: novo.length, hash: 'h2' }), false);
@@ -338,7 +338,7 @@ test('exports: the list, the brief, and the patch preview then save', async () =
 });
 
 test('a text read again moves the marks and saves them; the side panel offers the marks tab while the tab has marks', async () => {
-  const { applyReloadedText } = await import(urlDoModulo('leitura.js'));
+  const { applyReloadedText } = await import(urlDoModulo('funcionalidades/leitura/leitura.js'));
   const abaDasMarcas = document.getElementById('outlineTabMarks');
   const { estado } = hostFalso(docCom([marca('a', TEXTO, 3, 4)], 'h1'));
   const tab = await abrir('h1');
@@ -365,7 +365,7 @@ test('a folded block tells how many marks it hides, and stops telling once unfol
   const texto = 'bloco:\n    um\n    dois\nfim';
   hostFalso(docCom([marca('a', texto, 2, 3)], 'h1'));
   await abrir('h1', texto);
-  const dobras = await import(urlDoModulo('folding.js'));
+  const dobras = await import(urlDoModulo('funcionalidades/folding/folding.js'));
   const cabeca = document.querySelector('#shell .code-line[data-ln="1"]');
   dobras.toggleFold(cabeca);
   assert.equal(cabeca.getAttribute('data-marcas'), '1');

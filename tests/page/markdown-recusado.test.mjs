@@ -57,7 +57,7 @@ test('a paragraph or table too large to lay out shows the Markdown source with i
 });
 
 test('Markdown above its size ceiling shows its source with the size in the warning', async () => {
-  const { TETO_MARKDOWN } = await import(urlDoModulo('render-md.js'));
+  const { TETO_MARKDOWN } = await import(urlDoModulo('bibliotecas/render-md.js'));
   const aviso = () => shell().querySelector('.doc-warn')?.textContent ?? '';
   // One fenced block, so the document at the ceiling stays cheap to render.
   const comTamanho = (n) => {
@@ -76,8 +76,8 @@ test('Markdown above its size ceiling shows its source with the size in the warn
 });
 
 test('the cell ceiling of a Markdown table holds at N and gives way at N + 1', async () => {
-  const { recusaDosBlocos, TETO_CELULAS_MD } = await import(urlDoModulo('render-md.js'));
-  const { criarMarked, lexarBlocos } = await import(urlDoModulo('md-lexico.js'));
+  const { recusaDosBlocos, TETO_CELULAS_MD } = await import(urlDoModulo('bibliotecas/render-md.js'));
+  const { criarMarked, lexarBlocos } = await import(urlDoModulo('bibliotecas/md-lexico.js'));
   const m = criarMarked(globalThis.marked);
   const tabela = (colunas, linhas) =>
     '|' + 'h|'.repeat(colunas) + '\n|' + '-|'.repeat(colunas) + '\n' + ('|' + 'c|'.repeat(colunas) + '\n').repeat(linhas);
@@ -92,8 +92,8 @@ test('the cell ceiling of a Markdown table holds at N and gives way at N + 1', a
 // Each of these held the page for seconds to minutes in the lexer or the
 // layout; each is judged before that work starts, with its reason.
 test('Markdown whose formatting would hold the page is refused before the work, with the reason', { timeout: 120000 }, async () => {
-  const { recusaDosBlocos } = await import(urlDoModulo('render-md.js'));
-  const { criarMarked, lexarBlocos, recusaDoTexto } = await import(urlDoModulo('md-lexico.js'));
+  const { recusaDosBlocos } = await import(urlDoModulo('bibliotecas/render-md.js'));
+  const { criarMarked, lexarBlocos, recusaDoTexto } = await import(urlDoModulo('bibliotecas/md-lexico.js'));
   const m = criarMarked(globalThis.marked);
   const recusa = (texto) => recusaDoTexto(texto) || recusaDosBlocos(lexarBlocos(m, texto));
   const abertas = (marca, n) => (marca + 'a ').repeat(n) + '\n';
@@ -157,8 +157,8 @@ test('a refused Markdown document shows its source at once, with the reason in t
 test('ordinary Markdown, long or dense with emphasis, tables and lists, is formatted', { timeout: 120000 }, async () => {
   const { readFileSync } = await import('node:fs');
   const { documentoGrande } = await import('./dados/gerar-md.mjs');
-  const { recusaDosBlocos } = await import(urlDoModulo('render-md.js'));
-  const { criarMarked, lexarBlocos, recusaDoTexto } = await import(urlDoModulo('md-lexico.js'));
+  const { recusaDosBlocos } = await import(urlDoModulo('bibliotecas/render-md.js'));
+  const { criarMarked, lexarBlocos, recusaDoTexto } = await import(urlDoModulo('bibliotecas/md-lexico.js'));
   const m = criarMarked(globalThis.marked);
   const recusa = (texto) => recusaDoTexto(texto) || recusaDosBlocos(lexarBlocos(m, texto));
   const tabela = (colunas, linhas) =>

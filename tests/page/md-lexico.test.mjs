@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import * as markedNs from 'marked';
 import { JSDOM } from 'jsdom';
 
-import { criarMarked, leiturasDeTachado, lexar, pontosDeCorte, renderizadorCompacto, tachadoCaroDemais } from '../../app/md-lexico.js';
+import { criarMarked, leiturasDeTachado, lexar, pontosDeCorte, renderizadorCompacto, tachadoCaroDemais } from '../../app/bibliotecas/md-lexico.js';
 import { documentoGrande } from './dados/gerar-md.mjs';
 
 const BORDAS = readFileSync(new URL('./dados/bordas.md', import.meta.url), 'utf8');

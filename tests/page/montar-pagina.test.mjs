@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { montarPagina, urlDoModulo } from './ambiente.mjs';
 
 montarPagina({ idioma: 'en-US' });
-const montar = await import(urlDoModulo('montar-pagina.js'));
-const ganchos = await import(urlDoModulo('ganchos.js'));
-const acoes = await import(urlDoModulo('acoes.js'));
-const estado = await import(urlDoModulo('estado.js'));
+const montar = await import(urlDoModulo('topo/montar-pagina.js'));
+const ganchos = await import(urlDoModulo('nucleo/ganchos.js'));
+const acoes = await import(urlDoModulo('nucleo/acoes.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
 
 // One process, one set of hooks: the partial wiring is checked before the
 // whole page fills the rest.

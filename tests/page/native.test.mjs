@@ -10,10 +10,10 @@ await ligarFuncionalidades(['atalhos',
   'folding', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'tabs-drag', 'doc-view', 'leitura', 'abas',
   'editor-externo', 'edicao', 'menu-nativo', 'fila-de-abertura',
 ]);
-const { textoDasRecusas, drainPendingFiles, setupOpenWith, NOMES_NA_NOTA } = await import(urlDoModulo('fila-de-abertura.js'));
-const { drainPendingAction } = await import(urlDoModulo('menu-nativo.js'));
+const { textoDasRecusas, drainPendingFiles, setupOpenWith, NOMES_NA_NOTA } = await import(urlDoModulo('funcionalidades/fila-de-abertura/fila-de-abertura.js'));
+const { drainPendingAction } = await import(urlDoModulo('funcionalidades/menu-nativo/menu-nativo.js'));
 const { mensagemDeErro, erroDaPonte, ErroDaPonte, ouvirNativo, rotuloDaJanela, chamar, hasNativeBridge, buildInfo, canalDaBuild } =
-  await import(urlDoModulo('ponte.js'));
+  await import(urlDoModulo('ponte/ponte.js'));
 
 const nota = () => document.getElementById('klNote');
 

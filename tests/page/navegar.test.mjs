@@ -15,16 +15,16 @@ let ponte = instalarPonte({
   kl_read_dir: ({ path }) => (listagens.has(path) ? Promise.resolve(listagens.get(path)) : Promise.reject('sumiu')),
   kl_set_recent_files: null,
 });
-const abas = await import(urlDoModulo('abas.js'));
-const arvore = await import(urlDoModulo('tree.js'));
-const busca = await import(urlDoModulo('find.js'));
-const nos = await import(urlDoModulo('nos-da-arvore.js'));
-const { closeFile } = await import(urlDoModulo('abas.js'));
-const dobras = await import(urlDoModulo('folding.js'));
-const textos = await import(urlDoModulo('busca-texto.js'));
-const atalhos = await import(urlDoModulo('atalhos.js'));
-const menuDeContexto = await import(urlDoModulo('menu-de-contexto.js'));
-const estado = await import(urlDoModulo('estado.js'));
+const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+const arvore = await import(urlDoModulo('funcionalidades/tree/tree.js'));
+const busca = await import(urlDoModulo('funcionalidades/find/find.js'));
+const nos = await import(urlDoModulo('bibliotecas/nos-da-arvore.js'));
+const { closeFile } = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+const dobras = await import(urlDoModulo('funcionalidades/folding/folding.js'));
+const textos = await import(urlDoModulo('bibliotecas/busca-texto.js'));
+const atalhos = await import(urlDoModulo('funcionalidades/atalhos/atalhos.js'));
+const menuDeContexto = await import(urlDoModulo('funcionalidades/menu-de-contexto/menu-de-contexto.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
 await ligarFuncionalidades([
   'folding', 'find', 'tema', 'sumario', 'settings', 'marcas', 'atalhos', 'chrome', 'tree', 'copiar',
   'menu-de-contexto', 'doc-view', 'abas', 'editor-externo', 'edicao',
@@ -539,7 +539,7 @@ test('context menus: the tab, tree and document tables', async () => {
   sel.addRange(r);
   const itens = menuDeContexto.itensDoDocumento();
   assert.equal(itens[0].rotulo, 'Pesquisar na Web por "um"');
-  const edicao = await import(urlDoModulo('edicao.js'));
+  const edicao = await import(urlDoModulo('funcionalidades/edicao/edicao.js'));
   const comEditar = () => menuDeContexto.itensDoDocumento().some((i) => i.rotulo === 'Editar');
   assert.ok(!comEditar(), 'editing not allowed: no edit entry');
   edicao.espelharEdicao({ edicao_disponivel: true });
@@ -570,7 +570,7 @@ test('the page menu opens on a right click, inside the window, and closes with E
 });
 
 test('the sidebar preferences: collapsing stores "off" and shows the handle; another window\'s change applies here', async () => {
-  const { receberPrefDoBarramento } = await import(urlDoModulo('settings.js'));
+  const { receberPrefDoBarramento } = await import(urlDoModulo('funcionalidades/settings/settings.js'));
   limparArvore();
   listagens.set('/v', []);
   await arvore.abrirPasta('/v');
@@ -585,7 +585,7 @@ test('the sidebar preferences: collapsing stores "off" and shows the handle; ano
 });
 
 test('showing the shortcuts category of the preferences draws the list anew, ending a capture left open', async () => {
-  const settings = await import(urlDoModulo('settings.js'));
+  const settings = await import(urlDoModulo('funcionalidades/settings/settings.js'));
   const lista = document.getElementById('shortcutsList');
   atalhos.montarAtalhos();
   lista.querySelector('li[data-id="wrap"] .sc-edit').click();

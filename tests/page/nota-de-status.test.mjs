@@ -5,7 +5,7 @@ import { montarPagina, urlDoModulo, ligarFuncionalidades } from './ambiente.mjs'
 
 montarPagina({ idioma: 'pt-BR' });
 await ligarFuncionalidades([]);
-const notas = await import(urlDoModulo('notas.js'));
+const notas = await import(urlDoModulo('nucleo/notas.js'));
 
 test('the status note: text, error style, replacement and its timer', async (t) => {
   const timers = [];

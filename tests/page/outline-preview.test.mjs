@@ -13,12 +13,12 @@ window.matchMedia = (q) => ({
   },
   addEventListener: (_, fn) => ouvintes.push(fn),
 });
-const abas = await import(urlDoModulo('abas.js'));
-const sumario = await import(urlDoModulo('sumario.js'));
-const tema = await import(urlDoModulo('tema.js'));
-const pv = await import(urlDoModulo('preview.js'));
-const { lerPref } = await import(urlDoModulo('preferencias.js'));
-const { TIPOS_DE_DOCUMENTO } = await import(urlDoModulo('tipos-de-documento.js'));
+const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+const sumario = await import(urlDoModulo('funcionalidades/sumario/sumario.js'));
+const tema = await import(urlDoModulo('funcionalidades/tema/tema.js'));
+const pv = await import(urlDoModulo('bibliotecas/preview.js'));
+const { lerPref } = await import(urlDoModulo('nucleo/preferencias.js'));
+const { TIPOS_DE_DOCUMENTO } = await import(urlDoModulo('bibliotecas/tipos-de-documento.js'));
 await ligarFuncionalidades([
   'folding', 'tema', 'sumario', 'marcas', 'doc-view', 'abas', 'editor-externo', 'edicao',
 ]);
@@ -38,7 +38,7 @@ test('heading ids: slugs without accents, numbered repeats, the page\'s own ids 
 });
 
 test('the outline comes back with its document from the render cache, and is read again when the document changes', async () => {
-  const est = await import(urlDoModulo('estado.js'));
+  const est = await import(urlDoModulo('nucleo/estado.js'));
   await abas.showFile('um.md', '# Alfa\n\n## Beta\n');
   const deUm = Array.from(document.querySelectorAll('#outlineList > li'));
   const idsDeUm = () => Array.from(document.querySelectorAll('#shell .render.md :is(h1,h2)'), (h) => h.id);

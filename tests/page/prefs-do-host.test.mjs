@@ -8,9 +8,9 @@ import { montarPagina, urlDoModulo } from './ambiente.mjs';
 
 montarPagina({ idioma: 'en' });
 
-const { PREFS_DO_HOST } = await import(urlDoModulo('keys.js'));
-const { PREFERENCIAS_DA_PAGINA, EDITOR_KEY } = await import(urlDoModulo('preferencias.js'));
-const { I18N } = await import(urlDoModulo('i18n.js'));
+const { PREFS_DO_HOST } = await import(urlDoModulo('nucleo/keys.js'));
+const { PREFERENCIAS_DA_PAGINA, EDITOR_KEY } = await import(urlDoModulo('nucleo/preferencias.js'));
+const { I18N } = await import(urlDoModulo('nucleo/i18n.js'));
 
 const FONTE = readFileSync(new URL('../../src/prefs/registro.hpp', import.meta.url), 'utf8');
 

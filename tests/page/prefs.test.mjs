@@ -14,9 +14,9 @@ window.__VITRAL__.event.emit = (nome, payload) => {
   enviados.push({ nome, payload });
   return Promise.resolve();
 };
-const preferencias = await import(urlDoModulo('preferencias.js'));
-const { receberPrefDoBarramento, setupPrefsDoBarramento } = await import(urlDoModulo('settings.js'));
-const chrome = await import(urlDoModulo('chrome.js'));
+const preferencias = await import(urlDoModulo('nucleo/preferencias.js'));
+const { receberPrefDoBarramento, setupPrefsDoBarramento } = await import(urlDoModulo('funcionalidades/settings/settings.js'));
+const chrome = await import(urlDoModulo('funcionalidades/chrome/chrome.js'));
 await ligarFuncionalidades([
   'folding', 'tema', 'sumario', 'settings', 'marcas', 'chrome', 'doc-view', 'abas', 'edicao',
 ]);

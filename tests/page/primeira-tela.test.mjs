@@ -10,13 +10,13 @@ await montarVista([
   'folding', 'find', 'tema', 'sumario', 'marcas', 'chrome', 'tree', 'copiar', 'doc-view', 'abas',
   'editor-externo', 'edicao',
 ]);
-const abas = await import(urlDoModulo('abas.js'));
-const estado = await import(urlDoModulo('estado.js'));
-const vista = await import(urlDoModulo('doc-view.js'));
+const abas = await import(urlDoModulo('funcionalidades/abas/abas.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
+const vista = await import(urlDoModulo('funcionalidades/doc-view/doc-view.js'));
 
-const primeira = await import(urlDoModulo('primeira-tela.js'));
-const md = await import(urlDoModulo('render-md.js'));
-const codigo = await import(urlDoModulo('md-codigo.js'));
+const primeira = await import(urlDoModulo('bibliotecas/primeira-tela.js'));
+const md = await import(urlDoModulo('bibliotecas/render-md.js'));
+const codigo = await import(urlDoModulo('bibliotecas/md-codigo.js'));
 const quadros = () => new Promise((res) => setTimeout(res, 120));
 if (!window.HTMLElement.prototype.scrollIntoView) window.HTMLElement.prototype.scrollIntoView = () => {};
 const oculta = (el) => el.closest('.kl-adiamento') !== null &&
@@ -50,7 +50,7 @@ test('the reader acting, a jump and a new render each bring the rest back first'
   const acoes = [
     () => window.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'End' })),
     () => window.dispatchEvent(new window.WheelEvent('wheel', { deltaY: 100 })),
-    () => import(urlDoModulo('folding.js')).then((f) => f.irParaLinha(n - 5)),
+    () => import(urlDoModulo('funcionalidades/folding/folding.js')).then((f) => f.irParaLinha(n - 5)),
   ];
   await abrir('outro.txt', 'curto');
   for (const acao of acoes) {
@@ -183,7 +183,7 @@ test('the work left in slices belongs to the document on screen: a new one drops
 
 test('find takes its ranges on the final markup: the colours still waiting are made first', async () => {
   await abrirComCoresPendentes('busca-longa.md');
-  const busca = await import(urlDoModulo('find.js'));
+  const busca = await import(urlDoModulo('funcionalidades/find/find.js'));
   busca.setSearchIndex(null);
   busca.openFind();
   document.getElementById('findInput').value = 'alvo399';
@@ -221,7 +221,7 @@ test('where the first screen of a Markdown document ends', () => {
 });
 
 test('a long source highlights its first screen first; the lines below end with the whole text\'s markup and keep their arrows and links', async () => {
-  const rs = await import(urlDoModulo('render-source.js'));
+  const rs = await import(urlDoModulo('bibliotecas/render-source.js'));
   const L = primeira.LINHAS_NA_PRIMEIRA_TELA;
   const linhas = [];
   for (let i = 0; linhas.length < primeira.MINIMO_PARA_ADIAR + 200; i++) {

@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import { montarPagina, urlDoModulo, ligarFuncionalidades } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
-const estado = await import(urlDoModulo('estado.js'));
+const estado = await import(urlDoModulo('nucleo/estado.js'));
 // Importing the features declares nothing; their set-ups do.
-await import(urlDoModulo('montar-pagina.js'));
+await import(urlDoModulo('topo/montar-pagina.js'));
 const antes = estado.novaAba({ name: 'a.txt', text: 'a', kind: 'text', lang: null, badge: 'TXT' });
 await ligarFuncionalidades(['marcas', 'edicao', 'folding', 'find', 'leitura', 'abas', 'doc-view', 'sumario']);
 const aba = () => estado.novaAba({ name: 'b.txt', text: 'b', kind: 'text', lang: null, badge: 'TXT' });

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { escalaDosRelogios, escalar } from '../../app/relogios.js';
+import { escalaDosRelogios, escalar } from '../../app/bibliotecas/relogios.js';
 
 function comMetadata(metadata, corpo) {
   const antes = globalThis.window;

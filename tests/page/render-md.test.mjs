@@ -5,16 +5,16 @@ import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
 carregarBibliotecas();
-const md = await import(urlDoModulo('render-md.js'));
-const preferencias = await import(urlDoModulo('preferencias.js'));
+const md = await import(urlDoModulo('bibliotecas/render-md.js'));
+const preferencias = await import(urlDoModulo('nucleo/preferencias.js'));
 await ligarFuncionalidades(['folding', 'tema', 'sumario', 'marcas', 'doc-view', 'abas', 'edicao']);
 const { renderMarkdown, mapaDeLinhasMd } = md;
-const { markRefs, markUrlsInCode, trimUrl } = await import(urlDoModulo('md-codigo.js'));
+const { markRefs, markUrlsInCode, trimUrl } = await import(urlDoModulo('bibliotecas/md-codigo.js'));
 const { destinoDoLink, ehRemoto, isViewableRef, refPathOf, sincronizarLinks } = await import(
-  urlDoModulo('documento-links.js')
+  urlDoModulo('bibliotecas/documento-links.js')
 );
 const { resolveLocalImages, limparImgCache, IMG_CACHE, totalDoImgCache, IMG_CACHE_ORCAMENTO } = await import(
-  urlDoModulo('documento-imagens.js')
+  urlDoModulo('bibliotecas/documento-imagens.js')
 );
 
 function semPonte() {
@@ -309,7 +309,7 @@ function contandoParses(fn) {
 
 // Both renders once each has had its code passes, as the page shows them.
 async function comPassesDeCodigo(...resultados) {
-  const primeira = await import(urlDoModulo('primeira-tela.js'));
+  const primeira = await import(urlDoModulo('bibliotecas/primeira-tela.js'));
   for (const r of resultados) {
     const caixa = document.createElement('div');
     document.body.append(caixa);

@@ -5,7 +5,7 @@ import { carregarBibliotecas } from './bibliotecas.mjs';
 
 montarPagina({ idioma: 'en-US' });
 carregarBibliotecas();
-const fonte = await import(urlDoModulo('render-source.js'));
+const fonte = await import(urlDoModulo('bibliotecas/render-source.js'));
 await ligarFuncionalidades(['folding', 'tema', 'sumario', 'marcas', 'doc-view', 'abas', 'edicao']);
 const {
   renderCode, renderJson, renderText, countLines, passaDoTetoDeLinhas, highlightBlock, reindentarJson, realceLentoDemais,
@@ -258,7 +258,7 @@ test('deeply nested JSON is shown as written instead of growing without bound', 
 });
 
 test('the view text that marks and reloads compare is line for line what the JSON view shows', async () => {
-  const { textoReformatado } = await import(urlDoModulo('abrir-editor.js'));
+  const { textoReformatado } = await import(urlDoModulo('bibliotecas/abrir-editor.js'));
   const casos = [
     // Already laid out as the view lays it out, with literals a second
     // serialisation would rewrite.

@@ -58,11 +58,11 @@ const VISIVEIS = `
 // document first needs them.
 const SCRIPTS = `
   boot-errors.js boot-prefs.js
-  i18n.js dom.js keys.js ganchos.js ponte.js estado.js preferencias.js notas.js catalog.js caminhos.js render-md.js render-source.js
-  abas.js tabs-drag.js doc-view.js menu-nativo.js fila-de-abertura.js leitura.js soltar.js seletores.js tree.js links.js copiar.js area-do-documento.js
-  arrasto-da-pagina.js menu-de-contexto.js find.js sumario.js tema.js miniaturas.js settings-atualizacoes.js
-  settings-editor.js settings.js chrome.js folding.js abrir-editor.js editor-externo.js impressao.js imprimir.js line-diff.js marcas.js
-  edicao.js atualizacao-regras.js atualizacao-aviso.js montar-pagina.js boot.js
+  nucleo/i18n.js nucleo/dom.js nucleo/keys.js nucleo/ganchos.js ponte/ponte.js nucleo/estado.js nucleo/preferencias.js nucleo/notas.js bibliotecas/catalog.js bibliotecas/caminhos.js bibliotecas/render-md.js bibliotecas/render-source.js
+  funcionalidades/abas/abas.js funcionalidades/tabs-drag/tabs-drag.js funcionalidades/doc-view/doc-view.js funcionalidades/menu-nativo/menu-nativo.js funcionalidades/fila-de-abertura/fila-de-abertura.js funcionalidades/leitura/leitura.js funcionalidades/soltar/soltar.js funcionalidades/seletores/seletores.js funcionalidades/tree/tree.js funcionalidades/links/links.js funcionalidades/copiar/copiar.js funcionalidades/area-do-documento/area-do-documento.js
+  funcionalidades/arrasto-da-pagina/arrasto-da-pagina.js funcionalidades/menu-de-contexto/menu-de-contexto.js funcionalidades/find/find.js funcionalidades/sumario/sumario.js funcionalidades/tema/tema.js bibliotecas/miniaturas.js funcionalidades/settings/settings-atualizacoes.js
+  funcionalidades/settings/settings-editor.js funcionalidades/settings/settings.js funcionalidades/chrome/chrome.js funcionalidades/folding/folding.js bibliotecas/abrir-editor.js funcionalidades/editor-externo/editor-externo.js bibliotecas/impressao.js funcionalidades/imprimir/imprimir.js bibliotecas/line-diff.js funcionalidades/marcas/marcas.js
+  funcionalidades/edicao/edicao.js bibliotecas/atualizacao-regras.js funcionalidades/atualizacao-aviso/atualizacao-aviso.js topo/montar-pagina.js topo/boot.js
 `.split(/\s+/).filter(Boolean);
 
 test('every id of the element contract exists exactly once, and no id repeats', () => {
@@ -76,7 +76,7 @@ test('every id of the element contract exists exactly once, and no id repeats', 
 // The host's switches are drawn from their table into sections the shell
 // holds; the shell has no markup of its own for them.
 test('every host switch has its section in the shell, and no markup there', async () => {
-  const { PREFS_DO_HOST } = await import(urlDoModulo('keys.js'));
+  const { PREFS_DO_HOST } = await import(urlDoModulo('nucleo/keys.js'));
   const linhas = PREFS_DO_HOST.filter((p) => p.linha).map((p) => p.linha);
   assert.ok(linhas.length > 0);
   for (const l of linhas) {

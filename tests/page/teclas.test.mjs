@@ -7,9 +7,9 @@ import { montarPagina, instalarPonte, urlDoModulo, lerApp } from './ambiente.mjs
 
 montarPagina({ idioma: 'en' });
 instalarPonte({});
-const acoes = await import(urlDoModulo('acoes.js'));
-const atalhos = await import(urlDoModulo('atalhos.js'));
-const catalogo = await import(urlDoModulo('catalogo-de-atalhos.js'));
+const acoes = await import(urlDoModulo('nucleo/acoes.js'));
+const atalhos = await import(urlDoModulo('funcionalidades/atalhos/atalhos.js'));
+const catalogo = await import(urlDoModulo('bibliotecas/catalogo-de-atalhos.js'));
 const TECLAS = JSON.parse(lerApp('teclas.json'));
 
 // Every action a key can run, as a spy.

@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { montarPagina, urlDoModulo } from './ambiente.mjs';
 
 montarPagina({ idioma: 'pt-BR' });
-const { TIPOS_DE_DOCUMENTO, tipoDe } = await import(urlDoModulo('tipos-de-documento.js'));
-const { EXT_MAP, classify } = await import(urlDoModulo('catalog.js'));
-const { GRUPOS_DE_BIBLIOTECAS } = await import(urlDoModulo('bibliotecas.js'));
-const { I18N } = await import(urlDoModulo('i18n.js'));
+const { TIPOS_DE_DOCUMENTO, tipoDe } = await import(urlDoModulo('bibliotecas/tipos-de-documento.js'));
+const { EXT_MAP, classify } = await import(urlDoModulo('bibliotecas/catalog.js'));
+const { GRUPOS_DE_BIBLIOTECAS } = await import(urlDoModulo('bibliotecas/bibliotecas.js'));
+const { I18N } = await import(urlDoModulo('nucleo/i18n.js'));
 
 const texto = (v) => typeof v === 'string' && v !== '';
 const funcao = (v) => typeof v === 'function';

@@ -8,7 +8,7 @@ import { montarPagina, urlDoModulo } from './ambiente.mjs';
 montarPagina({ idioma: 'en' });
 
 // A copy of the module of its own, with nothing registered.
-const novo = (vez) => import(urlDoModulo('vistas-das-marcas.js', 'isolado=' + vez));
+const novo = (vez) => import(urlDoModulo('nucleo/vistas-das-marcas.js', 'isolado=' + vez));
 
 test('views are asked in their order; the first that holds the tab answers, none gives null', async () => {
   const { registrarVistaDasMarcas, marcasNaVista } = await novo(1);
