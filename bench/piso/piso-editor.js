@@ -13,7 +13,7 @@ for (const dono of donosDosGanchos()) oferecer(dono, nada);
 
 export async function criar(nome, lang, texto) {
   await carregarCm();
-  const tab = { name: nome, lang, text: texto, marks: [], sensivel: false, estadoGuardado: null, editor: null };
+  const tab = { name: nome, lang, text: texto, sensivel: false, editor: null, marcas: { marks: [] }, edicao: { estadoGuardado: null } };
   criarEditor(tab, { aoMudar() {}, agendarRascunho() {} });
   document.getElementById('shell').append(tab.editor.view.dom);
   await carregarLinguagem(tab);

@@ -123,7 +123,10 @@ class DeadPageTest(unittest.TestCase):
         # Shown once the tabs are back, and only over the edited file, which
         # is on screen again.
         oferta = "rascunho oferecido na aba de dois.txt"
-        wait_for(lambda: oferta in k.log(), timeout=30, what="the draft offered")
+        try:
+            wait_for(lambda: oferta in k.log(), timeout=30, what="the draft offered")
+        except AssertionError as e:
+            raise AssertionError(f"{e}; the program's log ends:\n{k.log()[-4000:]}") from None
         self.assertEqual(k.log().count("rascunho oferecido"), 1, k.log())
         win = wait_for(lambda: k.windows("^dois.txt — Kelvaro$"), what="dois.txt on screen")[0]
         # Another tab takes the screen and the question goes with its tab; it
