@@ -141,8 +141,9 @@ class ImpressaoTest(unittest.TestCase):
         destino = os.path.join(self.k.home, f"impresso-{self.n}.pdf")
         os.rename(self.saida, destino)
         self.assertFalse(os.path.exists(self.saida + ".parcial"))
-        # The laid-out pages went with the job's private folder.
-        self.assertEqual(os.listdir(self.temporaria), [])
+        # The laid-out pages go with the job's private folder, which the
+        # program removes just after it puts the PDF in place.
+        wait_for(lambda: os.listdir(self.temporaria) == [], timeout=10, what="the job's folder removed")
         return destino
 
     def imprimir_pelo_botao(self):
