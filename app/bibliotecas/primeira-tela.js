@@ -416,7 +416,23 @@ let armado = false;
 let quadro = 0;
 let temporizador = 0;
 
-function aoAgir() {
+// Keys that move nothing in this document: a modifier on its own, Alt's
+// shortcuts (the switch to the next or previous tab among them) and the
+// switch by number. Laying the document out whole for them is work for a
+// document about to leave the screen: each press of a held Alt+Right would
+// lay out in full the tab it leaves. A key the program takes for an action
+// that reads or sets a position reveals the rest itself first.
+const SO_MODIFICADORES = new Set(['Alt', 'AltGraph', 'Control', 'Shift', 'Meta']);
+
+export function teclaSemLugar(e) {
+  if (!e || e.type !== 'keydown') return false;
+  if (SO_MODIFICADORES.has(e.key)) return true;
+  if (e.altKey && !e.ctrlKey && !e.metaKey) return true;
+  return (e.ctrlKey || e.metaKey) && !e.altKey && !e.shiftKey && /^Digit[1-9]$/.test(String(e.code ?? ''));
+}
+
+function aoAgir(e) {
+  if (teclaSemLugar(e)) return;
   revelarTudo();
 }
 

@@ -68,6 +68,27 @@ test('the reader acting, a jump and a new render each bring the rest back first'
   assert.equal(shell().querySelectorAll('.code-line').length, n + 1);
 });
 
+test('a key that moves nothing in the document (a modifier, a tab switch) leaves the rest waiting', async () => {
+  const n = primeira.MINIMO_PARA_ADIAR + 100;
+  const texto = Array.from({ length: n }, (_, i) => 'y' + i).join('\n');
+  await abrir('outro.txt', 'curto');
+  await abrir('longo-teclas.txt', texto);
+  const code = shell().querySelector('pre.numbered > code');
+  const teclas = [
+    [{ key: 'Alt' }, false],
+    [{ key: 'Control', ctrlKey: true }, false],
+    [{ key: 'ArrowRight', altKey: true }, false],
+    [{ key: 'ArrowLeft', altKey: true }, false],
+    [{ key: '2', code: 'Digit2', ctrlKey: true }, false],
+    [{ key: 'End', ctrlKey: true }, true],
+  ];
+  for (const [tecla, revela] of teclas) {
+    window.dispatchEvent(new window.KeyboardEvent('keydown', tecla));
+    assert.equal(!code.classList.contains('kl-adiamento'), revela, JSON.stringify(tecla));
+  }
+  assert.ok(!primeira.haAdiados());
+});
+
 test('a long document left before its rest joined takes the waiting part and its work along, and comes back whole after its frames', async () => {
   const n = primeira.MINIMO_PARA_ADIAR + 100;
   const texto = Array.from({ length: n }, (_, i) => 'int v' + i + ' = ' + i + ';').join('\n');
