@@ -20,7 +20,6 @@ export const LINHAS_NA_PRIMEIRA_TELA = 300;
 export const MINIMO_PARA_ADIAR = 1500;
 
 let pendente = null;
-let regra = null;
 // True from a reveal to the next frame: the layout is stale until then.
 let revelado = false;
 // Where the view stood at that reveal.
@@ -33,15 +32,6 @@ let topoNoRevelar = 0;
 export function posicaoDaRolagem() {
   if (!scroller) return 0;
   return revelado ? topoNoRevelar : scroller.scrollTop;
-}
-
-function folhaDaRegra() {
-  if (!regra) {
-    regra = document.createElement('style');
-    regra.id = 'kl-adiamento';
-    document.head.append(regra);
-  }
-  return regra;
 }
 
 // Which children of the container stay on the first screen: for numbered
@@ -87,20 +77,45 @@ export function adiarForaDaPrimeiraTela(raiz, resto = null) {
     return false;
   }
   const adiadas = aParte ? aParte.linhas : linhasRestantes(itens, corte, !!md);
-  conteiner.style.setProperty('--kl-adiadas', String(adiadas));
-  instalar({ conteiner, ini: 0, corte, depois: [], resto: aParte, ancora: null });
+  instalar({ conteiner, ini: 0, corte, depois: [], resto: aParte, ancora: null, espaco: { adiadas } });
   return true;
 }
 
-// The rule hides what lies outside the shown part; spacers stand for it.
-function instalar(p) {
-  let css = '.' + CLASSE + ' > :nth-child(n+' + (p.corte + 1) + ') { display: none !important; }\n' +
-    '.' + CLASSE + '::after { content: ""; display: block; height: var(--kl-depois, calc(var(--kl-adiadas) * 1.6em)); }';
-  if (p.ini > 0) {
-    css += '\n.' + CLASSE + ' > :nth-child(-n+' + p.ini + ') { display: none !important; }\n' +
-      '.' + CLASSE + '::before { content: ""; display: block; height: var(--kl-antes); }';
+// Each child outside the shown part carries a class that hides it
+// (styles.css), and spacers stand for them: a slice of them joins the layout
+// by losing its class, which restyles that slice alone, where a rule that
+// moved the boundary would restyle the whole document at every step.
+const FORA = 'kl-fora';
+
+// The spacers are the container's own padding, in pixels measured when the
+// document left the screen (`antes`, `depois`) or in lines of the source
+// (`adiadas`). Not a custom property the spacers read: every child inherits
+// one, and changing it at each slice would restyle the whole document.
+function espacar(p) {
+  const { antes = 0, depois = null, adiadas = 0 } = p.espaco;
+  const estilo = p.conteiner.style;
+  estilo.paddingTop = p.ini > 0 && antes > 0 ? antes + 'px' : '';
+  const embaixo = depois !== null ? depois + 'px' : 'calc(' + adiadas + ' * 1.6em)';
+  estilo.paddingBottom = p.corte < p.conteiner.children.length || p.resto ? embaixo : '';
+}
+
+function esconder(itens, de, ate) {
+  for (let i = de; i < ate; i++) itens[i].classList.add(FORA);
+}
+
+function mostrar(itens, de, ate) {
+  for (let i = de; i < ate; i++) itens[i].classList.remove(FORA);
+}
+
+// `marcado`: the children outside the part already carry the class (a
+// document that left mid-way and comes back).
+function instalar(p, marcado = false) {
+  const itens = p.conteiner.children;
+  if (!marcado) {
+    esconder(itens, 0, p.ini);
+    esconder(itens, p.corte, itens.length);
   }
-  folhaDaRegra().textContent = css;
+  espacar(p);
   p.conteiner.classList.add(CLASSE);
   pendente = p;
   armar();
@@ -171,8 +186,6 @@ export function adiarForaDaJanela(raiz, janela, quadro) {
   largar();
   const conteiner = conteinerDe(raiz);
   if (!conteiner || !janela || conteiner.children.length < janela.corte) return false;
-  conteiner.style.setProperty('--kl-antes', janela.antes + 'px');
-  conteiner.style.setProperty('--kl-depois', janela.depois + 'px');
   instalar({
     conteiner,
     ini: janela.ini,
@@ -180,6 +193,7 @@ export function adiarForaDaJanela(raiz, janela, quadro) {
     depois: [],
     resto: null,
     ancora: { ...janela.ancora, quadro },
+    espaco: { antes: janela.antes, depois: janela.depois },
   });
   return true;
 }
@@ -242,7 +256,7 @@ export function retomarAdiamento(guardado) {
     agendarFatia();
   }
   if (!p || !p.conteiner.isConnected) return false;
-  instalar(p);
+  instalar(p, true);
   return !!p.ancora;
 }
 
@@ -266,6 +280,7 @@ export function juntarResto() {
   } catch (e) {
     console.error('[primeira-tela]', e);
   }
+  if (pendente === p) esconder(p.conteiner.children, p.corte, p.conteiner.children.length);
 }
 
 export function haAdiados() {
@@ -350,8 +365,12 @@ function largar() {
   if (!p) return null;
   pendente = null;
   desarmar();
+  const itens = p.conteiner.children;
+  mostrar(itens, 0, Math.min(p.ini, itens.length));
+  mostrar(itens, p.corte, itens.length);
   p.conteiner.classList.remove(CLASSE);
-  for (const v of ['--kl-adiadas', '--kl-antes', '--kl-depois']) p.conteiner.style.removeProperty(v);
+  p.conteiner.style.paddingTop = '';
+  p.conteiner.style.paddingBottom = '';
   return p;
 }
 
@@ -441,7 +460,9 @@ function aoAgir(e) {
 let pintado = false;
 
 function aoRolar() {
-  if (pintado) revelarTudo();
+  if (!pintado) return;
+  if (scroller && Math.abs(scroller.scrollTop - rolagemPropria) < 1) return;
+  revelarTudo();
 }
 
 const proximoQuadro = (fn) =>
@@ -492,7 +513,73 @@ function passoDoResto() {
     return;
   }
   prepararRevelacao();
-  temporizador = setTimeout(revelarTudo, 0);
+  temporizador = setTimeout(fatiaDaRevelacao, 0);
+}
+
+// The rest joins the layout a slice at a time, a task each, the part below
+// the reader's first, then the part above it with the reader's line held in
+// place: the window answers input between slices, where one step would hold
+// it for the whole document's layout (a second and more for a long source
+// here). Each slice is laid out in its task, so a frame paints no more than
+// it would have, and the slice's time is known: the next slice is sized to
+// take about REVELACAO_MS. Laying the container out again has a cost of its
+// own at each slice, so slices much smaller than that cost more in all.
+export const LINHAS_POR_PASSO = 300;
+export const BLOCOS_POR_PASSO = 40;
+export const REVELACAO_MS = 50;
+// The view's own moves that hold the reader's line are not the reader's.
+let rolagemPropria = NaN;
+
+function umPasso(p) {
+  const md = p.conteiner.matches('.render.md');
+  const inicial = md ? BLOCOS_POR_PASSO : LINHAS_POR_PASSO;
+  const passo = p.passo || inicial;
+  const t0 = performance.now();
+  const itens = p.conteiner.children;
+  const n = itens.length;
+  const espaco = p.espaco;
+  if (p.corte < n) {
+    const ate = Math.min(n, p.corte + passo);
+    mostrar(itens, p.corte, ate);
+    if (typeof espaco.depois === 'number') espaco.depois = (espaco.depois * (n - ate)) / (n - p.corte);
+    else espaco.adiadas = ate >= n ? 0 : linhasRestantes(itens, ate, md);
+    p.corte = ate;
+    espacar(p);
+    void p.conteiner.offsetHeight;
+  } else if (p.ini > 0) {
+    const primeiro = itens[p.ini];
+    const q = p.ancora && p.ancora.quadro ? p.ancora.quadro : scroller;
+    const antes = primeiro && q ? primeiro.getBoundingClientRect().top : 0;
+    const de = Math.max(0, p.ini - passo);
+    mostrar(itens, de, p.ini);
+    espaco.antes = ((espaco.antes || 0) * de) / p.ini;
+    p.ini = de;
+    espacar(p);
+    if (primeiro && q && primeiro.isConnected) {
+      const desvio = primeiro.getBoundingClientRect().top - antes;
+      if (Math.abs(desvio) >= 0.5) {
+        rolarSemAnimar(q, q.scrollTop + desvio);
+        rolagemPropria = q.scrollTop;
+      }
+    }
+  }
+  const dt = Math.max(1, performance.now() - t0);
+  p.passo = Math.round(Math.min(inicial * 10, Math.max(inicial / 3, (passo * REVELACAO_MS) / dt)));
+  return p.corte < itens.length || p.ini > 0;
+}
+
+function fatiaDaRevelacao() {
+  temporizador = 0;
+  const p = pendente;
+  if (!p) return;
+  const ate = performance.now() + REVELACAO_MS / 2;
+  let mais = true;
+  while (mais && performance.now() < ate) mais = umPasso(p);
+  if (!mais) {
+    revelarTudo();
+    return;
+  }
+  temporizador = setTimeout(fatiaDaRevelacao, 0);
 }
 
 function desarmar() {

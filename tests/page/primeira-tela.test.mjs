@@ -30,14 +30,31 @@ test('a long numbered file waits below its first screen, whole in the page, unti
   const code = shell().querySelector('.render pre.numbered > code');
   assert.ok(code.classList.contains('kl-adiamento'));
   assert.equal(shell().querySelectorAll('pre.numbered > code > span.code-line[data-ln]').length, n);
-  assert.equal(code.style.getPropertyValue('--kl-adiadas'), String(n - primeira.LINHAS_NA_PRIMEIRA_TELA));
-  assert.match(document.getElementById('kl-adiamento').textContent,
-    new RegExp(':nth-child\\(n\\+' + (primeira.LINHAS_NA_PRIMEIRA_TELA + 1) + '\\)'));
+  assert.equal(parseFloat(code.style.paddingBottom.replace('calc(', '')), (n - primeira.LINHAS_NA_PRIMEIRA_TELA) * 1.6, 'the spacer stands for the lines waiting');
   assert.ok(oculta(linha(primeira.LINHAS_NA_PRIMEIRA_TELA + 1)));
+  assert.ok(linha(primeira.LINHAS_NA_PRIMEIRA_TELA + 1).classList.contains('kl-fora'));
+  assert.ok(linha(n).classList.contains('kl-fora'));
   assert.ok(!oculta(linha(primeira.LINHAS_NA_PRIMEIRA_TELA)));
-  await quadros();
+  assert.ok(!linha(primeira.LINHAS_NA_PRIMEIRA_TELA).classList.contains('kl-fora'));
+  // After the frames, it joins a slice a frame, the spacer shrinking with it
+  // (the first screen standing taller than the window, as on a real screen).
+  const caixa = window.HTMLElement.prototype.getBoundingClientRect;
+  window.HTMLElement.prototype.getBoundingClientRect = () => ({ top: 0, bottom: 1e6, left: 0, right: 0, height: 1e6, width: 0 });
+  try {
+    await quadros();
+  } finally {
+    window.HTMLElement.prototype.getBoundingClientRect = caixa;
+  }
+  const restantes = [];
+  while (primeira.haAdiados()) {
+    restantes.push(code.querySelectorAll('.kl-fora').length);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  assert.ok(restantes.length > 1, 'in more than one step: ' + restantes);
+  assert.ok(restantes.every((r, i) => i === 0 || r < restantes[i - 1]), 'each step shows more: ' + restantes);
   assert.ok(!code.classList.contains('kl-adiamento'));
-  assert.equal(code.style.getPropertyValue('--kl-adiadas'), '');
+  assert.equal(code.querySelector('.kl-fora'), null);
+  assert.equal(code.style.paddingBottom, '');
 
   // Short files, and the plain mode's own blocks, are not touched.
   await abrir('curto.c', texto.split('\n').slice(0, primeira.MINIMO_PARA_ADIAR).join('\n'));
@@ -83,7 +100,7 @@ test('a key that moves nothing in the document (a modifier, a tab switch) leaves
     [{ key: 'End', ctrlKey: true }, true],
   ];
   for (const [tecla, revela] of teclas) {
-    window.dispatchEvent(new window.KeyboardEvent('keydown', tecla));
+    document.body.dispatchEvent(new window.KeyboardEvent('keydown', { ...tecla, bubbles: true }));
     assert.equal(!code.classList.contains('kl-adiamento'), revela, JSON.stringify(tecla));
   }
   assert.ok(!primeira.haAdiados());
