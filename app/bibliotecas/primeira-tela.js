@@ -547,21 +547,16 @@ function umPasso(p) {
     espacar(p);
     void p.conteiner.offsetHeight;
   } else if (p.ini > 0) {
-    const primeiro = itens[p.ini];
-    const q = p.ancora && p.ancora.quadro ? p.ancora.quadro : scroller;
-    const antes = primeiro && q ? primeiro.getBoundingClientRect().top : 0;
     const de = Math.max(0, p.ini - passo);
     mostrar(itens, de, p.ini);
     espaco.antes = ((espaco.antes || 0) * de) / p.ini;
     p.ini = de;
     espacar(p);
-    if (primeiro && q && primeiro.isConnected) {
-      const desvio = primeiro.getBoundingClientRect().top - antes;
-      if (Math.abs(desvio) >= 0.5) {
-        rolarSemAnimar(q, q.scrollTop + desvio);
-        rolagemPropria = q.scrollTop;
-      }
-    }
+    // The reader's line goes back where it stood when the document came
+    // back, not where the last slice left it: the roundings of one slice
+    // after another would add up.
+    reancorar();
+    if (p.ancora && p.ancora.quadro) rolagemPropria = p.ancora.quadro.scrollTop;
   }
   const dt = Math.max(1, performance.now() - t0);
   p.passo = Math.round(Math.min(inicial * 10, Math.max(inicial / 3, (passo * REVELACAO_MS) / dt)));

@@ -1,5 +1,7 @@
 // The tab model and the tab bar.
 import { test } from 'node:test';
+import v8 from 'node:v8';
+import vm from 'node:vm';
 import assert from 'node:assert/strict';
 import { montarPagina, instalarPonte, urlDoModulo, assentar, ligarFuncionalidades } from './ambiente.mjs';
 import { carregarBibliotecas } from './bibliotecas.mjs';
@@ -36,6 +38,8 @@ globalThis.requestAnimationFrame = window.requestAnimationFrame.bind(window);
 globalThis.cancelAnimationFrame = window.cancelAnimationFrame.bind(window);
 const quadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
 const shell = () => document.getElementById('shell');
+v8.setFlagsFromString('--expose-gc');
+const coletar = vm.runInNewContext('gc');
 
 function recomecar() {
   closeFile();
@@ -148,6 +152,15 @@ test('the render cache keeps the two most recently left documents', async (t) =>
   activateTabById(lista[2].id);
   assert.equal(shell().firstChild, vivo, 'the cached document comes back live, not rendered again');
   assert.equal(lista[2].domCache, null);
+  // A document dropped from the cache is gone, though its tab stays open:
+  // nothing else holds its elements.
+  const guardada = lista.find((t) => t.domCache);
+  const largado = new WeakRef(guardada.domCache);
+  for (const outra of lista.filter((t) => t !== guardada && t !== estado.activeTab)) activateTabById(outra.id);
+  assert.equal(guardada.domCache, null);
+  await new Promise((r) => setTimeout(r, 0));
+  coletar();
+  assert.equal(largado.deref(), undefined, 'the dropped document is collected');
 });
 
 test('a large text shows "Abrindo…" for two frames before it renders', async () => {

@@ -66,8 +66,14 @@ import { registrarAcao } from '../../nucleo/acoes.js';
 
 // What a kept document needs to come back without laying itself out whole
 // before its first frame: the part of it still waiting when it left (with
-// its pending work), or else where the reader was in it.
+// its pending work), or else where the reader was in it. Keyed by the kept
+// elements, so that it goes with them when they are dropped (the cache's
+// limit, a render afresh): keyed by the tab, it kept every document ever
+// shown alive for as long as its tab was open.
 const retornos = new WeakMap();
+// Where the reader was in a tab that left the screen, for a render afresh
+// once its kept elements were dropped: numbers only, no element.
+const posicoes = new WeakMap();
 
 export function guardarRenderCache(tab) {
   if (!tab || tab.editor || !shell) return;
@@ -82,7 +88,8 @@ export function guardarRenderCache(tab) {
   const fragmento = document.createDocumentFragment();
   while (shell.firstChild) fragmento.appendChild(shell.firstChild);
   tab.domCache = fragmento;
-  retornos.set(tab, { fragmento, adiamento, janela, texto: tab.text });
+  retornos.set(fragmento, { adiamento, janela });
+  posicoes.set(tab, { janela, texto: tab.text });
   const outras = tabs
     .filter((t) => t !== tab && t.domCache)
     .sort((a, b) => (a.usadaEm || 0) - (b.usadaEm || 0));
@@ -190,14 +197,15 @@ export function activateTab(tab, zerarRolagem) {
     nome: shortNameOf(tab.name),
     pintar: () => {
       if (tab.domCache && shell) {
-        const retorno = retornos.get(tab);
-        retornos.delete(tab);
+        const fragmento = tab.domCache;
+        const retorno = retornos.get(fragmento);
+        retornos.delete(fragmento);
+        posicoes.delete(tab);
         shell.classList.toggle('is-preview', !!tab.previewOn);
         shell.replaceChildren();
-        const fragmento = tab.domCache;
         shell.appendChild(fragmento);
         tab.domCache = null;
-        if (retorno && retorno.fragmento === fragmento) {
+        if (retorno) {
           if (retorno.adiamento) posicaoNaParte = retomarAdiamento(retorno.adiamento);
           else if (retorno.janela) posicaoNaParte = adiarForaDaJanela(shell, retorno.janela, scroller);
         }
@@ -206,10 +214,10 @@ export function activateTab(tab, zerarRolagem) {
         disporDocumento();
         // Its kept copy was dropped: rendered afresh, it still shows the
         // reader's part first, where the reader left it.
-        const retorno = retornos.get(tab);
-        retornos.delete(tab);
-        if (!zerarRolagem && tab.scrollTop && retorno && retorno.janela && retorno.texto === tab.text) {
-          posicaoNaParte = adiarParaAJanela(shell, retorno.janela, scroller);
+        const posicao = posicoes.get(tab);
+        posicoes.delete(tab);
+        if (!zerarRolagem && tab.scrollTop && posicao && posicao.janela && posicao.texto === tab.text) {
+          posicaoNaParte = adiarParaAJanela(shell, posicao.janela, scroller);
         }
       }
     },
