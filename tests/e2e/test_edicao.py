@@ -262,9 +262,11 @@ class EditTest(unittest.TestCase):
                 break
             except AssertionError:
                 continue
-        wait_for(lambda: os.path.isfile(novo), what="the new file")
-        with open(novo) as f:
-            self.assertEqual(f.read(), "def soma(a, b):\n    return a + b\n# guardado\n")
+        # A new file is made first, then written: it may be seen empty a moment.
+        def escrito():
+            with open(novo) as f:
+                return f.read() == "def soma(a, b):\n    return a + b\n# guardado\n"
+        wait_for(escrito, what="the new file written")
         self.assertTrue(os.path.isdir(self.py))
         self.assertEqual(os.listdir(self.py), [])
         wait_for(lambda: k.js("return document.querySelector('#tabbar .tab.is-active .tab-name').textContent")
