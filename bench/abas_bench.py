@@ -186,25 +186,6 @@ def rodadas():
 COPIAS = 2 if FUMACA else 4
 
 
-def pss_da_arvore(pid):
-    """The summed PSS of a process and its descendants, in MiB."""
-    pais = {}
-    for nome in os.listdir("/proc"):
-        if nome.isdigit():
-            try:
-                with open("/proc/%s/stat" % nome) as f:
-                    pais[int(nome)] = int(f.read().rsplit(")", 1)[1].split()[1])
-            except (OSError, IndexError, ValueError):
-                pass
-    membros = {pid}
-    crescendo = True
-    while crescendo:
-        novos = {p for p, pai in pais.items() if pai in membros and p not in membros}
-        membros |= novos
-        crescendo = bool(novos)
-    return sum(janela._pss_kib(p) for p in membros) / 1024
-
-
 def memoria(pasta):
     """PSS (MiB) of a program holding COPIAS copies of each long document,
     each shown and left in its middle, the last tab shown a small text."""
@@ -228,7 +209,7 @@ def memoria(pasta):
         pid = k.pid()
         amostras = []
         for _ in range(3):
-            amostras.append(pss_da_arvore(pid))
+            amostras.append(janela.pss_da_arvore(pid))
             time.sleep(0.5)
         return len(longos), mediana(amostras)
     finally:

@@ -132,21 +132,7 @@ def pss_web(k, amostras=3):
 
 def pss_arvore(k):
     """The summed PSS (MiB) of the program and its descendants."""
-    pais = {}
-    for nome in os.listdir("/proc"):
-        if nome.isdigit():
-            try:
-                with open("/proc/%s/stat" % nome) as f:
-                    pais[int(nome)] = int(f.read().rsplit(")", 1)[1].split()[1])
-            except (OSError, IndexError, ValueError):
-                pass
-    membros = {k.pid()}
-    crescendo = True
-    while crescendo:
-        novos = {p for p, pai in pais.items() if pai in membros and p not in membros}
-        membros |= novos
-        crescendo = bool(novos)
-    return sum(janela._pss_kib(p) for p in membros) / 1024
+    return janela.pss_da_arvore(k.pid())
 
 
 def janela_do_piso(binario, pasta, pagina):

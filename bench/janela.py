@@ -212,6 +212,25 @@ def _pss_kib(pid):
     return 0
 
 
+def pss_da_arvore(pid):
+    """The summed PSS of a process and its descendants, in MiB."""
+    pais = {}
+    for nome in os.listdir("/proc"):
+        if nome.isdigit():
+            try:
+                with open("/proc/%s/stat" % nome) as f:
+                    pais[int(nome)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                pass
+    membros = {pid}
+    crescendo = True
+    while crescendo:
+        novos = {p for p, pai in pais.items() if pai in membros and p not in membros}
+        membros |= novos
+        crescendo = bool(novos)
+    return sum(_pss_kib(p) for p in membros) / 1024
+
+
 class Arvore:
     """The program's processes: its session and any descendant that left it.
     Samples CPU (the most seen per process, so exited ones keep theirs) and

@@ -2,13 +2,13 @@
 // engine builds boxes for every line of a 10,000-line file before it paints
 // anything (seconds on a machine without a GPU), so the lines or blocks past
 // the first screen stay out of the layout while the window paints, and come
-// back in one step right after the first frame, or at once when the reader
+// back a slice at a time after the first frames, or at once when the reader
 // acts (a key, the pointer, the wheel, a scroll) or a module is about to read
 // or set a position. Every line element is in the page from the start, in its
 // place, only not displayed (a long source's lower lines get their highlighting
 // when they join); a long Markdown document's lower blocks, whose sanitising
 // costs more than the rest of its render, enter the page (hidden) only in the
-// task before. A spacer as tall as the hidden lines keeps the scroll height
+// task before. Padding as tall as the hidden lines keeps the scroll height
 // close to the real one.
 
 import { scroller } from '../nucleo/dom.js';
@@ -365,6 +365,7 @@ function largar() {
   if (!p) return null;
   pendente = null;
   desarmar();
+  rolagemPropria = NaN;
   const itens = p.conteiner.children;
   mostrar(itens, 0, Math.min(p.ini, itens.length));
   mostrar(itens, p.corte, itens.length);
@@ -443,7 +444,7 @@ let temporizador = 0;
 // that reads or sets a position reveals the rest itself first.
 const SO_MODIFICADORES = new Set(['Alt', 'AltGraph', 'Control', 'Shift', 'Meta']);
 
-export function teclaSemLugar(e) {
+function teclaSemLugar(e) {
   if (!e || e.type !== 'keydown') return false;
   if (SO_MODIFICADORES.has(e.key)) return true;
   if (e.altKey && !e.ctrlKey && !e.metaKey) return true;
