@@ -10,9 +10,9 @@
 #include "alcance/leitura.hpp"
 #include "alcance/listagem.hpp"
 #include "alcance/seletores.hpp"
+#include "framework/memoria.hpp"
 #include "framework/textos.hpp"
 #include "platform/arquivo_regular.hpp"
-#include "platform/memoria.hpp"
 
 namespace alcance {
 
@@ -41,7 +41,7 @@ despacho::Resultado kl_read_file(const framework::Chamada& c, const despacho::Ar
   // The bytes of a large file, read whole and freed already when only what
   // followed them goes back, go back to the system too.
   if (const auto* p = std::get_if<FilePayload>(&r); p && p->desde && p->size >= GRANDE_PARA_DEVOLVER) {
-    platform::devolver_memoria_livre();
+    framework::devolver_memoria();
   }
   if (auto* erro = std::get_if<ErroLeitura>(&r)) return despacho::falha(*erro);
   return despacho::sucesso(json(std::move(std::get<FilePayload>(r))));

@@ -13,9 +13,10 @@ void devolver_memoria_livre();
 
 // From here on, every block of a mebibyte or more is mapped on its own and
 // unmapped when freed, instead of the allocator raising that bound to the
-// largest block freed so far and keeping such blocks in its heaps: a log
-// of 25 MiB read every poll would otherwise leave that much and more held.
-// For the start of the program, before its threads.
-void mapear_blocos_grandes();
+// largest block freed so far and keeping such blocks in its heaps: a log of
+// 25 MiB read every poll would otherwise leave that much and more held (the
+// heaps of the worker threads that read it are not given back by the call
+// above). For the start of the program, before its threads.
+void preparar_alocador();
 
 }  // namespace platform

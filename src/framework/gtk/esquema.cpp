@@ -5,7 +5,8 @@
 
 #include <memory>
 
-#include "platform/memoria.hpp"
+#include "framework/memoria.hpp"
+
 
 namespace framework::gtk {
 
@@ -21,7 +22,7 @@ void soltar_corpo(gpointer p) {
   auto* corpo = static_cast<std::string*>(p);
   const bool grande = corpo->size() >= GRANDE_PARA_DEVOLVER;
   delete corpo;
-  if (grande) platform::devolver_memoria_livre();
+  if (grande) framework::devolver_memoria();
 }
 
 void recusar(WebKitURISchemeRequest* req, const std::string& motivo) {
