@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "framework/textos.hpp"
 #include "framework/instancia_unica.hpp"
@@ -78,6 +79,29 @@ std::optional<std::string> AplicacaoGtk::emitir_para(std::string_view rotulo, st
   });
   return std::nullopt;
 }
+
+namespace {
+
+// The page lets go of a closed tab's documents, but the engine collects
+// them only when it next needs room: with its defaults (a limit of the
+// machine's memory, at most 3 GB, looked at every 30 s), hundreds of
+// megabytes of closed tabs stayed held for minutes. Above 40% of 1 GB (as
+// the engine counts it, below the process's share of memory), the web
+// process is asked every 10 s to collect and give back what it holds free;
+// above 30%, to drop its caches. Ten large documents open hold about that
+// much, so this also runs while they are read; the process is never killed
+// for its size.
+std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)> ajustes_de_memoria() {
+  std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)> a(
+      webkit_memory_pressure_settings_new(), webkit_memory_pressure_settings_free);
+  webkit_memory_pressure_settings_set_memory_limit(a.get(), 1024);
+  webkit_memory_pressure_settings_set_conservative_threshold(a.get(), 0.3);
+  webkit_memory_pressure_settings_set_strict_threshold(a.get(), 0.4);
+  webkit_memory_pressure_settings_set_poll_interval(a.get(), 10);
+  return a;
+}
+
+}  // namespace
 
 void AplicacaoGtk::sair(int codigo) {
   tarefas::no_principal([this, codigo] { pedir_saida(codigo); });
@@ -359,7 +383,9 @@ int AplicacaoGtk::rodar() {
   Ref<WebKitWebsiteDataManager> gerente = Ref<WebKitWebsiteDataManager>::adotar(
       WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dados.get(),
                                                "base-cache-directory", cache.get(), nullptr)));
-  contexto_ = Ref<WebKitWebContext>::adotar(webkit_web_context_new_with_website_data_manager(gerente.get()));
+  contexto_ = Ref<WebKitWebContext>::adotar(WEBKIT_WEB_CONTEXT(g_object_new(
+      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", gerente.get(), "memory-pressure-settings",
+      ajustes_de_memoria().get(), nullptr)));
   // The viewer's own model keeps no memory cache, so every page file the
   // preload scanner asked for was asked for again by the parser, the large
   // page script among them (~70 ms of every start). The page's files never
