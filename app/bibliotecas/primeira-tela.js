@@ -523,13 +523,31 @@ function passoDoResto() {
 // it for the whole document's layout (a second and more for a long source
 // here). Each slice is laid out in its task, so a frame paints no more than
 // it would have, and the slice's time is known: the next slice is sized to
-// take about REVELACAO_MS. Laying the container out again has a cost of its
-// own at each slice, so slices much smaller than that cost more in all.
+// take about REVELACAO_MS. Each slice costs a frame besides its layout: with
+// slices of 50 ms, opening a 10,000-line source cost three seconds more of
+// the processor in all than one step did.
 export const LINHAS_POR_PASSO = 300;
 export const BLOCOS_POR_PASSO = 40;
-export const REVELACAO_MS = 50;
+export const REVELACAO_MS = 200;
 // The view's own moves that hold the reader's line are not the reader's.
 let rolagemPropria = NaN;
+
+// Each slice takes its own height, measured once it is laid out, off the
+// spacer it replaces, so the document keeps its height while the slices
+// join and only the last one corrects the estimate. A spacer that shrank by
+// its share of the lines moved the scroll bar at every slice (a line is not
+// exactly the estimate's 1.6em), and every frame between slices then
+// painted the view again: seconds of the processor for a long source.
+function emPixels(p) {
+  if (typeof p.espaco.depois === 'number') return;
+  const v = parseFloat(window.getComputedStyle(p.conteiner).paddingBottom);
+  p.espaco.depois = Number.isFinite(v) ? v : 0;
+}
+
+// Unrounded: rounded heights taken off one slice after another would add up.
+function alturaDe(el) {
+  return Number(el.getBoundingClientRect().height) || 0;
+}
 
 function umPasso(p) {
   const md = p.conteiner.matches('.render.md');
@@ -541,17 +559,18 @@ function umPasso(p) {
   const espaco = p.espaco;
   if (p.corte < n) {
     const ate = Math.min(n, p.corte + passo);
+    emPixels(p);
+    const alto = alturaDe(p.conteiner);
     mostrar(itens, p.corte, ate);
-    if (typeof espaco.depois === 'number') espaco.depois = (espaco.depois * (n - ate)) / (n - p.corte);
-    else espaco.adiadas = ate >= n ? 0 : linhasRestantes(itens, ate, md);
     p.corte = ate;
+    espaco.depois = ate >= n ? 0 : Math.max(0, espaco.depois - (alturaDe(p.conteiner) - alto));
     espacar(p);
-    void p.conteiner.offsetHeight;
   } else if (p.ini > 0) {
     const de = Math.max(0, p.ini - passo);
+    const alto = alturaDe(p.conteiner);
     mostrar(itens, de, p.ini);
-    espaco.antes = ((espaco.antes || 0) * de) / p.ini;
     p.ini = de;
+    espaco.antes = de === 0 ? 0 : Math.max(0, (espaco.antes || 0) - (alturaDe(p.conteiner) - alto));
     espacar(p);
     // The reader's line goes back where it stood when the document came
     // back, not where the last slice left it: the roundings of one slice

@@ -80,6 +80,32 @@ class FirstScreenTest(unittest.TestCase):
             """)
         self.assertEqual(res, [True, True])
 
+    def test_the_document_keeps_its_height_while_its_rest_joins(self):
+        # Every change of the scroll bar's size is a repaint of the view: the
+        # slices of the rest replace its spacer with their own height.
+        res = self.k.driver.execute_async_script(ATE +
+            """
+            const done = arguments[arguments.length - 1];
+            __klModulo('abas.js').then(async (abas) => {
+              const texto = Array.from({ length: 8000 }, (_, i) => 'x'.repeat(i % 70) + ' // ' + i).join('\\n');
+              await abas.showFile('alturas.cpp', texto, { path: '/tmp/alturas.cpp' });
+              const sc = document.getElementById('scroller');
+              const vistos = [];
+              await new Promise((fim) => {
+                const olhar = () => {
+                  const fora = document.querySelectorAll('#shell .kl-fora').length;
+                  vistos.push([fora, sc.scrollHeight]);
+                  if (!document.querySelector('#shell .kl-adiamento')) fim(); else requestAnimationFrame(olhar);
+                };
+                olhar();
+              });
+              const esperando = vistos.filter(([fora]) => fora > 0);
+              done([new Set(esperando.map(([fora]) => fora)).size > 2, [...new Set(esperando.map(([, h]) => h))]]);
+            }, e => done(String(e)));
+            """)
+        self.assertTrue(res[0], "the rest joined in slices")
+        self.assertEqual(len(res[1]), 1, res[1])
+
     def test_a_long_markdown_document_joins_whole_and_its_outline_reaches_the_lower_part(self):
         # The lower blocks of a long Markdown document are not in the page
         # with the first screen, yet the outline lists their headings, and
