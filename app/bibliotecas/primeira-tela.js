@@ -287,6 +287,12 @@ export function haAdiados() {
   return pendente !== null;
 }
 
+// Whether a document waits for its first screen to be painted; once it is,
+// the rest joins in slices between which other work fits.
+export function esperaPrimeiraTela() {
+  return pendente !== null && !pintado;
+}
+
 // Whether an element lies in the part still waiting. By index, not by
 // element: the copy buttons replace a top-level code block with its wrapper.
 export function estaAdiado(el) {

@@ -9,7 +9,7 @@ import { wrapOn } from '../../nucleo/preferencias.js';
 import { shortNameOf, ouvir, EVENTOS } from '../../nucleo/estado.js';
 import { registrarVistaDasMarcas, ORDEM_DAS_VISTAS } from '../../nucleo/vistas-das-marcas.js';
 import { linguagemDe, novoRasc, miolo, formaDoEditor } from '../../bibliotecas/edicao-regras.js';
-import { haAdiados, haFatias } from '../../bibliotecas/primeira-tela.js';
+import { esperaPrimeiraTela, haFatias } from '../../bibliotecas/primeira-tela.js';
 
 export const PRAZO_ENTER_VAZADO_MS = 500;
 
@@ -59,8 +59,10 @@ export function prepararCmNoOcio() {
   preparo = true;
   const tentar = () => {
     if (promessaDoCm) return;
-    // The document's own deferred layout and colouring come first.
-    if (haAdiados() || haFatias()) {
+    // The document's first screen and its colouring come first. The rest
+    // of a long one joins in slices for seconds: waiting for them too left
+    // an Edit pressed in that time to load the component itself.
+    if (esperaPrimeiraTela() || haFatias()) {
       quandoOcioso(tentar);
       return;
     }
