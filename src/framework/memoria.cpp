@@ -17,11 +17,10 @@ std::atomic<bool> marcada{false};
 }  // namespace
 
 void devolver_memoria() {
-  platform::devolver_memoria_livre();
   if (marcada.exchange(true) || tarefas::loop_terminou()) return;
   tarefas::depois(ATRASO, [] {
     marcada = false;
-    platform::devolver_memoria_livre();
+    tarefas::assincrona(platform::devolver_memoria_livre);
   });
 }
 

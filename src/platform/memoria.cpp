@@ -6,7 +6,7 @@ namespace platform {
 
 void devolver_memoria_livre() { malloc_trim(0); }
 
-void preparar_alocador() {
+void mapear_blocos_grandes() {
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 

@@ -17,6 +17,6 @@ void devolver_memoria_livre();
 // 25 MiB read every poll would otherwise leave that much and more held (the
 // heaps of the worker threads that read it are not given back by the call
 // above). For the start of the program, before its threads.
-void preparar_alocador();
+void mapear_blocos_grandes();
 
 }  // namespace platform

@@ -96,7 +96,7 @@ int iniciar_app(int argc, char** argv) {
   // started it to end, installs, and restarts it when asked.
   if (argc > 1 && std::string_view(argv[1]) == atualizacao::ARGUMENTO_DO_INSTALADOR)
     return atualizacao::modo_instalador(std::vector<std::string>(argv, argv + argc));
-  platform::preparar_alocador();
+  platform::mapear_blocos_grandes();
   std::vector<std::string> argumentos(argv, argv + argc);
   Construcao c;
   c.automacao = janelas::tem_opcao(argumentos, "--automation");

@@ -36,7 +36,7 @@ void* tocado(std::size_t n) {
 // another allocator serves every block and neither has anything to do.
 TEST(Memoria, TheFreePagesBelowABlockStillHeldGoBack) {
   if (SANITIZADO) GTEST_SKIP() << "the sanitizer's allocator";
-  platform::preparar_alocador();
+  platform::mapear_blocos_grandes();
   std::vector<void*> blocos;
   for (int i = 0; i < 4096; ++i) blocos.push_back(tocado(4096));
   // A block still held after them keeps the freed ones from being the heap's
@@ -51,7 +51,7 @@ TEST(Memoria, TheFreePagesBelowABlockStillHeldGoBack) {
 
 TEST(Memoria, ABlockOfAMebibyteIsMappedOnItsOwnEvenAfterALargerOneWasFreed) {
   if (SANITIZADO) GTEST_SKIP() << "the sanitizer's allocator";
-  platform::preparar_alocador();
+  platform::mapear_blocos_grandes();
   // Left to itself, the allocator raises the size it maps on its own to the
   // largest block freed, and keeps the next ones of up to that size.
   std::free(tocado(16 << 20));

@@ -7,7 +7,6 @@
 
 #include "framework/memoria.hpp"
 
-
 namespace framework::gtk {
 
 namespace {
